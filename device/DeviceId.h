@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace qmhw
+{
+/** The identity of one discovered amplifier.
+
+    Bytes 0-3 are the first four decoded payload bytes of its identify reply (zero when the
+    payload is shorter); bytes 4-7 are the reply's total length, little-endian.
+*/
+struct DeviceId
+{
+    std::array<uint8_t, 8> bytes {};
+
+    /** Builds the identity from the decoded identify payload and the reply's length. */
+    static DeviceId fromIdentifyReply (const uint8_t* decodedPayload, int payloadLength, int replyLength)
+    {
+        DeviceId id;
+
+        for (int i = 0; i < 4 && i < payloadLength; ++i)
+            id.bytes[static_cast<size_t> (i)] = decodedPayload[i];
+
+        const auto length = static_cast<uint32_t> (replyLength);
+
+        for (int i = 0; i < 4; ++i)
+            id.bytes[static_cast<size_t> (4 + i)] = static_cast<uint8_t> (length >> (8 * i));
+
+        return id;
+    }
+
+    bool operator== (const DeviceId& other) const noexcept { return bytes == other.bytes; }
+    bool operator!= (const DeviceId& other) const noexcept { return bytes != other.bytes; }
+};
+
+/** One entry of the found-devices list: an identity and the MIDI port positions it answered on. */
+struct FoundDevice
+{
+    DeviceId id;
+    int32_t inputPort = -1;
+    int32_t outputPort = -1;
+};
+} // namespace qmhw

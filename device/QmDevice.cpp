@@ -1,0 +1,201 @@
+#include "device/QmDevice.h"
+
+#include "protocol/CommandFrame.h"
+
+#include <cstring>
+
+namespace qmhw
+{
+namespace
+{
+    // Bootloader replies carry their name in ASCII right after the F0.
+    constexpr const char* bootloaderReplyNames[] = { "RetFwStatus", "RetFwInfo", "RetBattStatus", "RetWriteFlash" };
+
+    bool isBootloaderReply (const uint8_t* data, int length)
+    {
+        for (auto* name : bootloaderReplyNames)
+        {
+            const auto nameLength = static_cast<int> (std::strlen (name));
+
+            if (length >= nameLength + 2 && std::memcmp (data + 1, name, static_cast<size_t> (nameLength)) == 0)
+                return true;
+        }
+
+        return false;
+    }
+} // namespace
+
+QmDevice::QmDevice()
+{
+    defaultSlotNumber = allocateSlot();
+}
+
+QmDevice::~QmDevice()
+{
+    std::lock_guard<std::mutex> lock (slotsMutex);
+
+    for (auto& slot : slots)
+        slot.reset();
+}
+
+int QmDevice::send (const uint8_t* data, int length)
+{
+    if (data == nullptr || length <= 0)
+        return -1;
+
+    return writeRaw (data, length);
+}
+
+std::shared_ptr<QmQueue> QmDevice::queueForSlot (int slot)
+{
+    if (slot < 0 || slot >= numSlots)
+        return nullptr;
+
+    std::lock_guard<std::mutex> lock (slotsMutex);
+    return slots[static_cast<size_t> (slot)];
+}
+
+int QmDevice::read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs)
+{
+    // The queue is waited on after the slot table's lock has been let go.
+    auto queue = queueForSlot (slot);
+
+    if (queue == nullptr)
+        return -1;
+
+    return queue->pop (buffer, bufferSize, timeoutMs);
+}
+
+int QmDevice::allocateSlot()
+{
+    std::lock_guard<std::mutex> lock (slotsMutex);
+
+    for (int step = 1; step <= numSlots; ++step)
+    {
+        const auto candidate = (lastSlot + step) % numSlots;
+        auto& slot = slots[static_cast<size_t> (candidate)];
+
+        if (slot == nullptr)
+        {
+            slot = std::make_shared<QmQueue>();
+            lastSlot = candidate;
+            return candidate;
+        }
+    }
+
+    return -1;
+}
+
+void QmDevice::releaseSlot (int slot)
+{
+    if (slot < 0 || slot >= numSlots)
+        return;
+
+    std::lock_guard<std::mutex> lock (slotsMutex);
+    slots[static_cast<size_t> (slot)].reset();
+}
+
+//==============================================================================
+void QmDevice::onBytesReceived (const uint8_t* data, int length)
+{
+    if (data == nullptr || length <= 0)
+        return;
+
+    if (receiveBuffer == nullptr)
+        receiveBuffer = std::make_unique<std::vector<uint8_t>>();
+
+    auto& buffer = *receiveBuffer;
+    buffer.insert (buffer.end(), data, data + length);
+
+    MessageSpan span;
+    bool foundAny = false;
+    size_t consumedUpTo = 0;
+
+    for (size_t from = 0; findNextMessage (buffer, from, span); from = span.end)
+    {
+        dispatchMessage (buffer.data() + span.start, static_cast<int> (span.end - span.start + 1));
+        consumedUpTo = span.end;
+        foundAny = true;
+    }
+
+    if (foundAny)
+        buffer.erase (buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t> (consumedUpTo + 1));
+
+    if (buffer.size() > maxReceiveBufferSize)
+        buffer.erase (buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t> (maxReceiveBufferSize));
+}
+
+bool QmDevice::findNextMessage (const std::vector<uint8_t>& buffer, size_t from, MessageSpan& found)
+{
+    const auto size = buffer.size();
+
+    for (size_t i = from; i < size; ++i)
+    {
+        const auto byte = buffer[i];
+
+        if (byte == 0xB0 || byte == 0xC0)
+        {
+            const size_t messageLength = byte == 0xB0 ? 3 : 2;
+
+            if (i + messageLength > size)
+                return false;
+
+            found = { i, i + messageLength - 1 };
+            return true;
+        }
+
+        if (byte == 0xF0)
+        {
+            auto start = i;
+
+            for (size_t j = i + 1; j < size; ++j)
+            {
+                if (buffer[j] == 0xF0)
+                {
+                    start = j;
+                }
+                else if (buffer[j] == 0xF7)
+                {
+                    found = { start, j };
+                    return true;
+                }
+            }
+
+            return false;
+        }
+    }
+
+    return false;
+}
+
+void QmDevice::dispatchMessage (const uint8_t* data, int length)
+{
+    if (data == nullptr || length <= 0)
+        return;
+
+    if (isBootloaderReply (data, length))
+    {
+        if (auto queue = queueForSlot (defaultSlotNumber))
+            queue->push (data, length);
+
+        return;
+    }
+
+    if (qm::isValidCommandFrame (data, length) && data[qm::frame::indexOffset] < numSlots)
+    {
+        // A reply for a slot nobody holds any more is a late answer: drop it.
+        if (auto queue = queueForSlot (data[qm::frame::indexOffset]))
+            queue->push (data, length);
+
+        return;
+    }
+
+    if (eventDelegate != nullptr)
+    {
+        if (data[0] == 0xF0 && data[length - 1] != 0)
+            eventDelegate->handleDeviceSysEx (data, length);
+
+        eventDelegate->handleDeviceMessage (data, length);
+    }
+}
+} // namespace qmhw

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "device/DeviceId.h"
+#include "device/QmQueue.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qmhw
+{
+/** Receives the messages that no reply slot takes. */
+class QmDeviceEventDelegate
+{
+public:
+    virtual ~QmDeviceEventDelegate() = default;
+
+    /** Every unrouted message. */
+    virtual void handleDeviceMessage (const uint8_t* data, int length) = 0;
+
+    /** Called before handleDeviceMessage for each unrouted message that starts with F0
+        and ends in a non-zero byte. */
+    virtual void handleDeviceSysEx (const uint8_t* data, int length) = 0;
+};
+
+/** The amplifier as the sessions see it: send one complete message, read replies from slots.
+
+    The transport hands received bytes to onBytesReceived (on its input thread); they are cut
+    into messages and routed: bootloader replies ("RetFwStatus" and its kin) to the default
+    slot, numbered command frames to the slot named by their index byte. Everything else goes
+    to the event delegate, if any.
+*/
+class QmDevice
+{
+public:
+    static constexpr int numSlots = 64;
+
+    /** Received bytes kept while waiting for the end of a message; older stray bytes beyond
+        this are discarded so that a chattering port cannot grow memory without bound. */
+    static constexpr size_t maxReceiveBufferSize = 64 * 1024;
+
+    QmDevice();
+    virtual ~QmDevice();
+
+    QmDevice (const QmDevice&) = delete;
+    QmDevice& operator= (const QmDevice&) = delete;
+
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual const DeviceId* deviceId() const { return nullptr; }
+
+    /** Sends one complete message; returns its length, or -1 when it could not be sent. */
+    int send (const uint8_t* data, int length);
+
+    /** Takes the oldest message queued for slot into buffer (bufferSize bytes).
+
+        Returns its length, or -1 for a slot outside 0-63, an unreserved slot, a time-out
+        (timeoutMs 0 waits without limit) or a message longer than bufferSize (dropped).
+    */
+    int read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs);
+
+    /** Reserves the next free slot in rotation; -1 when all 64 are taken. */
+    int allocateSlot();
+
+    /** Drops the slot's queue and anything still in it; other numbers are ignored. */
+    void releaseSlot (int slot);
+
+    int defaultSlot() const noexcept { return defaultSlotNumber; }
+
+    void setEventDelegate (QmDeviceEventDelegate* delegate) noexcept { eventDelegate = delegate; }
+
+    /** Appends received bytes and routes every complete message found in them.
+        Called by the transport's input thread only. */
+    void onBytesReceived (const uint8_t* data, int length);
+
+    /** Where findNextMessage found a message: first and last byte, inclusive. */
+    struct MessageSpan
+    {
+        size_t start = 0, end = 0;
+    };
+
+    /** Looks for the next complete message in buffer from position from on: a SysEx message
+        (the last F0 before the first F7), a control change on channel 1 (B0, three bytes) or a
+        program change on channel 1 (C0, two bytes). Other bytes are passed over. */
+    static bool findNextMessage (const std::vector<uint8_t>& buffer, size_t from, MessageSpan& found);
+
+    /** Routes one complete message to its slot queue or to the event delegate. */
+    void dispatchMessage (const uint8_t* data, int length);
+
+    /** Bytes waiting for the rest of their message (for tests). */
+    size_t pendingByteCount() const noexcept { return receiveBuffer != nullptr ? receiveBuffer->size() : 0; }
+
+protected:
+    /** Hands one complete message to the transport; returns length, or -1 on failure. */
+    virtual int writeRaw (const uint8_t* data, int length) = 0;
+
+private:
+    std::shared_ptr<QmQueue> queueForSlot (int slot);
+
+    std::array<std::shared_ptr<QmQueue>, numSlots> slots;
+    std::unique_ptr<std::vector<uint8_t>> receiveBuffer;
+    std::mutex slotsMutex;
+    int defaultSlotNumber = -1;
+    int lastSlot = numSlots - 1;
+    QmDeviceEventDelegate* eventDelegate = nullptr;
+};
+} // namespace qmhw

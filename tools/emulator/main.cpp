@@ -1,0 +1,2 @@
+// Placeholder: the virtual amplifier is being written.
+int main() { return 0; }
