@@ -1,0 +1,322 @@
+#include "protocol/Bootloader.h"
+
+#include "device/QmDevice.h"
+#include "protocol/SevenBits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace bootloader
+{
+namespace
+{
+    uint32_t readU32 (const uint8_t* p)
+    {
+        return static_cast<uint32_t> (p[0]) | (static_cast<uint32_t> (p[1]) << 8)
+             | (static_cast<uint32_t> (p[2]) << 16) | (static_cast<uint32_t> (p[3]) << 24);
+    }
+
+    int32_t readI32 (const uint8_t* p)
+    {
+        // Two's complement reinterpretation, well defined through memcpy.
+        const auto u = readU32 (p);
+        int32_t value;
+        std::memcpy (&value, &u, sizeof (value));
+        return value;
+    }
+
+    uint16_t readU16 (const uint8_t* p)
+    {
+        return static_cast<uint16_t> (p[0] | (p[1] << 8));
+    }
+
+    void writeU32 (uint8_t* p, uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<uint8_t> (value >> (8 * i));
+    }
+
+    void writeI32 (uint8_t* p, int32_t value)
+    {
+        uint32_t u;
+        std::memcpy (&u, &value, sizeof (u));
+        writeU32 (p, u);
+    }
+
+    void writeU16 (uint8_t* p, uint16_t value)
+    {
+        p[0] = static_cast<uint8_t> (value);
+        p[1] = static_cast<uint8_t> (value >> 8);
+    }
+
+    FourBytes readFour (const uint8_t* p)
+    {
+        return { p[0], p[1], p[2], p[3] };
+    }
+
+    void writeFour (uint8_t* p, const FourBytes& bytes)
+    {
+        std::memcpy (p, bytes.data(), bytes.size());
+    }
+
+    int nameLength (const char* name)
+    {
+        return static_cast<int> (std::strlen (name));
+    }
+
+    /** Takes the packed record that starts at payloadStart of a reply and ends at its first
+        F7, and decodes it. Returns false when it yields fewer than recordSize bytes: the
+        missing fields were never sent, so they must not be reported as zeros. */
+    bool decodeRecord (const MessageBuffer& reply, int replyLength, int payloadStart,
+                       int recordSize, uint8_t* record)
+    {
+        const auto end = std::min (replyLength, bufferSize);
+        auto payloadEnd = payloadStart;
+
+        while (payloadEnd < end && reply[static_cast<size_t> (payloadEnd)] != 0xF7)
+            ++payloadEnd;
+
+        if (payloadEnd <= payloadStart)
+            return false;
+
+        MessageBuffer decoded {};
+        const auto decodedLength = qm::decodeSevenBits (reply.data() + payloadStart, decoded.data(),
+                                                        payloadEnd - payloadStart);
+
+        if (decodedLength < recordSize)
+            return false;
+
+        std::memcpy (record, decoded.data(), static_cast<size_t> (recordSize));
+        return true;
+    }
+
+    /** Sends command and waits for replyName; the reply's length or -1. */
+    int exchange (qmhw::QmDevice& device, int slot, const char* command, const char* replyName,
+                  MessageBuffer& sendBuffer, MessageBuffer& replyBuffer)
+    {
+        const auto length = buildCommand (command, sendBuffer);
+
+        if (device.send (sendBuffer.data(), length) == -1)
+            return -1;
+
+        return readReply (device, slot, replyBuffer, replyName);
+    }
+} // namespace
+
+//==============================================================================
+std::string versionText (const FourBytes& version)
+{
+    return std::to_string (version[0]) + "." + std::to_string (version[1]) + "."
+         + std::to_string (version[2]) + "." + std::to_string (version[3]);
+}
+
+std::string shortText (const FourBytes& characters)
+{
+    std::string text;
+
+    for (auto c : characters)
+    {
+        if (c == 0)
+            break;
+
+        text += static_cast<char> (c);
+    }
+
+    return text;
+}
+
+//==============================================================================
+FwInfo FwInfo::fromBytes (const uint8_t* bytes)
+{
+    FwInfo info;
+    info.deviceName = readFour (bytes + 0);
+    info.bootloaderVersion = readFour (bytes + 4);
+    info.fwVersion = readFour (bytes + 8);
+    info.fwLength = readI32 (bytes + 12);
+    info.checksum = readI32 (bytes + 16);
+
+    for (size_t i = 0; i < info.sectors.size(); ++i)
+    {
+        info.sectors[i].length = readI32 (bytes + 20 + 8 * i);
+        info.sectors[i].checksum = readI32 (bytes + 24 + 8 * i);
+    }
+
+    info.deviceTypeCode = readI32 (bytes + 84);
+    info.btVersion = readFour (bytes + 88);
+    return info;
+}
+
+void FwInfo::toBytes (uint8_t* output) const
+{
+    writeFour (output + 0, deviceName);
+    writeFour (output + 4, bootloaderVersion);
+    writeFour (output + 8, fwVersion);
+    writeI32 (output + 12, fwLength);
+    writeI32 (output + 16, checksum);
+
+    for (size_t i = 0; i < sectors.size(); ++i)
+    {
+        writeI32 (output + 20 + 8 * i, sectors[i].length);
+        writeI32 (output + 24 + 8 * i, sectors[i].checksum);
+    }
+
+    writeI32 (output + 84, deviceTypeCode);
+    writeFour (output + 88, btVersion);
+}
+
+BattStatus BattStatus::fromBytes (const uint8_t* bytes)
+{
+    BattStatus status;
+    status.voltage = readU16 (bytes + 0);
+    status.temperatureAdc = readU16 (bytes + 2);
+
+    const auto bits = readU32 (bytes + 4);
+    static_assert (sizeof (float) == sizeof (uint32_t), "IEEE single precision expected");
+    std::memcpy (&status.temperature, &bits, sizeof (float));
+    return status;
+}
+
+void BattStatus::toBytes (uint8_t* output) const
+{
+    writeU16 (output + 0, voltage);
+    writeU16 (output + 2, temperatureAdc);
+
+    uint32_t bits;
+    std::memcpy (&bits, &temperature, sizeof (bits));
+    writeU32 (output + 4, bits);
+}
+
+//==============================================================================
+int buildCommand (const char* name, MessageBuffer& buffer)
+{
+    const auto length = nameLength (name);
+    buffer[0] = 0xF0;
+    std::memcpy (buffer.data() + 1, name, static_cast<size_t> (length));
+    buffer[static_cast<size_t> (length + 1)] = 0xF7;
+    return length + 2;
+}
+
+bool isReply (const uint8_t* message, int length, const char* name)
+{
+    const auto n = nameLength (name);
+    return length >= n + 1 && std::memcmp (message + 1, name, static_cast<size_t> (n)) == 0;
+}
+
+int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName)
+{
+    for (;;)
+    {
+        const auto length = device.read (slot, replyBuffer.data(), bufferSize, replyTimeoutMs);
+
+        if (length <= 0)
+            return -1;
+
+        if (isReply (replyBuffer.data(), length, replyName))
+            return length;
+    }
+}
+
+//==============================================================================
+bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                  MessageBuffer& replyBuffer, uint8_t& status)
+{
+    constexpr int statusPosition = 12;
+    const auto length = exchange (device, slot, "GetFwStatus", "RetFwStatus", sendBuffer, replyBuffer);
+
+    // A reply cut off before its status byte carries no status.
+    if (length <= statusPosition + 1)
+        return false;
+
+    status = replyBuffer[statusPosition];
+    return true;
+}
+
+bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuffer)
+{
+    // The value travels raw: a byte with bit 7 set would break the SysEx message.
+    if (value >= 0x80)
+        return false;
+
+    auto length = buildCommand ("SetFwStatus", sendBuffer);
+
+    // The value goes where the F7 was, and the F7 moves one byte on.
+    sendBuffer[static_cast<size_t> (length - 1)] = value;
+    sendBuffer[static_cast<size_t> (length)] = 0xF7;
+    ++length;
+
+    return device.send (sendBuffer.data(), length) != -1;
+}
+
+bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                    MessageBuffer& replyBuffer, BattStatus& status)
+{
+    const auto length = exchange (device, slot, "GetBattStatus", "RetBattStatus", sendBuffer, replyBuffer);
+
+    if (length <= 0)
+        return false;
+
+    uint8_t record[BattStatus::size];
+
+    if (! decodeRecord (replyBuffer, length, 14, BattStatus::size, record))
+        return false;
+
+    status = BattStatus::fromBytes (record);
+    return true;
+}
+
+bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                MessageBuffer& replyBuffer, FwInfo& info)
+{
+    std::cout << "Sending GetFwInfo command" << std::endl;
+
+    const auto commandLength = buildCommand ("GetFwInfo", sendBuffer);
+
+    if (device.send (sendBuffer.data(), commandLength) == -1)
+        return false;
+
+    std::cout << "Sent GetFwInfo command" << std::endl;
+
+    const auto length = readReply (device, slot, replyBuffer, "RetFwInfo");
+    uint8_t record[FwInfo::size];
+
+    if (length <= 0 || ! decodeRecord (replyBuffer, length, 10, FwInfo::size, record))
+    {
+        std::cout << "Cannot read RetFwInfo data!" << std::endl;
+        return false;
+    }
+
+    info = FwInfo::fromBytes (record);
+    return true;
+}
+
+//==============================================================================
+int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, MessageBuffer& buffer)
+{
+    using namespace writeflash;
+
+    if (image == nullptr || offset < 0 || offset >= imageSize || imageSize >= maxImageSize)
+        return 0;
+
+    buildCommand ("WriteFlash", buffer);
+
+    for (int group = 0; group < 4; ++group)
+        buffer[static_cast<size_t> (offsetPosition + group)] = static_cast<uint8_t> ((offset >> (7 * group)) & 0x7F);
+
+    const auto carried = std::min (chunkSize, imageSize - offset);
+    uint8_t block[blockSize] = {};
+    unsigned sum = 0;
+
+    for (int i = 0; i < carried; ++i)
+    {
+        block[i] = image[offset + i];
+        sum += block[i];
+    }
+
+    block[chunkSize] = static_cast<uint8_t> (sum & 0xFF);
+
+    const auto packed = qm::encodeSevenBits (buffer.data() + blockPosition, block, blockSize);
+    buffer[static_cast<size_t> (blockPosition + packed)] = 0xF7;
+    return carried;
+}
+} // namespace bootloader

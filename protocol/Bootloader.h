@@ -1,0 +1,136 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qmhw
+{
+class QmDevice;
+}
+
+/** The amplifier's bootloader commands: plain ASCII names inside a SysEx message,
+    F0 <name> [payload] F7, with the records they return.
+
+    Every reply is read from the device's default slot, where the receive path puts all
+    bootloader replies, and waited for at most replyTimeoutMs.
+*/
+namespace bootloader
+{
+/** Size of every send and reply buffer of a bootloader exchange. */
+constexpr int bufferSize = 512;
+using MessageBuffer = std::array<uint8_t, bufferSize>;
+
+/** Milliseconds to wait for each reply. */
+constexpr int replyTimeoutMs = 3000;
+
+/** A four-byte version (a.b.c.d) or a four-character text as stored in a record. */
+using FourBytes = std::array<uint8_t, 4>;
+
+/** Shows a four-byte version as its bytes in decimal, in storage order: "1.13.0.189". */
+std::string versionText (const FourBytes& version);
+
+/** Shows a four-character field up to its first zero byte ("12" for '1' '2' 0 0). */
+std::string shortText (const FourBytes& characters);
+
+/** One sector of the firmware: its length in 32-bit words and its checksum. */
+struct SectorInfo
+{
+    int32_t length = 0;
+    int32_t checksum = 0;
+};
+
+/** The 92-byte firmware-information record (also stored in every image at offset 1024).
+    All multi-byte fields are little-endian on the wire.
+*/
+struct FwInfo
+{
+    static constexpr int size = 92;
+    static constexpr int numSectors = 8;
+
+    FourBytes deviceName {};          ///< four ASCII characters
+    FourBytes bootloaderVersion {};   ///< a.b.c.d
+    FourBytes fwVersion {};           ///< MCU firmware version, a.b.c.d
+    int32_t fwLength = 0;             ///< firmware length in 32-bit words
+    int32_t checksum = 0;             ///< checksum of the installed image
+    std::array<SectorInfo, numSectors> sectors {};
+    int32_t deviceTypeCode = 0;
+    FourBytes btVersion {};           ///< Bluetooth module version, up to four characters
+
+    /** Reads the record from size bytes. */
+    static FwInfo fromBytes (const uint8_t* bytes);
+
+    /** Writes the record's size bytes to output. */
+    void toBytes (uint8_t* output) const;
+
+    std::string mcuVersionText() const { return versionText (fwVersion); }
+    std::string btVersionText() const { return shortText (btVersion); }
+};
+
+/** The 8-byte battery record, values as the amplifier reports them. */
+struct BattStatus
+{
+    static constexpr int size = 8;
+
+    uint16_t voltage = 0;
+    uint16_t temperatureAdc = 0;   ///< raw converter reading
+    float temperature = 0.0f;
+
+    static BattStatus fromBytes (const uint8_t* bytes);
+    void toBytes (uint8_t* output) const;
+};
+
+/** Reads "GetFwStatus"'s answer: true and status when a "RetFwStatus" came. */
+bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                  MessageBuffer& replyBuffer, uint8_t& status);
+
+/** Sends "SetFwStatus" with value; no reply is awaited. True when the device took the
+    frame; false without sending for a value of 0x80 or more, which cannot travel raw. */
+bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuffer);
+
+/** Reads the battery record. The record is only changed on success. */
+bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                    MessageBuffer& replyBuffer, BattStatus& status);
+
+/** Reads the firmware-information record, printing its progress to standard output.
+    The record is only changed on success. */
+bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                MessageBuffer& replyBuffer, FwInfo& info);
+
+/** Builds a command without payload (F0 <name> F7) into buffer; returns its length. */
+int buildCommand (const char* name, MessageBuffer& buffer);
+
+/** True when message (length bytes) carries name from offset 1 on. Byte 0 is not checked. */
+bool isReply (const uint8_t* message, int length, const char* name);
+
+/** Reads messages of slot into replyBuffer until one named replyName arrives, dropping the
+    others; each read waits replyTimeoutMs afresh. The buffer is not cleared in between.
+    Returns the reply's length, or -1 when a read failed.
+*/
+int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName);
+
+/** The WriteFlash frame: F0 "WriteFlash", the chunk's byte offset in four seven-bit groups,
+    then a 257-byte block (256 image bytes, zero-padded in the last chunk, and the low 8 bits
+    of their sum) packed into 294 bytes, and F7.
+*/
+namespace writeflash
+{
+    constexpr int chunkSize = 256;
+    constexpr int blockSize = chunkSize + 1;
+    constexpr int frameSize = 310;
+    constexpr int offsetPosition = 11;
+    constexpr int blockPosition = 15;
+    constexpr int statusPosition = 18;   ///< in a "RetWriteFlash": 1 = chunk accepted
+
+    /** Largest image the 28-bit offset can address, plus one. */
+    constexpr int64_t maxImageSize = int64_t { 1 } << 28;
+} // namespace writeflash
+
+/** Builds the WriteFlash frame for the chunk at offset of an image of imageSize bytes into
+    buffer (which must be cleared by the caller if it wants zeros around the frame).
+
+    Returns the number of image bytes the chunk carries (1-256), or 0 when offset is not
+    inside the image or the image is too large for the offset field.
+*/
+int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, MessageBuffer& buffer);
+} // namespace bootloader

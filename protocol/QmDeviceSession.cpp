@@ -1,0 +1,49 @@
+#include "protocol/QmDeviceSession.h"
+
+#include "device/QmDevice.h"
+
+namespace qm
+{
+namespace
+{
+    /** Gives a reserved slot back when the exchange ends, however it ends. */
+    class SlotReservation
+    {
+    public:
+        SlotReservation (qmhw::QmDevice& d, int s) : device (d), slot (s) {}
+        ~SlotReservation() { device.releaseSlot (slot); }
+
+        SlotReservation (const SlotReservation&) = delete;
+        SlotReservation& operator= (const SlotReservation&) = delete;
+
+    private:
+        qmhw::QmDevice& device;
+        int slot;
+    };
+} // namespace
+
+bool QmDeviceSession::run (qmhw::QmDevice* device)
+{
+    if (device == nullptr)
+    {
+        errorCode = noDevice;
+        return false;
+    }
+
+    const auto slot = device->allocateSlot();
+
+    if (slot == -1)
+    {
+        errorCode = noSlot;
+        return false;
+    }
+
+    SlotReservation reservation (*device, slot);
+    return execute (device, slot);
+}
+
+bool QmDeviceSession::execute (qmhw::QmDevice*, int)
+{
+    return true;
+}
+} // namespace qm

@@ -1,0 +1,84 @@
+#include "update/DeviceInfoSessions.h"
+
+#include "device/QmDevice.h"
+#include "protocol/CommandFrame.h"
+
+#include <array>
+
+namespace qm
+{
+namespace
+{
+    constexpr uint8_t resetRequestKind = 0x09;
+    constexpr uint8_t resetAnswerKind = 0x10;
+} // namespace
+
+bool FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
+{
+    std::array<uint8_t, frame::maxFrameSize> request {};
+    const auto length = buildCommandFrame (static_cast<uint8_t> (slot), resetRequestKind, resetTarget,
+                                           nullptr, 0, request.data());
+
+    // A send that fails shows up as the missing answer.
+    device->send (request.data(), length);
+
+    std::array<uint8_t, frame::maxFrameSize> answer {};
+
+    if (device->read (slot, answer.data(), static_cast<int> (answer.size()), timeoutMs) <= 0)
+    {
+        errorCode = resetNoAnswer;
+        return false;
+    }
+
+    // Only the kind counts; an answer too short to have one reads as the cleared zero.
+    if (answer[frame::kindOffset] != resetAnswerKind)
+    {
+        errorCode = resetWrongAnswer;
+        return false;
+    }
+
+    return true;
+}
+
+bool DownloadBatteryStatusSession::run (qmhw::QmDevice* device)
+{
+    if (device == nullptr)
+    {
+        errorCode = noDevice;
+        return false;
+    }
+
+    const auto slot = device->defaultSlot();
+
+    if (slot == -1)
+    {
+        errorCode = noSlot;
+        return false;
+    }
+
+    return bootloader::getBattStatus (*device, slot, sendBuffer, replyBuffer, status);
+}
+} // namespace qm
+
+namespace bootloader
+{
+bool DownloadFirmwareVersionSession::execute (qmhw::QmDevice* device, int)
+{
+    if (device == nullptr)
+    {
+        errorCode = noDevice;
+        return false;
+    }
+
+    // Bootloader replies are routed to the default slot, not to the reserved one.
+    const auto slot = device->defaultSlot();
+
+    if (slot == -1)
+    {
+        errorCode = noSlot;
+        return false;
+    }
+
+    return getFwInfo (*device, slot, sendBuffer, replyBuffer, info);
+}
+} // namespace bootloader

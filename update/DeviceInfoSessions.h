@@ -1,0 +1,63 @@
+#pragma once
+
+#include "protocol/Bootloader.h"
+#include "protocol/QmDeviceSession.h"
+
+#include <cstdint>
+
+namespace qm
+{
+/** Asks the amplifier to reset its Bluetooth module (resetTarget 1) or its MCU (0) to
+    factory state, in a numbered frame of kind 0x09 on a reserved slot.
+
+    Set timeoutMs to the time allowed for the answer. Result codes: 1 no answer within
+    timeoutMs, 2 an answer whose kind is not 0x10, 8 no device, 10 no free slot.
+*/
+class FactoryResetSession : public QmDeviceSession
+{
+public:
+    static constexpr uint8_t resetBluetooth = 1;
+    static constexpr uint8_t resetMcu = 0;
+
+    explicit FactoryResetSession (uint8_t target = resetMcu) : resetTarget (target) {}
+
+    bool execute (qmhw::QmDevice* device, int slot) override;
+
+    uint8_t resetTarget;   ///< command byte of the reset frame
+};
+
+/** Reads the battery record with "GetBattStatus" on the device's default slot.
+
+    Result codes: 8 no device, 10 no default slot. A missing or unusable reply returns false
+    without a code; status then keeps its previous (initially zero) values.
+*/
+class DownloadBatteryStatusSession : public QmDeviceSession
+{
+public:
+    bool run (qmhw::QmDevice* device) override;
+
+    bootloader::MessageBuffer sendBuffer {};
+    bootloader::MessageBuffer replyBuffer {};
+    bootloader::BattStatus status {};
+};
+} // namespace qm
+
+namespace bootloader
+{
+/** Reads the firmware-information record with "GetFwInfo".
+
+    A slot is reserved for the run like any session's, but the exchange itself uses the
+    default slot, where bootloader replies arrive. Result codes: 8 no device, 10 no free
+    slot or no default slot. A missing or unusable reply returns false without a code; info
+    then stays zero, so its versions read "0.0.0.0" and "".
+*/
+class DownloadFirmwareVersionSession : public qm::QmDeviceSession
+{
+public:
+    bool execute (qmhw::QmDevice* device, int slot) override;
+
+    MessageBuffer sendBuffer {};
+    MessageBuffer replyBuffer {};
+    FwInfo info {};
+};
+} // namespace bootloader

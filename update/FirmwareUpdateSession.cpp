@@ -1,0 +1,287 @@
+#include "update/FirmwareUpdateSession.h"
+
+#include "device/QmDevice.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+namespace qm
+{
+namespace
+{
+    void realSleep (int32_t milliseconds)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+    }
+
+    void printFwInfo (const bootloader::FwInfo& info)
+    {
+        const auto& name = info.deviceName;
+        const auto& boot = info.bootloaderVersion;
+        const auto& bt = info.btVersion;
+        const auto& fw = info.fwVersion;
+
+        std::printf ("Got FW Info:\n");
+        std::printf ("Device Name: %c%c%c%c\n", name[0], name[1], name[2], name[3]);
+        std::printf ("Device Type Code: %d\n", static_cast<int> (info.deviceTypeCode));
+        std::printf ("Bootloader Version: %d.%d.%d.%d\n", boot[0], boot[1], boot[2], boot[3]);
+        std::printf ("BT Version: %c%c%c%c\n", bt[0], bt[1], bt[2], bt[3]);
+        std::printf ("FW Version: %d.%d.%d.%d\n", fw[0], fw[1], fw[2], fw[3]);
+        std::printf ("FW Length: %d\n", static_cast<int> (info.fwLength));
+        std::printf ("Checksum: %d\n", static_cast<int> (info.checksum));
+
+        // The amplifier's eighth sector pair is not shown.
+        for (size_t i = 0; i < 7; ++i)
+            std::printf ("Sector len: %d & checksum: %d\n",
+                         static_cast<int> (info.sectors[i].length), static_cast<int> (info.sectors[i].checksum));
+
+        std::fflush (stdout);
+    }
+} // namespace
+
+FirmwareUpdateSession::FirmwareUpdateSession (std::string path)
+    : firmwarePath (std::move (path)), loadFromFile (true)
+{
+}
+
+FirmwareUpdateSession::FirmwareUpdateSession (const uint8_t* data, int32_t size)
+    : imageData (data), imageSize (size), loadFromFile (false)
+{
+}
+
+void FirmwareUpdateSession::setProgressCallback (ProgressCallback callback, void* userData)
+{
+    progressCallback = callback;
+    progressUserData = userData;
+}
+
+void FirmwareUpdateSession::setModeSwitchedCallback (StepCallback callback)
+{
+    modeSwitchedCallback = callback;
+    modeSwitchedUserData = nullptr;
+}
+
+void FirmwareUpdateSession::setDoneCallback (StepCallback callback)
+{
+    doneCallback = callback;
+    doneUserData = nullptr;
+}
+
+void FirmwareUpdateSession::setSleepFunction (SleepFunction function)
+{
+    sleepFunction = std::move (function);
+}
+
+void FirmwareUpdateSession::sleepFor (int32_t milliseconds) const
+{
+    if (milliseconds <= 0)
+        return;
+
+    if (sleepFunction)
+        sleepFunction (milliseconds);
+    else
+        realSleep (milliseconds);
+}
+
+//==============================================================================
+bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
+{
+    if (device == nullptr)
+    {
+        errorCode = noDevice;
+        return false;
+    }
+
+    // Every bootloader reply arrives on the default slot, so no other slot is reserved.
+    const auto slot = device->defaultSlot();
+
+    if (slot == -1)
+    {
+        errorCode = noSlot;
+        return false;
+    }
+
+    std::cout << "Get FW SID: " << slot << std::endl;
+
+    uint8_t status = 0;
+
+    if (! bootloader::getFwStatus (*device, slot, sendBuffer, replyBuffer, status))
+    {
+        errorCode = statusNotRead;
+        return false;
+    }
+
+    std::printf ("Get FW Status: %d\n", status);
+    std::fflush (stdout);
+
+    if (status == 1)
+    {
+        if (! bootloader::setFwStatus (*device, 0, sendBuffer))
+        {
+            errorCode = statusNotWritten;
+            return false;
+        }
+
+        std::cout << "Set FW Status as 0" << std::endl;
+
+        if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (device, this, modeSwitchedUserData))
+        {
+            errorCode = deviceNotBack;
+            return false;
+        }
+    }
+
+    std::cout << "Will sleep for " << stepDelayMs << " ms" << std::endl;
+    sleepFor (stepDelayMs);
+
+    bootloader::FwInfo info;
+
+    if (! bootloader::getFwInfo (*device, slot, sendBuffer, replyBuffer, info))
+    {
+        errorCode = infoNotRead;
+        return false;
+    }
+
+    printFwInfo (info);
+
+    if (loadFromFile)
+    {
+        const auto result = loadedImage.load (firmwarePath);
+
+        if (result != FirmwareImage::LoadResult::loaded)
+        {
+            std::cerr << "Firmware image " << firmwarePath << " " << FirmwareImage::describe (result) << std::endl;
+            errorCode = imageUnusable;
+            return false;
+        }
+
+        imageData = loadedImage.data();
+        imageSize = loadedImage.size();
+    }
+
+    const auto succeeded = runWithImage (*device, slot);
+    releaseLoadedImage();
+
+    if (! succeeded)
+        return false;
+
+    if (doneCallback != nullptr)
+        doneCallback (device, this, doneUserData);
+
+    return true;
+}
+
+bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
+{
+    sleepFor (stepDelayMs);
+
+    if (! writeFlash (&device, slot, imageData, imageSize))
+    {
+        errorCode = flashWriteFailed;
+        return false;
+    }
+
+    if (! bootloader::setFwStatus (device, 1, sendBuffer))
+    {
+        errorCode = statusNotWritten;
+        return false;
+    }
+
+    sleepFor (stepDelayMs);
+    return true;
+}
+
+void FirmwareUpdateSession::releaseLoadedImage()
+{
+    if (! loadFromFile)
+        return;
+
+    loadedImage.clear();
+    imageData = nullptr;
+    imageSize = 0;
+}
+
+//==============================================================================
+int FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength)
+{
+    sleepFor (chunkDelayMs);
+
+    if (device.send (sendBuffer.data(), frameLength) == -1)
+        return -1;
+
+    replyBuffer.fill (0);
+    return bootloader::readReply (device, slot, replyBuffer, "RetWriteFlash");
+}
+
+bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size)
+{
+    using namespace bootloader::writeflash;
+
+    if (size <= 0)
+        return true;
+
+    // The offset field cannot address more; wrapped offsets would overwrite the start.
+    if (device == nullptr || image == nullptr || size >= maxImageSize)
+        return false;
+
+    const auto accepted = [this] (int replyLength)
+    {
+        return replyLength > statusPosition && replyBuffer[statusPosition] == 1;
+    };
+
+    int32_t offset = 0;
+
+    while (offset < size)
+    {
+        sendBuffer.fill (0);
+        const auto carried = bootloader::buildWriteFlashFrame (image, size, offset, sendBuffer);
+
+        if (carried <= 0)
+            return false;
+
+        auto replyLength = sendChunkAndWait (*device, slot, frameSize);
+
+        if (replyLength <= 0)
+            return false;
+
+        // A refused chunk gets exactly one more chance.
+        if (! accepted (replyLength))
+        {
+            replyLength = sendChunkAndWait (*device, slot, frameSize);
+
+            if (replyLength <= 0 || ! accepted (replyLength))
+                return false;
+        }
+
+        offset += carried;
+
+        // 64-bit product: the image may be larger than 32-bit arithmetic allows here.
+        const auto percent = std::min<int64_t> (100, static_cast<int64_t> (offset) * 100 / size);
+
+        if (progressCallback != nullptr)
+            progressCallback (device, this, static_cast<int32_t> (percent), progressUserData);
+    }
+
+    return true;
+}
+
+//==============================================================================
+bool reopenDevice (qmhw::QmDevice* device, FirmwareUpdateSession* session, void*)
+{
+    if (device == nullptr)
+        return false;
+
+    device->close();
+
+    // The amplifier needs time to come back on the bus after changing mode.
+    if (session != nullptr)
+        session->sleepFor (5000);
+    else
+        realSleep (5000);
+
+    return device->open();
+}
+} // namespace qm

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "protocol/Bootloader.h"
+#include "protocol/QmDeviceSession.h"
+#include "update/FirmwareImage.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qm
+{
+/** Rewrites the amplifier's MCU firmware with bootloader commands on the default slot.
+
+    The run reads the firmware status, switches the amplifier to update mode when the status
+    is 1 (then calls modeSwitchedCallback, which normally re-opens the connection), reads and
+    prints the firmware information, loads the image file when loadFromFile is set, writes
+    the image in 256-byte WriteFlash chunks, writes status 1 and calls doneCallback.
+
+    Result codes: 8 no device, 10 no default slot, 11 status not read, 12 status not written,
+    13 mode-switched callback failed, 14 information not read, 15 image file unusable,
+    16 writing the flash failed.
+*/
+class FirmwareUpdateSession : public QmDeviceSession
+{
+public:
+    using ProgressCallback = void (*) (qmhw::QmDevice* device, FirmwareUpdateSession* session,
+                                       int32_t percent, void* userData);
+    using StepCallback = bool (*) (qmhw::QmDevice* device, FirmwareUpdateSession* session, void* userData);
+
+    /** Sleeps the calling thread for the given milliseconds. */
+    using SleepFunction = std::function<void (int32_t milliseconds)>;
+
+    /** Writes the image file at path, read during the run. */
+    explicit FirmwareUpdateSession (std::string path);
+
+    /** Writes size bytes at data, which the caller keeps alive during the run. */
+    FirmwareUpdateSession (const uint8_t* data, int32_t size);
+
+    bool run (qmhw::QmDevice* device) override;
+
+    /** Writes the image chunk by chunk on slot; each chunk refused once is sent once more.
+        Reports progress after every accepted chunk. Nothing is sent for size <= 0. */
+    bool writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size);
+
+    void setProgressCallback (ProgressCallback callback, void* userData);
+    void setModeSwitchedCallback (StepCallback callback);
+    void setDoneCallback (StepCallback callback);
+
+    /** Replaces the real sleep used by the delays and by reopenDevice (for tests). */
+    void setSleepFunction (SleepFunction function);
+
+    /** Sleeps with the session's sleep function; does nothing for 0 or less. */
+    void sleepFor (int32_t milliseconds) const;
+
+    std::string firmwarePath;
+    bootloader::MessageBuffer sendBuffer {};
+    bootloader::MessageBuffer replyBuffer {};
+    ProgressCallback progressCallback = nullptr;
+    void* progressUserData = nullptr;
+    const uint8_t* imageData = nullptr;
+    int32_t imageSize = 0;
+    bool loadFromFile = false;
+    int32_t stepDelayMs = 0;    ///< before the information request, before writing, after the last status write
+    int32_t chunkDelayMs = 0;   ///< before every WriteFlash send
+    StepCallback modeSwitchedCallback = nullptr;
+    void* modeSwitchedUserData = nullptr;
+    StepCallback doneCallback = nullptr;
+    void* doneUserData = nullptr;
+
+private:
+    bool runWithImage (qmhw::QmDevice& device, int slot);
+    int sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength);
+    void releaseLoadedImage();
+
+    SleepFunction sleepFunction;
+    FirmwareImage loadedImage;   ///< the image read from firmwarePath during a run
+};
+
+/** The re-open callback: closes the device's connection, waits 5 s (with the session's
+    sleep function when a session is given) and opens it again; returns what open returned. */
+bool reopenDevice (qmhw::QmDevice* device, FirmwareUpdateSession* session, void* userData);
+} // namespace qm
