@@ -1,0 +1,446 @@
+// The virtual amplifier's behaviour, message by message, without sockets.
+
+#include "EmulatorTestSupport.h"
+
+#include "tools/emulator/AmplifierModel.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace emulatortest;
+using emulator::AmplifierModel;
+using emulator::EmulatorOptions;
+using emulator::Reaction;
+using emulator::ReplyKind;
+
+namespace
+{
+Reaction send (AmplifierModel& model, const Bytes& message)
+{
+    return model.handleMessage (message.data(), static_cast<int> (message.size()));
+}
+
+/** The last packet of a reaction: the reply itself, after any noise. */
+Bytes replyOf (const Reaction& reaction)
+{
+    return reaction.hasReply && ! reaction.packets.empty() ? reaction.packets.back() : Bytes {};
+}
+
+EmulatorOptions optionsInUpdateMode()
+{
+    EmulatorOptions options;
+    options.status = AmplifierModel::updateMode;
+    return options;
+}
+
+/** Writes every chunk of image and expects each to be accepted. */
+void writeImage (AmplifierModel& model, const Bytes& image)
+{
+    for (uint32_t offset = 0; offset < image.size(); offset += 256)
+        ASSERT_EQ (replyOf (send (model, writeFlashFrame (image, offset))), retWriteFlash (offset, 1)) << offset;
+}
+} // namespace
+
+//==============================================================================
+TEST (EmulatorIdentify, ProbeIsAnsweredWithTheIdentityInTheProbesSlot)
+{
+    AmplifierModel model { EmulatorOptions {} };
+    EXPECT_EQ (replyOf (send (model, { 0xF0, 0x01, 0x00, 0x00, 0x02, 0x12, 0xF7 })),
+               (Bytes { 0xF0, 0x01, 0x00, 0x09, 0x03, 0x12, 0x00, 0x4F, 0x47, 0x01, 0x00, 0xF7 }));
+
+    EXPECT_EQ (replyOf (send (model, emptyFrame (7, 0x02, 0x12))),
+               (Bytes { 0xF0, 0x01, 0x07, 0x09, 0x03, 0x12, 0x00, 0x4F, 0x47, 0x01, 0x00, 0xF7 }));
+}
+
+TEST (EmulatorIdentify, IdentityPayloadComesFromTheOptions)
+{
+    EmulatorOptions options;
+    options.identity = { 0x81, 0x02, 0xFF };
+    AmplifierModel model { options };
+    EXPECT_EQ (replyOf (send (model, emptyFrame (0, 0x02, 0x12))),
+               (Bytes { 0xF0, 0x01, 0x00, 0x79, 0x03, 0x12, 0x05, 0x01, 0x02, 0x7F, 0xF7 }));
+}
+
+TEST (EmulatorNumberedRequests, AnswersNameSerialAndResetsInTheRequestsSlot)
+{
+    EmulatorOptions options;
+    options.deviceName = "abc";
+    options.serialNumber = "OG26A0000001";
+    AmplifierModel model { options };
+
+    EXPECT_EQ (replyOf (send (model, emptyFrame (1, 0x02, 0x11))),
+               (Bytes { 0xF0, 0x01, 0x01, 0x60, 0x03, 0x11, 0x00, 0x61, 0x62, 0x63, 0xF7 }));
+    EXPECT_EQ (replyOf (send (model, emptyFrame (2, 0x02, 0x23))), textFrame (2, 0x02, 0x23, "OG26A0000001"));
+    EXPECT_EQ (replyOf (send (model, emptyFrame (5, 0x09, 0x00))), (Bytes { 0xF0, 0x01, 0x05, 0x00, 0x10, 0x00, 0xF7 }));
+    EXPECT_EQ (replyOf (send (model, emptyFrame (6, 0x09, 0x01))), (Bytes { 0xF0, 0x01, 0x06, 0x00, 0x10, 0x01, 0xF7 }));
+}
+
+TEST (EmulatorNumberedRequests, FramesWithABadChecksumOrUnknownCommandsAreIgnored)
+{
+    AmplifierModel model { EmulatorOptions {} };
+
+    for (const auto& message : { Bytes { 0xF0, 0x01, 0x01, 0x05, 0x02, 0x11, 0xF7 },     // checksum should be 0
+                                 Bytes { 0xF0, 0x01, 0x01, 0x00, 0x02, 0x55, 0xF7 },     // unknown command
+                                 Bytes { 0xF0, 0x01, 0x01, 0x00, 0x09, 0x02, 0xF7 },     // unknown reset target
+                                 Bytes { 0xF0, 0x01, 0x01, 0x02, 0x11, 0xF7 },           // six bytes
+                                 Bytes { 0xB0, 0x07, 0x64 } })
+    {
+        const auto reaction = send (model, message);
+        EXPECT_TRUE (reaction.packets.empty());
+        EXPECT_EQ (reaction.plug, Reaction::Plug::stay);
+    }
+}
+
+//==============================================================================
+TEST (EmulatorBootloader, BatteryReplyMatchesTheRecordLayout)
+{
+    AmplifierModel model { EmulatorOptions {} };
+    EXPECT_EQ (replyOf (send (model, asciiCommand ("GetBattStatus"))),
+               asciiCommand ("RetBattStatus", { 0x44, 0x74, 0x0E, 0x52, 0x04, 0x00, 0x00, 0x4C, 0x00, 0x41 }));
+}
+
+TEST (EmulatorBootloader, FwStatusReportsTheCurrentStatus)
+{
+    EmulatorOptions options;
+    options.status = 2;
+    AmplifierModel model { options };
+    EXPECT_EQ (replyOf (send (model, asciiCommand ("GetFwStatus"))), asciiCommand ("RetFwStatus", { 0x02 }));
+
+    EXPECT_TRUE (send (model, asciiCommand ("SetFwStatus", { 0x01 })).packets.empty());
+    EXPECT_EQ (replyOf (send (model, asciiCommand ("GetFwStatus"))), asciiCommand ("RetFwStatus", { 0x01 }));
+}
+
+TEST (EmulatorBootloader, FwInfoRecordCarriesTheConfiguredVersions)
+{
+    EmulatorOptions options;
+    options.fwVersion = { 1, 13, 0, 189 };
+    options.btVersion = "12";
+    AmplifierModel model { options };
+
+    const auto reply = replyOf (send (model, asciiCommand ("GetFwInfo")));
+    ASSERT_EQ (reply.size(), 1u + 9 + 106 + 1);
+    ASSERT_EQ (Bytes (reply.begin(), reply.begin() + 10), (Bytes { 0xF0, 'R', 'e', 't', 'F', 'w', 'I', 'n', 'f', 'o' }));
+    const auto record = unpack (Bytes (reply.begin() + 10, reply.end() - 1));
+    ASSERT_EQ (record.size(), 92u);
+
+    EXPECT_EQ (Bytes (record.begin(), record.begin() + 4), (Bytes { 'O', 'G', 'O', '1' }));
+    EXPECT_EQ (Bytes (record.begin() + 4, record.begin() + 8), (Bytes { 1, 0, 0, 3 }));
+    EXPECT_EQ (Bytes (record.begin() + 8, record.begin() + 12), (Bytes { 1, 13, 0, 189 }));
+    EXPECT_EQ (Bytes (record.begin() + 12, record.begin() + 84), Bytes (72, 0)); // nothing flashed yet
+    EXPECT_EQ (Bytes (record.begin() + 84, record.begin() + 88), (Bytes { 10, 0, 0, 0 }));
+    EXPECT_EQ (Bytes (record.begin() + 88, record.end()), (Bytes { '1', '2', 0, 0 }));
+}
+
+TEST (EmulatorBootloader, SwitchToUpdateModeReenumeratesWithoutAReply)
+{
+    AmplifierModel model { EmulatorOptions {} };
+    const auto reaction = send (model, asciiCommand ("SetFwStatus", { 0x00 }));
+    EXPECT_TRUE (reaction.packets.empty());
+    EXPECT_EQ (reaction.plug, Reaction::Plug::reenumerate);
+    EXPECT_EQ (model.status(), AmplifierModel::updateMode);
+
+    EXPECT_EQ (send (model, asciiCommand ("SetFwStatus", { 0x02 })).plug, Reaction::Plug::stay);
+    EXPECT_EQ (model.status(), AmplifierModel::bluetoothUpdateMode);
+}
+
+TEST (EmulatorBootloader, MalformedCommandsAreIgnored)
+{
+    AmplifierModel model { EmulatorOptions {} };
+
+    for (const auto& message : { asciiCommand ("GetFwStatu"), asciiCommand ("GetFwStatus", { 0x00 }),
+                                 asciiCommand ("SetFwStatus"), asciiCommand ("SetFwStatus", { 0x80 }),
+                                 Bytes { 0xF0, 'G', 'e', 't', 'F', 'w', 'I', 'n', 'f', 'o' } })
+    {
+        EXPECT_TRUE (send (model, message).packets.empty());
+        EXPECT_EQ (model.status(), 1);
+    }
+}
+
+//==============================================================================
+TEST (EmulatorFlashWriting, AThousandByteImageIsStoredAndBecomesTheFirmware)
+{
+    AmplifierModel model { EmulatorOptions {} };
+    send (model, asciiCommand ("SetFwStatus", { 0x00 }));
+
+    const auto image = makeImage (1200, { 2, 0, 1, 7 });
+    writeImage (model, image);
+    EXPECT_EQ (model.flash().contents(), image);
+
+    const auto done = send (model, asciiCommand ("SetFwStatus", { 0x01 }));
+    EXPECT_TRUE (done.updateCompleted);
+    EXPECT_EQ (model.fwVersion(), (std::array<uint8_t, 4> { 2, 0, 1, 7 }));
+
+    // The information record now describes the new image.
+    const auto reply = replyOf (send (model, asciiCommand ("GetFwInfo")));
+    const auto record = unpack (Bytes (reply.begin() + 10, reply.end() - 1));
+    EXPECT_EQ (Bytes (record.begin() + 8, record.begin() + 12), (Bytes { 2, 0, 1, 7 }));
+    EXPECT_EQ (Bytes (record.begin() + 12, record.begin() + 16), (Bytes { 300 & 0xFF, 300 >> 8, 0, 0 }));
+}
+
+TEST (EmulatorFlashWriting, ShortImageKeepsTheOldVersionAndTrimsOnlyTheLastChunksPadding)
+{
+    AmplifierModel model { optionsInUpdateMode() };
+    auto image = makeImage (1000);
+    image[300] = 0; // zeros inside the image are kept
+    image[301] = 0;
+    writeImage (model, image);
+    EXPECT_EQ (model.flash().contents(), image);
+
+    EXPECT_TRUE (send (model, asciiCommand ("SetFwStatus", { 0x01 })).updateCompleted);
+    EXPECT_EQ (model.fwVersion(), (std::array<uint8_t, 4> { 1, 12, 0, 0 }));
+}
+
+TEST (EmulatorFlashWriting, ChunksAreRefusedOutsideUpdateModeOrOutOfOrderOrWithABadSum)
+{
+    const auto image = makeImage (1024);
+
+    struct Case
+    {
+        const char* what;
+        uint8_t status;
+        uint32_t offset;       // written after chunk 0 was accepted (in update mode)
+        bool breakSum;
+        bool truncate;
+    };
+
+    const Case cases[] = {
+        { "normal mode", 1, 0, false, false },
+        { "Bluetooth update mode", 2, 0, false, false },
+        { "gap", 0, 512, false, false },
+        { "unaligned", 0, 257, false, false },
+        { "wrong sum", 0, 256, true, false },
+        { "short frame", 0, 256, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        AmplifierModel model { optionsInUpdateMode() };
+
+        if (c.status == 0)
+            ASSERT_EQ (replyOf (send (model, writeFlashFrame (image, 0))), retWriteFlash (0, 1));
+        else
+            send (model, asciiCommand ("SetFwStatus", { c.status }));
+
+        auto frame = writeFlashFrame (image, c.offset);
+
+        if (c.breakSum)
+            frame[308] ^= 0x01; // the last packed byte is the sum byte
+        if (c.truncate)
+            frame.erase (frame.begin() + 100, frame.begin() + 101);
+
+        EXPECT_EQ (replyOf (send (model, frame)), retWriteFlash (c.offset, 0)) << c.what;
+        EXPECT_EQ (model.flash().contents().size(), c.status == 0 ? 256u : 0u) << c.what;
+    }
+}
+
+TEST (EmulatorFlashWriting, AnUpdateCanStartAgainFromOffsetZero)
+{
+    AmplifierModel model { optionsInUpdateMode() };
+    const auto first = makeImage (700, {});
+    writeImage (model, Bytes (first.begin(), first.begin() + 512)); // broken off after two chunks
+
+    const auto second = makeImage (300, {});
+    writeImage (model, second);
+    EXPECT_EQ (model.flash().contents(), second);
+}
+
+TEST (EmulatorFlashWriting, SwitchingBackWithoutAWriteSavesNothing)
+{
+    AmplifierModel model { EmulatorOptions {} };
+    send (model, asciiCommand ("SetFwStatus", { 0x00 }));
+    EXPECT_FALSE (send (model, asciiCommand ("SetFwStatus", { 0x01 })).updateCompleted);
+}
+
+//==============================================================================
+TEST (EmulatorFaults, RefuseChunkOnceRefusesTheFirstAttemptOnly)
+{
+    auto options = optionsInUpdateMode();
+    options.faults.refuseChunkOnce = { 1 };
+    AmplifierModel model { options };
+    const auto image = makeImage (600);
+
+    EXPECT_EQ (replyOf (send (model, writeFlashFrame (image, 0))), retWriteFlash (0, 1));
+    EXPECT_EQ (replyOf (send (model, writeFlashFrame (image, 256))), retWriteFlash (256, 0));
+    EXPECT_EQ (replyOf (send (model, writeFlashFrame (image, 256))), retWriteFlash (256, 1));
+    EXPECT_EQ (replyOf (send (model, writeFlashFrame (image, 512))), retWriteFlash (512, 1));
+    EXPECT_EQ (model.flash().contents(), image);
+}
+
+TEST (EmulatorFaults, RefuseChunkAlwaysRefusesEveryAttempt)
+{
+    auto options = optionsInUpdateMode();
+    options.faults.refuseChunkAlways = { 0 };
+    AmplifierModel model { options };
+    const auto image = makeImage (100);
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_EQ (replyOf (send (model, writeFlashFrame (image, 0))), retWriteFlash (0, 0));
+}
+
+TEST (EmulatorFaults, DropReplySwallowsTheFirstReplyOfItsKindOnly)
+{
+    struct Case
+    {
+        ReplyKind kind;
+        Bytes request;
+    };
+
+    const Case cases[] = {
+        { ReplyKind::retFwStatus, asciiCommand ("GetFwStatus") },
+        { ReplyKind::retFwInfo, asciiCommand ("GetFwInfo") },
+        { ReplyKind::retBattStatus, asciiCommand ("GetBattStatus") },
+        { ReplyKind::deviceName, emptyFrame (1, 0x02, 0x11) },
+        { ReplyKind::serialNumber, emptyFrame (1, 0x02, 0x23) },
+        { ReplyKind::factoryReset, emptyFrame (1, 0x09, 0x00) },
+    };
+
+    for (const auto& c : cases)
+    {
+        EmulatorOptions options;
+        options.faults.dropReplyOnce = { c.kind };
+        AmplifierModel model { options };
+
+        EXPECT_FALSE (send (model, c.request).hasReply) << static_cast<int> (c.kind);
+        EXPECT_TRUE (send (model, c.request).hasReply) << static_cast<int> (c.kind);
+        // Other kinds are not affected.
+        EXPECT_TRUE (send (model, emptyFrame (0, 0x02, 0x12)).hasReply);
+    }
+
+    auto options = optionsInUpdateMode();
+    options.faults.dropReplyOnce = { ReplyKind::retWriteFlash };
+    AmplifierModel model { options };
+    EXPECT_FALSE (send (model, writeFlashFrame (makeImage (10), 0)).hasReply);
+    EXPECT_EQ (replyOf (send (model, writeFlashFrame (makeImage (10), 0))), retWriteFlash (0, 1));
+}
+
+TEST (EmulatorFaults, SilentModesIgnoreOnlyWhatTheyName)
+{
+    EmulatorOptions bootloaderSilent;
+    bootloaderSilent.faults.silentBootloader = true;
+    AmplifierModel deafBootloader { bootloaderSilent };
+    EXPECT_FALSE (send (deafBootloader, asciiCommand ("GetFwStatus")).hasReply);
+    EXPECT_EQ (send (deafBootloader, asciiCommand ("SetFwStatus", { 0x00 })).plug, Reaction::Plug::stay);
+    EXPECT_TRUE (send (deafBootloader, emptyFrame (1, 0x02, 0x23)).hasReply);
+
+    EmulatorOptions framesSilent;
+    framesSilent.faults.silentFrames = true;
+    AmplifierModel deafFrames { framesSilent };
+    EXPECT_TRUE (send (deafFrames, emptyFrame (0, 0x02, 0x12)).hasReply);
+    EXPECT_FALSE (send (deafFrames, emptyFrame (1, 0x02, 0x11)).hasReply);
+    EXPECT_FALSE (send (deafFrames, emptyFrame (1, 0x09, 0x00)).hasReply);
+    EXPECT_TRUE (send (deafFrames, asciiCommand ("GetFwStatus")).hasReply);
+
+    EmulatorOptions bluetoothSilent;
+    bluetoothSilent.faults.silentBluetoothReset = true;
+    AmplifierModel deafBluetooth { bluetoothSilent };
+    EXPECT_FALSE (send (deafBluetooth, emptyFrame (1, 0x09, 0x01)).hasReply);
+    EXPECT_TRUE (send (deafBluetooth, emptyFrame (1, 0x09, 0x00)).hasReply);
+}
+
+TEST (EmulatorFaults, UnplugAtChunkVanishesWithoutReplyingOrStoring)
+{
+    auto options = optionsInUpdateMode();
+    options.faults.unplugAtChunk = 1;
+    AmplifierModel model { options };
+    const auto image = makeImage (600);
+
+    EXPECT_EQ (send (model, writeFlashFrame (image, 0)).plug, Reaction::Plug::stay);
+    const auto reaction = send (model, writeFlashFrame (image, 256));
+    EXPECT_EQ (reaction.plug, Reaction::Plug::unplugForGood);
+    EXPECT_TRUE (reaction.packets.empty());
+    EXPECT_EQ (model.flash().contents(), Bytes (image.begin(), image.begin() + 256));
+}
+
+TEST (EmulatorFaults, NoisePrecedesEveryReplyAndNeverFakesTheAwaitedAnswer)
+{
+    EmulatorOptions options;
+    options.faults.noise = true;
+    options.status = 0;
+    AmplifierModel model { options };
+
+    const auto battery = send (model, asciiCommand ("GetBattStatus"));
+    ASSERT_EQ (battery.packets.size(), 7u);
+    EXPECT_EQ (battery.packets[0], (Bytes { 0xB0, 0x07, 0x64 }));
+    EXPECT_EQ (battery.packets[1], (Bytes { 0x90, 0x3C, 0x40 }));
+    EXPECT_EQ (battery.packets[2], (Bytes { 0x01, 0x02, 0x03 }));
+    EXPECT_EQ (battery.packets[3][2], 0x00);                               // default slot ...
+    EXPECT_NE (battery.packets[3], textFrame (0, 0x03, 0x11, "noise"));    // ... checksum broken
+    EXPECT_EQ (battery.packets[4], textFrame (50, 0x03, 0x11, "noise"));
+    EXPECT_EQ (battery.packets[5], asciiCommand ("RetFwStatus", { 0x00 })); // stale status
+    EXPECT_EQ (battery.packets[6], asciiCommand ("RetBattStatus", { 0x44, 0x74, 0x0E, 0x52, 0x04, 0x00, 0x00, 0x4C, 0x00, 0x41 }));
+
+    // Before a status reply there is no stale status, and nothing stale ever says RetWriteFlash.
+    const auto status = send (model, asciiCommand ("GetFwStatus"));
+    EXPECT_EQ (status.packets.size(), 6u);
+
+    const auto chunk = send (model, writeFlashFrame (makeImage (10), 0));
+    ASSERT_EQ (chunk.packets.size(), 7u);
+
+    for (size_t i = 0; i + 1 < chunk.packets.size(); ++i)
+        EXPECT_NE (Bytes (chunk.packets[i].begin() + 1, chunk.packets[i].begin() + std::min<size_t> (14, chunk.packets[i].size())),
+                   Bytes ({ 'R', 'e', 't', 'W', 'r', 'i', 't', 'e', 'F', 'l', 'a', 's', 'h' }));
+
+    // A numbered reply's broken frame uses the request's slot.
+    const auto serial = send (model, emptyFrame (9, 0x02, 0x23));
+    ASSERT_EQ (serial.packets.size(), 7u);
+    EXPECT_EQ (serial.packets[3][2], 9);
+}
+
+//==============================================================================
+TEST (EmulatorRobustness, RandomAndMutatedMessagesNeverCrashOrAnswerWithNonSysEx)
+{
+    std::mt19937 random (12345);
+    auto options = optionsInUpdateMode();
+    options.faults.noise = true;
+    AmplifierModel model { options };
+
+    const std::vector<Bytes> seeds = {
+        asciiCommand ("GetFwStatus"), asciiCommand ("SetFwStatus", { 0 }), asciiCommand ("GetFwInfo"),
+        asciiCommand ("GetBattStatus"), writeFlashFrame (makeImage (300), 0), emptyFrame (1, 2, 0x11),
+        emptyFrame (0, 2, 0x12), emptyFrame (3, 9, 1),
+    };
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        Bytes message;
+
+        if (round % 2 == 0)
+        {
+            message.resize (random() % 400);
+            for (auto& byte : message)
+                byte = static_cast<uint8_t> (random());
+            if (! message.empty())
+                message[0] = 0xF0;
+        }
+        else
+        {
+            message = seeds[random() % seeds.size()];
+            const auto edits = 1 + random() % 4;
+            for (unsigned e = 0; e < edits; ++e)
+            {
+                if (random() % 3 == 0 && message.size() > 1)
+                    message.resize (random() % message.size());
+                else if (! message.empty())
+                    message[random() % message.size()] = static_cast<uint8_t> (random());
+            }
+        }
+
+        const auto reaction = send (model, message);
+
+        for (const auto& packet : reaction.packets)
+            ASSERT_FALSE (packet.empty());
+
+        if (reaction.hasReply)
+        {
+            const auto& reply = reaction.packets.back();
+            ASSERT_EQ (reply.front(), 0xF0);
+            ASSERT_EQ (reply.back(), 0xF7);
+
+            for (size_t i = 1; i + 1 < reply.size(); ++i)
+                ASSERT_LT (reply[i], 0x80) << "reply byte " << i;
+        }
+    }
+
+    EXPECT_TRUE (model.handleMessage (nullptr, 5).packets.empty());
+}

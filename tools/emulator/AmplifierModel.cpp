@@ -1,0 +1,245 @@
+#include "tools/emulator/AmplifierModel.h"
+
+#include "protocol/CommandFrame.h"
+#include "protocol/SevenBits.h"
+#include "tools/emulator/NoiseGenerator.h"
+
+namespace emulator
+{
+namespace
+{
+    // Numbered requests the amplifier answers: kinds and commands.
+    constexpr uint8_t kindRequest = 0x02;
+    constexpr uint8_t kindIdentifyAnswer = 0x03;
+    constexpr uint8_t kindReset = 0x09;
+    constexpr uint8_t kindResetAnswer = 0x10;
+    constexpr uint8_t commandIdentify = 0x12;
+    constexpr uint8_t commandDeviceName = 0x11;
+    constexpr uint8_t commandSerialNumber = 0x23;
+    constexpr uint8_t resetMcu = 0x00;
+    constexpr uint8_t resetBluetooth = 0x01;
+
+    const uint8_t* textBytes (const std::string& text)
+    {
+        return reinterpret_cast<const uint8_t*> (text.data());
+    }
+} // namespace
+
+AmplifierModel::AmplifierModel (const EmulatorOptions& emulatorOptions)
+    : options (emulatorOptions),
+      faults (emulatorOptions.faults),
+      status_ (emulatorOptions.status)
+{
+    info.fwVersion = options.fwVersion;
+    info.btVersion = options.btVersion;
+}
+
+Reaction AmplifierModel::handleMessage (const uint8_t* message, int length)
+{
+    if (message == nullptr || length <= 0 || message[0] != 0xF0)
+        return {};
+
+    bool recognised = false;
+    auto reaction = handleBootloaderCommand (message, length, recognised);
+
+    if (recognised)
+        return reaction;
+
+    if (qm::isValidCommandFrame (message, length))
+        return handleNumberedFrame (message, length);
+
+    return {};
+}
+
+//==============================================================================
+Reaction AmplifierModel::handleBootloaderCommand (const uint8_t* message, int length, bool& recognised)
+{
+    using namespace bootloaderwire;
+    Reaction reaction;
+
+    // "WriteFlash" is recognised by its name alone, so a damaged one can still be refused.
+    WriteFlashRequest request;
+    const auto isWriteFlash = parseWriteFlash (message, length, request);
+    const auto isGetFwStatus = isCommand (message, length, "GetFwStatus", 0);
+    const auto isSetFwStatus = isCommand (message, length, "SetFwStatus", 1);
+    const auto isGetFwInfo = isCommand (message, length, "GetFwInfo", 0);
+    const auto isGetBattStatus = isCommand (message, length, "GetBattStatus", 0);
+
+    recognised = isWriteFlash || isGetFwStatus || isSetFwStatus || isGetFwInfo || isGetBattStatus;
+
+    if (! recognised || faults.silentBootloader)
+        return reaction;
+
+    if (isGetFwStatus)
+    {
+        addReply (reaction, ReplyKind::retFwStatus, 0, retFwStatus (status_));
+    }
+    else if (isSetFwStatus)
+    {
+        // The value travels raw; a byte with bit 7 set is no data byte and is not taken.
+        if (message[12] < 0x80)
+            setStatus (message[12], reaction);
+    }
+    else if (isGetFwInfo)
+    {
+        info.fwLength = flash_.lengthInWords();
+        info.checksum = flash_.imageChecksum();
+        addReply (reaction, ReplyKind::retFwInfo, 0, retFwInfo (info));
+    }
+    else if (isGetBattStatus)
+    {
+        addReply (reaction, ReplyKind::retBattStatus, 0, retBattStatus (options.battery));
+    }
+    else
+    {
+        reaction = handleWriteFlash (request);
+    }
+
+    return reaction;
+}
+
+void AmplifierModel::setStatus (uint8_t value, Reaction& reaction)
+{
+    if (value == updateMode)
+    {
+        // The bootloader takes over the USB port: the amplifier re-enumerates.
+        chunksSinceUpdateMode = 0;
+        nextOffset = 0;
+        reaction.plug = Reaction::Plug::reenumerate;
+    }
+    else if (value == normalMode && chunksSinceUpdateMode > 0)
+    {
+        // Back to the application: the new image is now the installed firmware.
+        const auto& image = flash_.contents();
+
+        if (image.size() >= static_cast<size_t> (EmulatedFlash::fwVersionOffset + 4))
+            for (size_t i = 0; i < 4; ++i)
+                info.fwVersion[i] = image[static_cast<size_t> (EmulatedFlash::fwVersionOffset) + i];
+
+        chunksSinceUpdateMode = 0;
+        reaction.updateCompleted = true;
+    }
+
+    // Status 2 (Bluetooth update mode) and any other value are only recorded.
+    status_ = value;
+}
+
+Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
+{
+    Reaction reaction;
+    const auto chunk = static_cast<int> (request.offset / EmulatedFlash::chunkSize);
+    const auto alignedChunk = request.offset % EmulatedFlash::chunkSize == 0;
+
+    if (faults.unplugAtChunk && alignedChunk && chunk == *faults.unplugAtChunk)
+    {
+        reaction.plug = Reaction::Plug::unplugForGood;
+        return reaction;
+    }
+
+    uint8_t sum = 0;
+
+    for (size_t i = 0; i < 256; ++i)
+        sum = static_cast<uint8_t> (sum + request.block[i]);
+
+    // A new image may always start at offset 0, so an update that failed half-way can be
+    // run again; otherwise the chunks must follow each other without gaps. A refused chunk
+    // does not move nextOffset, so its resend is taken.
+    auto accepted = request.wellFormed && status_ == updateMode && sum == request.block[256]
+                 && (request.offset == 0 || request.offset == nextOffset);
+
+    if (accepted && faults.refuseChunkAlways.count (chunk) != 0)
+        accepted = false;
+
+    if (accepted && faults.refuseChunkOnce.count (chunk) != 0 && refusedOnce.insert (chunk).second)
+        accepted = false;
+
+    if (accepted)
+    {
+        if (request.offset == 0)
+            flash_.erase();
+
+        flash_.writeChunk (request.offset, request.block.data(), EmulatedFlash::chunkSize);
+        nextOffset = request.offset + EmulatedFlash::chunkSize;
+        ++chunksSinceUpdateMode;
+    }
+
+    addReply (reaction, ReplyKind::retWriteFlash, 0,
+              bootloaderwire::retWriteFlash (request.offsetGroups, accepted ? 1 : 0));
+    return reaction;
+}
+
+//==============================================================================
+Reaction AmplifierModel::handleNumberedFrame (const uint8_t* message, int length)
+{
+    Reaction reaction;
+    const auto index = message[qm::frame::indexOffset];
+    const auto kind = message[qm::frame::kindOffset];
+    const auto command = message[qm::frame::commandOffset];
+
+    // Header bytes with bit 7 set cannot be part of a real frame.
+    if (index >= 0x80 || kind >= 0x80 || command >= 0x80 || length < qm::frame::overhead)
+        return reaction;
+
+    if (kind == kindRequest && command == commandIdentify)
+    {
+        // The identify probe is answered even with --silent-frames, so the amplifier is found.
+        addReply (reaction, index,
+                  numberedAnswer (index, kindIdentifyAnswer, commandIdentify, options.identity.data(),
+                                  static_cast<int> (options.identity.size())),
+                  false);
+        return reaction;
+    }
+
+    if (faults.silentFrames)
+        return reaction;
+
+    if (kind == kindRequest && command == commandDeviceName)
+    {
+        addReply (reaction, ReplyKind::deviceName, index,
+                  numberedAnswer (index, kindIdentifyAnswer, commandDeviceName, textBytes (options.deviceName),
+                                  static_cast<int> (options.deviceName.size())));
+    }
+    else if (kind == kindRequest && command == commandSerialNumber)
+    {
+        addReply (reaction, ReplyKind::serialNumber, index,
+                  numberedAnswer (index, kindRequest, commandSerialNumber, textBytes (options.serialNumber),
+                                  static_cast<int> (options.serialNumber.size())));
+    }
+    else if (kind == kindReset && (command == resetMcu || command == resetBluetooth))
+    {
+        if (command == resetBluetooth && faults.silentBluetoothReset)
+            return reaction;
+
+        addReply (reaction, ReplyKind::factoryReset, index,
+                  numberedAnswer (index, kindResetAnswer, command, nullptr, 0));
+    }
+
+    return reaction;
+}
+
+Bytes AmplifierModel::numberedAnswer (uint8_t index, uint8_t kind, uint8_t command,
+                                      const uint8_t* payload, int length) const
+{
+    Bytes frame (static_cast<size_t> (qm::frame::overhead + qm::packedSize (length)));
+    frame.resize (static_cast<size_t> (qm::buildCommandFrame (index, kind, command, payload, length, frame.data())));
+    return frame;
+}
+
+//==============================================================================
+void AmplifierModel::addReply (Reaction& reaction, ReplyKind kind, uint8_t slot, Bytes reply)
+{
+    if (faults.dropReplyOnce.erase (kind) != 0)
+        return;
+
+    addReply (reaction, slot, std::move (reply), kind == ReplyKind::retFwStatus);
+}
+
+void AmplifierModel::addReply (Reaction& reaction, uint8_t slot, Bytes reply, bool isFwStatus)
+{
+    if (faults.noise)
+        reaction.packets = NoiseGenerator::packetsBefore (slot, isFwStatus, status_);
+
+    reaction.packets.push_back (std::move (reply));
+    reaction.hasReply = true;
+}
+} // namespace emulator

@@ -1,0 +1,150 @@
+#include "tools/emulator/BootloaderReplies.h"
+
+#include "protocol/SevenBits.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace emulator::bootloaderwire
+{
+namespace
+{
+    void putLe32 (uint8_t* output, uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            output[i] = static_cast<uint8_t> (value >> (8 * i));
+    }
+
+    void putLe32 (uint8_t* output, int32_t value)
+    {
+        uint32_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        putLe32 (output, bits);
+    }
+
+    /** F0, the name, the raw payload, F7. */
+    Bytes asciiMessage (const char* name, const uint8_t* payload, size_t payloadLength)
+    {
+        const auto nameLength = std::strlen (name);
+        Bytes message (nameLength + payloadLength + 2);
+        message.front() = 0xF0;
+        std::memcpy (message.data() + 1, name, nameLength);
+
+        if (payloadLength > 0)
+            std::memcpy (message.data() + 1 + nameLength, payload, payloadLength);
+
+        message.back() = 0xF7;
+        return message;
+    }
+
+    /** F0, the name, the record seven-bit packed, F7. */
+    Bytes packedRecordMessage (const char* name, const uint8_t* record, int recordLength)
+    {
+        Bytes packed (static_cast<size_t> (qm::packedSize (recordLength)));
+        qm::encodeSevenBits (packed.data(), record, recordLength);
+        return asciiMessage (name, packed.data(), packed.size());
+    }
+} // namespace
+
+bool startsWithName (const uint8_t* message, int length, const char* name)
+{
+    const auto nameLength = static_cast<int> (std::strlen (name));
+
+    return message != nullptr && length >= 1 + nameLength && message[0] == 0xF0
+        && std::memcmp (message + 1, name, static_cast<size_t> (nameLength)) == 0;
+}
+
+bool isCommand (const uint8_t* message, int length, const char* name, int payloadLength)
+{
+    const auto nameLength = static_cast<int> (std::strlen (name));
+
+    return startsWithName (message, length, name) && length == 2 + nameLength + payloadLength
+        && message[length - 1] == 0xF7;
+}
+
+std::array<uint8_t, 92> encodeFwInfo (const FwInfoValues& values)
+{
+    std::array<uint8_t, 92> record {};
+    std::memcpy (record.data(), values.deviceName.data(), 4);
+    std::memcpy (record.data() + 4, values.bootloaderVersion.data(), 4);
+    std::memcpy (record.data() + 8, values.fwVersion.data(), 4);
+    putLe32 (record.data() + 12, values.fwLength);
+    putLe32 (record.data() + 16, values.checksum);
+    // Bytes 20-83, the eight sector length/checksum pairs, stay zero.
+    putLe32 (record.data() + 84, values.deviceTypeCode);
+    std::memcpy (record.data() + 88, values.btVersion.data(), std::min<size_t> (4, values.btVersion.size()));
+    return record;
+}
+
+std::array<uint8_t, 8> encodeBattStatus (const BatteryValues& battery)
+{
+    static_assert (sizeof (float) == 4, "the record holds an IEEE single");
+    std::array<uint8_t, 8> record {};
+    record[0] = static_cast<uint8_t> (battery.voltage);
+    record[1] = static_cast<uint8_t> (battery.voltage >> 8);
+    record[2] = static_cast<uint8_t> (battery.temperatureAdc);
+    record[3] = static_cast<uint8_t> (battery.temperatureAdc >> 8);
+    uint32_t bits = 0;
+    std::memcpy (&bits, &battery.temperature, sizeof (bits));
+    putLe32 (record.data() + 4, bits);
+    return record;
+}
+
+Bytes retFwStatus (uint8_t status)
+{
+    return asciiMessage ("RetFwStatus", &status, 1);
+}
+
+Bytes retFwInfo (const FwInfoValues& values)
+{
+    const auto record = encodeFwInfo (values);
+    return packedRecordMessage ("RetFwInfo", record.data(), static_cast<int> (record.size()));
+}
+
+Bytes retBattStatus (const BatteryValues& battery)
+{
+    const auto record = encodeBattStatus (battery);
+    return packedRecordMessage ("RetBattStatus", record.data(), static_cast<int> (record.size()));
+}
+
+Bytes retWriteFlash (const std::array<uint8_t, 4>& offsetGroups, uint8_t status)
+{
+    uint8_t payload[5] = { offsetGroups[0], offsetGroups[1], offsetGroups[2], offsetGroups[3], status };
+    return asciiMessage ("RetWriteFlash", payload, sizeof (payload));
+}
+
+bool parseWriteFlash (const uint8_t* message, int length, WriteFlashRequest& request)
+{
+    constexpr int offsetStart = 11;
+    constexpr int blockStart = 15;
+    constexpr int packedBlockSize = qm::packedSize (257);
+
+    request = {};
+
+    if (! startsWithName (message, length, "WriteFlash") || length < blockStart)
+        return false;
+
+    bool sevenBitData = true;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        // Echoed in the reply, so kept to seven bits even when a damaged frame had more.
+        request.offsetGroups[static_cast<size_t> (i)] = static_cast<uint8_t> (message[offsetStart + i] & 0x7F);
+        sevenBitData = sevenBitData && message[offsetStart + i] < 0x80;
+        request.offset |= static_cast<uint32_t> (message[offsetStart + i] & 0x7F) << (7 * i);
+    }
+
+    if (length != writeFlashFrameSize || message[length - 1] != 0xF7)
+        return true;
+
+    for (int i = blockStart; i < blockStart + packedBlockSize; ++i)
+        sevenBitData = sevenBitData && message[i] < 0x80;
+
+    if (! sevenBitData)
+        return true;
+
+    qm::decodeSevenBits (message + blockStart, request.block.data(), packedBlockSize);
+    request.wellFormed = true;
+    return true;
+}
+} // namespace emulator::bootloaderwire

@@ -1,0 +1,354 @@
+#include "tools/emulator/EmulatorOptions.h"
+
+#include "protocol/CommandFrame.h"
+
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace emulator
+{
+namespace
+{
+    /** Longest payload a numbered answer may carry: the updater's frame buffers are 1024 bytes. */
+    constexpr size_t maxAnswerPayload = static_cast<size_t> (qm::frame::maxPayloadSize);
+
+    /** Longest folder + port path a Unix-domain socket address can hold. */
+    constexpr size_t maxSocketPath = sizeof (sockaddr_un::sun_path) - 1;
+
+    bool parseInteger (const std::string& text, long long minimum, long long maximum, long long& value)
+    {
+        if (text.empty() || std::isspace (static_cast<unsigned char> (text.front())) != 0)
+            return false;
+
+        errno = 0;
+        char* end = nullptr;
+        const auto parsed = std::strtoll (text.c_str(), &end, 10);
+
+        if (errno != 0 || end == text.c_str() || *end != '\0' || parsed < minimum || parsed > maximum)
+            return false;
+
+        value = parsed;
+        return true;
+    }
+
+    bool parseFloat (const std::string& text, float& value)
+    {
+        if (text.empty() || std::isspace (static_cast<unsigned char> (text.front())) != 0)
+            return false;
+
+        errno = 0;
+        char* end = nullptr;
+        const auto parsed = std::strtof (text.c_str(), &end);
+
+        if (errno != 0 || end == text.c_str() || *end != '\0' || ! std::isfinite (parsed))
+            return false;
+
+        value = parsed;
+        return true;
+    }
+
+    std::vector<std::string> split (const std::string& text, char separator)
+    {
+        std::vector<std::string> parts (1);
+
+        for (auto c : text)
+        {
+            if (c == separator)
+                parts.emplace_back();
+            else
+                parts.back() += c;
+        }
+
+        return parts;
+    }
+
+    bool parseVersion (const std::string& text, std::array<uint8_t, 4>& version)
+    {
+        const auto parts = split (text, '.');
+
+        if (parts.size() != 4)
+            return false;
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            long long value = 0;
+
+            if (! parseInteger (parts[i], 0, 255, value))
+                return false;
+
+            version[i] = static_cast<uint8_t> (value);
+        }
+
+        return true;
+    }
+
+    bool parseBattery (const std::string& text, BatteryValues& battery)
+    {
+        const auto parts = split (text, ',');
+        long long voltage = 0, adc = 0;
+
+        if (parts.size() != 3 || ! parseInteger (parts[0], 0, 65535, voltage)
+            || ! parseInteger (parts[1], 0, 65535, adc) || ! parseFloat (parts[2], battery.temperature))
+            return false;
+
+        battery.voltage = static_cast<uint16_t> (voltage);
+        battery.temperatureAdc = static_cast<uint16_t> (adc);
+        return true;
+    }
+
+    bool isValidPortName (const std::string& name)
+    {
+        return ! name.empty() && name != "." && name != ".."
+            && name.find ('/') == std::string::npos && name.find ('\0') == std::string::npos;
+    }
+} // namespace
+
+std::optional<std::vector<uint8_t>> parseHexBytes (const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    int pendingNibble = -1;
+
+    for (auto c : text)
+    {
+        if (c == ' ' || c == ':' || c == ',')
+        {
+            if (pendingNibble >= 0)
+                return std::nullopt; // a byte must be two digits
+
+            continue;
+        }
+
+        if (std::isxdigit (static_cast<unsigned char> (c)) == 0)
+            return std::nullopt;
+
+        const auto nibble = std::isdigit (static_cast<unsigned char> (c)) != 0
+                                ? c - '0'
+                                : std::toupper (static_cast<unsigned char> (c)) - 'A' + 10;
+
+        if (pendingNibble < 0)
+        {
+            pendingNibble = nibble;
+        }
+        else
+        {
+            bytes.push_back (static_cast<uint8_t> (pendingNibble * 16 + nibble));
+            pendingNibble = -1;
+        }
+    }
+
+    if (pendingNibble >= 0)
+        return std::nullopt;
+
+    return bytes;
+}
+
+ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
+{
+    ParsedCommandLine result;
+    auto& options = result.options;
+    auto& faults = options.faults;
+
+    // Handlers for the options that take a value; each returns false when the value is bad.
+    using ValueHandler = std::function<bool (const std::string&)>;
+
+    auto milliseconds = [] (std::optional<int>& target)
+    {
+        return [&target] (const std::string& value)
+        {
+            long long parsed = 0;
+
+            if (! parseInteger (value, 0, INT_MAX, parsed))
+                return false;
+
+            target = static_cast<int> (parsed);
+            return true;
+        };
+    };
+
+    auto chunkNumber = [] (std::set<int>& target)
+    {
+        return [&target] (const std::string& value)
+        {
+            long long parsed = 0;
+
+            if (! parseInteger (value, 0, (1 << 20) - 1, parsed))
+                return false;
+
+            target.insert (static_cast<int> (parsed));
+            return true;
+        };
+    };
+
+    auto text = [] (std::string& target, size_t maximumLength)
+    {
+        return [&target, maximumLength] (const std::string& value)
+        {
+            if (value.size() > maximumLength)
+                return false;
+
+            target = value;
+            return true;
+        };
+    };
+
+    const std::map<std::string, ValueHandler> valueOptions {
+        { "--dir", [&] (const std::string& value) { options.folder = value; return ! value.empty(); } },
+        { "--name", [&] (const std::string& value) { options.portName = value; return isValidPortName (value); } },
+        { "--device-name", text (options.deviceName, maxAnswerPayload) },
+        { "--serial", text (options.serialNumber, maxAnswerPayload) },
+        { "--fw-version", [&] (const std::string& value) { return parseVersion (value, options.fwVersion); } },
+        { "--bt-version", text (options.btVersion, 4) },
+        { "--status", [&] (const std::string& value)
+          {
+              // The status travels as a raw SysEx data byte, so it must stay below 0x80.
+              long long parsed = 0;
+              if (! parseInteger (value, 0, 127, parsed))
+                  return false;
+              options.status = static_cast<uint8_t> (parsed);
+              return true;
+          } },
+        { "--battery", [&] (const std::string& value) { return parseBattery (value, options.battery); } },
+        { "--identity", [&] (const std::string& value)
+          {
+              auto bytes = parseHexBytes (value);
+              if (! bytes || bytes->size() > maxAnswerPayload)
+                  return false;
+              options.identity = *bytes;
+              return true;
+          } },
+        { "--plug-after", milliseconds (options.plugAfterMs) },
+        { "--unplug-after", milliseconds (options.unplugAfterMs) },
+        { "--save-flash", [&] (const std::string& value) { options.saveFlashPath = value; return ! value.empty(); } },
+        { "--latency", [&] (const std::string& value)
+          {
+              long long parsed = 0;
+              if (! parseInteger (value, 0, 60000, parsed))
+                  return false;
+              options.latencyMs = static_cast<int> (parsed);
+              return true;
+          } },
+        { "--refuse-chunk", chunkNumber (faults.refuseChunkOnce) },
+        { "--refuse-chunk-always", chunkNumber (faults.refuseChunkAlways) },
+        { "--drop-reply", [&] (const std::string& value)
+          {
+              const auto kind = replyKindFromName (value);
+              if (! kind)
+                  return false;
+              faults.dropReplyOnce.insert (*kind);
+              return true;
+          } },
+        { "--unplug-at-chunk", [&] (const std::string& value)
+          {
+              std::set<int> chunk;
+              if (! chunkNumber (chunk) (value))
+                  return false;
+              faults.unplugAtChunk = *chunk.begin();
+              return true;
+          } },
+    };
+
+    const std::map<std::string, bool*> flagOptions {
+        { "--trace", &options.trace },
+        { "--unplugged", &options.startUnplugged },
+        { "--silent-bootloader", &faults.silentBootloader },
+        { "--silent-frames", &faults.silentFrames },
+        { "--silent-bt-reset", &faults.silentBluetoothReset },
+        { "--noise", &faults.noise },
+    };
+
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (argument == "--help" || argument == "-h")
+        {
+            result.helpRequested = true;
+            return result;
+        }
+
+        if (auto flag = flagOptions.find (argument); flag != flagOptions.end())
+        {
+            *flag->second = true;
+            continue;
+        }
+
+        auto handler = valueOptions.find (argument);
+
+        if (handler == valueOptions.end())
+        {
+            result.error = "unknown option: " + argument;
+            return result;
+        }
+
+        if (i + 1 >= arguments.size())
+        {
+            result.error = "missing value after " + argument;
+            return result;
+        }
+
+        const auto& value = arguments[++i];
+
+        if (! handler->second (value))
+        {
+            result.error = "invalid value for " + argument + ": \"" + value + "\"";
+            return result;
+        }
+    }
+
+    if (options.folder.empty())
+    {
+        result.error = "--dir FOLDER is required";
+        return result;
+    }
+
+    // The sockets are <folder>/in/<name>, <folder>/out/<name>, and short temporary names in
+    // <folder> while a port is being made; all must fit a socket address.
+    const auto longestEntry = std::max<size_t> (options.portName.size() + 4, 32);
+
+    if (options.folder.size() + 1 + longestEntry > maxSocketPath)
+        result.error = "--dir and --name give socket paths longer than "
+                       + std::to_string (maxSocketPath) + " bytes";
+
+    return result;
+}
+
+const char* usageText()
+{
+    return "Usage: orvik-go-emulator --dir FOLDER [options]\n"
+           "A virtual Orvik GO amplifier on virtual MIDI ports in FOLDER (in/ and out/).\n"
+           "\n"
+           "  --name TEXT               port name (default \"Orvik GO\")\n"
+           "  --device-name TEXT        answer to the device-name request (default \"Orvik GO\")\n"
+           "  --serial TEXT             answer to the serial-number request (default \"OG26A0000001\")\n"
+           "  --fw-version a.b.c.d      MCU firmware version (default 1.12.0.0)\n"
+           "  --bt-version TEXT         Bluetooth firmware version, up to 4 chars (default \"1.06\")\n"
+           "  --status N                initial firmware status, 0-127 (default 1 = normal)\n"
+           "  --battery V,ADC,TEMP      battery record (default 3700,1234,25.5)\n"
+           "  --identity HEXBYTES       identify payload (default 4F470100)\n"
+           "  --trace                   print RX/TX messages and plug changes to stdout\n"
+           "  --unplugged               start unplugged\n"
+           "  --plug-after MS           plug MS milliseconds after start\n"
+           "  --unplug-after MS         unplug MS milliseconds after start\n"
+           "  --save-flash FILE         write the flash contents after each update and on exit\n"
+           "  --latency MS              wait MS milliseconds before every reply\n"
+           "  --refuse-chunk K          refuse chunk K once (repeatable)\n"
+           "  --refuse-chunk-always K   refuse every attempt of chunk K (repeatable)\n"
+           "  --drop-reply NAME         swallow the first reply of that kind once: RetFwStatus,\n"
+           "                            RetFwInfo, RetBattStatus, RetWriteFlash, name, serial, reset\n"
+           "  --silent-bootloader       ignore all ASCII bootloader commands\n"
+           "  --silent-frames           ignore numbered frames except the identify probe\n"
+           "  --silent-bt-reset         ignore the Bluetooth-module factory reset\n"
+           "  --noise                   send junk packets before every reply\n"
+           "  --unplug-at-chunk K       on receiving chunk K unplug without replying, for good\n"
+           "\n"
+           "SIGUSR1 unplugs, SIGUSR2 plugs, SIGTERM/SIGINT end the emulator.\n";
+}
+} // namespace emulator

@@ -1,0 +1,269 @@
+#include "tools/emulator/EmulatorRunner.h"
+
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace emulator
+{
+namespace
+{
+    void printError (const std::string& message)
+    {
+        std::fprintf (stderr, "orvik-go-emulator: %s\n", message.c_str());
+        std::fflush (stderr);
+    }
+
+    /** Takes the signals over as readable events, so the poll loop handles them in turn. */
+    int openSignalDescriptor()
+    {
+        // A client that vanishes mid-send must not kill the amplifier.
+        std::signal (SIGPIPE, SIG_IGN);
+
+        sigset_t signals;
+        sigemptyset (&signals);
+
+        for (auto number : { SIGTERM, SIGINT, SIGUSR1, SIGUSR2 })
+            sigaddset (&signals, number);
+
+        if (sigprocmask (SIG_BLOCK, &signals, nullptr) != 0)
+            return -1;
+
+        return signalfd (-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    }
+} // namespace
+
+EmulatorRunner::EmulatorRunner (const EmulatorOptions& emulatorOptions)
+    : options (emulatorOptions),
+      model (emulatorOptions),
+      server (emulatorOptions.folder, emulatorOptions.portName),
+      tracer (emulatorOptions.trace)
+{
+}
+
+int EmulatorRunner::run()
+{
+    const auto signalFd = openSignalDescriptor();
+
+    if (signalFd < 0)
+    {
+        printError (std::string ("cannot take over signals: ") + std::strerror (errno));
+        return 1;
+    }
+
+    const auto start = Clock::now();
+
+    if (options.plugAfterMs)
+        plugAt = start + std::chrono::milliseconds (*options.plugAfterMs);
+
+    if (options.unplugAfterMs)
+        unplugAt = start + std::chrono::milliseconds (*options.unplugAfterMs);
+
+    if (! options.startUnplugged)
+    {
+        std::string error;
+
+        if (! server.plug (error))
+        {
+            printError (error);
+            ::close (signalFd);
+            return 1;
+        }
+
+        tracer.plugChanged (true);
+    }
+
+    bool quit = false;
+    std::vector<pollfd> fds;
+
+    while (! quit)
+    {
+        fds.clear();
+        fds.push_back ({ signalFd, POLLIN, 0 });
+        server.appendPollFds (fds);
+
+        if (::poll (fds.data(), fds.size(), nextTimeoutMs()) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            printError (std::string ("poll failed: ") + std::strerror (errno));
+            break;
+        }
+
+        // Messages first: signals and timers may unplug, which invalidates the poll entries.
+        for (const auto& message : server.serviceReady (fds))
+        {
+            if (! server.isPlugged())
+                break; // unplugged by an earlier message: the rest went with the connection
+
+            handleMessage (message);
+        }
+
+        if ((fds[0].revents & POLLIN) != 0)
+            handleSignals (signalFd, quit);
+
+        handleTimers();
+    }
+
+    unplug();
+    ::close (signalFd);
+    saveFlash ("on exit");
+    return saveFailed ? 1 : 0;
+}
+
+void EmulatorRunner::plug()
+{
+    if (server.isPlugged())
+        return;
+
+    std::string error;
+
+    if (server.plug (error))
+        tracer.plugChanged (true);
+    else
+        printError (error);
+}
+
+void EmulatorRunner::unplug()
+{
+    if (! server.isPlugged())
+        return;
+
+    server.unplug();
+    tracer.plugChanged (false);
+}
+
+void EmulatorRunner::handleSignals (int signalFd, bool& quit)
+{
+    signalfd_siginfo info {};
+
+    while (::read (signalFd, &info, sizeof (info)) == static_cast<ssize_t> (sizeof (info)))
+    {
+        switch (info.ssi_signo)
+        {
+            case SIGTERM:
+            case SIGINT:
+                quit = true;
+                break;
+
+            case SIGUSR1:
+                replugAt.reset(); // an explicit unplug also cancels a pending come-back
+                unplug();
+                break;
+
+            case SIGUSR2:
+                replugAt.reset();
+                plug();
+                break;
+
+            default:
+                break;
+        }
+    }
+}
+
+void EmulatorRunner::handleTimers()
+{
+    const auto now = Clock::now();
+
+    auto due = [now] (std::optional<Clock::time_point>& timer)
+    {
+        if (! timer || *timer > now)
+            return false;
+
+        timer.reset();
+        return true;
+    };
+
+    // Handled in time order, so --unplug-after 100 --plug-after 200 ends plugged.
+    for (;;)
+    {
+        std::optional<Clock::time_point>* earliest = nullptr;
+
+        for (auto* timer : { &plugAt, &unplugAt, &replugAt })
+            if (*timer && **timer <= now && (earliest == nullptr || **timer < **earliest))
+                earliest = timer;
+
+        if (earliest == nullptr)
+            return;
+
+        const auto isUnplug = earliest == &unplugAt;
+        due (*earliest);
+
+        if (isUnplug)
+            unplug();
+        else
+            plug();
+    }
+}
+
+int EmulatorRunner::nextTimeoutMs() const
+{
+    std::optional<Clock::time_point> earliest;
+
+    for (const auto& timer : { plugAt, unplugAt, replugAt })
+        if (timer && (! earliest || *timer < *earliest))
+            earliest = timer;
+
+    if (! earliest)
+        return -1;
+
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds> (*earliest - Clock::now()).count();
+    return remaining <= 0 ? 0 : static_cast<int> (std::min<long long> (remaining, 60000));
+}
+
+void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
+{
+    tracer.received (message.data(), message.size());
+
+    const auto reaction = model.handleMessage (message.data(), static_cast<int> (message.size()));
+
+    if (reaction.hasReply && options.latencyMs > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (options.latencyMs));
+
+    for (const auto& packet : reaction.packets)
+    {
+        tracer.sent (packet.data(), packet.size());
+        server.send (packet.data(), static_cast<int> (packet.size()));
+    }
+
+    if (reaction.updateCompleted)
+        saveFlash ("after the update");
+
+    switch (reaction.plug)
+    {
+        case Reaction::Plug::reenumerate:
+            unplug();
+            replugAt = Clock::now() + std::chrono::milliseconds (reenumerationMs);
+            break;
+
+        case Reaction::Plug::unplugForGood:
+            replugAt.reset();
+            unplug();
+            break;
+
+        case Reaction::Plug::stay:
+            break;
+    }
+}
+
+void EmulatorRunner::saveFlash (const char* when)
+{
+    if (options.saveFlashPath.empty())
+        return;
+
+    std::string error;
+
+    if (! model.flash().saveTo (options.saveFlashPath, error))
+    {
+        printError (std::string ("cannot save the flash ") + when + ": " + error);
+        saveFailed = true;
+    }
+}
+} // namespace emulator

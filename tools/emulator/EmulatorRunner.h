@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tools/emulator/AmplifierModel.h"
+#include "tools/emulator/EmulatorOptions.h"
+#include "tools/emulator/PortServer.h"
+#include "tools/emulator/Tracer.h"
+
+#include <chrono>
+#include <optional>
+
+namespace emulator
+{
+/** The emulator's single-threaded event loop: it polls the port sockets and a signal
+    descriptor, feeds every received message to the amplifier model, sends its reactions,
+    and carries out plugging and unplugging (timers, signals, faults).
+*/
+class EmulatorRunner
+{
+public:
+    explicit EmulatorRunner (const EmulatorOptions& options);
+
+    /** Runs until SIGTERM or SIGINT; returns the process exit status. */
+    int run();
+
+    /** How long the ports stay away when the amplifier switches into update mode. */
+    static constexpr int reenumerationMs = 1000;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void plug();
+    void unplug();
+    void handleSignals (int signalFd, bool& quit);
+    void handleTimers();
+    void handleMessage (const std::vector<uint8_t>& message);
+    void saveFlash (const char* when);
+    int nextTimeoutMs() const;
+
+    EmulatorOptions options;
+    AmplifierModel model;
+    PortServer server;
+    Tracer tracer;
+    bool saveFailed = false;
+
+    std::optional<Clock::time_point> plugAt;
+    std::optional<Clock::time_point> unplugAt;
+    std::optional<Clock::time_point> replugAt; ///< end of a re-enumeration
+};
+} // namespace emulator

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace emulator
+{
+/** The kinds of reply that --drop-reply can swallow. */
+enum class ReplyKind
+{
+    retFwStatus,
+    retFwInfo,
+    retBattStatus,
+    retWriteFlash,
+    deviceName,
+    serialNumber,
+    factoryReset
+};
+
+/** Parses a --drop-reply name ("RetFwStatus", "name", "reset" ...); empty when unknown. */
+std::optional<ReplyKind> replyKindFromName (const std::string& name);
+
+/** Faults the virtual amplifier injects on request, so tests can drive the updater's
+    error paths. Chunk numbers count 256-byte chunks from image offset 0.
+*/
+struct FaultOptions
+{
+    std::set<int> refuseChunkOnce;          ///< refuse the first attempt of these chunks
+    std::set<int> refuseChunkAlways;        ///< refuse every attempt of these chunks
+    std::set<ReplyKind> dropReplyOnce;      ///< swallow the first reply of these kinds
+    bool silentBootloader = false;          ///< ignore every ASCII bootloader command
+    bool silentFrames = false;              ///< ignore numbered frames except the identify probe
+    bool silentBluetoothReset = false;      ///< ignore the Bluetooth-module factory reset only
+    bool noise = false;                     ///< send junk packets before every reply
+    std::optional<int> unplugAtChunk;       ///< vanish for good on receiving this chunk
+};
+} // namespace emulator
