@@ -1,0 +1,356 @@
+#include "ui/views/ConnectedDeviceInfoView.h"
+#include "ui/views/DeviceInfoEditView.h"
+#include "ui/views/FirmwareUpdateProgressView.h"
+#include "ui/views/InitialDeviceInfoView.h"
+#include "ui/views/MessageToast.h"
+#include "ui/views/PythonInstallInfoView.h"
+#include "ui/views/TroubleshootingPageView.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+// The views are tested off the desktop: give them bounds and read their children's bounds.
+
+namespace
+{
+using Bounds = juce::Rectangle<int>;
+
+// Runs the message loop (timers, animations) for the given time.
+void runMessageLoopFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Paints the view over the window's dark background, as it appears on screen, and saves the
+// picture when ORVIK_VIEW_SNAPSHOT_DIR names a folder (for looking at the views by eye).
+juce::Image renderOnDarkBackground (juce::Component& view, const char* name)
+{
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff262626));
+        view.paintEntireComponent (g, false);
+    }
+
+    if (const char* dir = std::getenv ("ORVIK_VIEW_SNAPSHOT_DIR"))
+    {
+        const auto file = juce::File (dir).getChildFile (juce::String (name) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    return image;
+}
+} // namespace
+
+TEST (InitialDeviceInfoView, StartsWithTheConnectInstructions)
+{
+    InitialDeviceInfoView view;
+    EXPECT_EQ (view.titleLabel.getText(), "Connect to USB,\n then turn on the Orvik GO");
+    EXPECT_EQ (view.actionButton.getButtonText(), "OK. Go Next");
+    EXPECT_EQ (view.descriptionLabel.getText(),
+               "Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.");
+    EXPECT_EQ (view.productPageButton.getButtonText(), "Learn more about Orvik GO");
+    EXPECT_EQ (view.helpCenterButton.getButtonText(), "Help Center");
+    EXPECT_EQ (view.troubleshootingButton.getButtonText(), "Troubleshooting");
+
+    for (auto* child : { static_cast<juce::Component*> (&view.titleLabel), static_cast<juce::Component*> (&view.actionButton),
+                         static_cast<juce::Component*> (&view.descriptionLabel),
+                         static_cast<juce::Component*> (&view.productPageButton),
+                         static_cast<juce::Component*> (&view.helpCenterButton),
+                         static_cast<juce::Component*> (&view.troubleshootingButton) })
+    {
+        EXPECT_EQ (child->getParentComponent(), &view);
+        EXPECT_TRUE (child->isVisible());
+    }
+
+    EXPECT_EQ (view.actionButton.getLookAndFeel().getTextButtonFont (view.actionButton, 40).getHeight(), 14.0f);
+    EXPECT_EQ (&view.actionButton.getLookAndFeel(), &view.connectButtonLookAndFeel);
+    EXPECT_EQ (&view.helpCenterButton.getLookAndFeel(), &view.urlButtonLookAndFeel);
+}
+
+TEST (InitialDeviceInfoView, StacksTitleDescriptionAndActionButtonFromY38)
+{
+    InitialDeviceInfoView view;
+
+    for (const int height : { 256, 445, 700 })
+    {
+        view.setBounds (0, 0, 375, height);
+        EXPECT_EQ (view.titleLabel.getBounds(), Bounds (0, 38, 375, 80)) << height;
+        EXPECT_EQ (view.descriptionLabel.getBounds(), Bounds (0, 118, 375, 60)) << height;
+        EXPECT_EQ (view.actionButton.getBounds(), Bounds (62, 178, 251, 40)) << height;
+    }
+}
+
+TEST (InitialDeviceInfoView, PlacesTheLinksBelowTheActionButton)
+{
+    InitialDeviceInfoView view;
+    view.setBounds (0, 0, 375, 445); // the view's size in the default 375 x 667 window
+
+    EXPECT_EQ (view.troubleshootingButton.getY(), 218 + 43);
+    EXPECT_EQ (view.troubleshootingButton.getX(), 0);
+    EXPECT_EQ (view.troubleshootingButton.getWidth(), 375);
+    EXPECT_GT (view.troubleshootingButton.getHeight(), 0);
+
+    EXPECT_EQ (view.productPageButton.getY(), 218 + 80);
+    EXPECT_EQ (view.productPageButton.getWidth(), 375);
+    EXPECT_GE (view.productPageButton.getHeight(), 40);
+    EXPECT_EQ (view.helpCenterButton.getY(), view.productPageButton.getBottom());
+    EXPECT_EQ (view.helpCenterButton.getWidth(), 375);
+    EXPECT_GE (view.helpCenterButton.getHeight(), 40);
+    EXPECT_LE (view.helpCenterButton.getBottom(), 445);
+}
+
+TEST (ConnectedDeviceInfoView, NamesItsThreeRows)
+{
+    ConnectedDeviceInfoView view;
+    ASSERT_EQ (view.infoRows.size(), 3);
+    EXPECT_EQ (view.infoRows[ConnectedDeviceInfoView::serialNumberRow]->nameLabel.getText(), "Serial Number");
+    EXPECT_EQ (view.infoRows[ConnectedDeviceInfoView::mcuFirmwareRow]->nameLabel.getText(), "MCU Firmware Version");
+    EXPECT_EQ (view.infoRows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->nameLabel.getText(), "BT Version");
+    EXPECT_EQ (view.updateButton.getButtonText(), "Update Firmware");
+    EXPECT_EQ (view.cancelButton.getButtonText(), "Cancel");
+}
+
+TEST (ConnectedDeviceInfoView, LaysOutRowsAndButtonsByHeight)
+{
+    struct Case { int height, thirdRowHeight, updateY; };
+
+    for (const auto& c : { Case { 400, 70, 266 }, Case { 600, 140, 400 }, Case { 460, 70, 306 }, Case { 500, 90, 333 } })
+    {
+        SCOPED_TRACE (c.height);
+        ConnectedDeviceInfoView view;
+        view.setBounds (0, 0, 375, c.height);
+
+        EXPECT_EQ (view.infoRows[0]->getBounds(), Bounds (0, 20, 375, 70));
+        EXPECT_EQ (view.infoRows[1]->getBounds(), Bounds (0, 90, 375, 70));
+        EXPECT_EQ (view.infoRows[2]->getBounds(), Bounds (0, 160, 375, c.thirdRowHeight));
+        EXPECT_EQ (view.updateButton.getBounds(), Bounds (40, c.updateY, 295, 40));
+        EXPECT_EQ (view.cancelButton.getBounds(), Bounds (40, c.updateY + 45, 295, 40));
+    }
+}
+
+TEST (DeviceInfoEditView, ShowsTheValueBelowTheName)
+{
+    DeviceInfoEditView row ("MCU Firmware Version");
+    row.setValue ("1.0.2.0 -> 1.0.3.0");
+    row.setBounds (0, 0, 375, 70);
+
+    EXPECT_EQ (row.getValue(), "1.0.2.0 -> 1.0.3.0");
+    EXPECT_EQ (row.nameLabel.getBounds(), Bounds (0, 0, 375, 19));
+    EXPECT_EQ (row.valueLabel.getBounds(), Bounds (0, 24, 375, 25));
+
+    // The separator lies 14 pixels under the value: (21, 63, 333, 1).
+    const auto image = renderOnDarkBackground (row, "DeviceInfoEditView");
+    EXPECT_NE (image.getPixelAt (100, 63), juce::Colour (0xff262626));
+    EXPECT_EQ (image.getPixelAt (20, 63), juce::Colour (0xff262626));
+    EXPECT_EQ (image.getPixelAt (354, 63), juce::Colour (0xff262626));
+    EXPECT_EQ (image.getPixelAt (100, 62), juce::Colour (0xff262626));
+}
+
+TEST (FirmwareUpdateProgressView, ShowsTheRoundedPercentage)
+{
+    struct Case { bool python; double fraction; const char* text; };
+
+    for (const auto& c : { Case { false, 0.02, "Updating Firmware... 2%" }, Case { false, 0.005, "Updating Firmware... 1%" },
+                           Case { false, 0.0049, "Updating Firmware... 0%" }, Case { false, 0.994, "Updating Firmware... 99%" },
+                           Case { false, 1.0, "Updating Firmware... 100%" }, Case { true, 0.0, "Installing Python... 0%" },
+                           Case { true, 0.023, "Installing Python... 2%" }, Case { true, 0.99, "Installing Python... 99%" } })
+    {
+        FirmwareUpdateProgressView view;
+        view.installingPython = c.python;
+        view.setProgress (c.fraction);
+        EXPECT_EQ (view.statusLabel.getText(), c.text);
+        EXPECT_DOUBLE_EQ (view.progress, c.fraction);
+    }
+}
+
+TEST (FirmwareUpdateProgressView, StartsAtZeroAndKeepsItsModeBetweenCalls)
+{
+    FirmwareUpdateProgressView view;
+    EXPECT_EQ (view.statusLabel.getText(), "Updating Firmware... 0%");
+    EXPECT_EQ (view.hintLabel.getText(), "Please do not disconnect USB cable from Orvik GO.");
+
+    view.installingPython = true;
+    view.setProgress (0.5);
+    view.setProgress (0.6);
+    EXPECT_EQ (view.statusLabel.getText(), "Installing Python... 60%");
+}
+
+TEST (FirmwareUpdateProgressView, PlacesStatusBarAndHint)
+{
+    FirmwareUpdateProgressView view;
+    view.setBounds (0, 0, 375, 445);
+
+    EXPECT_EQ (view.statusLabel.getBounds(), Bounds (40, 40, 295, 40));
+    EXPECT_EQ (view.progressBar.getBounds(), Bounds (40, 120, 295, 5));
+    EXPECT_EQ (view.hintLabel.getBounds(), Bounds (40, 165, 295, 40));
+}
+
+TEST (PythonInstallInfoView, InvitesToClickProceed)
+{
+    PythonInstallInfoView view;
+    EXPECT_EQ (view.titleLabel.getText(), "Additional Software Required");
+    EXPECT_TRUE (view.messageLabel.getText().startsWith (
+        "This updater requires Python 2 to be installed on your Mac in order to proceed with the Orvik GO firmware "
+        "update. You may install it manually or click "));
+    EXPECT_TRUE (view.messageLabel.getText().contains ("Proceed"));
+    EXPECT_EQ (view.proceedButton.getButtonText(), "Proceed");
+    EXPECT_EQ (view.cancelButton.getButtonText(), "Cancel");
+}
+
+TEST (PythonInstallInfoView, LaysOutTitleMessageAndButtons)
+{
+    struct Case { int height, messageHeight, proceedY; };
+
+    for (const auto& c : { Case { 600, 92, 400 }, Case { 445, 70, 296 } })
+    {
+        SCOPED_TRACE (c.height);
+        PythonInstallInfoView view;
+        view.setBounds (0, 0, 375, c.height);
+
+        EXPECT_EQ (view.titleLabel.getBounds(), Bounds (0, 38, 375, 70));
+        EXPECT_EQ (view.messageLabel.getBounds(), Bounds (0, 108, 375, c.messageHeight));
+        EXPECT_EQ (view.proceedButton.getBounds(), Bounds (40, c.proceedY, 295, 40));
+        EXPECT_EQ (view.cancelButton.getBounds(), Bounds (40, c.proceedY + 45, 295, 40));
+    }
+}
+
+TEST (TroubleshootingPageView, ListsTheTipsInOrder)
+{
+    TroubleshootingPageView view;
+    ASSERT_EQ (view.tipLabels.size(), 5);
+    EXPECT_EQ (view.tipLabels[0]->getText(), "Make sure to install the ASIO driver first then try again (for Windows User).");
+    EXPECT_EQ (view.tipLabels[4]->getText(),
+               "Try to reinstall the firmware. Click on \"Eject\" button at the end of the procedure and unplug the USB cable.");
+    EXPECT_EQ (view.backButton.getButtonText(), "Go Back & Retry");
+    EXPECT_EQ (view.reinstallButton.getButtonText(), "Reinstall in Troubleshooting Mode");
+
+    // The reinstall button lies above its red frame.
+    EXPECT_GT (view.getIndexOfChildComponent (&view.reinstallButton), view.getIndexOfChildComponent (&view.borderButton));
+}
+
+TEST (TroubleshootingPageView, PlacesTipsButtonsHintAndFrame)
+{
+    TroubleshootingPageView view;
+    view.setBounds (0, 0, 275, 627);
+
+    EXPECT_EQ (view.titleLabel.getBounds(), Bounds (0, 10, 275, 80));
+
+    const int tipY[] = { 120, 175, 230, 285, 340 };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (view.tipLabels[i]->getBounds(), Bounds (16, tipY[i], 259, 40)) << i;
+
+    EXPECT_EQ (view.backButton.getBounds(), Bounds (0, 415, 275, 40));
+    EXPECT_EQ (view.hintLabel.getBounds(), Bounds (0, 495, 275, 40));
+    EXPECT_EQ (view.borderButton.getBounds(), Bounds (0, 545, 275, 40));
+    EXPECT_EQ (view.reinstallButton.getBounds(), Bounds (1, 546, 273, 38));
+}
+
+TEST (TroubleshootingPageView, PaintsBulletsSeparatorAndRedFrame)
+{
+    TroubleshootingPageView view;
+    view.setBounds (0, 0, 275, 627);
+    const auto image = renderOnDarkBackground (view, "TroubleshootingPageView");
+    const juce::Colour grey (0xff646464);
+
+    for (const int tipY : { 120, 175, 230, 285, 340 })
+        EXPECT_EQ (image.getPixelAt (5, tipY + 15), grey) << tipY;
+
+    // Separator halfway between the back button's bottom (455) and the hint (495).
+    EXPECT_EQ (image.getPixelAt (137, 475).getRed(), image.getPixelAt (137, 475).getBlue());
+    EXPECT_GT (image.getPixelAt (137, 475).getRed(), 0x40);
+
+    // One red pixel on the frame, then the dark button.
+    EXPECT_EQ (image.getPixelAt (137, 545), juce::Colour (0xffe40009));
+    EXPECT_EQ (image.getPixelAt (137, 547), juce::Colour (0xff111111));
+}
+
+TEST (ViewRendering, EveryViewDrawsItsOwnParts)
+{
+    InitialDeviceInfoView initial;
+    initial.setBounds (0, 0, 375, 445);
+    auto image = renderOnDarkBackground (initial, "InitialDeviceInfoView");
+    EXPECT_EQ (image.getPixelAt (72, 198), juce::Colour (0xffe02020)); // the red capsule's left end
+
+    ConnectedDeviceInfoView connected;
+    connected.setBounds (0, 0, 375, 445);
+    connected.infoRows[0]->setValue ("QM2208A00123");
+    connected.infoRows[1]->setValue ("1.0.2.0 -> 1.0.3.0");
+    connected.infoRows[2]->setValue ("0103");
+    image = renderOnDarkBackground (connected, "ConnectedDeviceInfoView");
+    EXPECT_EQ (image.getPixelAt (50, 296 + 20), juce::Colour (0xffe40009));
+    EXPECT_EQ (image.getPixelAt (50, 341 + 20), juce::Colour (0xff505050));
+
+    FirmwareUpdateProgressView progress;
+    progress.setBounds (0, 0, 375, 445);
+    progress.setProgress (0.4);
+    image = renderOnDarkBackground (progress, "FirmwareUpdateProgressView");
+    EXPECT_EQ (image.getPixelAt (320, 122), juce::Colour (0xff646464)); // track beyond the stripes
+
+    PythonInstallInfoView python;
+    python.setBounds (0, 0, 375, 445);
+    image = renderOnDarkBackground (python, "PythonInstallInfoView");
+    EXPECT_EQ (image.getPixelAt (50, 296 + 20), juce::Colour (0xffe40009));
+
+    MessageToast toast;
+    toast.setBounds (0, 0, 311, 60);
+    toast.setText ("Can't detect any Orvik Amp. Please check the USB connection and try again.");
+    toast.setVisible (true);
+    image = renderOnDarkBackground (toast, "MessageToast");
+    EXPECT_EQ (image.getPixelAt (4, 30), juce::Colour (0xff404040));
+    EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (0xff262626)); // rounded corner
+}
+
+TEST (MessageToast, SetTextDoesNotShowIt)
+{
+    MessageToast toast;
+    toast.setBounds (32, 550, 311, 60);
+    EXPECT_FALSE (toast.isVisible());
+
+    toast.setText ("Hello");
+    EXPECT_EQ (toast.label.getText(), "Hello");
+    EXPECT_FALSE (toast.isVisible());
+    EXPECT_EQ (toast.label.getBounds(), Bounds (0, 0, 311, 60));
+}
+
+TEST (MessageToast, FadesInAndHidesAfterTheDuration)
+{
+    MessageToast toast;
+    toast.setBounds (32, 550, 311, 60);
+
+    toast.show (700);
+    EXPECT_TRUE (toast.isVisible());
+    EXPECT_LT (toast.getAlpha(), 1.0f); // starts transparent
+
+    runMessageLoopFor (450);
+    EXPECT_TRUE (toast.isVisible());
+    EXPECT_FLOAT_EQ (toast.getAlpha(), 1.0f); // faded in after 200 ms
+
+    runMessageLoopFor (900);
+    EXPECT_FALSE (toast.isVisible());
+    EXPECT_FALSE (toast.isTimerRunning());
+}
+
+TEST (MessageToast, ASecondShowRestartsTheTimeWithoutFadingAgain)
+{
+    MessageToast toast;
+    toast.setBounds (32, 550, 311, 60);
+
+    toast.show (700);
+    runMessageLoopFor (450);
+    ASSERT_FLOAT_EQ (toast.getAlpha(), 1.0f);
+
+    toast.show (700);
+    EXPECT_FLOAT_EQ (toast.getAlpha(), 1.0f); // fully visible: no new fade-in
+
+    runMessageLoopFor (450); // 900 ms after the first call, 450 after the second
+    EXPECT_TRUE (toast.isVisible());
+
+    runMessageLoopFor (900);
+    EXPECT_FALSE (toast.isVisible());
+}

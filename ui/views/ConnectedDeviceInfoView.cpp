@@ -1,0 +1,42 @@
+#include "ui/views/ConnectedDeviceInfoView.h"
+
+#include "ui/views/ViewStyle.h"
+
+ConnectedDeviceInfoView::ConnectedDeviceInfoView()
+{
+    for (auto* name : { "Serial Number", "MCU Firmware Version", "BT Version" })
+        addAndMakeVisible (infoRows.add (std::make_unique<DeviceInfoEditView> (name)));
+
+    ui::style::setUpButton (updateButton, "Update Firmware", 0xffe40009, 0xffffffff);
+    updateButton.setLookAndFeel (&connectButtonLookAndFeel);
+    addAndMakeVisible (updateButton);
+
+    ui::style::setUpButton (cancelButton, "Cancel", 0xff505050, 0xffffffff);
+    cancelButton.setLookAndFeel (&connectButtonLookAndFeel);
+    addAndMakeVisible (cancelButton);
+
+    for (int item = 0; item < 3; ++item)
+        rowLayout.setItemLayout (item, 70, 70, 70);
+
+    rowLayout.setItemLayout (3, 0, 40, 40);
+    rowLayout.setItemLayout (4, 0, 40, 40);
+}
+
+ConnectedDeviceInfoView::~ConnectedDeviceInfoView()
+{
+    updateButton.setLookAndFeel (nullptr);
+    cancelButton.setLookAndFeel (nullptr);
+}
+
+void ConnectedDeviceInfoView::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    // Only the three rows are placed with rowLayout; its last two items just take up slack.
+    juce::Component* rows[] = { infoRows[0], infoRows[1], infoRows[2] };
+    rowLayout.layOutComponents (rows, 3, 0, 20, w, h / 2, true, true);
+
+    updateButton.setBounds (40, 2 * h / 3, w - 80, 40);
+    cancelButton.setBounds (40, updateButton.getBottom() + 5, w - 80, 40);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/lookandfeel/ConnectButtonLookAndFeel.h"
+#include "ui/views/DeviceInfoEditView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The connected screen: serial number, MCU firmware version and Bluetooth version rows, then
+    the "Update Firmware" and "Cancel" buttons. The owner writes the rows' values and listens to
+    the buttons. */
+class ConnectedDeviceInfoView : public juce::Component
+{
+public:
+    /** Indexes of infoRows. */
+    enum Row
+    {
+        serialNumberRow = 0,
+        mcuFirmwareRow = 1,
+        bluetoothFirmwareRow = 2
+    };
+
+    ConnectedDeviceInfoView();
+    ~ConnectedDeviceInfoView() override;
+
+    void resized() override;
+
+    juce::OwnedArray<DeviceInfoEditView> infoRows; ///< always three rows, in Row order
+    juce::TextButton updateButton;                 ///< "Update Firmware"
+    juce::TextButton cancelButton;                 ///< "Cancel"
+    lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
+    juce::StretchableLayoutManager rowLayout;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectedDeviceInfoView)
+};

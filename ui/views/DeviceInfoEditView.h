@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** One information row of the connected screen: a bold name above its value, with a faint
+    separator underneath. */
+class DeviceInfoEditView : public juce::Component
+{
+public:
+    /** @param name the row's fixed name, e.g. "Serial Number". */
+    explicit DeviceInfoEditView (const juce::String& name);
+
+    /** Sets the value text without notification. */
+    void setValue (const juce::String& value);
+
+    /** The value text as last set. */
+    juce::String getValue() const;
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+    juce::Label nameLabel;
+    juce::Label valueLabel;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceInfoEditView)
+};

@@ -1,0 +1,54 @@
+#include "ui/views/FirmwareUpdateProgressView.h"
+
+#include "ui/Fonts.h"
+#include "ui/views/ViewStyle.h"
+
+#include <cmath>
+
+namespace
+{
+juce::String statusText (bool installingPython, double fraction)
+{
+    // std::lround rounds halves away from zero: 0.005 shows as 1%.
+    const auto percent = std::lround (fraction * 100.0);
+    return juce::String (installingPython ? "Installing Python... " : "Updating Firmware... ")
+           + juce::String (static_cast<juce::int64> (percent)) + "%";
+}
+} // namespace
+
+FirmwareUpdateProgressView::FirmwareUpdateProgressView()
+{
+    ui::style::setUpLabel (statusLabel, statusText (false, 0.0), ui::titleFont(), 0xffffffff,
+                           juce::Justification::centred);
+    addAndMakeVisible (statusLabel);
+
+    ui::style::setUpLabel (hintLabel, "Please do not disconnect USB cable from Orvik GO.", ui::mediumFont(),
+                           0xff646464, juce::Justification::centred);
+    addAndMakeVisible (hintLabel);
+
+    progressBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff646464));
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xffe40009));
+    progressBar.setLookAndFeel (&progressBarLookAndFeel);
+    addAndMakeVisible (progressBar);
+}
+
+FirmwareUpdateProgressView::~FirmwareUpdateProgressView()
+{
+    progressBar.setLookAndFeel (nullptr);
+}
+
+void FirmwareUpdateProgressView::setProgress (double fraction)
+{
+    progress = fraction;
+    statusLabel.setText (statusText (installingPython, fraction), juce::dontSendNotification);
+    resized();
+}
+
+void FirmwareUpdateProgressView::resized()
+{
+    const int w = getWidth();
+
+    statusLabel.setBounds (40, 40, w - 80, 40);
+    progressBar.setBounds (40, statusLabel.getBottom() + 40, w - 80, 5);
+    hintLabel.setBounds (40, progressBar.getBottom() + 40, w - 80, 40);
+}

@@ -1,0 +1,50 @@
+#include "ui/views/PythonInstallInfoView.h"
+
+#include "ui/Fonts.h"
+#include "ui/views/ViewStyle.h"
+
+PythonInstallInfoView::PythonInstallInfoView()
+{
+    ui::style::setUpLabel (titleLabel, "Additional Software Required", ui::titleFont(), 0xffc8c8c8,
+                           juce::Justification::centredTop);
+    titleLabel.setSize (titleLabel.getWidth(), 80);
+    addAndMakeVisible (titleLabel);
+
+    ui::style::setUpLabel (messageLabel,
+                           "This updater requires Python 2 to be installed on your Mac in order to proceed with the "
+                           "Orvik GO firmware update. You may install it manually or click \"Proceed\" and the "
+                           "updater will install it for you.",
+                           ui::mediumFont(), 0xff787878, juce::Justification::centredTop);
+    addAndMakeVisible (messageLabel);
+
+    ui::style::setUpButton (proceedButton, "Proceed", 0xffe40009, 0xffffffff);
+    proceedButton.setLookAndFeel (&connectButtonLookAndFeel);
+    addAndMakeVisible (proceedButton);
+
+    ui::style::setUpButton (cancelButton, "Cancel", 0xff505050, 0xffffffff);
+    cancelButton.setLookAndFeel (&connectButtonLookAndFeel);
+    addAndMakeVisible (cancelButton);
+
+    rowLayout.setItemLayout (0, 70, 70, 70);
+    rowLayout.setItemLayout (1, 70, 70, 70);
+    rowLayout.setItemLayout (2, 0, 40, 40);
+    rowLayout.setItemLayout (3, 0, 40, 40);
+}
+
+PythonInstallInfoView::~PythonInstallInfoView()
+{
+    proceedButton.setLookAndFeel (nullptr);
+    cancelButton.setLookAndFeel (nullptr);
+}
+
+void PythonInstallInfoView::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    juce::Component* rows[] = { &titleLabel, &messageLabel };
+    rowLayout.layOutComponents (rows, 2, 0, 38, w, h / 3, true, true);
+
+    proceedButton.setBounds (40, 2 * h / 3, w - 80, 40);
+    cancelButton.setBounds (40, proceedButton.getBottom() + 5, w - 80, 40);
+}

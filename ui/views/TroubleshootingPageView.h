@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui/lookandfeel/ConnectButtonLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+/** The tips shown on the troubleshooting page, in order. */
+inline constexpr std::array<const char*, 5> troubleshootingTips {
+    "Make sure to install the ASIO driver first then try again (for Windows User).",
+    "Make sure to run the firmware updater with system administrator privilege.",
+    "If the computer doesn't recognize your Orvik, try unplugging and replugging the Orvik USB cable.",
+    "Try another USB port, then rerun firmware updater.",
+    "Try to reinstall the firmware. Click on \"Eject\" button at the end of the procedure and unplug the USB cable."
+};
+
+/** The troubleshooting page: a title, the bulleted tips, "Go Back & Retry", a hint and the dark
+    "Reinstall in Troubleshooting Mode" button in a thin red frame. The owner listens to
+    backButton and reinstallButton. */
+class TroubleshootingPageView : public juce::Component
+{
+public:
+    TroubleshootingPageView();
+    ~TroubleshootingPageView() override;
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+    juce::Label titleLabel;
+    juce::OwnedArray<juce::Label> tipLabels; ///< one per entry of troubleshootingTips
+    juce::Label hintLabel;
+    juce::TextButton backButton;      ///< "Go Back & Retry"
+    juce::TextButton borderButton;    ///< red capsule one pixel larger behind reinstallButton: its frame
+    juce::TextButton reinstallButton; ///< "Reinstall in Troubleshooting Mode"
+    lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TroubleshootingPageView)
+};
