@@ -1,0 +1,71 @@
+#include "app/CommandLineDispatch.h"
+
+#include "app/ConsoleOperations.h"
+#include "device/DeviceManager.h"
+
+#include <iostream>
+#include <stdexcept>
+
+ConsoleCommand consoleCommandFor (const juce::StringArray& arguments)
+{
+    static const std::pair<const char*, ConsoleCommand> options[] = {
+        { "--path", ConsoleCommand::path },       { "--reset", ConsoleCommand::reset },
+        { "--bt", ConsoleCommand::bt },           { "--python", ConsoleCommand::python },
+        { "--version", ConsoleCommand::version }, { "--battery", ConsoleCommand::battery },
+    };
+
+    const auto first = arguments.isEmpty() ? juce::String() : arguments[0];
+
+    for (const auto& [option, command] : options)
+        if (first == option)
+            return command;
+
+    return ConsoleCommand::none;
+}
+
+/** The full path of the image named on the command line: relative names resolve against the
+    working directory, and a missing name stays empty so that loading it fails. */
+static std::string imagePathArgument (const juce::StringArray& arguments)
+{
+    const auto name = arguments[1];
+
+    if (name.isEmpty())
+        return {};
+
+    return juce::File::getCurrentWorkingDirectory().getChildFile (name).getFullPathName().toStdString();
+}
+
+bool runConsoleCommand (const juce::StringArray& arguments)
+{
+    const auto command = consoleCommandFor (arguments);
+
+    if (command == ConsoleCommand::none)
+        return false;
+
+    try
+    {
+        switch (command)
+        {
+            case ConsoleCommand::path:
+                runFirmwareUpdateFromFile (imagePathArgument (arguments));
+                break;
+            case ConsoleCommand::reset:   runFactoryReset(); break;
+            case ConsoleCommand::bt:      runBluetoothUpdate(); break;
+            case ConsoleCommand::version: printDeviceVersions(); break;
+            case ConsoleCommand::battery: printBatteryStatus(); break;
+            case ConsoleCommand::python:
+                std::cout << "Don't need to install Python in Windows" << std::endl;
+                break;
+            case ConsoleCommand::none:
+                break;
+        }
+    }
+    catch (const std::exception& error)
+    {
+        // A console run ends with a report, never with an escaped exception.
+        std::cout << "Operation failed: " << error.what() << std::endl;
+        qm::DeviceManager::getInstance().disconnect();
+    }
+
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The console operations the first command-line argument can ask for. */
+enum class ConsoleCommand
+{
+    none, ///< no option, or an unknown one: the window opens
+    path,
+    reset,
+    bt,
+    python,
+    version,
+    battery
+};
+
+/** Which operation the arguments (without the program path) ask for. Only the first
+    argument counts, and it must equal an option exactly. */
+ConsoleCommand consoleCommandFor (const juce::StringArray& arguments);
+
+/** Runs the console operation the arguments ask for, to completion.
+    Returns false, doing nothing, when they ask for the window. */
+bool runConsoleCommand (const juce::StringArray& arguments);

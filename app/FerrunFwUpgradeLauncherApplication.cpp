@@ -1,0 +1,68 @@
+#include "app/FerrunFwUpgradeLauncherApplication.h"
+
+#include "app/CommandLineDispatch.h"
+#include "app/Platform.h"
+#include "device/DeviceManager.h"
+#include "ui/MainComponent.h"
+
+FerrunFwUpgradeLauncherApplication::~FerrunFwUpgradeLauncherApplication()
+{
+    mainWindow = nullptr;
+}
+
+void FerrunFwUpgradeLauncherApplication::initialise (const juce::String&)
+{
+    // An option runs its operation to completion right here; the quit posted afterwards ends
+    // the process before the message loop would start.
+    if (runConsoleCommand (platform::commandLineArguments()))
+    {
+        quit();
+        return;
+    }
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void FerrunFwUpgradeLauncherApplication::shutdown()
+{
+    mainWindow = nullptr;
+
+    // Close the ports while the framework is still alive, whatever ended the program.
+    auto& manager = qm::DeviceManager::getInstance();
+    manager.stopMonitoring();
+    manager.disconnect();
+}
+
+//==============================================================================
+FerrunFwUpgradeLauncherApplication::MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name,
+                      juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                      DocumentWindow::allButtons)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainComponent(), true);
+    setResizable (true, true);
+
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds())->userArea;
+    setTopLeftPosition (area.getX() + area.getWidth() / 2 - getWidth() / 2,
+                        area.getY() + area.getHeight() / 2 - getHeight() / 2);
+
+    setName ("Orvik GO Firmware Updater");
+    setVisible (true);
+}
+
+void FerrunFwUpgradeLauncherApplication::MainWindow::closeButtonPressed()
+{
+    auto& manager = qm::DeviceManager::getInstance();
+
+    // "SetFwStatus" 1: the amplifier leaves update mode and runs normally again.
+    if (auto* device = manager.currentDevice())
+    {
+        static constexpr uint8_t setNormalStatus[] = { 0xF0, 'S', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0x01, 0xF7 };
+        device->send (setNormalStatus, static_cast<int> (sizeof (setNormalStatus)));
+    }
+
+    manager.stopMonitoring();
+    manager.disconnect();
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The updater: a console tool when started with one of its options, a window otherwise. */
+class FerrunFwUpgradeLauncherApplication : public juce::JUCEApplication
+{
+public:
+    FerrunFwUpgradeLauncherApplication() = default;
+    ~FerrunFwUpgradeLauncherApplication() override;
+
+    const juce::String getApplicationName() override { return "Orvik GO Firmware Updater"; }
+    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+
+    /** The main window frame; its content is the updater's MainComponent. */
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name);
+
+        /** Leaves a connected amplifier in normal mode, then disconnects and quits. */
+        void closeButtonPressed() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};

@@ -1,0 +1,3 @@
+#include "app/FerrunFwUpgradeLauncherApplication.h"
+
+START_JUCE_APPLICATION (FerrunFwUpgradeLauncherApplication)

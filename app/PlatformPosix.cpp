@@ -1,0 +1,28 @@
+#include "app/Platform.h"
+
+#include <juce_events/juce_events.h>
+
+namespace platform
+{
+juce::StringArray commandLineArguments()
+{
+    // The framework keeps the arguments main() was given, without the program path.
+    return juce::JUCEApplicationBase::getCommandLineParameterArray();
+}
+
+juce::File temporaryDirectory()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
+
+juce::File currentWorkingDirectory()
+{
+    return juce::File::getCurrentWorkingDirectory();
+}
+
+std::u16string utf8ToUtf16 (const std::string& text)
+{
+    const auto utf16 = juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())).toUTF16();
+    return std::u16string (reinterpret_cast<const char16_t*> (utf16.getAddress()));
+}
+} // namespace platform

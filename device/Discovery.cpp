@@ -1,0 +1,187 @@
+#include "device/Discovery.h"
+
+#include "device/MessageThread.h"
+#include "device/QmUsbMidiG1.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/SevenBits.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace qmhw
+{
+namespace
+{
+    constexpr uint8_t identifyRequestKind = 0x02;
+    constexpr uint8_t identifyReplyKind = 0x03;
+    constexpr uint8_t identifyCommand = 0x12;
+
+    /** Closes the probe inputs. They are taken out under the lock but destroyed outside it,
+        because closing waits for an input's thread, which may be waiting for that lock. */
+    void closeProbeInputs (DiscoveryState& state)
+    {
+        std::map<MidiInputPort*, DiscoveryState::ProbeInput> inputs;
+
+        {
+            std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+            inputs.swap (state.probeInputs);
+        }
+
+        inputs.clear();
+    }
+} // namespace
+
+DiscoveryState& discoveryState()
+{
+    static DiscoveryState state;
+    return state;
+}
+
+bool isAmplifierPortName (const juce::String& name)
+{
+    return name.contains ("Orvik") || name.contains ("G1");
+}
+
+void DeviceManagerCallback::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const auto length = message.getRawDataSize();
+
+    if (! qm::isValidCommandFrame (data, length)
+        || data[qm::frame::kindOffset] != identifyReplyKind
+        || data[qm::frame::commandOffset] != identifyCommand)
+        return;
+
+    // Only the first four decoded bytes count, and the first packed group holds seven.
+    uint8_t decoded[7] = {};
+    const auto packedLength = std::min (length - qm::frame::overhead, 8);
+    const auto decodedLength = qm::decodeSevenBits (data + qm::frame::payloadOffset, decoded, packedLength);
+    const auto id = DeviceId::fromIdentifyReply (decoded, decodedLength, length);
+
+    auto& state = discoveryState();
+    std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+    const auto probe = state.probeInputs.find (source);
+
+    if (probe == state.probeInputs.end())
+        return;
+
+    state.foundDevices.push_back ({ id, probe->second.portNumber, state.probeOutputPort.load() });
+
+    // One reply per input: later replies would belong to another probe.
+    source->stop();
+}
+
+void discoverDevices()
+{
+    auto& state = discoveryState();
+    auto& ports = MidiPortBackend::get();
+    std::lock_guard<std::mutex> discoveryLock (state.discoveryMutex);
+
+    closeProbeInputs (state);
+
+    {
+        std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+        state.foundDevices.clear();
+    }
+
+    juce::StringArray inputNames;
+    runOnMessageThread ([&] { inputNames = ports.getInputNames(); });
+
+    for (int i = 0; i < inputNames.size(); ++i)
+    {
+        std::cout << "Found MIDI IN device:" << inputNames[i] << std::endl;
+
+        if (! isAmplifierPortName (inputNames[i]))
+            continue;
+
+        std::unique_ptr<MidiInputPort> input;
+        runOnMessageThread ([&] { input = ports.openInput (i, &state.deviceProbeCallback); });
+
+        if (input == nullptr)
+            continue;
+
+        auto* port = input.get();
+
+        {
+            std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+            state.probeInputs[port] = { std::move (input), i };
+        }
+
+        port->start();
+        std::cout << "Start this MIDI input device" << std::endl;
+    }
+
+    juce::StringArray outputNames;
+    runOnMessageThread ([&] { outputNames = ports.getOutputNames(); });
+
+    for (int j = 0; j < outputNames.size(); ++j)
+    {
+        std::cout << "Found MIDI OUT device:" << outputNames[j] << std::endl;
+
+        if (! isAmplifierPortName (outputNames[j]))
+            continue;
+
+        std::unique_ptr<MidiOutputPort> output;
+        runOnMessageThread ([&] { output = ports.openOutput (j); });
+
+        if (output == nullptr)
+            continue;
+
+        uint8_t probe[qm::frame::overhead];
+        const auto probeLength = qm::buildCommandFrame (0, identifyRequestKind, identifyCommand, nullptr, 0, probe);
+
+        state.probeOutputPort = j;
+        std::cout << "This MIDI Out device is available" << std::endl;
+        output->sendMessageNow (juce::MidiMessage (probe, probeLength));
+
+        // Replies heard during this pause belong to this output.
+        std::this_thread::sleep_for (std::chrono::milliseconds (state.probeWaitMs.load()));
+        output.reset();
+    }
+
+    closeProbeInputs (state);
+
+    // Keep only the amplifiers whose ports can really be opened. A trial device looks itself
+    // up in the list while it opens, so the list is left alone until every trial is done.
+    std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+    std::vector<FoundDevice> openable;
+
+    for (const auto& device : state.foundDevices)
+    {
+        QmUsbMidiG1 trial (device.id);
+
+        if (trial.open())
+            openable.push_back (device);
+
+        trial.close();
+    }
+
+    state.foundDevices = std::move (openable);
+}
+
+std::vector<FoundDevice> foundDevicesSnapshot()
+{
+    auto& state = discoveryState();
+    std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+    return state.foundDevices;
+}
+
+bool findFoundDevice (const DeviceId& id, FoundDevice& result)
+{
+    auto& state = discoveryState();
+    std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+
+    for (const auto& device : state.foundDevices)
+    {
+        if (device.id == id)
+        {
+            result = device;
+            return true;
+        }
+    }
+
+    return false;
+}
+} // namespace qmhw

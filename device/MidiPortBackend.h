@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace qmhw
+{
+class MidiInputPort;
+
+/** Receives the messages of an opened MIDI input, on that input's own thread. */
+class MidiPortCallback
+{
+public:
+    virtual ~MidiPortCallback() = default;
+
+    virtual void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) = 0;
+};
+
+/** An opened MIDI input port; closed when destroyed. */
+class MidiInputPort
+{
+public:
+    virtual ~MidiInputPort() = default;
+
+    /** Starts delivering messages to the callback. */
+    virtual void start() = 0;
+
+    /** Stops delivering messages. Safe to call from inside the callback. */
+    virtual void stop() = 0;
+};
+
+/** An opened MIDI output port; closed when destroyed. */
+class MidiOutputPort
+{
+public:
+    virtual ~MidiOutputPort() = default;
+
+    /** Sends one complete message; returns once the system has taken it.
+        False when the port is known to be gone. */
+    virtual bool sendMessageNow (const juce::MidiMessage& message) = 0;
+};
+
+/** The one place the updater reaches MIDI ports through.
+
+    The system's ports are used unless the environment variable ORVIK_VIRTUAL_MIDI names a
+    folder, in which case the virtual ports offered in that folder are used instead.
+    Ports are addressed by their position in the name lists. Port lists and opening are meant
+    to run on the message thread; sending and stopping may run on any thread.
+*/
+class MidiPortBackend
+{
+public:
+    virtual ~MidiPortBackend() = default;
+
+    /** The backend chosen for this process (decided on first use). */
+    static MidiPortBackend& get();
+
+    virtual juce::StringArray getInputNames() = 0;
+    virtual juce::StringArray getOutputNames() = 0;
+
+    /** Opens input number index with callback as its receiver; null when it cannot be opened. */
+    virtual std::unique_ptr<MidiInputPort> openInput (int index, MidiPortCallback* callback) = 0;
+
+    /** Opens output number index; null when it cannot be opened. */
+    virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
+};
+} // namespace qmhw

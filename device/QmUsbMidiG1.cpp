@@ -1,0 +1,76 @@
+#include "device/QmUsbMidiG1.h"
+
+#include "device/Discovery.h"
+#include "device/MessageThread.h"
+
+namespace qmhw
+{
+QmUsbMidiG1::QmUsbMidiG1 (const DeviceId& deviceIdentity) : id (deviceIdentity) {}
+
+QmUsbMidiG1::~QmUsbMidiG1()
+{
+    // The input's thread must be gone before the slots and receive buffer are destroyed.
+    close();
+}
+
+bool QmUsbMidiG1::open()
+{
+    FoundDevice found;
+
+    if (findFoundDevice (id, found))
+        rememberedPorts = std::make_unique<FoundDevice> (found);
+
+    if (rememberedPorts == nullptr)
+        return false;
+
+    bool opened = false;
+    runOnMessageThread ([&] { opened = openPorts (rememberedPorts->inputPort, rememberedPorts->outputPort); });
+    return opened;
+}
+
+bool QmUsbMidiG1::openPorts (int inputPort, int outputPort)
+{
+    if (input != nullptr && output != nullptr)
+        return true;
+
+    auto& ports = MidiPortBackend::get();
+    auto newInput = ports.openInput (inputPort, this);
+
+    if (newInput == nullptr)
+        return false;
+
+    auto newOutput = ports.openOutput (outputPort);
+
+    if (newOutput == nullptr)
+        return false; // the input closes again as newInput goes
+
+    input = std::move (newInput);
+    output = std::move (newOutput);
+    input->start();
+    return true;
+}
+
+void QmUsbMidiG1::close()
+{
+    input.reset();
+    output.reset();
+}
+
+void QmUsbMidiG1::handleIncomingMidiMessage (MidiInputPort*, const juce::MidiMessage& message)
+{
+    onMidiReceived (message);
+    onBytesReceived (message.getRawData(), message.getRawDataSize());
+}
+
+int QmUsbMidiG1::writeRaw (const uint8_t* data, int length)
+{
+    if (output == nullptr)
+        return -1;
+
+    const juce::MidiMessage message (data, length, 0.0);
+    onMidiSent (message);
+
+    // The system's ports report no errors; a virtual port reports a device that vanished.
+    return output->sendMessageNow (message) ? length : -1;
+}
+} // namespace qmhw

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "device/DeviceId.h"
+#include "device/MidiPortBackend.h"
+#include "device/QmDevice.h"
+
+#include <memory>
+
+namespace qmhw
+{
+/** An amplifier reached through its pair of USB-MIDI ports.
+
+    The ports are looked up by identity in the found-devices list each time the device is
+    opened; a device that has left the list reopens the ports it used last.
+*/
+class QmUsbMidiG1 : public QmDevice,
+                    public MidiPortCallback
+{
+public:
+    explicit QmUsbMidiG1 (const DeviceId& id);
+    ~QmUsbMidiG1() override;
+
+    bool open() override;
+    void close() override;
+    const DeviceId* deviceId() const override { return &id; }
+
+    /** Called with each received message before it is handled. */
+    virtual void onMidiReceived (const juce::MidiMessage&) {}
+
+    /** Called with each message just before it is sent. */
+    virtual void onMidiSent (const juce::MidiMessage&) {}
+
+    void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
+
+protected:
+    int writeRaw (const uint8_t* data, int length) override;
+
+private:
+    bool openPorts (int inputPort, int outputPort);
+
+    DeviceId id;
+    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<MidiOutputPort> output;
+    std::unique_ptr<FoundDevice> rememberedPorts;
+};
+} // namespace qmhw

@@ -1,0 +1,90 @@
+#include "device/SystemMidiPorts.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace qmhw
+{
+namespace
+{
+    juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+    {
+        juce::StringArray names;
+
+        for (const auto& device : devices)
+            names.add (device.name);
+
+        return names;
+    }
+
+    class SystemMidiInputPort final : public MidiInputPort,
+                                      private juce::MidiInputCallback
+    {
+    public:
+        SystemMidiInputPort (const juce::String& identifier, MidiPortCallback* receiver)
+            : callback (receiver), input (juce::MidiInput::openDevice (identifier, this))
+        {
+        }
+
+        ~SystemMidiInputPort() override
+        {
+            if (input != nullptr)
+                input->stop();
+        }
+
+        bool isOpen() const noexcept { return input != nullptr; }
+        void start() override { input->start(); }
+        void stop() override { input->stop(); }
+
+    private:
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
+        {
+            callback->handleIncomingMidiMessage (this, message);
+        }
+
+        MidiPortCallback* callback;
+        std::unique_ptr<juce::MidiInput> input;
+    };
+
+    class SystemMidiOutputPort final : public MidiOutputPort
+    {
+    public:
+        explicit SystemMidiOutputPort (std::unique_ptr<juce::MidiOutput> port) : output (std::move (port)) {}
+
+        bool sendMessageNow (const juce::MidiMessage& message) override
+        {
+            output->sendMessageNow (message);
+            return true;
+        }
+
+    private:
+        std::unique_ptr<juce::MidiOutput> output;
+    };
+} // namespace
+
+juce::StringArray SystemMidiPorts::getInputNames() { return namesOf (juce::MidiInput::getAvailableDevices()); }
+juce::StringArray SystemMidiPorts::getOutputNames() { return namesOf (juce::MidiOutput::getAvailableDevices()); }
+
+std::unique_ptr<MidiInputPort> SystemMidiPorts::openInput (int index, MidiPortCallback* callback)
+{
+    const auto devices = juce::MidiInput::getAvailableDevices();
+
+    if (! juce::isPositiveAndBelow (index, devices.size()) || callback == nullptr)
+        return nullptr;
+
+    auto port = std::make_unique<SystemMidiInputPort> (devices[index].identifier, callback);
+    return port->isOpen() ? std::move (port) : nullptr;
+}
+
+std::unique_ptr<MidiOutputPort> SystemMidiPorts::openOutput (int index)
+{
+    const auto devices = juce::MidiOutput::getAvailableDevices();
+
+    if (! juce::isPositiveAndBelow (index, devices.size()))
+        return nullptr;
+
+    if (auto output = juce::MidiOutput::openDevice (devices[index].identifier))
+        return std::make_unique<SystemMidiOutputPort> (std::move (output));
+
+    return nullptr;
+}
+} // namespace qmhw

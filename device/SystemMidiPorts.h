@@ -1,0 +1,16 @@
+#pragma once
+
+#include "device/MidiPortBackend.h"
+
+namespace qmhw
+{
+/** The operating system's MIDI ports, through juce::MidiInput and juce::MidiOutput. */
+class SystemMidiPorts final : public MidiPortBackend
+{
+public:
+    juce::StringArray getInputNames() override;
+    juce::StringArray getOutputNames() override;
+    std::unique_ptr<MidiInputPort> openInput (int index, MidiPortCallback* callback) override;
+    std::unique_ptr<MidiOutputPort> openOutput (int index) override;
+};
+} // namespace qmhw

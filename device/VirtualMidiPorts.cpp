@@ -1,0 +1,187 @@
+#include "device/VirtualMidiPorts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace qmhw
+{
+namespace
+{
+    /** The socket entries of a folder, sorted ascending by name. */
+    std::vector<std::string> socketNamesIn (const std::string& directory)
+    {
+        std::vector<std::string> names;
+
+        if (auto* dir = ::opendir (directory.c_str()))
+        {
+            while (auto* entry = ::readdir (dir))
+            {
+                struct stat info {};
+                const auto path = directory + "/" + entry->d_name;
+
+                if (::lstat (path.c_str(), &info) == 0 && S_ISSOCK (info.st_mode))
+                    names.emplace_back (entry->d_name);
+            }
+
+            ::closedir (dir);
+        }
+
+        std::sort (names.begin(), names.end());
+        return names;
+    }
+
+    juce::StringArray toStringArray (const std::vector<std::string>& names)
+    {
+        juce::StringArray result;
+
+        for (const auto& name : names)
+            result.add (juce::String::fromUTF8 (name.c_str()));
+
+        return result;
+    }
+
+    /** Connects to the socket of port number index in directory; -1 when that fails. */
+    int connectToPort (const std::string& directory, int index)
+    {
+        const auto names = socketNamesIn (directory);
+
+        if (index < 0 || static_cast<size_t> (index) >= names.size())
+            return -1;
+
+        const auto path = directory + "/" + names[static_cast<size_t> (index)];
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+
+        if (path.size() >= sizeof (address.sun_path))
+            return -1;
+
+        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+
+        const auto fd = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+
+        if (fd < 0)
+            return -1;
+
+        if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+        {
+            ::close (fd);
+            return -1;
+        }
+
+        return fd;
+    }
+
+    //==============================================================================
+    class VirtualMidiInputPort final : public MidiInputPort
+    {
+    public:
+        VirtualMidiInputPort (int socketFd, MidiPortCallback* receiver)
+            : fd (socketFd), callback (receiver), reader ([this] { readPackets(); })
+        {
+        }
+
+        ~VirtualMidiInputPort() override
+        {
+            // Wakes the reader out of recv(); it then ends and is joined.
+            ::shutdown (fd, SHUT_RDWR);
+
+            if (reader.joinable())
+                reader.join();
+
+            ::close (fd);
+        }
+
+        void start() override { started = true; }
+        void stop() override { started = false; }
+
+    private:
+        void readPackets()
+        {
+            std::vector<uint8_t> packet (VirtualMidiPorts::maxPacketSize);
+
+            for (;;)
+            {
+                const auto received = ::recv (fd, packet.data(), packet.size(), 0);
+
+                if (received < 0 && errno == EINTR)
+                    continue;
+
+                if (received <= 0)
+                    return; // closed by us or the device was unplugged
+
+                if (started)
+                    callback->handleIncomingMidiMessage (this, juce::MidiMessage (packet.data(), static_cast<int> (received)));
+            }
+        }
+
+        const int fd;
+        MidiPortCallback* const callback;
+        std::atomic<bool> started { false };
+        std::thread reader;
+    };
+
+    //==============================================================================
+    class VirtualMidiOutputPort final : public MidiOutputPort
+    {
+    public:
+        explicit VirtualMidiOutputPort (int socketFd) : fd (socketFd)
+        {
+            // A device that stops reading must not block the updater for ever.
+            timeval timeout { 2, 0 };
+            ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
+        }
+
+        ~VirtualMidiOutputPort() override { ::close (fd); }
+
+        bool sendMessageNow (const juce::MidiMessage& message) override
+        {
+            const auto size = static_cast<size_t> (message.getRawDataSize());
+
+            for (;;)
+            {
+                // MSG_NOSIGNAL: a device that vanished must not kill the process with SIGPIPE.
+                const auto sent = ::send (fd, message.getRawData(), size, MSG_NOSIGNAL);
+
+                if (sent < 0 && errno == EINTR)
+                    continue;
+
+                return sent == static_cast<ssize_t> (size);
+            }
+        }
+
+    private:
+        const int fd;
+    };
+} // namespace
+
+VirtualMidiPorts::VirtualMidiPorts (std::string portFolder) : folder (std::move (portFolder)) {}
+
+juce::StringArray VirtualMidiPorts::getInputNames() { return toStringArray (socketNamesIn (folder + "/in")); }
+juce::StringArray VirtualMidiPorts::getOutputNames() { return toStringArray (socketNamesIn (folder + "/out")); }
+
+std::unique_ptr<MidiInputPort> VirtualMidiPorts::openInput (int index, MidiPortCallback* callback)
+{
+    if (callback == nullptr)
+        return nullptr;
+
+    const auto fd = connectToPort (folder + "/in", index);
+    return fd < 0 ? nullptr : std::make_unique<VirtualMidiInputPort> (fd, callback);
+}
+
+std::unique_ptr<MidiOutputPort> VirtualMidiPorts::openOutput (int index)
+{
+    const auto fd = connectToPort (folder + "/out", index);
+    return fd < 0 ? nullptr : std::make_unique<VirtualMidiOutputPort> (fd);
+}
+} // namespace qmhw

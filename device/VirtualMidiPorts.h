@@ -1,0 +1,31 @@
+#pragma once
+
+#include "device/MidiPortBackend.h"
+
+#include <string>
+
+namespace qmhw
+{
+/** MIDI ports emulated with Unix-domain sockets in one folder.
+
+    <folder>/in/<name> is a SOCK_SEQPACKET socket for a MIDI input port (device to computer),
+    <folder>/out/<name> one for a MIDI output port (computer to device). Every packet is one
+    complete MIDI message. The port lists are the socket entries of in/ and out/, sorted by name.
+*/
+class VirtualMidiPorts final : public MidiPortBackend
+{
+public:
+    /** Largest packet a virtual port carries. */
+    static constexpr int maxPacketSize = 65536;
+
+    explicit VirtualMidiPorts (std::string folder);
+
+    juce::StringArray getInputNames() override;
+    juce::StringArray getOutputNames() override;
+    std::unique_ptr<MidiInputPort> openInput (int index, MidiPortCallback* callback) override;
+    std::unique_ptr<MidiOutputPort> openOutput (int index) override;
+
+private:
+    std::string folder;
+};
+} // namespace qmhw

@@ -1,0 +1,6 @@
+#include "ui/MainComponent.h"
+
+MainComponent::MainComponent()
+{
+    setSize (375, 667);
+}
