@@ -289,8 +289,14 @@ TEST (ViewRendering, EveryViewDrawsItsOwnParts)
     FirmwareUpdateProgressView progress;
     progress.setBounds (0, 0, 375, 445);
     progress.setProgress (0.4);
+    runMessageLoopFor (800); // the bar catches up with the value in small steps
     image = renderOnDarkBackground (progress, "FirmwareUpdateProgressView");
     EXPECT_EQ (image.getPixelAt (320, 122), juce::Colour (0xff646464)); // track beyond the stripes
+
+    int redPixels = 0; // stripes over the first 40 % of the 295-pixel bar
+    for (int x = 40; x < 40 + 118; ++x)
+        redPixels += image.getPixelAt (x, 122) == juce::Colour (0xffe40009) ? 1 : 0;
+    EXPECT_GT (redPixels, 40);
 
     PythonInstallInfoView python;
     python.setBounds (0, 0, 375, 445);
