@@ -1,0 +1,76 @@
+// Feeds arbitrary byte streams, cut into arbitrary deliveries, through the device's stream
+// cutting and routing, and the seven-bit decoder.
+
+#include "device/QmDevice.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/SevenBits.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+class DeviceWithoutTransport final : public qmhw::QmDevice
+{
+public:
+    bool open() override { return true; }
+    void close() override {}
+
+protected:
+    int writeRaw (const uint8_t*, int length) override { return length; }
+};
+
+class CountingDelegate final : public qmhw::QmDeviceEventDelegate
+{
+public:
+    void handleDeviceMessage (const uint8_t* data, int length) override
+    {
+        if (data == nullptr || length <= 0)
+            std::abort();
+
+        ++messages;
+    }
+
+    void handleDeviceSysEx (const uint8_t* data, int length) override
+    {
+        if (data[0] != 0xF0 || data[length - 1] == 0)
+            std::abort();
+    }
+
+    int messages = 0;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    DeviceWithoutTransport device;
+    CountingDelegate delegate;
+    device.setEventDelegate (&delegate);
+
+    // A few slots held by imaginary sessions, one released again so late replies hit an empty slot.
+    for (int i = 0; i < 4; ++i)
+        device.allocateSlot();
+
+    device.releaseSlot (2);
+
+    // The first byte of each delivery says how long it is.
+    size_t position = 0;
+
+    while (position < size)
+    {
+        const auto chunk = std::min<size_t> (1 + data[position] % 64, size - position);
+        device.onBytesReceived (data + position, static_cast<int> (chunk));
+        position += chunk;
+
+        if (device.pendingByteCount() > qmhw::QmDevice::maxReceiveBufferSize)
+            std::abort();
+    }
+
+    std::vector<uint8_t> decoded (static_cast<size_t> (qm::unpackedSize (static_cast<int> (size))) + 1);
+    if (qm::decodeSevenBits (data, decoded.data(), static_cast<int> (size)) > qm::unpackedSize (static_cast<int> (size)))
+        std::abort();
+
+    qm::isValidCommandFrame (data, static_cast<int> (size));
+    return 0;
+}
