@@ -3,6 +3,7 @@
 #include "app/CommandLineDispatch.h"
 #include "app/Platform.h"
 #include "device/DeviceManager.h"
+#include "ui/Fonts.h"
 #include "ui/MainComponent.h"
 
 FerrunFwUpgradeLauncherApplication::~FerrunFwUpgradeLauncherApplication()
@@ -20,12 +21,14 @@ void FerrunFwUpgradeLauncherApplication::initialise (const juce::String&)
         return;
     }
 
+    ui::initialiseFonts();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
 void FerrunFwUpgradeLauncherApplication::shutdown()
 {
     mainWindow = nullptr;
+    ui::releaseFonts(); // nothing uses them once the window is gone
 
     // Close the ports while the framework is still alive, whatever ended the program.
     auto& manager = qm::DeviceManager::getInstance();

@@ -1,6 +1,510 @@
 #include "ui/MainComponent.h"
 
-MainComponent::MainComponent()
+#include "device/DeviceManager.h"
+#include "protocol/Bootloader.h"
+#include "ui/Fonts.h"
+#include "ui/WebAddresses.h"
+#include "ui/states/ConnectingAppState.h"
+#include "ui/states/InitialAppState.h"
+#include "ui/states/TroubleshootingAppState.h"
+#include "ui/states/UpdateResultAppState.h"
+
+#include <BinaryData.h>
+
+namespace
 {
+juce::Image decodePicture (const void* data, int size)
+{
+    return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
+}
+
+// Both image buttons show their picture unchanged in every state, sized to the picture when it is
+// set and scaled with its proportions kept when the button is resized.
+void givePicture (juce::ImageButton& button, const juce::Image& picture)
+{
+    button.setImages (true, true, true,
+                      picture, 1.0f, juce::Colours::transparentBlack,
+                      picture, 1.0f, juce::Colours::transparentBlack,
+                      picture, 1.0f, juce::Colours::transparentBlack);
+}
+
+const char* const descriptionAfterUpdate = "Orvik GO turns off automatically when\n everything is done.";
+
+/** The description of the Failed result screen for a failure code. */
+juce::String failureDescription (int code)
+{
+    switch (code)
+    {
+        case -15: return "Orvik Firmware installation timeout, please try again.\n";
+        case -14:
+        case -13: return "Python installation can not be completed, please try again.\n The installation of Orvik Firmware will be aborted.";
+        case -11: return "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted.";
+        case -10: return "The installation was cancelled by user.\n";
+        case -4:
+            return "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\n"
+                   "If you still see this message, please visit our help center and\n contact our support team for detailed instructions.";
+        default:
+            return "Something went wrong during the update process, please disconnect the USB cable, then long press the power "
+                   "button for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.";
+    }
+}
+} // namespace
+
+MainComponent::MainComponent()
+    : state (std::make_unique<InitialAppState>()),
+      urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
+      quitHandler ([] { juce::JUCEApplication::quit(); })
+{
+    heroImage = decodePicture (BinaryData::plimoStep1_png, BinaryData::plimoStep1_pngSize);
+    heroButton = std::make_unique<juce::ImageButton>();
+    givePicture (*heroButton, heroImage);
+    addAndMakeVisible (*heroButton);
+
+    badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize);
+    badgeButton = std::make_unique<juce::ImageButton>();
+    givePicture (*badgeButton, badgeImage);
+    badgeButton->setVisible (false);
+    addChildComponent (*badgeButton);
+
+    initialView = std::make_unique<InitialDeviceInfoView>();
+    addAndMakeVisible (*initialView);
+    for (auto* button : { &initialView->actionButton, &initialView->productPageButton, &initialView->helpCenterButton,
+                          &initialView->troubleshootingButton })
+        button->addListener (this);
+
+    connectedView = std::make_unique<ConnectedDeviceInfoView>();
+    addChildComponent (*connectedView);
+    connectedView->updateButton.addListener (this);
+    connectedView->cancelButton.addListener (this);
+
+    troubleshootingView = std::make_unique<TroubleshootingPageView>();
+    troubleshootingView->backButton.addListener (this);
+    troubleshootingView->reinstallButton.addListener (this);
+    addChildComponent (*troubleshootingView);
+
+    pythonView = std::make_unique<PythonInstallInfoView>();
+    addChildComponent (*pythonView);
+    pythonView->proceedButton.addListener (this);
+    pythonView->cancelButton.addListener (this);
+
+    progressView = std::make_unique<FirmwareUpdateProgressView>();
+    addChildComponent (*progressView);
+
+    toast = std::make_unique<MessageToast>();
+    addChildComponent (*toast);
+
+    troubleshootingLabel = std::make_unique<juce::Label> (juce::String(), "Troubleshooting Mode");
+    troubleshootingLabel->setVisible (false);
+    troubleshootingLabel->setColour (juce::Label::backgroundColourId, juce::Colour (0xff141414));
+    troubleshootingLabel->setColour (juce::Label::textColourId, juce::Colour (0xffc8c8c8));
+    troubleshootingLabel->setFont (ui::mediumFont());
+    troubleshootingLabel->setJustificationType (juce::Justification::centred);
+    addChildComponent (*troubleshootingLabel);
+
     setSize (375, 667);
+
+    state->enter (*this);
+}
+
+MainComponent::~MainComponent()
+{
+    // Queued screen jobs refer to the children: drop them unrun.
+    cancelPendingUpdate();
+    {
+        const std::lock_guard<std::mutex> lock (pendingCallsMutex);
+        pendingCalls.clear();
+    }
+
+    // Waits for a running task. A connect task blocked in a message-thread hand-over does not
+    // hang here: the window is destroyed after the message loop has been told to quit, and from
+    // then on JUCE refuses new hand-overs, so the task's remaining port work returns at once and
+    // its final posted call is dropped.
+    state.reset();
+
+    // Children in the reverse order of their creation.
+    troubleshootingLabel.reset();
+    toast.reset();
+    progressView.reset();
+    pythonView.reset();
+    troubleshootingView.reset();
+    connectedView.reset();
+    initialView.reset();
+    badgeButton.reset();
+    heroButton.reset();
+}
+
+//==============================================================================
+void MainComponent::setState (std::unique_ptr<AppState> next)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    jassert (next != nullptr);
+
+    // The old state goes first (joining its task), so two states never run side by side.
+    auto previous = std::move (state);
+    state = std::move (next);
+    previous.reset();
+
+    state->enter (*this);
+}
+
+bool MainComponent::requestState (std::unique_ptr<AppState> next)
+{
+    if (state->isBusy())
+        return false;
+
+    setState (std::move (next));
+    return true;
+}
+
+void MainComponent::post (std::function<void()> job)
+{
+    {
+        const std::lock_guard<std::mutex> lock (pendingCallsMutex);
+        pendingCalls.push_back (std::move (job));
+    }
+
+    triggerAsyncUpdate();
+}
+
+void MainComponent::handleAsyncUpdate()
+{
+    // The jobs are taken out under the lock and run outside it, in the order they were queued,
+    // so that a job may itself queue another without locking itself out.
+    std::deque<std::function<void()>> jobs;
+    {
+        const std::lock_guard<std::mutex> lock (pendingCallsMutex);
+        jobs.swap (pendingCalls);
+    }
+
+    for (auto& job : jobs)
+        job();
+}
+
+//==============================================================================
+void MainComponent::showInitialScreen()
+{
+    troubleshootingMode = false;
+    hideAllViewsBut (initialView.get());
+    badgeKind = BadgeKind::None;
+
+    auto& view = *initialView;
+    view.actionButton.setButtonText ("OK. Go Next");
+    view.actionButton.setEnabled (true);
+    view.titleLabel.setText ("Connect to USB,\n then turn on the Orvik GO", juce::dontSendNotification);
+    view.descriptionLabel.setText ("Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.",
+                                   juce::dontSendNotification);
+
+    setHeroPicture (BinaryData::plimoStep1_png, BinaryData::plimoStep1_pngSize);
+    resized();
+}
+
+void MainComponent::showConnectingScreen()
+{
+    initialView->actionButton.setButtonText ("Connecting...");
+    initialView->actionButton.setEnabled (false);
+    resized();
+}
+
+void MainComponent::showResultScreen (ResultKind kind, int code)
+{
+    troubleshootingMode = false;
+    hideAllViewsBut (initialView.get());
+
+    auto& view = *initialView;
+    view.actionButton.setEnabled (true);
+
+    juce::String title, description, buttonText;
+
+    switch (kind)
+    {
+        case ResultKind::Updated:
+        case ResultKind::UpToDate:
+            badgeKind = BadgeKind::Ok;
+            title = kind == ResultKind::Updated ? "Firmware Updated" : "You're Up-to-Date";
+            description = descriptionAfterUpdate;
+            buttonText = "Done";
+            break;
+
+        case ResultKind::Failed:
+            badgeKind = BadgeKind::Error;
+            title = code == -4 ? juce::String ("Bluetooth Firmware\nUpdate Incomplete") : "Error Code: " + juce::String (code);
+            description = failureDescription (code);
+            buttonText = "Exit & Try Again";
+            break;
+
+        case ResultKind::WrongDevice:
+            badgeKind = BadgeKind::Error;
+            title = "Wrong Device";
+            // The blanks around " Download " tell the two download targets apart on click.
+            description = code == 1 ? "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater"
+                                    : "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.";
+            buttonText = code == 1 ? " Download " : "Download";
+            break;
+    }
+
+    view.titleLabel.setText (title, juce::dontSendNotification);
+    view.descriptionLabel.setText (description, juce::dontSendNotification);
+    view.actionButton.setButtonText (buttonText);
+
+    // Nothing to update: let the amplifier leave update mode and run normally again.
+    if (kind == ResultKind::UpToDate)
+    {
+        if (auto* device = qm::DeviceManager::getInstance().currentDevice())
+        {
+            bootloader::MessageBuffer sendBuffer {};
+            bootloader::setFwStatus (*device, 1, sendBuffer);
+        }
+    }
+
+    setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
+    resized();
+}
+
+void MainComponent::showTroubleshootingScreen()
+{
+    hideAllViewsBut (troubleshootingView.get());
+    resized();
+}
+
+void MainComponent::showConnectedScreen (const juce::String& serial, const juce::String& mcuText,
+                                         const juce::String& bluetoothText)
+{
+    setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
+    connectedView->infoRows[ConnectedDeviceInfoView::serialNumberRow]->setValue (serial);
+    connectedView->infoRows[ConnectedDeviceInfoView::mcuFirmwareRow]->setValue (mcuText);
+    connectedView->infoRows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->setValue (bluetoothText);
+    hideAllViewsBut (connectedView.get());
+    resized();
+}
+
+void MainComponent::showPythonProgressScreen()
+{
+    troubleshootingMode = false;
+    hideAllViewsBut (progressView.get());
+    progressView->installingPython = true;
+    progressView->setProgress (0.0);
+    badgeKind = BadgeKind::None;
+    resized();
+}
+
+void MainComponent::showUpdateProgressScreen()
+{
+    setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
+    troubleshootingMode = false;
+    hideAllViewsBut (progressView.get());
+    progressView->installingPython = false;
+    progressView->setProgress (0.0);
+    badgeKind = BadgeKind::Update;
+    resized();
+}
+
+//==============================================================================
+void MainComponent::showToast (const juce::String& text, int durationMs)
+{
+    toast->setText (text);
+    toast->show (durationMs);
+}
+
+void MainComponent::setTroubleshootingMode (bool shouldBeOn)
+{
+    troubleshootingMode = shouldBeOn;
+}
+
+void MainComponent::setUrlLauncher (std::function<void (const juce::URL&)> launcher)
+{
+    urlLauncher = std::move (launcher);
+}
+
+void MainComponent::setQuitHandler (std::function<void()> handler)
+{
+    quitHandler = std::move (handler);
+}
+
+void MainComponent::openWebPage (const char* address)
+{
+    if (urlLauncher)
+        urlLauncher (juce::URL (address));
+}
+
+void MainComponent::quitApplication()
+{
+    if (quitHandler)
+        quitHandler();
+}
+
+//==============================================================================
+void MainComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &initialView->actionButton)
+    {
+        // The action button's meaning follows the screen, so its text decides.
+        const auto text = button->getButtonText();
+
+        if (text == "Done")
+            quitApplication();
+        else if (text == "OK. Go Next")
+            requestState (std::make_unique<ConnectingAppState> (false));
+        else if (text == "Exit & Try Again")
+            quitApplication();
+        else if (text == " Download ")
+            openWebPage (ui::web::firmwareVideoTutorial);
+        else if (text == "Download")
+            openWebPage (ui::web::miniFirmwareArticle);
+    }
+    else if (button == &initialView->productPageButton)
+    {
+        openWebPage (ui::web::productPage);
+    }
+    else if (button == &initialView->helpCenterButton)
+    {
+        openWebPage (ui::web::supportRequestForm);
+    }
+    else if (button == &initialView->troubleshootingButton)
+    {
+        requestState (std::make_unique<TroubleshootingAppState>());
+    }
+    else if (button == &connectedView->updateButton)
+    {
+        // The firmware update run is not part of this build yet: nothing happens.
+    }
+    else if (button == &connectedView->cancelButton)
+    {
+        if (auto* device = qm::DeviceManager::getInstance().currentDevice())
+        {
+            bootloader::MessageBuffer sendBuffer {};
+            bootloader::setFwStatus (*device, 1, sendBuffer);
+        }
+
+        requestState (std::make_unique<InitialAppState>());
+    }
+    else if (button == &troubleshootingView->backButton)
+    {
+        requestState (std::make_unique<InitialAppState>());
+    }
+    else if (button == &troubleshootingView->reinstallButton)
+    {
+        requestState (std::make_unique<ConnectingAppState> (true));
+    }
+    else if (button == &pythonView->proceedButton)
+    {
+        // The Python installation is not part of this build; the page is never shown.
+    }
+    else if (button == &pythonView->cancelButton)
+    {
+        requestState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, -10));
+    }
+}
+
+//==============================================================================
+void MainComponent::setHeroPicture (const void* data, int size)
+{
+    heroImage = decodePicture (data, size);
+    givePicture (*heroButton, heroImage);
+}
+
+void MainComponent::hideAllViewsBut (juce::Component* view)
+{
+    for (juce::Component* each : { static_cast<juce::Component*> (initialView.get()), static_cast<juce::Component*> (connectedView.get()),
+                                   static_cast<juce::Component*> (troubleshootingView.get()),
+                                   static_cast<juce::Component*> (progressView.get()), static_cast<juce::Component*> (pythonView.get()) })
+        each->setVisible (each == view);
+}
+
+juce::Component* MainComponent::visibleView() const
+{
+    if (initialView->isVisible())
+        return initialView.get();
+
+    for (juce::Component* each : { static_cast<juce::Component*> (troubleshootingView.get()), static_cast<juce::Component*> (connectedView.get()),
+                                   static_cast<juce::Component*> (progressView.get()), static_cast<juce::Component*> (pythonView.get()) })
+        if (each->isVisible())
+            return each;
+
+    return nullptr;
+}
+
+void MainComponent::resized()
+{
+    if (heroButton == nullptr)
+        return; // during construction or destruction
+
+    const int w = getWidth();
+    const int h = getHeight();
+    auto* view = visibleView();
+
+    if (troubleshootingView->isVisible())
+    {
+        heroButton->setVisible (false);
+
+        horizontalLayout.setItemLayout (0, w - 100, w - 100, w - 100);
+        juce::Component* across[] = { view };
+        horizontalLayout.layOutComponents (across, 1, 50, 0, w - 100, h, false, true);
+
+        verticalLayout.setItemLayout (0, 256, h, h);
+        verticalLayout.setItemLayout (1, 0, h, h);
+        juce::Component* down[] = { view };
+        verticalLayout.layOutComponents (down, 1, 0, 20, w, h, true, false);
+    }
+    else
+    {
+        heroButton->setVisible (true);
+
+        horizontalLayout.setItemLayout (0, w - 150, w - 150, w - 150);
+        juce::Component* hero[] = { heroButton.get() };
+        horizontalLayout.layOutComponents (hero, 1, 75, 0, w - 150, h, false, true);
+
+        if (view != nullptr)
+        {
+            juce::Component* across[] = { view };
+            horizontalLayout.layOutComponents (across, 1, 0, 0, w, h, false, true);
+            view->setSize (w, view->getHeight());
+        }
+
+        verticalLayout.setItemLayout (0, 0, 500, 500);
+        verticalLayout.setItemLayout (1, 256, h, h);
+        verticalLayout.setItemLayout (2, 0, h, h);
+        juce::Component* down[] = { heroButton.get(), view };
+        verticalLayout.layOutComponents (down, view != nullptr ? 2 : 1, 0, 40, w, h, true, false);
+    }
+
+    toast->setSize (w - 64, 60);
+    toast->setTopLeftPosition (32, 550);
+
+    troubleshootingLabel->setBounds (0, 0, w, 40);
+    troubleshootingLabel->setVisible (troubleshootingMode);
+
+    badgeButton->setTopLeftPosition (heroButton->getRight() - 60, heroButton->getBottom() - 50);
+
+    switch (badgeKind)
+    {
+        case BadgeKind::Update: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize); break;
+        case BadgeKind::Ok: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeOk_png, BinaryData::badgeOk_pngSize); break;
+        case BadgeKind::Error: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeErr_png, BinaryData::badgeErr_pngSize); break;
+        case BadgeKind::None: break;
+    }
+
+    if (badgeKind != BadgeKind::None)
+    {
+        givePicture (*badgeButton, badgeImage);
+        badgeButton->setVisible (true);
+    }
+    else
+    {
+        badgeButton->setVisible (false);
+    }
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    // Made once from the size at the first paint; a resized window keeps this gradient.
+    if (background == nullptr)
+    {
+        const auto w = static_cast<float> (getWidth());
+        const auto h = static_cast<float> (getHeight());
+        background = std::make_unique<juce::ColourGradient> (juce::Colour (0xff3c3c3c), 0.0f, 0.0f,
+                                                             juce::Colour (0xff171717), w, 0.3f * h, true);
+    }
+
+    g.setGradientFill (*background);
+    g.fillAll();
 }

@@ -1,13 +1,137 @@
 #pragma once
 
+#include "ui/states/AppState.h"
+#include "ui/states/ResultKind.h"
+#include "ui/views/ConnectedDeviceInfoView.h"
+#include "ui/views/FirmwareUpdateProgressView.h"
+#include "ui/views/InitialDeviceInfoView.h"
+#include "ui/views/MessageToast.h"
+#include "ui/views/PythonInstallInfoView.h"
+#include "ui/views/TroubleshootingPageView.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The content of the main window: every screen of the updater lives here. */
-class MainComponent : public juce::Component
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+/** The content of the main window: hosts every screen, owns the current application state and
+    turns clicks, device-list changes and the results of background work into screen changes.
+
+    Everything here runs on the message thread. Background tasks reach it only through
+    juce::MessageManager::callAsync; entry actions queue their screen changes with post().
+*/
+class MainComponent : public juce::Component,
+                      public juce::AsyncUpdater,
+                      public juce::Button::Listener
 {
 public:
     MainComponent();
+    ~MainComponent() override;
+
+    /** Makes next the current state: stores it, destroys the previous state (waiting for its task)
+        and enters next. Message thread only; never call it while the current state's task may be
+        waiting for the message thread (see requestState). */
+    void setState (std::unique_ptr<AppState> next);
+
+    /** setState for transitions that are not a task's own result (clicks, device-list changes):
+        ignored while the current state's task still runs, since that task may need the message
+        thread which would then be blocked waiting for it. Returns true when the state changed. */
+    bool requestState (std::unique_ptr<AppState> next);
+
+    /** Queues a screen job to run on the message thread after the current call has returned. */
+    void post (std::function<void()> job);
+
+    /** The current state (never null). */
+    AppState& getState() const { return *state; }
+
+    //==============================================================================
+    // Screen jobs, run from the queue of post().
+
+    /** "Connect to USB, then turn on the Orvik GO" with "OK. Go Next". */
+    void showInitialScreen();
+
+    /** The action button reads "Connecting..." and is disabled. */
+    void showConnectingScreen();
+
+    /** The result screen for kind and code (failure code, or model for WrongDevice). */
+    void showResultScreen (ResultKind kind, int code);
+
+    /** The troubleshooting page. */
+    void showTroubleshootingScreen();
+
+    /** The connected screen: the serial number, MCU firmware and Bluetooth firmware texts in the
+        three rows (a text containing "->" marks a firmware that needs updating). */
+    void showConnectedScreen (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText);
+
+    /** The progress view for the Python installation, at 0 %. */
+    void showPythonProgressScreen();
+
+    /** The progress view for the firmware update at 0 %, with the update badge. */
+    void showUpdateProgressScreen();
+
+    //==============================================================================
+    /** Shows text in the toast for durationMs. */
+    void showToast (const juce::String& text, int durationMs);
+
+    /** Shows or hides the "Troubleshooting Mode" banner (takes effect at the next layout). */
+    void setTroubleshootingMode (bool shouldBeOn);
+    bool isTroubleshootingMode() const { return troubleshootingMode; }
+
+    BadgeKind getBadgeKind() const { return badgeKind; }
+
+    /** Replaces how web pages are opened (the default opens the system's browser). */
+    void setUrlLauncher (std::function<void (const juce::URL&)> launcher);
+
+    /** Replaces how "Done" and "Exit & Try Again" end the program (the default quits the application). */
+    void setQuitHandler (std::function<void()> handler);
+
+    InitialDeviceInfoView& getInitialView() const { return *initialView; }
+    ConnectedDeviceInfoView& getConnectedView() const { return *connectedView; }
+    TroubleshootingPageView& getTroubleshootingView() const { return *troubleshootingView; }
+    FirmwareUpdateProgressView& getProgressView() const { return *progressView; }
+    PythonInstallInfoView& getPythonView() const { return *pythonView; }
+    MessageToast& getToast() const { return *toast; }
+    juce::Label& getTroubleshootingLabel() const { return *troubleshootingLabel; }
+    juce::ImageButton& getHeroButton() const { return *heroButton; }
+    juce::ImageButton& getBadgeButton() const { return *badgeButton; }
+
+    //==============================================================================
+    void buttonClicked (juce::Button* button) override;
+    void handleAsyncUpdate() override;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
 
 private:
+    void setHeroPicture (const void* data, int size);
+    void hideAllViewsBut (juce::Component* visibleView);
+    juce::Component* visibleView() const;
+    void openWebPage (const char* address);
+    void quitApplication();
+
+    std::unique_ptr<juce::ImageButton> heroButton;
+    std::unique_ptr<juce::ImageButton> badgeButton;
+    juce::Image heroImage;
+    juce::Image badgeImage;
+    std::unique_ptr<InitialDeviceInfoView> initialView;
+    std::unique_ptr<ConnectedDeviceInfoView> connectedView;
+    std::unique_ptr<TroubleshootingPageView> troubleshootingView;
+    std::unique_ptr<FirmwareUpdateProgressView> progressView;
+    std::unique_ptr<PythonInstallInfoView> pythonView;
+    std::unique_ptr<juce::Label> troubleshootingLabel;
+    std::unique_ptr<MessageToast> toast;
+    juce::StretchableLayoutManager verticalLayout;
+    juce::StretchableLayoutManager horizontalLayout;
+    std::unique_ptr<AppState> state;
+    std::deque<std::function<void()>> pendingCalls;
+    std::mutex pendingCallsMutex;
+    bool troubleshootingMode = false;
+    BadgeKind badgeKind = BadgeKind::None;
+
+    std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept
+    std::function<void (const juce::URL&)> urlLauncher;
+    std::function<void()> quitHandler;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

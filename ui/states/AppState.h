@@ -1,0 +1,24 @@
+#pragma once
+
+class MainComponent;
+
+/** One state of the window's state machine.
+
+    A state is created by whoever decides the transition, handed to MainComponent::setState and
+    owned by the component until the next state replaces it. Destroying a state waits for its
+    background task, if it has one.
+*/
+class AppState
+{
+public:
+    virtual ~AppState() = default;
+
+    /** The entry action, on the message thread: queues the state's screen and starts its task,
+        then returns at once. It never switches the state itself. */
+    virtual void enter (MainComponent& owner) = 0;
+
+    /** True while the state's task still runs. Such a task may be waiting for the message thread,
+        so the message thread must not replace (and thereby wait for) the state; clicks that
+        would do so are ignored meanwhile. */
+    virtual bool isBusy() const { return false; }
+};

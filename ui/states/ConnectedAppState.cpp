@@ -1,0 +1,14 @@
+#include "ui/states/ConnectedAppState.h"
+
+#include "ui/DeviceIdentification.h"
+#include "ui/MainComponent.h"
+
+void ConnectedAppState::enter (MainComponent& owner)
+{
+    // Posted rather than run here: the identification may replace this very state.
+    juce::MessageManager::callAsync ([safeOwner = juce::Component::SafePointer<MainComponent> (&owner)]
+                                     {
+                                         if (auto* component = safeOwner.getComponent())
+                                             identifyDevice (*component);
+                                     });
+}

@@ -1,0 +1,56 @@
+#include "ui/states/ConnectingAppState.h"
+
+#include "device/DeviceManager.h"
+#include "ui/MainComponent.h"
+#include "ui/states/ConnectedAppState.h"
+#include "ui/states/InitialAppState.h"
+#include "ui/states/TroubleshootingAppState.h"
+
+void ConnectingAppState::enter (MainComponent& owner)
+{
+    // Stopped here rather than in the task: a monitoring tick between this entry and the task's
+    // first step would otherwise scan on the message thread while the task scans.
+    qm::DeviceManager::getInstance().stopMonitoring();
+
+    if (! troubleshooting)
+        owner.post ([&owner] { owner.showConnectingScreen(); });
+
+    task.start ([safeOwner = juce::Component::SafePointer<MainComponent> (&owner), fromTroubleshooting = troubleshooting]
+                {
+                    const int numberFound = qm::DeviceManager::getInstance().scan();
+
+                    // The last action of the task. If the window is gone (or the message loop has
+                    // stopped), the call is dropped and nothing else happens.
+                    juce::MessageManager::callAsync ([safeOwner, numberFound, fromTroubleshooting]
+                                                     {
+                                                         if (auto* component = safeOwner.getComponent())
+                                                             finish (*component, numberFound, fromTroubleshooting);
+                                                     });
+                });
+}
+
+void ConnectingAppState::finish (MainComponent& owner, int numberFound, bool troubleshooting)
+{
+    std::unique_ptr<AppState> next;
+
+    if (troubleshooting)
+        next = std::make_unique<TroubleshootingAppState>();
+    else
+        next = std::make_unique<InitialAppState>();
+
+    auto& manager = qm::DeviceManager::getInstance();
+    const auto devices = manager.getDevices();
+
+    if (numberFound > 0 && ! devices.empty())
+    {
+        owner.setTroubleshootingMode (troubleshooting);
+        manager.connect (devices.front());
+        next = std::make_unique<ConnectedAppState>();
+    }
+    else
+    {
+        owner.showToast ("Can't detect any Orvik Amp. Please check the USB connection and try again.", 3000);
+    }
+
+    owner.setState (std::move (next));
+}

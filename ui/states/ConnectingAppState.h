@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/states/AppState.h"
+#include "ui/states/BackgroundTask.h"
+
+/** A connection attempt: scans for amplifiers in a background task and connects to the first one
+    found, or goes back (with a toast) when none answers.
+
+    Threading: monitoring is stopped before the task starts, so no monitoring scan on the message
+    thread competes with the task's scan. The scan needs the message thread (port lists and port
+    opening are handed to it and waited for), so the message thread must never wait for this task
+    while it scans: the action button is disabled, clicks that would replace a busy state are
+    ignored (MainComponent::requestState), and the next state is set only by the task's own
+    posted call, which the task posts as its very last action. When that call replaces this state,
+    the destructor joins a task that has already returned or is returning. */
+class ConnectingAppState : public AppState
+{
+public:
+    /** @param fromTroubleshooting true when started from the troubleshooting page: the screen stays,
+        a failure returns there, and a connection shows the "Troubleshooting Mode" banner. */
+    explicit ConnectingAppState (bool fromTroubleshooting) : troubleshooting (fromTroubleshooting) {}
+
+    void enter (MainComponent& owner) override;
+    bool isBusy() const override { return task.isRunning(); }
+
+    /** The end of an attempt, on the message thread: connects to the first amplifier found and
+        sets the connected state, or shows the toast and goes back. */
+    static void finish (MainComponent& owner, int numberFound, bool troubleshooting);
+
+    const bool troubleshooting;
+
+private:
+    BackgroundTask task; // last: joined before anything else of this state goes
+};

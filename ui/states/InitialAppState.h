@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ui/states/AppState.h"
+
+/** Waiting for an amplifier: disconnects, starts monitoring the MIDI ports and shows the initial
+    screen. A change in the list of amplifiers (in this or any later state, while monitoring runs)
+    starts a connection attempt. */
+class InitialAppState : public AppState
+{
+public:
+    void enter (MainComponent& owner) override;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ui/states/AppState.h"
+
+/** The troubleshooting page with its tips, "Go Back & Retry" and "Reinstall in Troubleshooting
+    Mode". It starts no task. */
+class TroubleshootingAppState : public AppState
+{
+public:
+    void enter (MainComponent& owner) override;
+};
