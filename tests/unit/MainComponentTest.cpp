@@ -1,0 +1,294 @@
+#include "device/DeviceManager.h"
+#include "ui/MainComponent.h"
+#include "ui/WebAddresses.h"
+#include "ui/states/TroubleshootingAppState.h"
+#include "ui/states/UpdateResultAppState.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <vector>
+
+// MainComponent off the desktop, on this test's message thread. The device manager looks at an
+// empty folder of virtual MIDI ports, so no amplifier is ever found.
+
+namespace
+{
+void runMessageLoopFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+template <typename Condition>
+bool runMessageLoopUntil (Condition&& condition, int timeoutMs)
+{
+    for (int waited = 0; ! condition(); waited += 10)
+    {
+        if (waited > timeoutMs)
+            return false;
+
+        runMessageLoopFor (10);
+    }
+
+    return true;
+}
+
+class MainComponentTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Must happen before the device manager first picks its MIDI ports.
+        static const juce::File noPorts = juce::File::createTempFile ("orvik-no-ports");
+        noPorts.createDirectory();
+        ::setenv ("ORVIK_VIRTUAL_MIDI", noPorts.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void SetUp() override
+    {
+        component = std::make_unique<MainComponent>();
+        component->setUrlLauncher ([this] (const juce::URL& url) { openedPages.push_back (url.toString (false)); });
+        component->setQuitHandler ([this] { ++quitRequests; });
+        runMessageLoopFor (50);
+    }
+
+    void TearDown() override
+    {
+        component.reset();
+        auto& manager = qm::DeviceManager::getInstance();
+        manager.stopMonitoring();
+        manager.setDevicesChangedCallback (nullptr);
+    }
+
+    void showResult (ResultKind kind, int code)
+    {
+        component->setState (std::make_unique<UpdateResultAppState> (kind, code));
+        runMessageLoopFor (50);
+    }
+
+    void click (juce::Button& button)
+    {
+        component->buttonClicked (&button);
+        runMessageLoopFor (50);
+    }
+
+    InitialDeviceInfoView& initialView() { return component->getInitialView(); }
+
+    std::unique_ptr<MainComponent> component;
+    std::vector<juce::String> openedPages;
+    int quitRequests = 0;
+};
+
+constexpr const char* genericFailureText =
+    "Something went wrong during the update process, please disconnect the USB cable, then long press the power button "
+    "for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.";
+constexpr const char* pythonFailureText =
+    "Python installation can not be completed, please try again.\n The installation of Orvik Firmware will be aborted.";
+constexpr const char* afterUpdateText = "Orvik GO turns off automatically when\n everything is done.";
+
+struct ResultCase
+{
+    ResultKind kind;
+    int code;
+    const char* title;
+    const char* description;
+    BadgeKind badge;
+    const char* button;
+};
+
+const ResultCase resultCases[] = {
+    { ResultKind::Updated, 0, "Firmware Updated", afterUpdateText, BadgeKind::Ok, "Done" },
+    { ResultKind::UpToDate, 0, "You're Up-to-Date", afterUpdateText, BadgeKind::Ok, "Done" },
+    { ResultKind::Failed, -15, "Error Code: -15", "Orvik Firmware installation timeout, please try again.\n", BadgeKind::Error, "Exit & Try Again" },
+    { ResultKind::Failed, -14, "Error Code: -14", pythonFailureText, BadgeKind::Error, "Exit & Try Again" },
+    { ResultKind::Failed, -13, "Error Code: -13", pythonFailureText, BadgeKind::Error, "Exit & Try Again" },
+    { ResultKind::Failed, -11, "Error Code: -11",
+      "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted.", BadgeKind::Error, "Exit & Try Again" },
+    { ResultKind::Failed, -10, "Error Code: -10", "The installation was cancelled by user.\n", BadgeKind::Error, "Exit & Try Again" },
+    { ResultKind::Failed, -4, "Bluetooth Firmware\nUpdate Incomplete",
+      "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\nIf you still see this message, "
+      "please visit our help center and\n contact our support team for detailed instructions.",
+      BadgeKind::Error, "Exit & Try Again" },
+    { ResultKind::Failed, 8, "Error Code: 8", genericFailureText, BadgeKind::Error, "Exit & Try Again" },
+    { ResultKind::Failed, -20, "Error Code: -20", genericFailureText, BadgeKind::Error, "Exit & Try Again" },
+    { ResultKind::WrongDevice, 1, "Wrong Device",
+      "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", BadgeKind::Error, " Download " },
+    { ResultKind::WrongDevice, 2, "Wrong Device",
+      "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.", BadgeKind::Error, "Download" },
+};
+} // namespace
+
+TEST_F (MainComponentTest, StartsOnTheInitialScreenWithTheActionButtonWhereTheWindowTestClicksIt)
+{
+    EXPECT_EQ (component->getWidth(), 375);
+    EXPECT_EQ (component->getHeight(), 667);
+    EXPECT_EQ (initialView().titleLabel.getText(), "Connect to USB,\n then turn on the Orvik GO");
+    EXPECT_EQ (initialView().descriptionLabel.getText(),
+               "Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.");
+    EXPECT_EQ (initialView().actionButton.getButtonText(), "OK. Go Next");
+    EXPECT_TRUE (initialView().actionButton.isEnabled());
+    EXPECT_TRUE (initialView().isVisible());
+    EXPECT_FALSE (component->getConnectedView().isVisible());
+    EXPECT_FALSE (component->getTroubleshootingView().isVisible());
+    EXPECT_FALSE (component->getProgressView().isVisible());
+    EXPECT_FALSE (component->getPythonView().isVisible());
+    EXPECT_FALSE (component->getBadgeButton().isVisible());
+    EXPECT_FALSE (component->getTroubleshootingLabel().isVisible());
+    EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
+
+    // The hero picture keeps 75-pixel margins from y 40; the view fills the width below it.
+    EXPECT_EQ (component->getHeroButton().getX(), 75);
+    EXPECT_EQ (component->getHeroButton().getY(), 40);
+    EXPECT_EQ (component->getHeroButton().getWidth(), 225);
+    EXPECT_EQ (initialView().getY(), component->getHeroButton().getBottom());
+    EXPECT_EQ (initialView().getWidth(), 375);
+
+    // The window test clicks the action button's centre at these coordinates.
+    const auto button = initialView().actionButton.getBounds() + initialView().getPosition();
+    EXPECT_EQ (button, juce::Rectangle<int> (62, 400, 251, 40)) << button.toString();
+}
+
+TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
+{
+    for (const auto& expected : resultCases)
+    {
+        SCOPED_TRACE (expected.title);
+        showResult (expected.kind, expected.code);
+
+        EXPECT_EQ (initialView().titleLabel.getText(), expected.title);
+        EXPECT_EQ (initialView().descriptionLabel.getText(), expected.description);
+        EXPECT_EQ (initialView().actionButton.getButtonText(), expected.button);
+        EXPECT_TRUE (initialView().actionButton.isEnabled());
+        EXPECT_EQ (component->getBadgeKind(), expected.badge);
+        EXPECT_TRUE (component->getBadgeButton().isVisible());
+        EXPECT_TRUE (initialView().isVisible());
+        EXPECT_FALSE (component->getConnectedView().isVisible());
+        EXPECT_FALSE (component->getTroubleshootingLabel().isVisible());
+
+        // The badge sits over the picture's lower right corner.
+        EXPECT_EQ (component->getBadgeButton().getX(), component->getHeroButton().getRight() - 60);
+        EXPECT_EQ (component->getBadgeButton().getY(), component->getHeroButton().getBottom() - 50);
+    }
+}
+
+TEST_F (MainComponentTest, TheActionButtonActsOnItsExactText)
+{
+    struct ClickCase
+    {
+        const char* text;
+        const char* openedPage; // null: none
+        int quits;
+    };
+
+    const ClickCase cases[] = {
+        { "Done", nullptr, 1 },
+        { "Exit & Try Again", nullptr, 1 },
+        { " Download ", ui::web::firmwareVideoTutorial, 0 },
+        { "Download", ui::web::miniFirmwareArticle, 0 },
+        { "Download ", nullptr, 0 },
+        { "done", nullptr, 0 },
+    };
+
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + expected.text + "\"");
+        openedPages.clear();
+        quitRequests = 0;
+
+        initialView().actionButton.setButtonText (expected.text);
+        click (initialView().actionButton);
+
+        EXPECT_EQ (quitRequests, expected.quits);
+
+        if (expected.openedPage != nullptr)
+            EXPECT_EQ (openedPages, std::vector<juce::String> { expected.openedPage });
+        else
+            EXPECT_TRUE (openedPages.empty());
+
+        // None of these leaves the screen.
+        EXPECT_EQ (initialView().actionButton.getButtonText(), expected.text);
+    }
+}
+
+TEST_F (MainComponentTest, LinkButtonsOpenTheirPages)
+{
+    click (initialView().productPageButton);
+    click (initialView().helpCenterButton);
+
+    EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::productPage, ui::web::supportRequestForm }));
+}
+
+TEST_F (MainComponentTest, WrongDeviceButtonsOpenTheArticleForTheirModel)
+{
+    showResult (ResultKind::WrongDevice, 1);
+    click (initialView().actionButton);
+    showResult (ResultKind::WrongDevice, 2);
+    click (initialView().actionButton);
+
+    EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::firmwareVideoTutorial, ui::web::miniFirmwareArticle }));
+    EXPECT_EQ (quitRequests, 0);
+}
+
+TEST_F (MainComponentTest, TroubleshootingPageReplacesThePictureAndGoesBack)
+{
+    EXPECT_EQ (initialView().troubleshootingButton.getButtonText(), "Troubleshooting");
+    click (initialView().troubleshootingButton);
+
+    auto& page = component->getTroubleshootingView();
+    EXPECT_TRUE (page.isVisible());
+    EXPECT_FALSE (initialView().isVisible());
+    EXPECT_FALSE (component->getHeroButton().isVisible());
+    EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (50, 20, 275, 647));
+
+    click (page.backButton);
+    EXPECT_FALSE (page.isVisible());
+    EXPECT_TRUE (initialView().isVisible());
+    EXPECT_TRUE (component->getHeroButton().isVisible());
+    EXPECT_EQ (initialView().actionButton.getButtonText(), "OK. Go Next");
+}
+
+TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
+{
+    component->buttonClicked (&initialView().actionButton);
+    component->handleUpdateNowIfNeeded(); // the connecting screen, before the task can report
+
+    EXPECT_EQ (initialView().actionButton.getButtonText(), "Connecting...");
+    EXPECT_FALSE (initialView().actionButton.isEnabled());
+    EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
+
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().actionButton.getButtonText() == "OK. Go Next"; }, 10000));
+
+    EXPECT_TRUE (initialView().actionButton.isEnabled());
+    EXPECT_TRUE (component->getToast().isVisible());
+    EXPECT_EQ (component->getToast().label.getText(), "Can't detect any Orvik Amp. Please check the USB connection and try again.");
+    EXPECT_EQ (component->getToast().getBounds(), juce::Rectangle<int> (32, 550, 311, 60));
+    EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
+}
+
+TEST_F (MainComponentTest, ReinstallFromTroubleshootingKeepsThePageAndReturnsToIt)
+{
+    click (initialView().troubleshootingButton);
+    component->buttonClicked (&component->getTroubleshootingView().reinstallButton);
+    component->handleUpdateNowIfNeeded();
+
+    // The page stays while connecting; without an amplifier it comes back with the toast.
+    EXPECT_TRUE (component->getTroubleshootingView().isVisible());
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! component->getState().isBusy() && component->getToast().isVisible(); }, 10000));
+    runMessageLoopFor (50);
+
+    EXPECT_TRUE (component->getTroubleshootingView().isVisible());
+    EXPECT_FALSE (component->getTroubleshootingLabel().isVisible());
+}
+
+TEST_F (MainComponentTest, AResizedWindowKeepsPictureMarginsAndTheToastPosition)
+{
+    component->setSize (500, 800);
+
+    EXPECT_EQ (component->getHeroButton().getX(), 75);
+    EXPECT_EQ (component->getHeroButton().getY(), 40);
+    EXPECT_EQ (component->getHeroButton().getWidth(), 350);
+    EXPECT_EQ (component->getToast().getBounds(), juce::Rectangle<int> (32, 550, 436, 60));
+    EXPECT_EQ (initialView().getWidth(), 500);
+}
