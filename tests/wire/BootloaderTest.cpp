@@ -1,0 +1,359 @@
+#include "protocol/Bootloader.h"
+#include "protocol/SevenBits.h"
+#include "wire/ScriptedDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace wiretest;
+
+namespace
+{
+/** Answers every request with the given messages, in order, once. */
+ScriptedDevice::Responder replyWith (std::vector<Bytes> replies)
+{
+    return [replies] (ScriptedDevice& device, const Bytes&)
+    {
+        for (auto& reply : replies)
+            device.deliver (reply);
+    };
+}
+
+struct Buffers
+{
+    bootloader::MessageBuffer send {};
+    bootloader::MessageBuffer reply {};
+};
+} // namespace
+
+//==============================================================================
+TEST (BootloaderCommands, EachCommandGoesOutAsItsNameBetweenF0AndF7)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ScriptedDevice&, Buffers&)> call;
+        Bytes expected;
+    };
+
+    const std::vector<Case> cases {
+        { "GetFwStatus", [] (ScriptedDevice& d, Buffers& b) { uint8_t s; bootloader::getFwStatus (d, d.defaultSlot(), b.send, b.reply, s); },
+          asciiMessage ("GetFwStatus") },
+        { "SetFwStatus 2", [] (ScriptedDevice& d, Buffers& b) { bootloader::setFwStatus (d, 2, b.send); },
+          asciiMessage ("SetFwStatus", { 0x02 }) },
+        { "GetBattStatus", [] (ScriptedDevice& d, Buffers& b) { bootloader::BattStatus s; bootloader::getBattStatus (d, d.defaultSlot(), b.send, b.reply, s); },
+          asciiMessage ("GetBattStatus") },
+        { "GetFwInfo", [] (ScriptedDevice& d, Buffers& b) { bootloader::FwInfo i; bootloader::getFwInfo (d, d.defaultSlot(), b.send, b.reply, i); },
+          asciiMessage ("GetFwInfo") },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScriptedDevice device;
+        device.responder = replyWith ({ asciiMessage ("RetFwStatus", { 1 }), battStatusReply ({}), fwInfoReply ({}) });
+        Buffers buffers;
+        c.call (device, buffers);
+        ASSERT_EQ (device.sent.size(), 1u);
+        EXPECT_EQ (device.sent[0], c.expected);
+    }
+
+    EXPECT_EQ (asciiMessage ("GetFwStatus").size(), 13u);
+    EXPECT_EQ (asciiMessage ("SetFwStatus", { 2 }).size(), 14u);
+    EXPECT_EQ (asciiMessage ("GetBattStatus").size(), 15u);
+    EXPECT_EQ (asciiMessage ("GetFwInfo").size(), 11u);
+}
+
+TEST (BootloaderCommands, SetFwStatusReportsWhetherTheDeviceTookTheFrame)
+{
+    ScriptedDevice device;
+    Buffers buffers;
+    EXPECT_TRUE (bootloader::setFwStatus (device, 1, buffers.send));
+
+    device.refuseSend = [] (const Bytes&) { return true; };
+    EXPECT_FALSE (bootloader::setFwStatus (device, 1, buffers.send));
+}
+
+TEST (BootloaderCommands, SetFwStatusRefusesAValueThatCannotTravelRaw)
+{
+    ScriptedDevice device;
+    Buffers buffers;
+    EXPECT_FALSE (bootloader::setFwStatus (device, 0x80, buffers.send));
+    EXPECT_TRUE (device.sent.empty());
+}
+
+//==============================================================================
+TEST (BootloaderReplies, TheDocumentedRepliesDecodeToTheirValues)
+{
+    ScriptedDevice device;
+    Buffers buffers;
+
+    device.deliver ({ 0xF0, 'R', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0x01, 0xF7 });
+    uint8_t status = 0;
+    ASSERT_TRUE (bootloader::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+    EXPECT_EQ (status, 1);
+
+    auto battery = asciiMessage ("RetBattStatus", { 0x44, 0x74, 0x0E, 0x52, 0x04, 0x00, 0x00, 0x4C, 0x00, 0x41 });
+    ASSERT_EQ (battery.size(), 25u);
+    device.deliver (battery);
+    bootloader::BattStatus batt;
+    ASSERT_TRUE (bootloader::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, batt));
+    EXPECT_EQ (batt.voltage, 3700);
+    EXPECT_EQ (batt.temperatureAdc, 1234);
+    EXPECT_FLOAT_EQ (batt.temperature, 25.5f);
+}
+
+TEST (BootloaderReplies, FwInfoFieldsAreReadLittleEndianAtTheirOffsets)
+{
+    uint8_t record[bootloader::FwInfo::size] = {};
+    const char name[] = "OGO1";
+    std::memcpy (record, name, 4);
+    const uint8_t fixed[] = { 1, 2, 3, 4,           // bootloader version
+                              1, 13, 0, 189,        // firmware version
+                              0x57, 0xDD, 0x02, 0x00, // fwLength 187735
+                              0xFE, 0xFF, 0xFF, 0xFF };  // checksum -2
+    std::memcpy (record + 4, fixed, sizeof (fixed));
+
+    for (int i = 0; i < 8; ++i)
+    {
+        record[20 + 8 * i] = static_cast<uint8_t> (10 + i);
+        record[24 + 8 * i + 1] = static_cast<uint8_t> (i + 1);  // checksum (i + 1) * 256
+    }
+
+    record[84] = 0x0A;
+    record[88] = '1';
+    record[89] = '2';
+
+    ScriptedDevice device;
+    device.deliver (recordReply ("RetFwInfo", record, sizeof (record)));
+    Buffers buffers;
+    bootloader::FwInfo info;
+    ASSERT_TRUE (bootloader::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+
+    EXPECT_EQ (bootloader::shortText (info.deviceName), "OGO1");
+    EXPECT_EQ (bootloader::versionText (info.bootloaderVersion), "1.2.3.4");
+    EXPECT_EQ (info.mcuVersionText(), "1.13.0.189");
+    EXPECT_EQ (info.fwLength, 187735);
+    EXPECT_EQ (info.checksum, -2);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (info.sectors[static_cast<size_t> (i)].length, 10 + i);
+        EXPECT_EQ (info.sectors[static_cast<size_t> (i)].checksum, (i + 1) * 256);
+    }
+
+    EXPECT_EQ (info.deviceTypeCode, 10);
+    EXPECT_EQ (info.btVersionText(), "12");
+
+    uint8_t written[bootloader::FwInfo::size];
+    info.toBytes (written);
+    EXPECT_EQ (0, std::memcmp (written, record, sizeof (record)));
+}
+
+TEST (BootloaderReplies, AReplyIsRecognisedByItsFullNameFromOffsetOneWhateverItsFirstByte)
+{
+    struct Case
+    {
+        Bytes message;
+        bool matches;
+    };
+
+    auto withFirstByte = [] (Bytes message, uint8_t first) { message[0] = first; return message; };
+    const Case cases[] = {
+        { asciiMessage ("RetFwStatus", { 1 }), true },
+        { withFirstByte (asciiMessage ("RetFwStatus", { 1 }), 0x00), true },
+        { asciiMessage ("retFwStatus", { 1 }), false },
+        { asciiMessage ("RetFwStat"), false },
+        { asciiMessage ("RetFwInfo"), false },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (bootloader::isReply (c.message.data(), static_cast<int> (c.message.size()), "RetFwStatus"), c.matches)
+            << std::string (c.message.begin() + 1, c.message.end() - 1);
+}
+
+TEST (BootloaderReplies, StaleAndForeignRepliesAreSkippedWhileWaiting)
+{
+    ScriptedDevice device;
+    device.deliver (asciiMessage ("RetFwStatus", { 1 }));
+    device.deliver (writeFlashReply (1));
+    bootloader::FwInfo expected;
+    expected.fwVersion = { 1, 13, 0, 189 };
+    device.deliver (fwInfoReply (expected));
+
+    Buffers buffers;
+    bootloader::FwInfo info;
+    ASSERT_TRUE (bootloader::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+    EXPECT_EQ (info.mcuVersionText(), "1.13.0.189");
+}
+
+TEST (BootloaderReplies, AStaleReplyOfTheAwaitedNameAnswersTheNextRequestAtOnce)
+{
+    ScriptedDevice device;
+    device.deliver (battStatusReply ({ 4000, 1, 20.0f }));
+
+    Buffers buffers;
+    bootloader::BattStatus status;
+    ASSERT_TRUE (bootloader::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+    EXPECT_EQ (status.voltage, 4000);
+}
+
+TEST (BootloaderReplies, ARecordThatDecodesShortIsAFailureAndLeavesTheRecordAlone)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes reply;
+    };
+
+    const uint8_t sevenBytes[7] = { 1, 2, 3, 4, 5, 6, 7 };
+    const uint8_t ninetyOne[91] = { 9 };
+    const std::vector<Case> cases {
+        { "battery, 7 bytes", recordReply ("RetBattStatus", sevenBytes, 7) },
+        { "battery, empty", asciiMessage ("RetBattStatus") },
+        { "information, 91 bytes", recordReply ("RetFwInfo", ninetyOne, 91) },
+        { "information, empty", asciiMessage ("RetFwInfo") },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScriptedDevice device;
+        device.deliver (c.reply);
+        Buffers buffers;
+
+        bootloader::BattStatus status { 77, 88, 9.5f };
+        bootloader::FwInfo info;
+        info.fwLength = 42;
+
+        if (startsWithName (c.reply, "RetBattStatus"))
+        {
+            EXPECT_FALSE (bootloader::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+            EXPECT_EQ (status.voltage, 77);
+            EXPECT_EQ (status.temperatureAdc, 88);
+        }
+        else
+        {
+            EXPECT_FALSE (bootloader::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+            EXPECT_EQ (info.fwLength, 42);
+        }
+    }
+}
+
+TEST (BootloaderReplies, AStatusReplyCutOffBeforeItsStatusByteIsAFailure)
+{
+    ScriptedDevice device;
+    device.deliver (asciiMessage ("RetFwStatus"));
+    Buffers buffers;
+    uint8_t status = 9;
+    EXPECT_FALSE (bootloader::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+    EXPECT_EQ (status, 9);
+}
+
+TEST (BootloaderReplies, ARefusedSendEndsTheRequestWithoutWaiting)
+{
+    ScriptedDevice device;
+    device.refuseSend = [] (const Bytes&) { return true; };
+    device.deliver (asciiMessage ("RetFwStatus", { 1 }));   // would answer if it were read
+    Buffers buffers;
+    uint8_t status = 0;
+    bootloader::BattStatus batt;
+    bootloader::FwInfo info;
+
+    EXPECT_FALSE (bootloader::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+    EXPECT_FALSE (bootloader::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, batt));
+    EXPECT_FALSE (bootloader::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+}
+
+//==============================================================================
+TEST (WriteFlashFrame, TheOffsetTravelsInFourSevenBitGroups)
+{
+    struct Case
+    {
+        int offset;
+        Bytes expected;
+    };
+
+    const std::vector<Case> cases {
+        { 0, { 0x00, 0x00, 0x00, 0x00 } },
+        { 300, { 0x2C, 0x02, 0x00, 0x00 } },
+        { 16513, { 0x01, 0x01, 0x01, 0x00 } },
+        { 750848, { 0x00, 0x6A, 0x2D, 0x00 } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.offset);
+        const std::vector<uint8_t> image (static_cast<size_t> (c.offset) + 1, 0x11);
+        bootloader::MessageBuffer buffer {};
+        ASSERT_GT (bootloader::buildWriteFlashFrame (image.data(), static_cast<int> (image.size()), c.offset, buffer), 0);
+        EXPECT_EQ (Bytes (buffer.begin() + 11, buffer.begin() + 15), c.expected);
+    }
+}
+
+TEST (WriteFlashFrame, TheLastChunkOfAThousandByteImageIsPaddedAndStillFullLength)
+{
+    std::vector<uint8_t> image (1000);
+
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t> (i * 7 + 3);
+
+    bootloader::MessageBuffer buffer {};
+    const auto carried = bootloader::buildWriteFlashFrame (image.data(), 1000, 768, buffer);
+    EXPECT_EQ (carried, 232);
+
+    const Bytes head (buffer.begin(), buffer.begin() + 11);
+    EXPECT_EQ (head, Bytes ({ 0xF0, 'W', 'r', 'i', 't', 'e', 'F', 'l', 'a', 's', 'h' }));
+    EXPECT_EQ (Bytes (buffer.begin() + 11, buffer.begin() + 15), Bytes ({ 0x00, 0x06, 0x00, 0x00 }));
+    EXPECT_EQ (buffer[309], 0xF7);
+
+    for (int i = 1; i < 309; ++i)
+        ASSERT_LT (buffer[static_cast<size_t> (i)], 0x80) << "byte " << i;
+
+    uint8_t block[300] = {};
+    ASSERT_EQ (qm::decodeSevenBits (buffer.data() + 15, block, 294), 257);
+
+    EXPECT_EQ (0, std::memcmp (block, image.data() + 768, 232));
+
+    for (int i = 232; i < 256; ++i)
+        EXPECT_EQ (block[i], 0) << "padding byte " << i;
+
+    const auto sum = std::accumulate (image.begin() + 768, image.end(), 0u);
+    EXPECT_EQ (block[256], static_cast<uint8_t> (sum & 0xFF));
+}
+
+TEST (WriteFlashFrame, NoFrameIsBuiltOutsideTheImageOrBeyondTheOffsetRange)
+{
+    const uint8_t image[4] = { 1, 2, 3, 4 };
+    bootloader::MessageBuffer buffer {};
+    EXPECT_EQ (bootloader::buildWriteFlashFrame (image, 4, 4, buffer), 0);
+    EXPECT_EQ (bootloader::buildWriteFlashFrame (image, 4, -1, buffer), 0);
+    EXPECT_EQ (bootloader::buildWriteFlashFrame (nullptr, 4, 0, buffer), 0);
+    EXPECT_EQ (bootloader::buildWriteFlashFrame (image, 1 << 28, 0, buffer), 0);
+    EXPECT_EQ (buffer[0], 0);
+}
+
+//==============================================================================
+TEST (VersionTexts, FourBytesReadAsDottedDecimalAndTextsStopAtTheFirstZero)
+{
+    EXPECT_EQ (bootloader::versionText ({ 1, 13, 0, 189 }), "1.13.0.189");
+    EXPECT_EQ (bootloader::versionText ({ 0, 0, 0, 0 }), "0.0.0.0");
+    EXPECT_EQ (bootloader::versionText ({ 255, 255, 255, 255 }), "255.255.255.255");
+
+    struct Case
+    {
+        bootloader::FourBytes bytes;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { { '1', '2', 0, 0 }, "12" },
+        { { 0, 0, 0, 0 }, "" },
+        { { 'V', '2', '.', '1' }, "V2.1" },
+        { { 'A', 0, 'B', 'C' }, "A" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (bootloader::shortText (c.bytes), c.expected);
+}
