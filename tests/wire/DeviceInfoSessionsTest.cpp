@@ -1,0 +1,199 @@
+#include "update/DeviceInfoSessions.h"
+#include "protocol/CommandFrame.h"
+#include "wire/ScriptedDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace wiretest;
+
+namespace
+{
+void takeAllSlots (qmhw::QmDevice& device)
+{
+    while (device.allocateSlot() != -1) {}
+}
+
+/** Answers a reset request in its own slot with a frame of the given kind and command. */
+ScriptedDevice::Responder resetAnswer (uint8_t kind, uint8_t command = 0x00, Bytes payload = {})
+{
+    return [=] (ScriptedDevice& device, const Bytes& request)
+    {
+        uint8_t frame[64];
+        const auto length = qm::buildCommandFrame (request[2], kind, command, payload.data(),
+                                                   static_cast<int> (payload.size()), frame);
+        device.deliver (Bytes (frame, frame + length));
+    };
+}
+} // namespace
+
+//==============================================================================
+TEST (FactoryReset, TheRequestIsAnEmptyKind9FrameInTheReservedSlot)
+{
+    for (const uint8_t target : { qm::FactoryResetSession::resetMcu, qm::FactoryResetSession::resetBluetooth })
+    {
+        ScriptedDevice device;
+        device.responder = resetAnswer (0x10);
+        qm::FactoryResetSession session (target);
+        ASSERT_TRUE (session.run (&device));
+
+        ASSERT_EQ (device.sent.size(), 1u);
+        const auto slot = device.sent[0][2];
+        EXPECT_NE (slot, device.defaultSlot());
+        EXPECT_EQ (device.sent[0], Bytes ({ 0xF0, 0x01, slot, 0x00, 0x09, target, 0xF7 }));
+    }
+}
+
+TEST (FactoryReset, OnlyTheAnswerKindDecides)
+{
+    struct Case
+    {
+        const char* what;
+        ScriptedDevice::Responder responder;
+        bool succeeds;
+        int32_t code;
+    };
+
+    const std::vector<Case> cases {
+        { "kind 0x10", resetAnswer (0x10), true, 0 },
+        { "kind 0x10, any command and payload", resetAnswer (0x10, 0x55, { 1, 2, 3 }), true, 0 },
+        { "kind 0x03", resetAnswer (0x03), false, 2 },
+        { "no answer", nullptr, false, 1 },
+        { "answer for another slot",
+          [] (ScriptedDevice& d, const Bytes& request)
+          {
+              uint8_t frame[8];
+              d.deliver (Bytes (frame, frame + qm::buildCommandFrame (static_cast<uint8_t> (request[2] + 1), 0x10, 0, nullptr, 0, frame)));
+          },
+          false, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScriptedDevice device;
+        device.responder = c.responder;
+        qm::FactoryResetSession session (qm::FactoryResetSession::resetBluetooth);
+        session.timeoutMs = 50;
+
+        EXPECT_EQ (session.run (&device), c.succeeds);
+        EXPECT_EQ (session.errorCode, c.code);
+    }
+}
+
+TEST (FactoryReset, WaitsTheWholeTimeoutBeforeGivingUp)
+{
+    ScriptedDevice device;
+    qm::FactoryResetSession session (qm::FactoryResetSession::resetMcu);
+    session.timeoutMs = 300;
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE (session.run (&device));
+    EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (290));
+    EXPECT_EQ (session.errorCode, 1);
+}
+
+//==============================================================================
+TEST (DeviceInfoSessions, MissingDeviceGivesCode8ForEverySession)
+{
+    qm::FactoryResetSession reset;
+    qm::DownloadBatteryStatusSession battery;
+    bootloader::DownloadFirmwareVersionSession version;
+
+    EXPECT_FALSE (reset.run (nullptr));
+    EXPECT_FALSE (battery.run (nullptr));
+    EXPECT_FALSE (version.run (nullptr));
+    EXPECT_EQ (reset.errorCode, 8);
+    EXPECT_EQ (battery.errorCode, 8);
+    EXPECT_EQ (version.errorCode, 8);
+
+    // The version exchange checks the device itself too.
+    EXPECT_FALSE (version.execute (nullptr, 1));
+}
+
+TEST (DeviceInfoSessions, WithEverySlotTakenOnlyTheBatterySessionStillWorks)
+{
+    ScriptedDevice device;
+    device.responder = [] (ScriptedDevice& d, const Bytes& m)
+    {
+        if (startsWithName (m, "GetBattStatus"))
+            d.deliver (battStatusReply ({ 3700, 1234, 25.5f }));
+    };
+    takeAllSlots (device);
+
+    qm::DownloadBatteryStatusSession battery;
+    ASSERT_TRUE (battery.run (&device));
+    EXPECT_EQ (battery.status.voltage, 3700);
+    EXPECT_EQ (battery.status.temperatureAdc, 1234);
+    EXPECT_FLOAT_EQ (battery.status.temperature, 25.5f);
+
+    bootloader::DownloadFirmwareVersionSession version;
+    EXPECT_FALSE (version.run (&device));
+    EXPECT_EQ (version.errorCode, 10);
+
+    qm::FactoryResetSession reset;
+    EXPECT_FALSE (reset.run (&device));
+    EXPECT_EQ (reset.errorCode, 10);
+
+    EXPECT_EQ (device.sent.size(), 1u);
+}
+
+TEST (DeviceInfoSessions, TheVersionSessionReadsTheRecordOnTheDefaultSlot)
+{
+    ScriptedDevice device;
+    bootloader::FwInfo info;
+    info.fwVersion = { 1, 13, 0, 189 };
+    info.btVersion = { '1', '2', 0, 0 };
+    device.responder = [info] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply (info)); };
+
+    bootloader::DownloadFirmwareVersionSession session;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE (session.run (&device));
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), "Sending GetFwInfo command\nSent GetFwInfo command\n");
+    EXPECT_EQ (session.info.mcuVersionText(), "1.13.0.189");
+    EXPECT_EQ (session.info.btVersionText(), "12");
+    EXPECT_EQ (session.errorCode, 0);
+}
+
+TEST (DeviceInfoSessions, AFailedReadLeavesZeroRecordsAndNoCode)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ScriptedDevice&)> setUp;
+    };
+
+    const std::vector<Case> cases {
+        { "send refused", [] (ScriptedDevice& d) { d.refuseSend = [] (const Bytes&) { return true; }; } },
+        { "short records",
+          [] (ScriptedDevice& d)
+          {
+              d.responder = [] (ScriptedDevice& device, const Bytes& m)
+              {
+                  const uint8_t few[4] = { 1, 2, 3, 4 };
+                  device.deliver (recordReply (startsWithName (m, "GetFwInfo") ? "RetFwInfo" : "RetBattStatus", few, 4));
+              };
+          } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScriptedDevice device;
+        c.setUp (device);
+
+        bootloader::DownloadFirmwareVersionSession version;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE (version.run (&device));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ (version.errorCode, 0);
+        EXPECT_EQ (version.info.mcuVersionText(), "0.0.0.0");
+        EXPECT_EQ (version.info.btVersionText(), "");
+
+        qm::DownloadBatteryStatusSession battery;
+        EXPECT_FALSE (battery.run (&device));
+        EXPECT_EQ (battery.errorCode, 0);
+        EXPECT_EQ (battery.status.voltage, 0);
+    }
+}

@@ -1,0 +1,206 @@
+#include "update/FirmwareImage.h"
+#include "tools/image/ImageGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using qm::FirmwareImage;
+
+namespace
+{
+std::string temporaryPath (const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+void writeFile (const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file (path, std::ios::binary | std::ios::trunc);
+    file.write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
+}
+
+uint32_t wordAt (const std::vector<uint8_t>& image, size_t offset)
+{
+    return static_cast<uint32_t> (image[offset]) | (static_cast<uint32_t> (image[offset + 1]) << 8)
+         | (static_cast<uint32_t> (image[offset + 2]) << 16) | (static_cast<uint32_t> (image[offset + 3]) << 24);
+}
+} // namespace
+
+//==============================================================================
+TEST (FirmwareImageLoading, AFileIsLoadedWhole)
+{
+    for (const size_t size : { size_t { 0 }, size_t { 1 }, size_t { 1001 } })
+    {
+        SCOPED_TRACE (size);
+        std::vector<uint8_t> bytes (size);
+
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<uint8_t> (i ^ 0x5A);
+
+        const auto path = temporaryPath ("orvik-image-load.bin");
+        writeFile (path, bytes);
+
+        FirmwareImage image;
+        ASSERT_EQ (image.load (path), FirmwareImage::LoadResult::loaded);
+        ASSERT_EQ (image.size(), static_cast<int32_t> (size));
+        EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), image.data()));
+
+        image.clear();
+        EXPECT_EQ (image.size(), 0);
+        std::remove (path.c_str());
+    }
+}
+
+TEST (FirmwareImageLoading, UnusableFilesAreRefusedAndLeaveNothingLoaded)
+{
+    const auto large = temporaryPath ("orvik-image-large.bin");
+    {
+        std::ofstream file (large, std::ios::binary | std::ios::trunc);
+    }
+
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        std::uintmax_t sparseSize;
+        FirmwareImage::LoadResult expected;
+    };
+
+    std::vector<Case> cases {
+        { "missing", "/nonexistent/orvik.bin", 0, FirmwareImage::LoadResult::cannotOpen },
+        { "2^28 bytes", large, std::uintmax_t { 1 } << 28, FirmwareImage::LoadResult::tooLarge },
+    };
+
+    const std::string shortFile = "/sys/devices/system/cpu/online";
+
+    if (std::filesystem::exists (shortFile))
+        cases.push_back ({ "short read", shortFile, 0, FirmwareImage::LoadResult::shortRead });
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.sparseSize > 0)
+            std::filesystem::resize_file (c.path, c.sparseSize);
+
+        FirmwareImage image;
+        EXPECT_EQ (image.load (c.path), c.expected);
+
+        EXPECT_EQ (image.size(), 0);
+    }
+
+    std::remove (large.c_str());
+}
+
+//==============================================================================
+TEST (FirmwareImageVersion, TheVersionIsReadFromBytes1032To1035)
+{
+    std::vector<uint8_t> image (1036, 0xEE);
+    image[1032] = 0x01;
+    image[1033] = 0x0D;
+    image[1034] = 0x00;
+    image[1035] = 0xBD;
+
+    EXPECT_EQ (FirmwareImage::readVersion (image.data(), image.size()), "1.13.0.189");
+    EXPECT_EQ (FirmwareImage::readVersion (image.data(), 1035), "");
+    EXPECT_EQ (FirmwareImage::readVersion (nullptr, 0), "");
+}
+
+//==============================================================================
+TEST (ImageGenerator, TheShippedImageShapeHasItsDocumentedLengths)
+{
+    imagetool::ImageSpec spec;
+    spec.size = 750941;
+    spec.version = { 1, 13, 0, 189 };
+    spec.seed = 7;
+    const auto image = imagetool::generateImage (spec);
+
+    ASSERT_EQ (image.size(), 750941u);
+    EXPECT_NE (image.back(), 0);
+    EXPECT_EQ (FirmwareImage::readVersion (image.data(), image.size()), "1.13.0.189");
+
+    const auto info = bootloader::FwInfo::fromBytes (image.data() + 1024);
+    EXPECT_EQ (info.fwLength, 187735);
+    EXPECT_EQ (750941 % 256, 93);
+
+    // The checksum: every whole word outside the block at 1024-1115.
+    uint32_t sum = 0;
+
+    for (size_t offset = 0; offset + 4 <= image.size(); offset += 4)
+        if (offset < 1024 || offset >= 1116)
+            sum += wordAt (image, offset);
+
+    EXPECT_EQ (static_cast<uint32_t> (info.checksum), sum);
+
+    int32_t sectorWords = 0;
+    uint32_t sectorSums = 0;
+
+    for (auto& sector : info.sectors)
+    {
+        sectorWords += sector.length;
+        sectorSums += static_cast<uint32_t> (sector.checksum);
+    }
+
+    EXPECT_EQ (sectorWords, info.fwLength);
+    EXPECT_EQ (sectorSums, sum);
+}
+
+TEST (ImageGenerator, TheBlockCarriesTheGivenFieldsAndTheSameSeedGivesTheSameImage)
+{
+    imagetool::ImageSpec spec;
+    spec.size = 2000;
+    spec.version = { 2, 0, 1, 3 };
+    spec.btVersion = "12";
+    spec.deviceName = "ABCD";
+    spec.seed = 99;
+
+    const auto image = imagetool::generateImage (spec);
+    EXPECT_EQ (image, imagetool::generateImage (spec));
+
+    const auto info = bootloader::FwInfo::fromBytes (image.data() + 1024);
+    EXPECT_EQ (bootloader::shortText (info.deviceName), "ABCD");
+    EXPECT_EQ (info.btVersionText(), "12");
+    EXPECT_EQ (info.mcuVersionText(), "2.0.1.3");
+    EXPECT_EQ (info.fwLength, 500);
+    EXPECT_EQ (static_cast<uint32_t> (info.checksum), FirmwareImage::checksum (image.data(), image.size()));
+
+    spec.seed = 100;
+    EXPECT_NE (image, imagetool::generateImage (spec));
+}
+
+TEST (ImageGenerator, ImagesTooSmallForTheBlockGetNone)
+{
+    imagetool::ImageSpec spec;
+    spec.version = { 9, 9, 9, 9 };
+    spec.size = 1115;
+    const auto small = imagetool::generateImage (spec);
+    EXPECT_EQ (small.size(), 1115u);
+    EXPECT_NE (small.back(), 0);
+    EXPECT_NE (FirmwareImage::readVersion (small.data(), small.size()), "9.9.9.9");
+
+    spec.size = 1116;
+    const auto exact = imagetool::generateImage (spec);
+    EXPECT_EQ (FirmwareImage::readVersion (exact.data(), exact.size()), "9.9.9.9");
+}
+
+TEST (ImageGenerator, VersionsParseOnlyAsFourNumbersUpTo255)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "1.13.0.189", true }, { "0.0.0.0", true }, { "255.255.255.255", true },
+        { "256.0.0.0", false }, { "1.2.3", false }, { "1.2.3.4.", false }, { "1.2.3.4.5", false },
+        { "a.b.c.d", false }, { "1..2.3", false }, { "-1.2.3.4", false }, { "", false },
+    };
+
+    for (auto& c : cases)
+    {
+        bootloader::FourBytes version {};
+        EXPECT_EQ (imagetool::parseVersion (c.first, version), c.second) << c.first;
+    }
+
+    bootloader::FourBytes version {};
+    ASSERT_TRUE (imagetool::parseVersion ("1.13.0.189", version));
+    EXPECT_EQ (version, bootloader::FourBytes ({ 1, 13, 0, 189 }));
+}
