@@ -1,0 +1,28 @@
+#include "FirmwareBinaryData.h"
+#include "protocol/Bootloader.h"
+#include "update/FirmwareImage.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const auto* embeddedImage() { return reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin); }
+constexpr auto embeddedSize = static_cast<size_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize);
+} // namespace
+
+TEST (EmbeddedFirmware, TheImageHasTheShippedSizeAndVersion)
+{
+    static_assert (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize == 750941,
+                   "the embedded image must be the shipped 750,941 bytes");
+
+    EXPECT_EQ (qm::FirmwareImage::readVersion (embeddedImage(), embeddedSize), "1.13.0.189");
+}
+
+TEST (EmbeddedFirmware, TheInformationBlockMatchesTheImage)
+{
+    const auto info = bootloader::FwInfo::fromBytes (embeddedImage() + qm::FirmwareImage::infoBlockOffset);
+
+    EXPECT_EQ (info.fwLength, 187735);
+    EXPECT_EQ (static_cast<uint32_t> (info.checksum), qm::FirmwareImage::checksum (embeddedImage(), embeddedSize));
+    EXPECT_NE (embeddedImage()[embeddedSize - 1], 0);
+}
