@@ -15,9 +15,14 @@ using Bytes = std::vector<uint8_t>;
 /** F0, the ASCII name, the raw payload, F7. */
 inline Bytes asciiCommand (const std::string& name, const Bytes& payload = {})
 {
-    Bytes message { 0xF0 };
-    message.insert (message.end(), name.begin(), name.end());
-    message.insert (message.end(), payload.begin(), payload.end());
+    // Appended byte by byte: GCC 12 mistakes range inserts into tiny vectors for overflows.
+    Bytes message;
+    message.reserve (name.size() + payload.size() + 2);
+    message.push_back (0xF0);
+    for (auto c : name)
+        message.push_back (static_cast<uint8_t> (c));
+    for (auto byte : payload)
+        message.push_back (byte);
     message.push_back (0xF7);
     return message;
 }
@@ -70,8 +75,8 @@ inline Bytes writeFlashFrame (const Bytes& image, uint32_t offset)
     block[256] = sum;
     Bytes payload { static_cast<uint8_t> (offset & 0x7F), static_cast<uint8_t> ((offset >> 7) & 0x7F),
                     static_cast<uint8_t> ((offset >> 14) & 0x7F), static_cast<uint8_t> ((offset >> 21) & 0x7F) };
-    const auto packed = pack (block);
-    payload.insert (payload.end(), packed.begin(), packed.end());
+    for (auto byte : pack (block))
+        payload.push_back (byte);
     return asciiCommand ("WriteFlash", payload);
 }
 
@@ -113,7 +118,8 @@ inline Bytes textFrame (uint8_t index, uint8_t kind, uint8_t command, const std:
         checksum ^= byte;
 
     Bytes frame { 0xF0, 0x01, index, static_cast<uint8_t> (checksum & 0x7F), kind, command };
-    frame.insert (frame.end(), packed.begin(), packed.end());
+    for (auto byte : packed)
+        frame.push_back (byte);
     frame.push_back (0xF7);
     return frame;
 }

@@ -219,6 +219,14 @@ std::vector<std::vector<uint8_t>> PortServer::serviceReady (const std::vector<po
         return entry != nullptr && (entry->revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     };
 
+    // New listeners first: a client connects to in/ before it sends on out/, and must not
+    // miss the reply to what it sends.
+    if (ready (inListener))
+        acceptClients (inListener, inClients);
+
+    if (ready (outListener))
+        acceptClients (outListener, outClients);
+
     // Work on copies of the client lists: closing a client changes the originals.
     for (auto fd : std::vector<int> (outClients))
     {
@@ -276,12 +284,6 @@ std::vector<std::vector<uint8_t>> PortServer::serviceReady (const std::vector<po
                 break;
         }
     }
-
-    if (ready (inListener))
-        acceptClients (inListener, inClients);
-
-    if (ready (outListener))
-        acceptClients (outListener, outClients);
 
     return messages;
 }
