@@ -1,0 +1,307 @@
+// Reply slots, cutting the received byte stream into messages, and routing them.
+
+#include "device/QmDevice.h"
+#include "protocol/CommandFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using Bytes = std::vector<uint8_t>;
+
+namespace
+{
+class DeviceWithoutTransport final : public qmhw::QmDevice
+{
+public:
+    bool open() override { return true; }
+    void close() override {}
+
+protected:
+    int writeRaw (const uint8_t*, int length) override { return length; }
+};
+
+class RecordingDelegate final : public qmhw::QmDeviceEventDelegate
+{
+public:
+    void handleDeviceMessage (const uint8_t* data, int length) override { messages.emplace_back (data, data + length); }
+    void handleDeviceSysEx (const uint8_t* data, int length) override { sysEx.emplace_back (data, data + length); }
+
+    std::vector<Bytes> messages, sysEx;
+};
+
+Bytes asciiMessage (const std::string& name, const Bytes& payload = {})
+{
+    Bytes bytes { 0xF0 };
+    bytes.insert (bytes.end(), name.begin(), name.end());
+    bytes.insert (bytes.end(), payload.begin(), payload.end());
+    bytes.push_back (0xF7);
+    return bytes;
+}
+
+Bytes numberedFrame (uint8_t index, uint8_t kind = 0x03, uint8_t command = 0x11)
+{
+    Bytes bytes (7);
+    qm::buildCommandFrame (index, kind, command, nullptr, 0, bytes.data());
+    return bytes;
+}
+
+/** Reads what is queued for slot without waiting long; empty when nothing is. */
+Bytes readSlot (qmhw::QmDevice& device, int slot)
+{
+    Bytes buffer (1024);
+    const auto length = device.read (slot, buffer.data(), static_cast<int> (buffer.size()), 20);
+    buffer.resize (length < 0 ? 0 : static_cast<size_t> (length));
+    return buffer;
+}
+
+void deliver (qmhw::QmDevice& device, const Bytes& bytes)
+{
+    device.onBytesReceived (bytes.data(), static_cast<int> (bytes.size()));
+}
+} // namespace
+
+//==============================================================================
+TEST (ReplySlots, AreHandedOutInRotationAfterTheDefaultSlot)
+{
+    DeviceWithoutTransport device;
+    EXPECT_EQ (device.defaultSlot(), 0);
+
+    for (int expected = 1; expected < 64; ++expected)
+        ASSERT_EQ (device.allocateSlot(), expected);
+
+    EXPECT_EQ (device.allocateSlot(), -1);
+
+    device.releaseSlot (5);
+    EXPECT_EQ (device.allocateSlot(), 5);
+}
+
+TEST (ReplySlots, AReleasedSlotIsNotReusedUntilTheRotationComesBack)
+{
+    DeviceWithoutTransport device;
+    device.allocateSlot(); // 1
+    device.allocateSlot(); // 2
+    device.allocateSlot(); // 3
+
+    device.releaseSlot (2);
+    EXPECT_EQ (device.allocateSlot(), 4);
+}
+
+TEST (ReplySlots, ReadingAnInvalidOrFreeSlotFailsAtOnce)
+{
+    DeviceWithoutTransport device;
+    uint8_t buffer[16];
+
+    for (int slot : { -1, 64, 7 })
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ (device.read (slot, buffer, sizeof (buffer), 3000), -1) << slot;
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (500)) << slot;
+    }
+
+    device.releaseSlot (99); // ignored
+}
+
+TEST (ReplySlots, ReadingTimesOutWhenNothingArrives)
+{
+    DeviceWithoutTransport device;
+    uint8_t buffer[16];
+    const auto start = std::chrono::steady_clock::now();
+
+    EXPECT_EQ (device.read (device.defaultSlot(), buffer, sizeof (buffer), 200), -1);
+    EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (190));
+}
+
+TEST (ReplySlots, AReaderWaitingOnASlotGetsAMessageDeliveredLater)
+{
+    DeviceWithoutTransport device;
+    const auto slot = device.allocateSlot();
+    const auto frame = numberedFrame (static_cast<uint8_t> (slot));
+
+    std::thread inputThread ([&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        deliver (device, frame);
+    });
+
+    uint8_t buffer[64];
+    const auto length = device.read (slot, buffer, sizeof (buffer), 3000);
+    inputThread.join();
+
+    ASSERT_EQ (length, 7);
+    EXPECT_EQ (Bytes (buffer, buffer + length), frame);
+}
+
+TEST (ReplySlots, AMessageLongerThanTheReadersBufferIsDroppedNotCut)
+{
+    DeviceWithoutTransport device;
+    deliver (device, asciiMessage ("RetFwInfo", Bytes (100, 0x11)));
+    deliver (device, asciiMessage ("RetFwStatus", { 0x01 }));
+
+    uint8_t buffer[32] = {};
+    uint8_t guard[8] = { 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA };
+    EXPECT_EQ (device.read (0, buffer, sizeof (buffer), 100), -1);
+    EXPECT_EQ (guard[0], 0xAA);
+
+    // The next message is still there and fits.
+    EXPECT_EQ (device.read (0, buffer, sizeof (buffer), 100), 14);
+}
+
+//==============================================================================
+TEST (StreamCutting, FindsEachKindOfMessage)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes buffer;
+        bool found;
+        size_t start, end;
+    };
+
+    const Case cases[] = {
+        { "sysex", { 0xF0, 0x01, 0xF7 }, true, 0, 2 },
+        { "a later F0 restarts the message", { 0xF0, 0x11, 0xF0, 0x22, 0xF7 }, true, 2, 4 },
+        { "stray bytes before", { 0x01, 0x90, 0x40, 0xF0, 0xF7 }, true, 3, 4 },
+        { "control change", { 0xB0, 0x07, 0x64 }, true, 0, 2 },
+        { "unfinished control change", { 0xB0, 0x07 }, false, 0, 0 },
+        { "program change", { 0x05, 0xC0, 0x03 }, true, 1, 2 },
+        { "unfinished sysex", { 0xF0, 0x01, 0x02 }, false, 0, 0 },
+        { "note on channel 1 is passed over", { 0x90, 0x3C, 0x40 }, false, 0, 0 },
+        { "control change on channel 2 is passed over", { 0xB1, 0x07, 0x64 }, false, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        qmhw::QmDevice::MessageSpan span;
+        ASSERT_EQ (qmhw::QmDevice::findNextMessage (c.buffer, 0, span), c.found) << c.what;
+
+        if (c.found)
+        {
+            EXPECT_EQ (span.start, c.start) << c.what;
+            EXPECT_EQ (span.end, c.end) << c.what;
+        }
+    }
+}
+
+TEST (StreamCutting, TwoMessagesDeliveredTogetherAreRoutedInOrder)
+{
+    DeviceWithoutTransport device;
+    auto bytes = asciiMessage ("RetFwStatus", { 0x01 });
+    const auto second = asciiMessage ("RetFwStatus", { 0x00 });
+    bytes.insert (bytes.end(), second.begin(), second.end());
+
+    deliver (device, bytes);
+
+    EXPECT_EQ (readSlot (device, 0), asciiMessage ("RetFwStatus", { 0x01 }));
+    EXPECT_EQ (readSlot (device, 0), second);
+    EXPECT_EQ (device.pendingByteCount(), 0u);
+}
+
+TEST (StreamCutting, AMessageDeliveredInPartsIsRoutedOnceItsEndArrives)
+{
+    DeviceWithoutTransport device;
+    const auto message = asciiMessage ("RetFwStatus", { 0x01 });
+
+    deliver (device, Bytes (message.begin(), message.begin() + 5));
+    EXPECT_TRUE (readSlot (device, 0).empty());
+    EXPECT_EQ (device.pendingByteCount(), 5u);
+
+    deliver (device, Bytes (message.begin() + 5, message.end()));
+    EXPECT_EQ (readSlot (device, 0), message);
+    EXPECT_EQ (device.pendingByteCount(), 0u);
+}
+
+TEST (StreamCutting, TheReceiveBufferStaysBoundedWhenNoMessageEnds)
+{
+    DeviceWithoutTransport device;
+    const Bytes chunk (4096, 0x55);
+
+    for (int i = 0; i < 40; ++i)
+        deliver (device, chunk);
+
+    EXPECT_LE (device.pendingByteCount(), qmhw::QmDevice::maxReceiveBufferSize);
+
+    // Complete messages still come through afterwards.
+    deliver (device, asciiMessage ("RetFwStatus", { 0x01 }));
+    EXPECT_EQ (readSlot (device, 0).size(), 14u);
+}
+
+//==============================================================================
+TEST (Routing, BootloaderRepliesGoToTheDefaultSlot)
+{
+    DeviceWithoutTransport device;
+
+    for (const auto* name : { "RetFwStatus", "RetFwInfo", "RetBattStatus", "RetWriteFlash" })
+    {
+        deliver (device, asciiMessage (name, { 0x01 }));
+        EXPECT_EQ (readSlot (device, 0), asciiMessage (name, { 0x01 })) << name;
+    }
+}
+
+TEST (Routing, TheShortestBootloaderReplyIsTheNameAlone)
+{
+    DeviceWithoutTransport device;
+    RecordingDelegate delegate;
+    device.setEventDelegate (&delegate);
+
+    deliver (device, asciiMessage ("RetFwStatus")); // 13 bytes: taken
+    EXPECT_EQ (readSlot (device, 0).size(), 13u);
+
+    // One byte shorter: the name does not fit and the message is not a reply.
+    deliver (device, Bytes { 0xF0, 'R', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 0xF7 });
+    EXPECT_TRUE (readSlot (device, 0).empty());
+    EXPECT_EQ (delegate.messages.size(), 1u);
+}
+
+TEST (Routing, NumberedFramesGoToTheSlotOfTheirIndex)
+{
+    DeviceWithoutTransport device;
+    const auto slot = device.allocateSlot();
+
+    deliver (device, numberedFrame (static_cast<uint8_t> (slot)));
+    EXPECT_EQ (readSlot (device, slot), numberedFrame (static_cast<uint8_t> (slot)));
+    EXPECT_TRUE (readSlot (device, 0).empty());
+}
+
+TEST (Routing, AFrameForAnUnreservedSlotIsDiscarded)
+{
+    DeviceWithoutTransport device;
+    RecordingDelegate delegate;
+    device.setEventDelegate (&delegate);
+
+    deliver (device, numberedFrame (7));
+
+    uint8_t buffer[16];
+    EXPECT_EQ (device.read (7, buffer, sizeof (buffer), 20), -1);
+    EXPECT_TRUE (delegate.messages.empty());
+}
+
+TEST (Routing, EverythingElseGoesToTheDelegate)
+{
+    DeviceWithoutTransport device;
+    RecordingDelegate delegate;
+    device.setEventDelegate (&delegate);
+    const auto slot = device.allocateSlot();
+
+    auto badChecksum = numberedFrame (static_cast<uint8_t> (slot));
+    badChecksum[3] = 0x11;
+
+    deliver (device, badChecksum);
+    deliver (device, numberedFrame (64));
+    deliver (device, { 0xB0, 0x07, 0x64 });
+    deliver (device, { 0xC0, 0x05 });
+
+    EXPECT_TRUE (readSlot (device, slot).empty()); // a wrong checksum never reaches a session
+    ASSERT_EQ (delegate.messages.size(), 4u);
+    EXPECT_EQ (delegate.messages[0], badChecksum);
+    EXPECT_EQ (delegate.messages[2], (Bytes { 0xB0, 0x07, 0x64 }));
+    EXPECT_EQ (delegate.sysEx.size(), 2u); // the two SysEx messages
+}
+
+TEST (Routing, WithoutADelegateUnroutedMessagesVanish)
+{
+    DeviceWithoutTransport device;
+    deliver (device, { 0xB0, 0x07, 0x64 });
+    EXPECT_TRUE (readSlot (device, 0).empty());
+}
