@@ -193,6 +193,12 @@ public:
         process = std::make_unique<ChildProcess> (arguments, std::vector<std::string> {}, outputFile);
     }
 
+    /** Stopped gracefully, so that it removes its sockets (a killed one would leave them). */
+    ~VirtualAmplifier() { stop(); }
+
+    VirtualAmplifier (const VirtualAmplifier&) = delete;
+    VirtualAmplifier& operator= (const VirtualAmplifier&) = delete;
+
     /** Waits until both ports are offered. */
     bool waitUntilPlugged (int timeoutMs = 5000) const
     {
@@ -211,8 +217,11 @@ public:
     /** Stops it (as SIGTERM does) and waits for it to end. */
     void stop()
     {
-        process->signal (SIGTERM);
-        process->wait (5000);
+        if (process->running())
+        {
+            process->signal (SIGTERM);
+            process->wait (5000);
+        }
     }
 
     void signal (int signalNumber) const { process->signal (signalNumber); }

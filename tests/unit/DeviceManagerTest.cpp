@@ -1,0 +1,141 @@
+// The device manager against the virtual amplifier: connecting, and monitoring for
+// amplifiers being plugged in and out.
+
+#include "device/DeviceManager.h"
+#include "device/Discovery.h"
+#include "support/TestProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <cstdlib>
+
+using testsupport::VirtualAmplifier;
+
+namespace
+{
+/** The virtual port folder this test process uses; the port backend is chosen on first use. */
+const std::string& portFolder()
+{
+    static testsupport::TemporaryFolder folder;
+    static const bool configured = (::setenv ("ORVIK_VIRTUAL_MIDI", folder.path.c_str(), 1), true);
+    (void) configured;
+    return folder.path;
+}
+
+/** Runs the message loop until condition holds or timeoutMs pass. */
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    return true;
+}
+
+class DeviceManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        portFolder();
+        // One probe per matching output; the tests do not need the amplifier's full second.
+        qmhw::discoveryState().probeWaitMs = 300;
+    }
+
+    void TearDown() override
+    {
+        manager.stopMonitoring();
+        manager.setDevicesChangedCallback (nullptr);
+        manager.disconnect();
+        qmhw::discoveryState().probeWaitMs = 1000;
+    }
+
+    qm::DeviceManager& manager = qm::DeviceManager::getInstance();
+};
+} // namespace
+
+TEST_F (DeviceManagerTest, ConnectsToAFoundAmplifierAndReplacesTheDeviceOnASecondConnect)
+{
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+
+    ASSERT_EQ (manager.scan(), 1);
+    const auto devices = manager.getDevices();
+    ASSERT_EQ (devices.size(), 1u);
+
+    auto* first = manager.connect (devices.front());
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (manager.currentDevice(), first);
+    ASSERT_NE (first->deviceId(), nullptr);
+    EXPECT_EQ (*first->deviceId(), devices.front());
+
+    // A connected device can talk to the amplifier: a status request gets its answer.
+    const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
+    ASSERT_EQ (first->send (getStatus, sizeof (getStatus)), static_cast<int> (sizeof (getStatus)));
+    uint8_t reply[512];
+    EXPECT_EQ (first->read (first->defaultSlot(), reply, sizeof (reply), 3000), 14);
+
+    auto* second = manager.connect (devices.front());
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (manager.currentDevice(), second);
+
+    manager.disconnect();
+    EXPECT_EQ (manager.currentDevice(), nullptr);
+    manager.disconnect(); // nothing to do
+}
+
+TEST_F (DeviceManagerTest, ConnectingToAnIdentityNoDiscoveryFoundGivesNoDevice)
+{
+    qmhw::DeviceId unknown;
+    unknown.bytes = { 9, 9, 9, 9, 9, 0, 0, 0 };
+
+    EXPECT_EQ (manager.connect (unknown), nullptr);
+    EXPECT_EQ (manager.currentDevice(), nullptr);
+}
+
+TEST_F (DeviceManagerTest, ScanningWithNoPortsFindsNothing)
+{
+    EXPECT_EQ (manager.scan(), 0);
+    EXPECT_TRUE (manager.getDevices().empty());
+}
+
+TEST_F (DeviceManagerTest, MonitoringReportsPluggingAndUnpluggingOnceEachAndProbesOnlyOnChange)
+{
+    int changes = 0;
+    size_t devicesAtLastChange = 99;
+    manager.setDevicesChangedCallback ([&] (qm::DeviceManager* owner) {
+        ++changes;
+        devicesAtLastChange = owner->getDevices().size();
+    });
+    manager.startMonitoring();
+
+    // Nothing plugged: polls come and go without a report.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2500);
+    EXPECT_EQ (changes, 0);
+
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    ASSERT_TRUE (pumpUntil ([&] { return changes == 1; }, 8000));
+    EXPECT_EQ (devicesAtLastChange, 1u);
+
+    // While the port list stays the same, nothing more is reported or sent.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (4500);
+    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (testsupport::countOf (amplifier.trace(), "RX F0 01 00 00 02 12 F7"), 1) << amplifier.trace();
+
+    amplifier.signal (SIGUSR1); // unplug
+    ASSERT_TRUE (pumpUntil ([&] { return changes == 2; }, 8000));
+    EXPECT_EQ (devicesAtLastChange, 0u);
+    EXPECT_TRUE (manager.getDevices().empty());
+
+    amplifier.stop();
+}
