@@ -1,8 +1,14 @@
 #include "app/ConsoleOperations.h"
 
 #include "device/DeviceManager.h"
+#include "protocol/GenericDeviceSession.h"
+#include "update/DeviceInfoSessions.h"
+#include "update/FirmwareUpdateSession.h"
 
+#include <chrono>
 #include <iostream>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -33,24 +39,101 @@ qmhw::QmDevice* connectFirstAmplifier()
 
     return device;
 }
+
+void disconnect()
+{
+    qm::DeviceManager::getInstance().disconnect();
+}
+
+/** Reads the serial number into serial. An amplifier that does not answer is reported with
+    the reason and ends the operation, instead of leaving it with an escaped exception. */
+bool readSerialNumber (qmhw::QmDevice* device, std::string& serial)
+{
+    auto session = std::make_shared<qm::SerialNumberSession>();
+
+    try
+    {
+        session->run (device);
+    }
+    catch (const std::exception& error)
+    {
+        std::cout << "Serial number request failed: " << error.what() << std::endl;
+        return false;
+    }
+
+    serial = session->reply.value;
+    return true;
+}
+
+void printUpdateProgress (qmhw::QmDevice*, qm::FirmwareUpdateSession*, int32_t percent, void*)
+{
+    std::cout << "Updating: " << percent << "%" << std::endl;
+}
 } // namespace
 
-bool runFirmwareUpdateFromFile (const std::string&)
+bool runFirmwareUpdateFromFile (const std::string& imagePath)
 {
-    if (connectFirstAmplifier() == nullptr)
+    auto* device = connectFirstAmplifier();
+
+    if (device == nullptr)
         return false;
 
-    qm::DeviceManager::getInstance().disconnect();
-    return false;
+    std::string serial;
+
+    if (! readSerialNumber (device, serial))
+    {
+        disconnect();
+        return false;
+    }
+
+    std::cout << "Get device SN:'" << serial << "'" << std::endl;
+
+    qm::FirmwareUpdateSession session (imagePath);
+    session.timeoutMs = 3000;
+    session.setModeSwitchedCallback (qm::reopenDevice);
+    session.setDoneCallback (qm::reopenDevice);
+    session.setProgressCallback (printUpdateProgress, nullptr);
+
+    const auto upgraded = session.run (device);
+
+    if (upgraded)
+        std::cout << "Firmware upgraded!" << std::endl;
+    else
+        std::cout << "Firmware upgrade failed! Error code is " << session.errorCode << std::endl;
+
+    disconnect();
+    return upgraded;
 }
 
 bool runFactoryReset()
 {
-    if (connectFirstAmplifier() == nullptr)
+    auto* device = connectFirstAmplifier();
+
+    if (device == nullptr)
         return false;
 
-    qm::DeviceManager::getInstance().disconnect();
-    return false;
+    qm::FactoryResetSession bluetoothReset (qm::FactoryResetSession::resetBluetooth);
+    bluetoothReset.timeoutMs = 5000;
+
+    if (bluetoothReset.run (device))
+        std::cout << "BT Module Factory Reset completed!" << std::endl;
+    else
+        std::cout << "BT Module Factory Reset failed!" << std::endl;
+
+    // A failed Bluetooth reset does not stop the MCU reset.
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+
+    qm::FactoryResetSession mcuReset (qm::FactoryResetSession::resetMcu);
+    mcuReset.timeoutMs = 10000;
+    const auto reset = mcuReset.run (device);
+
+    if (reset)
+        std::cout << "MCU Factory Reset completed!" << std::endl;
+    else
+        std::cout << "MCU Factory Reset failed!" << std::endl;
+
+    disconnect();
+    return reset;
 }
 
 bool runBluetoothUpdate()
@@ -64,18 +147,54 @@ bool runBluetoothUpdate()
 
 bool printDeviceVersions()
 {
-    if (connectFirstAmplifier() == nullptr)
+    auto* device = connectFirstAmplifier();
+
+    if (device == nullptr)
         return false;
 
-    qm::DeviceManager::getInstance().disconnect();
+    std::string serial;
+
+    if (! readSerialNumber (device, serial))
+    {
+        disconnect();
+        return false;
+    }
+
+    std::cout << "Serial Number: " << serial << std::endl;
+
+    // A request that fails leaves the record zeroed: 0.0.0.0 and an empty Bluetooth version.
+    bootloader::DownloadFirmwareVersionSession versions;
+    versions.timeoutMs = 3000;
+    versions.run (device);
+
+    std::cout << "MCU Firmware Version: " << bootloader::versionText (versions.info.fwVersion) << std::endl;
+    std::cout << "Bluetooth Firmware Version: " << bootloader::shortText (versions.info.btVersion) << std::endl;
+
+    disconnect();
     return true;
 }
 
 bool printBatteryStatus()
 {
-    if (connectFirstAmplifier() == nullptr)
+    auto* device = connectFirstAmplifier();
+
+    if (device == nullptr)
         return false;
 
-    qm::DeviceManager::getInstance().disconnect();
+    qm::DownloadBatteryStatusSession battery;
+    battery.timeoutMs = 3000;
+
+    if (battery.run (device))
+    {
+        std::cout << "Battery Voltage: " << battery.status.voltage << std::endl;
+        std::cout << "Battery Temperature ADC: " << battery.status.temperatureAdc << std::endl;
+        std::cout << "Battery Temperature: " << battery.status.temperature << std::endl;
+    }
+    else
+    {
+        std::cout << "Cannot get battery status!" << std::endl;
+    }
+
+    disconnect();
     return true;
 }
