@@ -1,0 +1,234 @@
+// The console operations, run as the real updater against the virtual amplifier.
+
+#include "e2e/UpdaterRun.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::TemporaryFolder;
+using testsupport::VirtualAmplifier;
+
+namespace
+{
+const std::string imageTool = std::string (ORVIK_BINARY_DIR) + "/bin/orvik-image-tool";
+const std::string embeddedImage = std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin";
+
+/** Writes a test image of size bytes with the image tool; returns its path. */
+std::string writeImage (const TemporaryFolder& folder, int size, const std::string& name = "image.bin")
+{
+    const auto path = folder / name;
+    const auto command = imageTool + " --write '" + path + "' --size " + std::to_string (size) + " --version 1.13.0.189 >/dev/null";
+    EXPECT_EQ (std::system (command.c_str()), 0);
+    return path;
+}
+
+/** Starts the amplifier with options and waits until it is plugged in. */
+std::unique_ptr<VirtualAmplifier> plugIn (const TemporaryFolder& ports, std::vector<std::string> options = {})
+{
+    auto amplifier = std::make_unique<VirtualAmplifier> (ORVIK_EMULATOR_PATH, ports.path, std::move (options));
+    EXPECT_TRUE (amplifier->waitUntilPlugged());
+    return amplifier;
+}
+
+const std::vector<std::string> scanPrefix { "Found MIDI OUT device:Orvik GO", "This MIDI Out device is available", "1 device(s) found" };
+
+std::vector<std::string> afterScan (std::vector<std::string> lines)
+{
+    lines.insert (lines.begin(), scanPrefix.begin(), scanPrefix.end());
+    return lines;
+}
+} // namespace
+
+//==============================================================================
+TEST (ConsoleVersion, PrintsSerialNumberAndBothFirmwareVersions)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports, { "--serial", "K7C0000042", "--fw-version", "1.12.3.4", "--bt-version", "1.06" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--version" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Serial Number: K7C0000042",
+                                                                      "MCU Firmware Version: 1.12.3.4",
+                                                                      "Bluetooth Firmware Version: 1.06" })))
+        << run.output;
+}
+
+TEST (ConsoleVersion, AnAmplifierThatIgnoresTheSerialRequestIsReportedNotCrashedOn)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports, { "--silent-frames" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--version" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Serial number request failed: Device reading timeout" })))
+        << run.output;
+    EXPECT_EQ (run.output.find ("MCU Firmware Version"), std::string::npos);
+}
+
+TEST (ConsoleVersion, AnUnansweredInformationRequestShowsZeroVersions)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports, { "--drop-reply", "RetFwInfo" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--version" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Cannot read RetFwInfo data!",
+                                                                      "MCU Firmware Version: 0.0.0.0",
+                                                                      "Bluetooth Firmware Version: " })))
+        << run.output;
+}
+
+//==============================================================================
+TEST (ConsoleBattery, PrintsTheBatteryRecord)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports, { "--battery", "3712,1201,27.5" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--battery", "--path", "ignored.bin" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Battery Voltage: 3712",
+                                                                      "Battery Temperature ADC: 1201",
+                                                                      "Battery Temperature: 27.5" })))
+        << run.output;
+    EXPECT_EQ (run.output.find ("Updating"), std::string::npos); // later arguments are ignored
+}
+
+TEST (ConsoleBattery, ASilentAmplifierGivesCannotGetBatteryStatus)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports, { "--silent-bootloader" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--battery" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Cannot get battery status!" }))) << run.output;
+}
+
+//==============================================================================
+TEST (ConsoleReset, ResetsTheBluetoothModuleThenTheMcu)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports);
+
+    const auto run = e2e::runUpdater (ports.path, { "--reset" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "BT Module Factory Reset completed!", "MCU Factory Reset completed!" })))
+        << run.output;
+}
+
+TEST (ConsoleReset, AnIgnoredBluetoothResetStillLeadsToTheMcuReset)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports, { "--silent-bt-reset" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--reset" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "BT Module Factory Reset failed!", "MCU Factory Reset completed!" })))
+        << run.output;
+    // The MCU reset request (kind 09, command 00) reached the amplifier after the ignored one.
+    const auto trace = amplifier->trace();
+    const auto bluetoothReset = trace.find (" 09 01 F7");
+    ASSERT_NE (bluetoothReset, std::string::npos) << trace;
+    EXPECT_NE (trace.find (" 09 00 F7", bluetoothReset), std::string::npos) << trace;
+}
+
+//==============================================================================
+TEST (ConsoleUpdate, WritesASmallImageAndTheAmplifierHoldsItByteForByte)
+{
+    TemporaryFolder ports;
+    const auto image = writeImage (ports, 1000);
+    auto amplifier = plugIn (ports, { "--save-flash", ports / "flash.bin" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--path", image });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Get device SN:'OG26A0000001'",
+                                                                      "Get FW SID: 0",
+                                                                      "Get FW Status: 1",
+                                                                      "Set FW Status as 0",
+                                                                      "Will sleep for 0 ms",
+                                                                      "Got FW Info:",
+                                                                      "Updating: 25%",
+                                                                      "Updating: 51%",
+                                                                      "Updating: 76%",
+                                                                      "Updating: 100%",
+                                                                      "Firmware upgraded!" })))
+        << run.output;
+    EXPECT_EQ (testsupport::readFile (ports / "flash.bin"), testsupport::readFile (image));
+}
+
+TEST (ConsoleUpdate, WritesAFullSizeImageThroughNoise)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports, { "--save-flash", ports / "flash.bin", "--noise", "--refuse-chunk", "7" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--path", embeddedImage });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Updating: 100%", "Firmware upgraded!" })) << run.output.substr (0, 2000);
+    const auto flash = testsupport::readFile (ports / "flash.bin");
+    EXPECT_EQ (flash.size(), 750941u);
+    EXPECT_TRUE (flash == testsupport::readFile (embeddedImage));
+
+    // After the update the amplifier reports the image's version.
+    const auto versions = e2e::runUpdater (ports.path, { "--version" });
+    EXPECT_NE (versions.output.find ("MCU Firmware Version: 1.13.0.189\n"), std::string::npos) << versions.output;
+}
+
+TEST (ConsoleUpdate, AMissingImageFileFailsWithCode15AfterTheInformationRequest)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports, { "--status", "0" });
+
+    for (const auto& options : { std::vector<std::string> { "--path", ports / "missing.bin" }, std::vector<std::string> { "--path" } })
+    {
+        const auto run = e2e::runUpdater (ports.path, options);
+
+        ASSERT_TRUE (run.finished);
+        EXPECT_EQ (run.exitStatus, 0);
+        EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Get FW Status: 0", "Got FW Info:", "Firmware upgrade failed! Error code is 15" })))
+            << run.output;
+        EXPECT_EQ (run.output.find ("Updating:"), std::string::npos);
+    }
+
+    EXPECT_EQ (amplifier->trace().find ("RX F0 57 72 69 74 65"), std::string::npos); // no WriteFlash was sent
+}
+
+TEST (ConsoleUpdate, AChunkRefusedTwiceFailsWithCode16AndNeverWritesStatus1)
+{
+    TemporaryFolder ports;
+    const auto image = writeImage (ports, 3000);
+    auto amplifier = plugIn (ports, { "--status", "0", "--refuse-chunk-always", "2" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--path", image });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Updating: 8%", "Updating: 17%", "Firmware upgrade failed! Error code is 16" })) << run.output;
+    EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos);
+    // SetFwStatus 1 is F0 "SetFwStatus" 01 F7.
+    EXPECT_EQ (amplifier->trace().find ("RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7"), std::string::npos);
+}
+
+TEST (ConsoleUpdate, AnAmplifierUnpluggedMidUpdateEndsInAFailureCodeWithoutCrashing)
+{
+    TemporaryFolder ports;
+    const auto image = writeImage (ports, 20000);
+    auto amplifier = plugIn (ports, { "--status", "0", "--unplug-at-chunk", "10" });
+
+    const auto run = e2e::runUpdater (ports.path, { "--path", image });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Firmware upgrade failed! Error code is 16" })) << run.output;
+    EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos);
+}
