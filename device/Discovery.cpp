@@ -134,7 +134,7 @@ void discoverDevices()
 
         state.probeOutputPort = j;
         std::cout << "This MIDI Out device is available" << std::endl;
-        output->sendMessageNow (juce::MidiMessage (probe, probeLength));
+        output->sendMessageNow (probe, probeLength);
 
         // Replies heard during this pause belong to this output.
         std::this_thread::sleep_for (std::chrono::milliseconds (state.probeWaitMs.load()));

@@ -36,9 +36,9 @@ class MidiOutputPort
 public:
     virtual ~MidiOutputPort() = default;
 
-    /** Sends one complete message; returns once the system has taken it.
+    /** Sends one complete message (its raw bytes); returns once the system has taken it.
         False when the port is known to be gone. */
-    virtual bool sendMessageNow (const juce::MidiMessage& message) = 0;
+    virtual bool sendMessageNow (const uint8_t* data, int length) = 0;
 };
 
 /** The one place the updater reaches MIDI ports through.

@@ -67,10 +67,10 @@ int QmUsbMidiG1::writeRaw (const uint8_t* data, int length)
     if (output == nullptr)
         return -1;
 
-    const juce::MidiMessage message (data, length, 0.0);
-    onMidiSent (message);
+    onMidiSent (data, length);
 
     // The system's ports report no errors; a virtual port reports a device that vanished.
-    return output->sendMessageNow (message) ? length : -1;
+    // Raw bytes travel down to the port, so a send allocates nothing on the caller's thread.
+    return output->sendMessageNow (data, length) ? length : -1;
 }
 } // namespace qmhw

@@ -27,8 +27,8 @@ public:
     /** Called with each received message before it is handled. */
     virtual void onMidiReceived (const juce::MidiMessage&) {}
 
-    /** Called with each message just before it is sent. */
-    virtual void onMidiSent (const juce::MidiMessage&) {}
+    /** Called with each message (its raw bytes) just before it is sent. */
+    virtual void onMidiSent (const uint8_t* /*data*/, int /*length*/) {}
 
     void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
 

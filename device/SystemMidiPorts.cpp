@@ -50,9 +50,9 @@ namespace
     public:
         explicit SystemMidiOutputPort (std::unique_ptr<juce::MidiOutput> port) : output (std::move (port)) {}
 
-        bool sendMessageNow (const juce::MidiMessage& message) override
+        bool sendMessageNow (const uint8_t* data, int length) override
         {
-            output->sendMessageNow (message);
+            output->sendMessageNow (juce::MidiMessage (data, length, 0.0));
             return true;
         }
 

@@ -144,14 +144,17 @@ namespace
 
         ~VirtualMidiOutputPort() override { ::close (fd); }
 
-        bool sendMessageNow (const juce::MidiMessage& message) override
+        bool sendMessageNow (const uint8_t* data, int length) override
         {
-            const auto size = static_cast<size_t> (message.getRawDataSize());
+            if (data == nullptr || length <= 0 || length > VirtualMidiPorts::maxPacketSize)
+                return false;
+
+            const auto size = static_cast<size_t> (length);
 
             for (;;)
             {
                 // MSG_NOSIGNAL: a device that vanished must not kill the process with SIGPIPE.
-                const auto sent = ::send (fd, message.getRawData(), size, MSG_NOSIGNAL);
+                const auto sent = ::send (fd, data, size, MSG_NOSIGNAL);
 
                 if (sent < 0 && errno == EINTR)
                     continue;
