@@ -26,7 +26,8 @@ cmake --build build-sanitize -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-sanitize && run_with_display ctest --output-on-failure -j"$jobs" -LE slow)
+# Tests whose names end in "Slow" take the real 30-second waits; once, in the Release run, is enough.
+(cd build-sanitize && run_with_display ctest --output-on-failure -j"$jobs" -E "Slow")
 
 if command -v clang++ >/dev/null 2>&1; then
     echo "== Fuzzing the receive path"
