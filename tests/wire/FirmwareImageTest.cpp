@@ -112,11 +112,11 @@ TEST (FirmwareImageVersion, TheVersionIsReadFromBytes1032To1035)
 //==============================================================================
 TEST (ImageGenerator, TheShippedImageShapeHasItsDocumentedLengths)
 {
-    imagetool::ImageSpec spec;
-    spec.size = 750941;
-    spec.version = { 1, 13, 0, 189 };
-    spec.seed = 7;
-    const auto image = imagetool::generateImage (spec);
+    imagetool::ImageSpec recipe;
+    recipe.size = 750941;
+    recipe.version = { 1, 13, 0, 189 };
+    recipe.seed = 7;
+    const auto image = imagetool::generateImage (recipe);
 
     ASSERT_EQ (image.size(), 750941u);
     EXPECT_NE (image.back(), 0);
@@ -150,15 +150,15 @@ TEST (ImageGenerator, TheShippedImageShapeHasItsDocumentedLengths)
 
 TEST (ImageGenerator, TheBlockCarriesTheGivenFieldsAndTheSameSeedGivesTheSameImage)
 {
-    imagetool::ImageSpec spec;
-    spec.size = 2000;
-    spec.version = { 2, 0, 1, 3 };
-    spec.btVersion = "12";
-    spec.deviceName = "ABCD";
-    spec.seed = 99;
+    imagetool::ImageSpec recipe;
+    recipe.size = 2000;
+    recipe.version = { 2, 0, 1, 3 };
+    recipe.btVersion = "12";
+    recipe.deviceName = "ABCD";
+    recipe.seed = 99;
 
-    const auto image = imagetool::generateImage (spec);
-    EXPECT_EQ (image, imagetool::generateImage (spec));
+    const auto image = imagetool::generateImage (recipe);
+    EXPECT_EQ (image, imagetool::generateImage (recipe));
 
     const auto info = bootloader::FwInfo::fromBytes (image.data() + 1024);
     EXPECT_EQ (bootloader::shortText (info.deviceName), "ABCD");
@@ -167,22 +167,22 @@ TEST (ImageGenerator, TheBlockCarriesTheGivenFieldsAndTheSameSeedGivesTheSameIma
     EXPECT_EQ (info.fwLength, 500);
     EXPECT_EQ (static_cast<uint32_t> (info.checksum), FirmwareImage::checksum (image.data(), image.size()));
 
-    spec.seed = 100;
-    EXPECT_NE (image, imagetool::generateImage (spec));
+    recipe.seed = 100;
+    EXPECT_NE (image, imagetool::generateImage (recipe));
 }
 
 TEST (ImageGenerator, ImagesTooSmallForTheBlockGetNone)
 {
-    imagetool::ImageSpec spec;
-    spec.version = { 9, 9, 9, 9 };
-    spec.size = 1115;
-    const auto small = imagetool::generateImage (spec);
+    imagetool::ImageSpec recipe;
+    recipe.version = { 9, 9, 9, 9 };
+    recipe.size = 1115;
+    const auto small = imagetool::generateImage (recipe);
     EXPECT_EQ (small.size(), 1115u);
     EXPECT_NE (small.back(), 0);
     EXPECT_NE (FirmwareImage::readVersion (small.data(), small.size()), "9.9.9.9");
 
-    spec.size = 1116;
-    const auto exact = imagetool::generateImage (spec);
+    recipe.size = 1116;
+    const auto exact = imagetool::generateImage (recipe);
     EXPECT_EQ (FirmwareImage::readVersion (exact.data(), exact.size()), "9.9.9.9");
 }
 

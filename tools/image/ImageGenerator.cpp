@@ -31,14 +31,14 @@ namespace
     }
 } // namespace
 
-bootloader::FwInfo makeInfoBlock (const ImageSpec& spec, const uint8_t* image, size_t size)
+bootloader::FwInfo makeInfoBlock (const ImageSpec& recipe, const uint8_t* image, size_t size)
 {
     using qm::FirmwareImage;
 
     bootloader::FwInfo info;
-    info.deviceName = fourCharacters (spec.deviceName);
-    info.bootloaderVersion = spec.bootloaderVersion;
-    info.fwVersion = spec.version;
+    info.deviceName = fourCharacters (recipe.deviceName);
+    info.bootloaderVersion = recipe.bootloaderVersion;
+    info.fwVersion = recipe.version;
     info.fwLength = FirmwareImage::wordLength (size);
     info.checksum = static_cast<int32_t> (FirmwareImage::checksum (image, size));
 
@@ -53,15 +53,15 @@ bootloader::FwInfo makeInfoBlock (const ImageSpec& spec, const uint8_t* image, s
         info.sectors[i].checksum = static_cast<int32_t> (FirmwareImage::wordSum (image, size, first, end));
     }
 
-    info.deviceTypeCode = spec.deviceTypeCode;
-    info.btVersion = fourCharacters (spec.btVersion);
+    info.deviceTypeCode = recipe.deviceTypeCode;
+    info.btVersion = fourCharacters (recipe.btVersion);
     return info;
 }
 
-std::vector<uint8_t> generateImage (const ImageSpec& spec)
+std::vector<uint8_t> generateImage (const ImageSpec& recipe)
 {
-    std::vector<uint8_t> image (spec.size);
-    auto state = spec.seed;
+    std::vector<uint8_t> image (recipe.size);
+    auto state = recipe.seed;
 
     for (size_t i = 0; i < image.size(); i += 8)
     {
@@ -78,7 +78,7 @@ std::vector<uint8_t> generateImage (const ImageSpec& spec)
     if (hasInfoBlock (image.size()))
     {
         // The checksum skips the block's words, so it does not matter what they hold yet.
-        const auto info = makeInfoBlock (spec, image.data(), image.size());
+        const auto info = makeInfoBlock (recipe, image.data(), image.size());
         info.toBytes (image.data() + qm::FirmwareImage::infoBlockOffset);
     }
 

@@ -28,10 +28,10 @@ struct ImageSpec
     Sector pair i covers the i-th eighth of the image's whole words (the last takes the
     remainder); its checksum is the sum of those words outside the block.
 */
-std::vector<uint8_t> generateImage (const ImageSpec& spec);
+std::vector<uint8_t> generateImage (const ImageSpec& recipe);
 
 /** The information block the generator writes for image (size bytes, block bytes ignored). */
-bootloader::FwInfo makeInfoBlock (const ImageSpec& spec, const uint8_t* image, size_t size);
+bootloader::FwInfo makeInfoBlock (const ImageSpec& recipe, const uint8_t* image, size_t size);
 
 /** Parses "a.b.c.d" (each 0-255); false for anything else. */
 bool parseVersion (const std::string& text, bootloader::FourBytes& version);

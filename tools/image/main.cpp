@@ -32,7 +32,7 @@ bool parseNumber (const std::string& text, uint64_t& value)
 
 int writeImage (int argc, char** argv)
 {
-    imagetool::ImageSpec spec;
+    imagetool::ImageSpec recipe;
     std::string path;
     bool haveSize = false, haveVersion = false;
 
@@ -59,12 +59,12 @@ int writeImage (int argc, char** argv)
                 return 2;
             }
 
-            spec.size = static_cast<size_t> (number);
+            recipe.size = static_cast<size_t> (number);
             haveSize = true;
         }
         else if (option == "--version")
         {
-            if (! imagetool::parseVersion (value, spec.version))
+            if (! imagetool::parseVersion (value, recipe.version))
             {
                 std::cerr << "Invalid version '" << value << "': expected a.b.c.d with numbers 0-255\n";
                 return 2;
@@ -80,7 +80,7 @@ int writeImage (int argc, char** argv)
                 return 2;
             }
 
-            spec.seed = number;
+            recipe.seed = number;
         }
         else if (option == "--bt-version" || option == "--device-name")
         {
@@ -90,7 +90,7 @@ int writeImage (int argc, char** argv)
                 return 2;
             }
 
-            (option == "--bt-version" ? spec.btVersion : spec.deviceName) = value;
+            (option == "--bt-version" ? recipe.btVersion : recipe.deviceName) = value;
         }
         else
         {
@@ -102,7 +102,7 @@ int writeImage (int argc, char** argv)
     if (path.empty() || ! haveSize || ! haveVersion)
         return usage();
 
-    const auto image = imagetool::generateImage (spec);
+    const auto image = imagetool::generateImage (recipe);
     std::ofstream file (path, std::ios::binary | std::ios::trunc);
 
     if (file)
