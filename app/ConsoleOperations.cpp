@@ -1,7 +1,9 @@
 #include "app/ConsoleOperations.h"
 
 #include "device/DeviceManager.h"
+#include "protocol/Bootloader.h"
 #include "protocol/GenericDeviceSession.h"
+#include "update/BleFirmwareUpdater.h"
 #include "update/DeviceInfoSessions.h"
 #include "update/FirmwareUpdateSession.h"
 
@@ -138,11 +140,50 @@ bool runFactoryReset()
 
 bool runBluetoothUpdate()
 {
-    if (connectFirstAmplifier() == nullptr)
+    auto* device = connectFirstAmplifier();
+
+    if (device == nullptr)
         return false;
 
+    // The module is updated outside the MIDI link: switch the amplifier to Bluetooth update
+    // mode, let go of it and give the module time to come up.
+    bootloader::MessageBuffer sendBuffer {};
+    const auto switched = bootloader::setFwStatus (*device, 2, sendBuffer);
+
+    std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!")
+              << std::endl;
+
     qm::DeviceManager::getInstance().disconnect();
-    return false;
+
+    std::this_thread::sleep_for (std::chrono::seconds (3));
+    std::cout << "Start executing BT updater" << std::endl;
+
+    auto listener = std::make_unique<AsnycBLEEventListenerLog>();
+    bleDownloadState.listener = listener.get();
+
+    {
+        CProductionHolder holder = std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
+        BleFirmwareUpdater updater (holder);
+
+        const auto version = updater.setFirmwareFile (bleFirmwarePath());
+        std::cout << "Set fw path in " << bleFirmwarePath() << std::endl;
+        std::cout << "Got fw version: " << version << std::endl;
+
+        const auto result = updater.download();
+
+        if (result == 0)
+        {
+            std::cout << "BT update firmware completed!" << std::endl;
+            std::cout << "Get result code again: " << listener->result << std::endl;
+        }
+        else
+        {
+            std::cout << "BT update firmware failed with code " << result << std::endl;
+        }
+    } // the updater and its library go before the listener, so no event reaches a dead listener
+
+    listener.reset();
+    return switched;
 }
 
 bool printDeviceVersions()

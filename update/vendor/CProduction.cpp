@@ -1,0 +1,386 @@
+// The project's stand-in for the Bluetooth module vendor's download library, for builds other
+// than Windows. It talks to the virtual amplifier's Bluetooth module over a Unix-domain
+// SOCK_SEQPACKET socket at $ORVIK_VIRTUAL_MIDI/bt/<port name>; the file format and the small
+// download protocol are described in docs/bluetooth-firmware.md. It prints nothing.
+
+#include "update/vendor/CProduction.h"
+
+#include "update/vendor/BluetoothFirmwareFile.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace bluetoothfw;
+
+/** Event numbers reported to the callback. */
+constexpr int eventModuleState = 1;
+constexpr int eventError = 6;
+constexpr int eventProgress = 7;
+constexpr int eventEnd = 9;
+
+/** End codes of the library's own failures (the module's own codes are passed on as they come). */
+constexpr unsigned int endNoFirmware = 101;
+constexpr unsigned int endNoModule = 102;
+constexpr unsigned int endRefused = 103;
+constexpr unsigned int endNoAnswer = 104;
+constexpr unsigned int endOutOfStep = 105;
+
+constexpr int replyTimeoutMs = 3000;
+constexpr int searchTimeMs = 2500;   ///< RefreshDevice looks this long; callers check after 3 s
+
+std::u16string fromUnits (const unsigned short* text)
+{
+    std::u16string result;
+
+    if (text != nullptr)
+        for (; *text != 0; ++text)
+            result += static_cast<char16_t> (*text);
+
+    return result;
+}
+
+std::string toUtf8 (const std::u16string& text)
+{
+    std::string out;
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        uint32_t code = text[i];
+
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint32_t> (text[++i]) - 0xDC00);
+        else if (code >= 0xD800 && code < 0xE000)
+            code = 0xFFFD; // a lone surrogate
+
+        if (code < 0x80)
+            out += static_cast<char> (code);
+        else if (code < 0x800)
+            out += { static_cast<char> (0xC0 | (code >> 6)), static_cast<char> (0x80 | (code & 0x3F)) };
+        else if (code < 0x10000)
+            out += { static_cast<char> (0xE0 | (code >> 12)), static_cast<char> (0x80 | ((code >> 6) & 0x3F)),
+                     static_cast<char> (0x80 | (code & 0x3F)) };
+        else
+            out += { static_cast<char> (0xF0 | (code >> 18)), static_cast<char> (0x80 | ((code >> 12) & 0x3F)),
+                     static_cast<char> (0x80 | ((code >> 6) & 0x3F)), static_cast<char> (0x80 | (code & 0x3F)) };
+    }
+
+    return out;
+}
+
+/** The first socket in <ORVIK_VIRTUAL_MIDI>/bt/ (by name); empty when there is none. */
+std::string findModuleSocket()
+{
+    const char* folder = std::getenv ("ORVIK_VIRTUAL_MIDI");
+
+    if (folder == nullptr || *folder == '\0')
+        return {};
+
+    const std::string btFolder = std::string (folder) + "/bt";
+    std::vector<std::string> sockets;
+
+    if (auto* dir = ::opendir (btFolder.c_str()))
+    {
+        while (auto* entry = ::readdir (dir))
+        {
+            const auto path = btFolder + "/" + entry->d_name;
+            struct stat info {};
+
+            if (entry->d_name[0] != '.' && ::lstat (path.c_str(), &info) == 0 && S_ISSOCK (info.st_mode))
+                sockets.push_back (path);
+        }
+
+        ::closedir (dir);
+    }
+
+    std::sort (sockets.begin(), sockets.end());
+    return sockets.empty() ? std::string() : sockets.front();
+}
+
+int connectTo (const std::string& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+
+    if (path.size() >= sizeof (address.sun_path))
+        return -1;
+
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    const auto fd = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+
+    if (fd >= 0 && ::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        ::close (fd);
+        return -1;
+    }
+
+    return fd;
+}
+} // namespace
+
+//==============================================================================
+class CProductionImpl
+{
+public:
+    ~CProductionImpl()
+    {
+        cancelled = true;
+
+        {
+            const std::lock_guard<std::mutex> lock (fdMutex);
+
+            if (moduleFd >= 0)
+                ::shutdown (moduleFd, SHUT_RDWR); // wakes a worker waiting for an answer
+        }
+
+        joinWorker();
+        closeModule();
+    }
+
+    void joinWorker()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+    void closeModule()
+    {
+        const std::lock_guard<std::mutex> lock (fdMutex);
+
+        if (moduleFd >= 0)
+            ::close (moduleFd);
+
+        moduleFd = -1;
+    }
+
+    void emit (int event, unsigned int value, long fourth = 0)
+    {
+        if (callback != nullptr && ! cancelled)
+            callback (event, 0, value, fourth);
+    }
+
+    /** Event 6 with text, then event 9 with code. */
+    void fail (const char* text, unsigned int code)
+    {
+        std::vector<unsigned short> units (text, text + std::strlen (text));
+        units.push_back (0);
+
+        // The address travels in the value; it also goes in the fourth argument, the only one
+        // wide enough for it where pointers have 64 bits.
+        const auto address = reinterpret_cast<uintptr_t> (units.data());
+        emit (eventError, static_cast<unsigned int> (address), static_cast<long> (address));
+        emit (eventEnd, code);
+    }
+
+    /** Sends packet and waits for one answer; its length, or -1 on silence, hang-up or cancel. */
+    int exchange (int fd, const std::vector<uint8_t>& packet, uint8_t* reply, size_t replySize, int timeoutMs)
+    {
+        if (::send (fd, packet.data(), packet.size(), MSG_NOSIGNAL) != static_cast<ssize_t> (packet.size()))
+            return -1;
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (! cancelled && std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd entry { fd, POLLIN, 0 };
+
+            if (::poll (&entry, 1, 100) > 0)
+            {
+                const auto received = ::recv (fd, reply, replySize, 0);
+                return received > 0 ? static_cast<int> (received) : -1;
+            }
+        }
+
+        return -1;
+    }
+
+    void searchModule()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (searchTimeMs);
+
+        // The module may take a moment to appear after the amplifier switched modes.
+        while (! cancelled && std::chrono::steady_clock::now() < deadline)
+        {
+            const auto path = findModuleSocket();
+            const auto fd = path.empty() ? -1 : connectTo (path);
+
+            if (fd >= 0)
+            {
+                uint8_t reply[16] {};
+                const auto length = exchange (fd, { protocol::hello }, reply, sizeof (reply), 1000);
+
+                if (length == 5 && reply[0] == protocol::ready)
+                {
+                    {
+                        const std::lock_guard<std::mutex> lock (fdMutex);
+                        moduleFd = fd;
+                    }
+
+                    emit (eventModuleState, 1);
+                    return;
+                }
+
+                ::close (fd);
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        }
+    }
+
+    uint8_t downloadFlags() const
+    {
+        auto isOn = [this] (const char16_t* key)
+        {
+            const auto found = settings.find (key);
+            return found != settings.end() && found->second == u"1";
+        };
+
+        return static_cast<uint8_t> ((isOn (u"FLASH_ERASE") ? protocol::flagErase : 0)
+                                     | (isOn (u"RESTART") ? protocol::flagRestart : 0)
+                                     | (isOn (u"PRODUCTION") ? protocol::flagProduction : 0));
+    }
+
+    void runDownload()
+    {
+        if (! haveFirmware)
+            return fail ("No valid firmware file has been set", endNoFirmware);
+
+        if (moduleFd < 0)
+            return fail ("No Bluetooth module found", endNoModule);
+
+        const auto& payload = firmware.payload;
+        const auto total = static_cast<uint32_t> (payload.size());
+        uint8_t reply[16] {};
+
+        std::vector<uint8_t> packet (14, 0);
+        packet[0] = protocol::begin;
+        protocol::putU32 (&packet[1], total);
+        protocol::putU32 (&packet[5], firmware.crc);
+        std::memcpy (&packet[9], firmware.version.data(), firmware.version.size());
+        packet[13] = downloadFlags();
+
+        auto length = exchange (moduleFd, packet, reply, sizeof (reply), replyTimeoutMs);
+
+        if (length >= 1 && reply[0] == protocol::refuse)
+            return fail ("The Bluetooth module refused the firmware file", endRefused);
+
+        if (length != 1 || reply[0] != protocol::accept)
+            return fail ("The Bluetooth module stopped answering", endNoAnswer);
+
+        emit (eventProgress, 0);
+        unsigned int lastPercent = 0;
+
+        for (uint32_t offset = 0; offset < total;)
+        {
+            const auto size = static_cast<uint32_t> (std::min<size_t> (protocol::maxChunk, total - offset));
+            packet.assign (5, 0);
+            packet[0] = protocol::data;
+            protocol::putU32 (&packet[1], offset);
+            packet.insert (packet.end(), payload.begin() + offset, payload.begin() + offset + size);
+
+            length = exchange (moduleFd, packet, reply, sizeof (reply), replyTimeoutMs);
+
+            if (length != 5 || reply[0] != protocol::ack)
+                return fail ("The Bluetooth module stopped answering", endNoAnswer);
+
+            if (protocol::getU32 (&reply[1]) != offset + size)
+                return fail ("The Bluetooth module lost its place in the download", endOutOfStep);
+
+            offset += size;
+            const auto percent = static_cast<unsigned int> (static_cast<uint64_t> (offset) * 100 / total);
+
+            if (percent > lastPercent)
+                emit (eventProgress, lastPercent = percent);
+        }
+
+        length = exchange (moduleFd, { protocol::end }, reply, sizeof (reply), replyTimeoutMs);
+
+        if (length != 5 || reply[0] != protocol::done)
+            return fail ("The Bluetooth module stopped answering", endNoAnswer);
+
+        // 0: flashed. Anything else is the module's own failure code, passed on unchanged.
+        emit (eventEnd, protocol::getU32 (&reply[1]));
+    }
+
+    ControllerEventCallback callback = nullptr;
+    FirmwareFile firmware;
+    bool haveFirmware = false;
+    std::map<std::u16string, std::u16string> settings;
+
+    std::mutex fdMutex;     ///< guards moduleFd against the destructor's shutdown
+    int moduleFd = -1;
+    std::atomic<bool> cancelled { false };
+    std::thread worker;     ///< the library's own thread: searching or downloading
+};
+
+//==============================================================================
+CProduction::CProduction() : impl (std::make_unique<CProductionImpl>()) {}
+
+CProduction::~CProduction() = default;
+
+int CProduction::Initialize (unsigned int, int (*callback) (int, unsigned long, unsigned int, long))
+{
+    impl->callback = callback;
+    return 0;
+}
+
+int CProduction::SetFirmwareFile (const unsigned short* path, DS_FIRMWARE_INFO* info)
+{
+    impl->haveFirmware = false;
+
+    if (path == nullptr || info == nullptr)
+        return -1;
+
+    const auto result = readFirmwareFile (toUtf8 (fromUnits (path)), impl->firmware);
+
+    if (result != FileResult::ok)
+        return static_cast<int> (result);
+
+    std::memset (info, 0, sizeof (*info));
+
+    for (size_t i = 0; i < impl->firmware.version.size(); ++i)
+        info->version[i] = static_cast<unsigned char> (impl->firmware.version[i]);
+
+    impl->haveFirmware = true;
+    return 0;
+}
+
+void CProduction::SetConfiguration (const unsigned short* key, const unsigned short* value, int)
+{
+    if (key != nullptr)
+        impl->settings[fromUnits (key)] = fromUnits (value);
+}
+
+void CProduction::RefreshDevice (unsigned int)
+{
+    impl->joinWorker();
+    impl->closeModule();
+    auto* library = impl.get();
+    impl->worker = std::thread ([library] { library->searchModule(); });
+}
+
+int CProduction::Download()
+{
+    impl->joinWorker();
+    const auto ready = impl->haveFirmware && impl->moduleFd >= 0;
+    auto* library = impl.get();
+    impl->worker = std::thread ([library] { library->runDownload(); });
+    return ready ? 0 : -1;
+}
