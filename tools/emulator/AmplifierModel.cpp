@@ -168,6 +168,12 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
     return reaction;
 }
 
+void AmplifierModel::bluetoothModuleRestarted (const std::string& version)
+{
+    info.btVersion = version;
+    status_ = normalMode;
+}
+
 //==============================================================================
 Reaction AmplifierModel::handleNumberedFrame (const uint8_t* message, int length)
 {
@@ -182,6 +188,9 @@ Reaction AmplifierModel::handleNumberedFrame (const uint8_t* message, int length
 
     if (kind == kindRequest && command == commandIdentify)
     {
+        if (faults.silentProbe)
+            return reaction;
+
         // The identify probe is answered even with --silent-frames, so the amplifier is found.
         addReply (reaction, index,
                   numberedAnswer (index, kindIdentifyAnswer, commandIdentify, options.identity.data(),

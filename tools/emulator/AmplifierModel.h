@@ -41,6 +41,14 @@ public:
     uint8_t status() const noexcept { return status_; }
     const std::array<uint8_t, 4>& fwVersion() const noexcept { return info.fwVersion; }
     const EmulatedFlash& flash() const noexcept { return flash_; }
+    const std::string& btVersion() const noexcept { return info.btVersion; }
+
+    /** The Bluetooth module was flashed with version and restarted: the information record
+        shows the new version and the amplifier is back in normal mode. */
+    void bluetoothModuleRestarted (const std::string& version);
+
+    /** The Bluetooth module was flashed but not restarted: only the version changes. */
+    void bluetoothModuleFlashed (const std::string& version) { info.btVersion = version; }
 
     /** Firmware status values the bootloader knows. */
     static constexpr uint8_t updateMode = 0;

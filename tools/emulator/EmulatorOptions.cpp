@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -235,6 +236,23 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
               options.latencyMs = static_cast<int> (parsed);
               return true;
           } },
+        { "--bt-stop-at", [&] (const std::string& value)
+          {
+              long long parsed = 0;
+              if (! parseInteger (value, 0, 100, parsed))
+                  return false;
+              faults.bluetoothStopAtPercent = static_cast<int> (parsed);
+              return true;
+          } },
+        { "--bt-fail-code", [&] (const std::string& value)
+          {
+              // 0 would be success: a failure code is any other 32-bit value.
+              long long parsed = 0;
+              if (! parseInteger (value, INT32_MIN, INT32_MAX, parsed) || parsed == 0)
+                  return false;
+              faults.bluetoothFailCode = static_cast<int32_t> (parsed);
+              return true;
+          } },
         { "--refuse-chunk", chunkNumber (faults.refuseChunkOnce) },
         { "--refuse-chunk-always", chunkNumber (faults.refuseChunkAlways) },
         { "--drop-reply", [&] (const std::string& value)
@@ -262,6 +280,9 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
         { "--silent-frames", &faults.silentFrames },
         { "--silent-bt-reset", &faults.silentBluetoothReset },
         { "--noise", &faults.noise },
+        { "--silent-probe", &faults.silentProbe },
+        { "--bt-absent", &faults.bluetoothAbsent },
+        { "--bt-refuse", &faults.bluetoothRefuse },
     };
 
     for (size_t i = 0; i < arguments.size(); ++i)
@@ -348,6 +369,11 @@ const char* usageText()
            "  --silent-bt-reset         ignore the Bluetooth-module factory reset\n"
            "  --noise                   send junk packets before every reply\n"
            "  --unplug-at-chunk K       on receiving chunk K unplug without replying, for good\n"
+           "  --silent-probe            ignore the identify probe (the amplifier is not found)\n"
+           "  --bt-absent               no Bluetooth module endpoint in Bluetooth update mode\n"
+           "  --bt-refuse               the Bluetooth module refuses every download\n"
+           "  --bt-stop-at PERCENT      the Bluetooth module stops answering at PERCENT (0-100)\n"
+           "  --bt-fail-code N          the Bluetooth module ends a good download with code N (not 0)\n"
            "\n"
            "SIGUSR1 unplugs, SIGUSR2 plugs, SIGTERM/SIGINT end the emulator.\n";
 }

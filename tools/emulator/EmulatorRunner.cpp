@@ -42,7 +42,9 @@ EmulatorRunner::EmulatorRunner (const EmulatorOptions& emulatorOptions)
     : options (emulatorOptions),
       model (emulatorOptions),
       server (emulatorOptions.folder, emulatorOptions.portName),
-      tracer (emulatorOptions.trace)
+      tracer (emulatorOptions.trace),
+      module (emulatorOptions.faults),
+      modulePort (emulatorOptions.folder, emulatorOptions.portName)
 {
 }
 
@@ -78,6 +80,8 @@ int EmulatorRunner::run()
         tracer.plugChanged (true);
     }
 
+    updateModuleOffer(); // --status 2 starts in Bluetooth update mode
+
     bool quit = false;
     std::vector<pollfd> fds;
 
@@ -86,6 +90,7 @@ int EmulatorRunner::run()
         fds.clear();
         fds.push_back ({ signalFd, POLLIN, 0 });
         server.appendPollFds (fds);
+        modulePort.appendPollFds (fds);
 
         if (::poll (fds.data(), fds.size(), nextTimeoutMs()) < 0)
         {
@@ -105,6 +110,12 @@ int EmulatorRunner::run()
             handleMessage (message);
         }
 
+        // The module's entries are still valid: only updateModuleOffer changes its sockets.
+        for (const auto& packet : modulePort.serviceReady (fds))
+            handleModulePacket (packet);
+
+        updateModuleOffer();
+
         if ((fds[0].revents & POLLIN) != 0)
             handleSignals (signalFd, quit);
 
@@ -112,6 +123,7 @@ int EmulatorRunner::run()
     }
 
     unplug();
+    modulePort.withdraw();
     ::close (signalFd);
     saveFlash ("on exit");
     return saveFailed ? 1 : 0;
@@ -250,6 +262,63 @@ void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
 
         case Reaction::Plug::stay:
             break;
+    }
+}
+
+void EmulatorRunner::handleModulePacket (const BluetoothModulePort::Packet& packet)
+{
+    if (! modulePort.isOffered())
+        return; // the module restarted after an earlier packet
+
+    const auto reaction = module.handlePacket (packet.data.data(), packet.data.size(), model.btVersion());
+
+    if (! reaction.trace.empty())
+        tracer.note (reaction.trace);
+
+    if (! reaction.reply.empty())
+        modulePort.reply (packet.client, reaction.reply.data(), reaction.reply.size());
+
+    if (! reaction.flashed)
+        return;
+
+    if (reaction.restart)
+    {
+        // The module restarts with the new firmware and the amplifier returns to normal mode.
+        model.bluetoothModuleRestarted (reaction.newVersion);
+        tracer.note ("bt updated to " + reaction.newVersion);
+        updateModuleOffer();
+    }
+    else
+    {
+        model.bluetoothModuleFlashed (reaction.newVersion);
+        tracer.note ("bt flashed " + reaction.newVersion + " (no restart)");
+    }
+}
+
+void EmulatorRunner::updateModuleOffer()
+{
+    const auto wanted = model.status() == AmplifierModel::bluetoothUpdateMode && ! options.faults.bluetoothAbsent;
+
+    if (wanted == modulePort.isOffered())
+        return;
+
+    if (wanted)
+    {
+        std::string error;
+
+        if (! modulePort.offer (error))
+        {
+            printError (error);
+            return;
+        }
+
+        module.restart();
+        tracer.note ("bt offered");
+    }
+    else
+    {
+        modulePort.withdraw();
+        tracer.note ("bt withdrawn");
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "tools/emulator/AmplifierModel.h"
+#include "tools/emulator/BluetoothModule.h"
+#include "tools/emulator/BluetoothModulePort.h"
 #include "tools/emulator/EmulatorOptions.h"
 #include "tools/emulator/PortServer.h"
 #include "tools/emulator/Tracer.h"
@@ -33,6 +35,11 @@ private:
     void handleSignals (int signalFd, bool& quit);
     void handleTimers();
     void handleMessage (const std::vector<uint8_t>& message);
+    void handleModulePacket (const BluetoothModulePort::Packet& packet);
+
+    /** Offers the Bluetooth module's endpoint exactly while the amplifier is in Bluetooth
+        update mode (and the module is not made absent by a fault). */
+    void updateModuleOffer();
     void saveFlash (const char* when);
     int nextTimeoutMs() const;
 
@@ -40,6 +47,8 @@ private:
     AmplifierModel model;
     PortServer server;
     Tracer tracer;
+    BluetoothModule module;
+    BluetoothModulePort modulePort;
     bool saveFailed = false;
 
     std::optional<Clock::time_point> plugAt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,5 +35,10 @@ struct FaultOptions
     bool silentBluetoothReset = false;      ///< ignore the Bluetooth-module factory reset only
     bool noise = false;                     ///< send junk packets before every reply
     std::optional<int> unplugAtChunk;       ///< vanish for good on receiving this chunk
+    bool silentProbe = false;               ///< ignore the identify probe: the amplifier is not found
+    bool bluetoothAbsent = false;           ///< the Bluetooth module never offers its endpoint
+    bool bluetoothRefuse = false;           ///< the Bluetooth module refuses every download
+    std::optional<int> bluetoothStopAtPercent; ///< the module stops answering at this percent
+    std::optional<int32_t> bluetoothFailCode;  ///< the module ends a good download with this code
 };
 } // namespace emulator

@@ -44,4 +44,10 @@ void Tracer::writeLine (const std::string& line)
     std::fputc ('\n', output);
     std::fflush (output);
 }
+
+void Tracer::note (const std::string& line)
+{
+    if (enabled)
+        writeLine (line);
+}
 } // namespace emulator

@@ -19,6 +19,9 @@ public:
     void sent (const uint8_t* data, size_t length);
     void plugChanged (bool plugged);
 
+    /** A line of its own, e.g. the Bluetooth module's "bt offered". */
+    void note (const std::string& line);
+
     /** "PREFIX" followed by the bytes as uppercase hex pairs separated by single spaces. */
     static std::string formatMessage (const char* prefix, const uint8_t* data, size_t length);
 

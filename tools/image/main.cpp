@@ -3,6 +3,7 @@
 
 #include "tools/image/ImageGenerator.h"
 #include "update/FirmwareImage.h"
+#include "update/vendor/BluetoothFirmwareFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,9 @@ int usage()
     std::cerr << "Usage:\n"
                  "  orvik-image-tool --write FILE --size N --version a.b.c.d [--seed S]\n"
                  "                   [--bt-version TEXT] [--device-name XXXX]\n"
-                 "  orvik-image-tool --info FILE\n";
+                 "  orvik-image-tool --info FILE\n"
+                 "  orvik-image-tool --write-bt FILE --version TEXT [--size N] [--seed S]\n"
+                 "                   (a Bluetooth module firmware file, see docs/bluetooth-firmware.md)\n";
     return 2;
 }
 
@@ -120,6 +123,75 @@ int writeImage (int argc, char** argv)
     return 0;
 }
 
+int writeBluetoothFile (int argc, char** argv)
+{
+    std::string path, version;
+    uint64_t size = 65536, seed = 1;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+
+        if (i + 1 >= argc)
+        {
+            std::cerr << "Missing value after " << option << "\n";
+            return usage();
+        }
+
+        const std::string value = argv[++i];
+
+        if (option == "--write-bt")
+            path = value;
+        else if (option == "--version")
+            version = value;
+        else if (option == "--size")
+        {
+            if (! parseNumber (value, size) || size == 0 || size > bluetoothfw::maxPayloadSize)
+            {
+                std::cerr << "Invalid size '" << value << "': give a payload of 1 to "
+                          << bluetoothfw::maxPayloadSize << " bytes\n";
+                return 2;
+            }
+        }
+        else if (option == "--seed")
+        {
+            if (! parseNumber (value, seed))
+            {
+                std::cerr << "Invalid seed '" << value << "'\n";
+                return 2;
+            }
+        }
+        else
+        {
+            std::cerr << "Unknown option " << option << "\n";
+            return usage();
+        }
+    }
+
+    if (path.empty())
+        return usage();
+
+    if (! bluetoothfw::isValidVersionText (version))
+    {
+        std::cerr << "Invalid version '" << version << "': give 1 to 4 printable ASCII characters\n";
+        return 2;
+    }
+
+    const auto bytes = bluetoothfw::buildFirmwareFile (version, bluetoothfw::samplePayload (static_cast<size_t> (size), seed));
+    std::ofstream file (path, std::ios::binary | std::ios::trunc);
+
+    if (file)
+        file.write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
+
+    if (! file || ! (file.flush()))
+    {
+        std::cerr << "Cannot write " << path << "\n";
+        return 1;
+    }
+
+    return 0;
+}
+
 int showInfo (const std::string& path)
 {
     qm::FirmwareImage image;
@@ -172,6 +244,9 @@ int main (int argc, char** argv)
 
     if (argc >= 2 && std::string (argv[1]) == "--write")
         return writeImage (argc, argv);
+
+    if (argc >= 2 && std::string (argv[1]) == "--write-bt")
+        return writeBluetoothFile (argc, argv);
 
     return usage();
 }
