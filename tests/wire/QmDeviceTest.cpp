@@ -34,9 +34,15 @@ public:
 
 Bytes asciiMessage (const std::string& name, const Bytes& payload = {})
 {
-    Bytes bytes { 0xF0 };
-    bytes.insert (bytes.end(), name.begin(), name.end());
-    bytes.insert (bytes.end(), payload.begin(), payload.end());
+    Bytes bytes;
+    bytes.push_back (0xF0);
+
+    for (auto character : name)
+        bytes.push_back (static_cast<uint8_t> (character));
+
+    for (auto byte : payload)
+        bytes.push_back (byte);
+
     bytes.push_back (0xF7);
     return bytes;
 }
