@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+/** Orders two dotted version texts ("1.13.0.189") part by part.
+
+    Returns a negative number when a is older than b, 0 when they are equal as far as a goes,
+    and a positive number when a is newer. An empty a is always older (-1). Parts are read as
+    decimal integers the way std::stoi reads them (leading blanks and a sign accepted, reading
+    stops at the first non-digit); comparing stops when a has no "." left, so "1.13" equals
+    "1.13.0.189".
+
+    Throws std::invalid_argument for a part without digits (an empty b included) and
+    std::out_of_range for a part beyond the int range.
+*/
+int compareVersions (const std::string& a, const std::string& b);
