@@ -1,0 +1,630 @@
+// Tests of the Bluetooth module updater against a scriptable fake of the vendor library.
+//
+// The fake replaces the library at link time: this file defines every member of CProduction,
+// so the linker never takes the project's stand-in from its archive for this test binary.
+// Suites whose names end in "Slow" wait for real time-outs (about 33 s).
+
+#include "update/BleFirmwareUpdater.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+//==============================================================================
+// The fake library. Each test scripts what RefreshDevice, Download and SetFirmwareFile do.
+namespace fakelib
+{
+struct Script
+{
+    /** Run by RefreshDevice on the caller's thread, with the callback. */
+    std::function<void (ControllerEventCallback)> onRefresh;
+    /** Run by Download with the callback: on the library's own thread, or inside the call
+        itself when synchronous (a library may report from inside its calls). */
+    std::function<void (ControllerEventCallback)> onDownload;
+    bool synchronous = false;
+    std::function<int (DS_FIRMWARE_INFO*)> onSetFirmwareFile;
+
+    // What the updater did.
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::u16string, std::u16string>> configuration;
+    std::u16string firmwarePath;
+    unsigned int initializeMode = 0;
+    unsigned int refreshMask = 0;
+    int destroyed = 0;
+};
+
+Script script;
+} // namespace fakelib
+
+class CProductionImpl
+{
+public:
+    ControllerEventCallback callback = nullptr;
+    std::thread worker;
+};
+
+CProduction::CProduction() : impl (std::make_unique<CProductionImpl>()) {}
+
+CProduction::~CProduction()
+{
+    if (impl->worker.joinable())
+        impl->worker.join();
+
+    ++fakelib::script.destroyed;
+}
+
+int CProduction::Initialize (unsigned int mode, int (*callback) (int, unsigned long, unsigned int, long))
+{
+    fakelib::script.calls.push_back ("Initialize");
+    fakelib::script.initializeMode = mode;
+    impl->callback = callback;
+    return 0;
+}
+
+int CProduction::SetFirmwareFile (const unsigned short* path, DS_FIRMWARE_INFO* info)
+{
+    fakelib::script.calls.push_back ("SetFirmwareFile");
+
+    for (; *path != 0; ++path)
+        fakelib::script.firmwarePath += static_cast<char16_t> (*path);
+
+    return fakelib::script.onSetFirmwareFile ? fakelib::script.onSetFirmwareFile (info) : 0;
+}
+
+void CProduction::SetConfiguration (const unsigned short* key, const unsigned short* value, int)
+{
+    auto text = [] (const unsigned short* units)
+    {
+        std::u16string result;
+
+        for (; *units != 0; ++units)
+            result += static_cast<char16_t> (*units);
+
+        return result;
+    };
+
+    fakelib::script.calls.push_back ("SetConfiguration");
+    fakelib::script.configuration.emplace_back (text (key), text (value));
+}
+
+void CProduction::RefreshDevice (unsigned int mask)
+{
+    fakelib::script.calls.push_back ("RefreshDevice");
+    fakelib::script.refreshMask = mask;
+
+    if (fakelib::script.onRefresh)
+        fakelib::script.onRefresh (impl->callback);
+}
+
+int CProduction::Download()
+{
+    fakelib::script.calls.push_back ("Download");
+
+    if (fakelib::script.onDownload && fakelib::script.synchronous)
+        fakelib::script.onDownload (impl->callback);
+    else if (fakelib::script.onDownload)
+        impl->worker = std::thread ([callback = impl->callback] { fakelib::script.onDownload (callback); });
+
+    return 0;
+}
+
+//==============================================================================
+namespace
+{
+/** Records what the updater tells its listener. */
+class RecordingListener : public QmBLEDeviceEventListener
+{
+public:
+    void onProgress (int32_t percent) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        progress.push_back (percent);
+    }
+
+    void onResult (int32_t result) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        results.push_back (result);
+    }
+
+    std::mutex mutex;
+    std::vector<int32_t> progress;
+    std::vector<int32_t> results;
+};
+
+void reportModuleReady (ControllerEventCallback callback) { callback (1, 0, 1, 0); }
+
+CProductionHolder newLibrary()
+{
+    return std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
+}
+
+class BleUpdaterTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fakelib::script = {};
+        sleeps.clear();
+        bleDownloadState.reset();
+        bleDownloadState.listener = &listener;
+    }
+
+    /** Runs a whole download with the given sleep; returns its result. */
+    int32_t runDownload (BleFirmwareUpdater::SleepFunction sleep)
+    {
+        auto holder = newLibrary();
+        BleFirmwareUpdater updater (holder, std::move (sleep));
+        return updater.download();
+    }
+
+    /** A sleep that only records, so the 3 s and 30 s waits cost nothing. */
+    BleFirmwareUpdater::SleepFunction recordingSleep()
+    {
+        return [this] (int milliseconds) { sleeps.push_back (milliseconds); };
+    }
+
+    RecordingListener listener;
+    std::vector<int> sleeps;
+};
+
+using BleDownload = BleUpdaterTest;
+using BleErrorEvent = BleUpdaterTest;
+using BleFirmwareFileVersion = BleUpdaterTest;
+using BleDownloadSlow = BleUpdaterTest;
+} // namespace
+
+//==============================================================================
+TEST_F (BleDownload, CallsTheLibraryInTheExpectedOrderWithTheExpectedArguments)
+{
+    fakelib::script.onRefresh = reportModuleReady;
+    fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
+
+    auto holder = newLibrary();
+    {
+        BleFirmwareUpdater updater (holder, recordingSleep());
+        EXPECT_EQ (holder, nullptr) << "the updater takes the holder over";
+        EXPECT_EQ (updater.setFirmwareFile ("/tmp/\xC3\xA4/ble_firmware.fw"), "");
+        EXPECT_EQ (updater.download(), 0);
+        EXPECT_EQ (fakelib::script.destroyed, 0);
+    }
+
+    EXPECT_EQ (fakelib::script.destroyed, 1) << "the updater deletes the library object";
+    EXPECT_EQ (fakelib::script.calls, (std::vector<std::string> { "Initialize", "SetFirmwareFile", "SetConfiguration",
+                                                                  "SetConfiguration", "SetConfiguration",
+                                                                  "RefreshDevice", "Download" }));
+    EXPECT_EQ (fakelib::script.initializeMode, 1u);
+    EXPECT_EQ (fakelib::script.refreshMask, 0x101u);
+    EXPECT_EQ (fakelib::script.firmwarePath, u"/tmp/\u00E4/ble_firmware.fw");
+    EXPECT_EQ (fakelib::script.configuration,
+               (std::vector<std::pair<std::u16string, std::u16string>> {
+                   { u"PRODUCTION", u"1" }, { u"FLASH_ERASE", u"1" }, { u"RESTART", u"1" } }));
+    EXPECT_EQ (sleeps.front(), 3000);
+}
+
+TEST_F (BleDownload, WithoutTheModuleReadyGivesMinusTwoAfterThreeSecondsAndNeverDownloads)
+{
+    // No module-state event at all, and module states other than 1.
+    const std::vector<std::function<void (ControllerEventCallback)>> refreshes {
+        {},
+        [] (ControllerEventCallback callback) { callback (1, 0, 0, 0); },
+        [] (ControllerEventCallback callback) { callback (1, 0, 2, 0); },
+        [] (ControllerEventCallback callback) { callback (1, 0, 1, 0); callback (1, 0, 0, 0); },
+    };
+
+    for (size_t i = 0; i < refreshes.size(); ++i)
+    {
+        SetUp();
+        fakelib::script.onRefresh = refreshes[i];
+
+        EXPECT_EQ (runDownload (recordingSleep()), -2) << "case " << i;
+        EXPECT_EQ (sleeps, std::vector<int> { 3000 }) << "case " << i;
+        EXPECT_EQ (fakelib::script.calls.back(), "RefreshDevice") << "case " << i;
+    }
+}
+
+TEST_F (BleDownload, WithoutALibraryObjectGivesMinusOneAndAnEmptyVersion)
+{
+    CProductionHolder empty;
+    BleFirmwareUpdater updater (empty, recordingSleep());
+    EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), "");
+    EXPECT_EQ (updater.download(), -1);
+
+    auto holderOfNothing = std::make_unique<std::unique_ptr<CProduction>>();
+    BleFirmwareUpdater updater2 (holderOfNothing, recordingSleep());
+    EXPECT_EQ (updater2.download(), -1);
+    EXPECT_TRUE (fakelib::script.calls.empty());
+}
+
+TEST_F (BleDownload, EndsAsSoonAsTheEndEventArrivesFromTheLibraryThread)
+{
+    fakelib::script.onRefresh = reportModuleReady;
+    fakelib::script.onDownload = [] (ControllerEventCallback callback)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+        for (unsigned int percent = 0; percent <= 100; ++percent)
+            callback (7, 0, percent, 0);
+
+        callback (9, 0, 0, 0);
+    };
+
+    // Real 500 ms polls, but no 3 s wait for the module.
+    std::vector<int> polls;
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = runDownload ([&polls] (int milliseconds)
+    {
+        if (milliseconds == 500)
+        {
+            polls.push_back (milliseconds);
+            std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+        }
+    });
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ (result, 0);
+    EXPECT_LE (polls.size(), 2u);
+    EXPECT_LT (elapsed, std::chrono::milliseconds (1500));
+
+    std::vector<int32_t> expectedProgress;
+
+    for (int32_t percent = 0; percent <= 100; ++percent)
+        expectedProgress.push_back (percent);
+
+    EXPECT_EQ (listener.progress, expectedProgress);
+    EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
+    EXPECT_EQ (bleDownloadState.busy, 0);
+}
+
+TEST_F (BleDownload, EndEventInsideTheDownloadCallEndsWithoutAnyPoll)
+{
+    fakelib::script.onRefresh = [] (ControllerEventCallback callback) { callback (1, 0, 1, 0); };
+    fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
+    fakelib::script.synchronous = true;
+
+    EXPECT_EQ (runDownload (recordingSleep()), 0);
+    EXPECT_EQ (sleeps, std::vector<int> { 3000 });
+}
+
+TEST_F (BleDownload, SilentLibraryEndsWithZeroAfterSixtyPollsOfHalfASecond)
+{
+    fakelib::script.onRefresh = reportModuleReady;
+
+    EXPECT_EQ (runDownload (recordingSleep()), 0);
+
+    std::vector<int> expected { 3000 };
+    expected.insert (expected.end(), 60, 500);
+    EXPECT_EQ (sleeps, expected);
+    EXPECT_EQ (bleDownloadState.busy, 1) << "no end event came";
+    EXPECT_TRUE (listener.results.empty());
+}
+
+TEST_F (BleDownload, FirstFailureSticksAndTheListenerHearsItOnce)
+{
+    fakelib::script.onRefresh = reportModuleReady;
+    fakelib::script.onDownload = [] (ControllerEventCallback callback)
+    {
+        callback (7, 0, 10, 0);
+        callback (9, 0, 5, 0);
+        callback (9, 0, 0, 0);
+        callback (9, 0, 7, 0);
+    };
+    fakelib::script.synchronous = true;
+
+    EXPECT_EQ (runDownload (recordingSleep()), 5);
+    EXPECT_EQ (listener.results, std::vector<int32_t> { 5 });
+    EXPECT_EQ (bleDownloadState.result, 5);
+}
+
+TEST_F (BleDownload, IgnoredEventNumbersChangeNothing)
+{
+    for (int event : { 0, 2, 3, 4, 5, 8, 10, -1, 1000 })
+        EXPECT_EQ (onControllerEvent (event, 0, 77, 0), 0);
+
+    EXPECT_EQ (bleDownloadState.deviceState, 0);
+    EXPECT_EQ (bleDownloadState.result, 0);
+    EXPECT_TRUE (listener.progress.empty());
+    EXPECT_TRUE (listener.results.empty());
+}
+
+//==============================================================================
+namespace
+{
+/** Sends an error event the way the library does and returns what was printed. */
+std::string printedForErrorText (const std::u16string& text)
+{
+    std::vector<unsigned short> units (text.begin(), text.end());
+    units.push_back (0);
+    const auto address = reinterpret_cast<uintptr_t> (units.data());
+
+    testing::internal::CaptureStdout();
+    onControllerEvent (6, 0, static_cast<unsigned int> (address), static_cast<long> (address));
+    return testing::internal::GetCapturedStdout();
+}
+} // namespace
+
+TEST_F (BleErrorEvent, LongTextIsPrintedCutTo255Characters)
+{
+    std::u16string text;
+
+    for (int i = 0; i < 300; ++i)
+        text += static_cast<char16_t> (u'a' + i % 26);
+
+    const auto printed = printedForErrorText (text);
+    std::string expected;
+
+    for (int i = 0; i < 255; ++i)
+        expected += static_cast<char> ('a' + i % 26);
+
+    EXPECT_EQ (printed, "ERROR: " + expected + "\n");
+}
+
+TEST_F (BleErrorEvent, TextIsNarrowedToTheLowByteOfEachUnit)
+{
+    EXPECT_EQ (printedForErrorText (u"No module"), "ERROR: No module\n");
+    EXPECT_EQ (printedForErrorText (std::u16string { 0x0141, 0x0142, 0x2043 }), "ERROR: ABC\n");
+    EXPECT_EQ (printedForErrorText (u""), "ERROR: \n");
+}
+
+TEST_F (BleErrorEvent, EndsTheDownloadWithOurOwnFixedCodeNotTheTextAddress)
+{
+    bleDownloadState.busy = 1;
+    printedForErrorText (u"The module refused the file");
+
+    EXPECT_EQ (bleDownloadState.result, BleDownloadState::errorEventResult);
+    EXPECT_NE (BleDownloadState::errorEventResult, 0);
+    EXPECT_EQ (bleDownloadState.busy, 0);
+    EXPECT_EQ (listener.results, std::vector<int32_t> { BleDownloadState::errorEventResult });
+
+    // A later end event, even a failure, leaves the first failure in place.
+    onControllerEvent (9, 0, 3, 0);
+    EXPECT_EQ (bleDownloadState.result, BleDownloadState::errorEventResult);
+    EXPECT_EQ (listener.results.size(), 1u);
+}
+
+TEST_F (BleErrorEvent, DownloadEndsWithTheErrorCodeWhenTheLibraryReportsAnError)
+{
+    static const std::u16string text = u"The Bluetooth module stopped answering";
+    fakelib::script.onRefresh = reportModuleReady;
+    fakelib::script.onDownload = [] (ControllerEventCallback callback)
+    {
+        std::vector<unsigned short> units (text.begin(), text.end());
+        units.push_back (0);
+        const auto address = reinterpret_cast<uintptr_t> (units.data());
+        callback (6, 0, static_cast<unsigned int> (address), static_cast<long> (address));
+        callback (9, 0, 104, 0);
+    };
+    fakelib::script.synchronous = true;
+
+    testing::internal::CaptureStdout();
+    const auto result = runDownload (recordingSleep());
+    const auto printed = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (result, BleDownloadState::errorEventResult);
+    EXPECT_EQ (printed, "ERROR: The Bluetooth module stopped answering\n");
+}
+
+//==============================================================================
+TEST (BleProgressMapping, CombinedUpdateFillsTheFirstPartOfTheBar)
+{
+    const struct { int32_t reported, alone, combined; } cases[] {
+        { 0, 0, 0 }, { 50, 50, 25 }, { 79, 79, 39 }, { 80, 80, 30 }, { 100, 100, 40 }, { 1, 1, 0 }, { 81, 81, 30 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (mapBleProgress (c.reported, false), c.alone) << c.reported;
+        EXPECT_EQ (mapBleProgress (c.reported, true), c.combined) << c.reported;
+    }
+}
+
+TEST (BleProgressMapping, LogListenerPrintsTheMappedProgressAndTheResult)
+{
+    AsnycBLEEventListenerLog listener;
+    EXPECT_EQ (listener.owner, nullptr);
+    EXPECT_FALSE (listener.combinedUpdate);
+    EXPECT_EQ (listener.result, 0);
+
+    testing::internal::CaptureStdout();
+    listener.onProgress (79);
+    listener.combinedUpdate = true;
+    listener.onProgress (79);
+    listener.onProgress (80);
+    listener.onResult (12);
+    const auto printed = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (printed, "BT update progress 79\nBT update progress 39\nBT update progress 30\n"
+                        "BT firmware updated with result 12\n");
+    EXPECT_EQ (listener.result, 12);
+}
+
+TEST (BleProgressMapping, WindowListenerWithoutWindowOnlyKeepsTheResult)
+{
+    AsnycBLEEventListener listener (nullptr);
+    listener.combinedUpdate = true;
+    listener.onProgress (50); // posted; with no window it must simply do nothing
+    listener.onResult (-2);
+    EXPECT_EQ (listener.result, -2);
+}
+
+//==============================================================================
+TEST_F (BleFirmwareFileVersion, AnyNegativeLibraryResultGivesMinus65535)
+{
+    for (int refusal : { -1, -2, -8, -65535, INT_MIN })
+    {
+        fakelib::script.onSetFirmwareFile = [refusal] (DS_FIRMWARE_INFO* info)
+        {
+            info->version[0] = '9'; // whatever the library left there is not used
+            return refusal;
+        };
+
+        auto holder = newLibrary();
+        BleFirmwareUpdater updater (holder, recordingSleep());
+        EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), "-65535") << refusal;
+    }
+}
+
+TEST_F (BleFirmwareFileVersion, VersionTextIsReadAtOffset448AndNarrowed)
+{
+    const struct { int libraryResult; std::u16string text; std::string expected; } cases[] {
+        { 0, u"1.07", "1.07" },
+        { 3, u"2.0", "2.0" },
+        { 0, u"", "" },
+        { 0, std::u16string { 0x0131, 0x002E, 0x0230 }, "1.0" },
+        { 0, std::u16string (66, u'x'), std::string (66, 'x') }, // no terminator: stops at the record's end
+    };
+
+    for (const auto& c : cases)
+    {
+        fakelib::script.onSetFirmwareFile = [&c] (DS_FIRMWARE_INFO* info)
+        {
+            auto* bytes = reinterpret_cast<unsigned char*> (info);
+
+            for (size_t i = 0; i < c.text.size(); ++i)
+            {
+                bytes[448 + 2 * i] = static_cast<unsigned char> (c.text[i] & 0xFF);
+                bytes[448 + 2 * i + 1] = static_cast<unsigned char> (c.text[i] >> 8);
+            }
+
+            return c.libraryResult;
+        };
+
+        auto holder = newLibrary();
+        BleFirmwareUpdater updater (holder, recordingSleep());
+        EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), c.expected);
+    }
+}
+
+TEST (BleFirmwarePath, IsTheFileInTheWorkingDirectory)
+{
+    const auto expected = juce::File::getCurrentWorkingDirectory().getChildFile ("ble_firmware.fw");
+    EXPECT_EQ (bleFirmwarePath(), expected.getFullPathName().toStdString());
+}
+
+//==============================================================================
+namespace
+{
+/** Points the user's temporary folder at a fresh folder for one test. */
+class TemporaryTempFolder
+{
+public:
+    TemporaryTempFolder()
+        : folder (juce::File::createTempFile ("ble-cleanup"))
+    {
+        const char* old = std::getenv ("TMPDIR");
+        hadOld = old != nullptr;
+
+        if (hadOld)
+            oldValue = old;
+
+        folder.createDirectory();
+        ::setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryTempFolder()
+    {
+        if (hadOld)
+            ::setenv ("TMPDIR", oldValue.c_str(), 1);
+        else
+            ::unsetenv ("TMPDIR");
+
+        folder.deleteRecursively (false);
+    }
+
+    juce::File folder;
+    bool hadOld = false;
+    std::string oldValue;
+};
+
+void createUpdaterWithoutLibrary()
+{
+    CProductionHolder empty;
+    BleFirmwareUpdater updater (empty);
+}
+
+void makeLink (const juce::File& target, const juce::File& link)
+{
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+}
+} // namespace
+
+TEST (BleCleanup, RemovesTheInnerLibFolderWithEverythingInIt)
+{
+    TemporaryTempFolder temp;
+    const auto inner = temp.folder.getChildFile ("lib/lib");
+    ASSERT_TRUE (inner.getChildFile ("sub").createDirectory());
+    ASSERT_TRUE (inner.getChildFile ("sub/helper.bin").replaceWithText ("x"));
+    ASSERT_TRUE (temp.folder.getChildFile ("lib/other.txt").replaceWithText ("keep"));
+
+    createUpdaterWithoutLibrary();
+
+    EXPECT_FALSE (inner.exists());
+    EXPECT_TRUE (temp.folder.getChildFile ("lib/other.txt").existsAsFile()) << "only the inner folder goes";
+}
+
+TEST (BleCleanup, RemovesAPlantedLinkWithoutTouchingItsTarget)
+{
+    TemporaryTempFolder temp;
+    const auto target = temp.folder.getChildFile ("precious");
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (target.getChildFile ("keep.txt").replaceWithText ("keep"));
+
+    // A link inside the inner folder, and the inner folder itself being a link.
+    {
+        const auto inner = temp.folder.getChildFile ("lib/lib");
+        ASSERT_TRUE (inner.createDirectory());
+        makeLink (target, inner.getChildFile ("link"));
+
+        createUpdaterWithoutLibrary();
+
+        EXPECT_FALSE (inner.exists() || inner.isSymbolicLink());
+        EXPECT_TRUE (target.getChildFile ("keep.txt").existsAsFile());
+    }
+    {
+        const auto inner = temp.folder.getChildFile ("lib/lib");
+        makeLink (target, inner);
+
+        createUpdaterWithoutLibrary();
+
+        EXPECT_FALSE (inner.isSymbolicLink()) << "the link itself is removed";
+        EXPECT_TRUE (target.getChildFile ("keep.txt").existsAsFile());
+    }
+}
+
+TEST (BleCleanup, DeletesNothingThroughALinkedOuterLibFolder)
+{
+    TemporaryTempFolder temp;
+    const auto elsewhere = temp.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.getChildFile ("lib").createDirectory());
+    ASSERT_TRUE (elsewhere.getChildFile ("lib/keep.txt").replaceWithText ("keep"));
+    makeLink (elsewhere, temp.folder.getChildFile ("lib"));
+
+    createUpdaterWithoutLibrary();
+
+    EXPECT_TRUE (elsewhere.getChildFile ("lib/keep.txt").existsAsFile());
+}
+
+//==============================================================================
+TEST_F (BleDownloadSlow, SilentLibraryEndsWithZeroAfterTheRealThirtySecondBound)
+{
+    fakelib::script.onRefresh = reportModuleReady;
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = runDownload ({});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ (result, 0);
+    EXPECT_GE (elapsed, std::chrono::milliseconds (33000));
+    EXPECT_LT (elapsed, std::chrono::milliseconds (36000));
+    EXPECT_EQ (fakelib::script.calls.back(), "Download");
+}
