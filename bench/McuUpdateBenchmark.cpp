@@ -1,0 +1,538 @@
+// orvik-bench-mcu-update: times the MCU update's write loop against the virtual amplifier and
+// against a bare peer, next to a bare round-trip baseline on the same kind of virtual ports.
+// See docs/benchmark.md.
+
+#include "AllocationCounter.h"
+#include "BaselinePeer.h"
+#include "ChildProcess.h"
+
+#include "FirmwareBinaryData.h"
+#include "device/DeviceManager.h"
+#include "device/QmQueue.h"
+#include "protocol/Bootloader.h"
+#include "update/FirmwareUpdateSession.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <ctime>
+#include <unistd.h>
+
+namespace
+{
+constexpr int32_t expectedImageSize = 750941;
+constexpr int chunkSize = 256;
+constexpr const char* portName = "Orvik GO";
+constexpr double maxRatioWithLatency = 1.05;
+
+//==============================================================================
+double seconds (clockid_t clock)
+{
+    timespec now {};
+    ::clock_gettime (clock, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1e-9;
+}
+
+/** One timed run of a loop of `rounds` exchanges. */
+struct Sample
+{
+    double wall = 0, processCpu = 0, threadCpu = 0;   // seconds for the whole run
+    bench::AllocationCounts all, session;
+    int rounds = 0;
+};
+
+/** Times body() and counts what it allocates; the calling thread is the session thread. */
+template <typename Body>
+bool measure (int rounds, Sample& sample, Body&& body)
+{
+    const auto allBefore = bench::AllocationCounter::allThreads();
+    bench::AllocationCounter::markThisThread (true);
+    const auto sessionBefore = bench::AllocationCounter::thisThread();
+    const auto wallBefore = seconds (CLOCK_MONOTONIC);
+    const auto processBefore = seconds (CLOCK_PROCESS_CPUTIME_ID);
+    const auto threadBefore = seconds (CLOCK_THREAD_CPUTIME_ID);
+
+    const bool ok = body();
+
+    sample.threadCpu = seconds (CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    sample.processCpu = seconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    sample.wall = seconds (CLOCK_MONOTONIC) - wallBefore;
+    sample.session = bench::AllocationCounter::thisThread() - sessionBefore;
+    bench::AllocationCounter::markThisThread (false);
+    sample.all = bench::AllocationCounter::allThreads() - allBefore;
+    sample.rounds = rounds;
+    return ok;
+}
+
+/** Per-round medians over several samples. */
+struct Row
+{
+    double wallUs = 0, processCpuUs = 0, threadCpuUs = 0;
+    double allocationsAll = 0, mallocsAll = 0, allocationsSession = 0, deallocationsSession = 0;
+    double wallMinUs = 0, wallMaxUs = 0;
+    bool valid = false;
+};
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+Row summarise (const std::vector<Sample>& samples)
+{
+    Row row;
+
+    if (samples.empty())
+        return row;
+
+    std::vector<double> wall, process, thread, all, mallocs, session, sessionFrees;
+
+    for (const auto& s : samples)
+    {
+        const auto n = static_cast<double> (s.rounds);
+        wall.push_back (s.wall * 1e6 / n);
+        process.push_back (s.processCpu * 1e6 / n);
+        thread.push_back (s.threadCpu * 1e6 / n);
+        all.push_back (static_cast<double> (s.all.allocations) / n);
+        mallocs.push_back (static_cast<double> (s.all.mallocs) / n);
+        session.push_back (static_cast<double> (s.session.allocations) / n);
+        sessionFrees.push_back (static_cast<double> (s.session.deallocations) / n);
+    }
+
+    row.wallUs = median (wall);
+    row.wallMinUs = *std::min_element (wall.begin(), wall.end());
+    row.wallMaxUs = *std::max_element (wall.begin(), wall.end());
+    row.processCpuUs = median (process);
+    row.threadCpuUs = median (thread);
+    row.allocationsAll = median (all);
+    row.mallocsAll = median (mallocs);
+    row.allocationsSession = median (session);
+    row.deallocationsSession = median (sessionFrees);
+    row.valid = true;
+    return row;
+}
+
+//==============================================================================
+struct Settings
+{
+    int runs = 3;
+    int traceAllocations = 0;
+    std::string emulatorPath;
+    std::string selfPath;
+    std::string portsFolder;     // ORVIK_VIRTUAL_MIDI: the amplifier, then the bare peer
+    std::string baselineFolder;  // the raw baseline's own folder
+};
+
+std::string directoryOfExecutable()
+{
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink ("/proc/self/exe", error);
+    return error ? std::string (".") : self.parent_path().string();
+}
+
+bool waitForPorts (const std::string& folder)
+{
+    return bench::waitForPaths ({ folder + "/in/" + portName, folder + "/out/" + portName }, 10000);
+}
+
+/** Scans without the discovery's port listing on standard output and connects to the first
+    amplifier found. */
+qmhw::QmDevice* connectQuietly()
+{
+    auto& manager = qm::DeviceManager::getInstance();
+    std::ostringstream discarded;
+    auto* previous = std::cout.rdbuf (discarded.rdbuf());
+    const auto found = manager.scan();
+    std::cout.rdbuf (previous);
+
+    if (found < 1)
+        return nullptr;
+
+    return manager.connect (manager.getDevices().front());
+}
+
+/** Runs the updater's write loop on the device now offered in the ports folder. */
+Row benchmarkUpdate (const Settings& settings, const uint8_t* image, int32_t size, const char* peerName)
+{
+    auto* device = connectQuietly();
+
+    if (device == nullptr)
+    {
+        std::fprintf (stderr, "The updater found no %s on the virtual ports.\n", peerName);
+        return {};
+    }
+
+    qm::FirmwareUpdateSession session (image, size);
+    const auto chunks = (size + chunkSize - 1) / chunkSize;
+
+    // Warm-up: ten chunks, so the first run does not pay for first-touch costs.
+    // A chunk at offset 0 starts a new image, so every run below is a complete update.
+    if (! session.writeFlash (device, device->defaultSlot(), image, 10 * chunkSize))
+    {
+        std::fprintf (stderr, "The warm-up write to the %s failed.\n", peerName);
+        qm::DeviceManager::getInstance().disconnect();
+        return {};
+    }
+
+    std::vector<Sample> samples;
+
+    for (int run = 0; run < settings.runs; ++run)
+    {
+        if (run == 0 && settings.traceAllocations > 0)
+        {
+            bench::AllocationCounter::traceThisThread (settings.traceAllocations);
+            bench::AllocationCounter::traceAllThreads (settings.traceAllocations);
+        }
+
+        Sample sample;
+        const auto ok = measure (chunks, sample, [&] { return session.writeFlash (device, device->defaultSlot(), image, size); });
+        bench::AllocationCounter::traceThisThread (0);
+        bench::AllocationCounter::traceAllThreads (0);
+
+        if (! ok)
+        {
+            std::fprintf (stderr, "The update against the %s failed (run %d).\n", peerName, run + 1);
+            qm::DeviceManager::getInstance().disconnect();
+            return {};
+        }
+
+        samples.push_back (sample);
+    }
+
+    qm::DeviceManager::getInstance().disconnect();
+    return summarise (samples);
+}
+
+Row benchmarkRawBaseline (const Settings& settings, int rounds)
+{
+    bench::RawRoundTripClient client (settings.baselineFolder, portName);
+
+    if (! client.isConnected() || ! client.run (10))
+    {
+        std::fprintf (stderr, "The baseline client cannot reach the bare peer.\n");
+        return {};
+    }
+
+    std::vector<Sample> samples;
+
+    for (int run = 0; run < settings.runs; ++run)
+    {
+        Sample sample;
+
+        if (! measure (rounds, sample, [&] { return client.run (rounds); }))
+        {
+            std::fprintf (stderr, "The baseline lost a reply (run %d).\n", run + 1);
+            return {};
+        }
+
+        samples.push_back (sample);
+    }
+
+    return summarise (samples);
+}
+
+/** The cost of one hand-off of the design: a message pushed into a reply queue on one thread
+    and popped by a thread waiting on it. Measured as a ping-pong through two queues. */
+double measureHandOffUs()
+{
+    constexpr int rounds = 20000;
+    qmhw::QmQueue toPeer, fromPeer;
+    const std::array<uint8_t, bench::BaselinePeer::replySize> message {};
+
+    std::thread peer ([&]
+    {
+        std::array<uint8_t, 512> buffer {};
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            if (toPeer.pop (buffer.data(), static_cast<int> (buffer.size()), 3000) < 0)
+                return;
+
+            fromPeer.push (buffer.data(), bench::BaselinePeer::replySize);
+        }
+    });
+
+    std::array<uint8_t, 512> buffer {};
+    const auto start = seconds (CLOCK_MONOTONIC);
+
+    for (int i = 0; i < rounds; ++i)
+    {
+        toPeer.push (message.data(), static_cast<int> (message.size()));
+
+        if (fromPeer.pop (buffer.data(), static_cast<int> (buffer.size()), 3000) < 0)
+            break;
+    }
+
+    const auto elapsed = seconds (CLOCK_MONOTONIC) - start;
+    peer.join();
+    return elapsed * 1e6 / (2.0 * rounds);
+}
+
+/** CPU time of building one WriteFlash frame as the write loop does (clear, pack). */
+double measureFrameBuildUs (const uint8_t* image, int32_t size)
+{
+    bootloader::MessageBuffer buffer {};
+    int frames = 0;
+    const auto start = seconds (CLOCK_THREAD_CPUTIME_ID);
+
+    for (int repeat = 0; repeat < 5; ++repeat)
+    {
+        for (int32_t offset = 0; offset < size; offset += chunkSize, ++frames)
+        {
+            buffer.fill (0);
+
+            if (bootloader::buildWriteFlashFrame (image, size, offset, buffer) <= 0)
+                return 0;
+        }
+    }
+
+    return (seconds (CLOCK_THREAD_CPUTIME_ID) - start) * 1e6 / frames;
+}
+
+//==============================================================================
+struct LatencyResult
+{
+    int latencyMs = 0;
+    Row amplifier, barePeer, baseline;
+};
+
+LatencyResult runAtLatency (const Settings& settings, int latencyMs, const uint8_t* image, int32_t size)
+{
+    LatencyResult result;
+    result.latencyMs = latencyMs;
+    const auto latency = std::to_string (latencyMs);
+    const auto chunks = (size + chunkSize - 1) / chunkSize;
+
+    std::fprintf (stderr, "Latency %d ms: the update against the virtual amplifier...\n", latencyMs);
+    {
+        // --status 0: already in update mode, so the amplifier never re-enumerates.
+        bench::ChildProcess amplifier ({ settings.emulatorPath, "--dir", settings.portsFolder, "--status", "0", "--latency", latency });
+
+        if (! amplifier.isRunning() || ! waitForPorts (settings.portsFolder))
+            std::fprintf (stderr, "The virtual amplifier %s did not start.\n", settings.emulatorPath.c_str());
+        else
+            result.amplifier = benchmarkUpdate (settings, image, size, "virtual amplifier");
+    }
+
+    // The amplifier has removed its sockets; the bare peer takes its place under the same name.
+    std::fprintf (stderr, "Latency %d ms: the update against the bare peer...\n", latencyMs);
+    {
+        bench::ChildProcess peer ({ settings.selfPath, "--baseline-peer", settings.portsFolder, latency });
+
+        if (! peer.isRunning() || ! waitForPorts (settings.portsFolder))
+            std::fprintf (stderr, "The bare peer did not start.\n");
+        else
+            result.barePeer = benchmarkUpdate (settings, image, size, "bare peer");
+    }
+
+    std::fprintf (stderr, "Latency %d ms: the raw-socket baseline...\n", latencyMs);
+    {
+        bench::ChildProcess peer ({ settings.selfPath, "--baseline-peer", settings.baselineFolder, latency });
+
+        if (! peer.isRunning() || ! waitForPorts (settings.baselineFolder))
+            std::fprintf (stderr, "The bare peer did not start.\n");
+        else
+            result.baseline = benchmarkRawBaseline (settings, chunks);
+    }
+
+    return result;
+}
+
+void printRow (const char* label, const Row& row)
+{
+    if (! row.valid)
+    {
+        std::printf ("  %-34s  (failed)\n", label);
+        return;
+    }
+
+    std::printf ("  %-34s %9.1f %9.1f %9.1f %9.1f %9.2f %9.2f\n", label, row.wallUs,
+                 row.wallMinUs, row.processCpuUs, row.threadCpuUs, row.allocationsAll, row.allocationsSession);
+}
+
+double ratio (const Row& a, const Row& b) { return a.valid && b.valid && b.wallUs > 0 ? a.wallUs / b.wallUs : 0.0; }
+
+void printResult (const LatencyResult& r)
+{
+    std::printf ("\nAdded latency %d ms (medians of the runs; times in microseconds per chunk or round trip)\n", r.latencyMs);
+    std::printf ("  %-34s %9s %9s %9s %9s %9s %9s\n", "", "wall", "wall min", "proc CPU", "sess CPU", "allocs", "allocs");
+    std::printf ("  %-34s %9s %9s %9s %9s %9s %9s\n", "", "", "", "", "", "all thr", "session");
+    printRow ("update, virtual amplifier", r.amplifier);
+    printRow ("update, bare peer", r.barePeer);
+    printRow ("baseline, raw sockets, bare peer", r.baseline);
+    std::printf ("  ratio update (amplifier) / baseline: %.3f\n", ratio (r.amplifier, r.baseline));
+    std::printf ("  ratio update (bare peer) / baseline: %.3f\n", ratio (r.barePeer, r.baseline));
+}
+
+const char* verdict (bool met) { return met ? "MET" : "NOT MET"; }
+
+void printGoals (const LatencyResult& noLatency, const LatencyResult& withLatency, double handOffUs, double frameBuildUs)
+{
+    std::printf ("\nGoals\n");
+
+    const auto ratioWithLatency = ratio (withLatency.amplifier, withLatency.baseline);
+    const auto ratioMet = ratioWithLatency > 0 && ratioWithLatency <= maxRatioWithLatency;
+    std::printf ("  1. Ratio at 1 ms latency <= %.2f: %.3f -> %s\n", maxRatioWithLatency, ratioWithLatency, verdict (ratioMet));
+
+    // The updater's own cost: the same bare peer answers both loops, so the difference is
+    // what the updater does per chunk beyond a send and a blocking receive. It is taken apart
+    // into the input thread's work, the session thread's work beyond the raw client's, and the
+    // rest, which is the waking of the waiting session thread.
+    const auto& n = noLatency;
+    const auto updaterExtra = n.barePeer.wallUs - n.baseline.wallUs;
+    const auto inputThreadCpu = n.barePeer.processCpuUs - n.barePeer.threadCpuUs;
+    const auto sessionExtraCpu = n.barePeer.threadCpuUs - n.baseline.threadCpuUs;
+    const auto rest = updaterExtra - inputThreadCpu - sessionExtraCpu;
+    const auto amplifierExtra = n.amplifier.wallUs - n.barePeer.wallUs;
+
+    // Allowances: building the frame is the update's own work; a wake-up may cost half again
+    // what the measured hand-off did (the machine is shared); 1 us for popping and copying.
+    const auto sessionAllowance = frameBuildUs + 1.0;
+    const auto wakeAllowance = 1.5 * handOffUs;
+    const auto extraMet = n.barePeer.valid && n.baseline.valid && sessionExtraCpu <= sessionAllowance && rest <= wakeAllowance;
+
+    std::printf ("  2. No per-chunk cost without latency beyond the hand-offs (input thread -> queue -> session):\n");
+    std::printf ("     extra wall time per chunk, update on bare peer - baseline: %7.1f us, made of\n", updaterExtra);
+    std::printf ("       input thread CPU (receive, MIDI message, framing, queue): %7.1f us  (the hand-off)\n", inputThreadCpu);
+    std::printf ("       session thread CPU beyond the raw client's:               %7.1f us  (allowed %.1f: frame build %.1f + 1)\n",
+                 sessionExtraCpu, sessionAllowance, frameBuildUs);
+    std::printf ("       the rest (waking the waiting session thread):             %7.1f us  (allowed %.1f: 1.5 x one measured queue hand-off %.1f)\n",
+                 rest, wakeAllowance, handOffUs);
+    std::printf ("     the virtual amplifier's own work (amplifier - bare peer):   %7.1f us  (not the updater's)\n", amplifierExtra);
+    std::printf ("     -> %s\n", verdict (extraMet));
+
+    const auto& a = n.amplifier;
+    const auto& b = withLatency.amplifier;
+    const auto sessionAllocations = std::max (a.allocationsSession, b.allocationsSession);
+    const auto allAllocations = std::max (a.allocationsAll, b.allocationsAll);
+    const auto allMallocs = std::max (a.mallocsAll, b.mallocsAll);
+    std::printf ("  3. Zero heap allocations per chunk:\n");
+    std::printf ("     session thread: %.2f -> %s\n", sessionAllocations, verdict (sessionAllocations == 0));
+    std::printf ("     all threads:    %.2f -> %s\n", allAllocations, verdict (allAllocations == 0));
+    std::printf ("       of them %.2f with operator new and %.2f with malloc directly; all on the input thread when the\n"
+                 "       session thread shows 0 (find them with --trace-allocations N; see docs/benchmark.md)\n",
+                 allAllocations - allMallocs, allMallocs);
+    std::printf ("     session thread frees per chunk: %.2f (queue entries handed over by the input thread)\n",
+                 std::max (a.deallocationsSession, b.deallocationsSession));
+}
+
+void printUsage()
+{
+    std::fprintf (stderr,
+                  "usage: orvik-bench-mcu-update [--runs N] [--trace-allocations N]\n"
+                  "  --runs N               timed runs per configuration (default 3; medians are shown)\n"
+                  "  --trace-allocations N  print backtraces of the first N allocations of the first timed\n"
+                  "                         run of each update, on any thread (to standard error)\n");
+}
+} // namespace
+
+//==============================================================================
+int main (int argc, char* argv[])
+{
+    // Internal mode: the bare peer, run as a child process like the virtual amplifier.
+    if (argc == 4 && std::strcmp (argv[1], "--baseline-peer") == 0)
+        return bench::BaselinePeer (argv[2], portName, std::atoi (argv[3])).run();
+
+    Settings settings;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+
+        if ((option == "--runs" || option == "--trace-allocations") && i + 1 < argc)
+        {
+            const auto value = std::atoi (argv[++i]);
+            (option == "--runs" ? settings.runs : settings.traceAllocations) = value;
+        }
+        else
+        {
+            printUsage();
+            return 2;
+        }
+    }
+
+    if (settings.runs < 1)
+    {
+        printUsage();
+        return 2;
+    }
+
+    // The port backend is chosen the first time a port is listed: the folder must be set first.
+    char folderTemplate[] = "/tmp/orvik-bench-XXXXXX";
+
+    if (::mkdtemp (folderTemplate) == nullptr)
+    {
+        std::perror ("Cannot make a temporary folder");
+        return 1;
+    }
+
+    const std::string folder = folderTemplate;
+    settings.portsFolder = folder + "/ports";
+    settings.baselineFolder = folder + "/baseline";
+    std::filesystem::create_directories (settings.portsFolder);
+    std::filesystem::create_directories (settings.baselineFolder);
+    ::setenv ("ORVIK_VIRTUAL_MIDI", settings.portsFolder.c_str(), 1);
+
+    const auto binDirectory = directoryOfExecutable();
+    settings.emulatorPath = binDirectory + "/orvik-go-emulator";
+    settings.selfPath = binDirectory + "/orvik-bench-mcu-update";
+
+    int status = 0;
+    {
+        // This thread becomes the message thread, so port opening runs on it directly.
+        juce::ScopedJuceInitialiser_GUI juce;
+
+        const auto* image = reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin);
+        const auto size = static_cast<int32_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize);
+
+        if (size != expectedImageSize)
+        {
+            std::fprintf (stderr, "The embedded image has %d bytes, not %d.\n", size, expectedImageSize);
+            status = 1;
+        }
+        else if (::access (settings.emulatorPath.c_str(), X_OK) != 0)
+        {
+            std::fprintf (stderr, "The virtual amplifier %s is missing: build orvik-go-emulator.\n", settings.emulatorPath.c_str());
+            status = 1;
+        }
+        else
+        {
+            std::printf ("MCU update benchmark: %d-byte image, %d chunks of %d bytes (310-byte WriteFlash, 20-byte reply), %d runs each\n",
+                         size, (size + chunkSize - 1) / chunkSize, chunkSize, settings.runs);
+            std::fflush (stdout);
+
+            const auto handOffUs = measureHandOffUs();
+            const auto frameBuildUs = measureFrameBuildUs (image, size);
+            const auto noLatency = runAtLatency (settings, 0, image, size);
+            const auto withLatency = runAtLatency (settings, 1, image, size);
+
+            printResult (noLatency);
+            printResult (withLatency);
+            printGoals (noLatency, withLatency, handOffUs, frameBuildUs);
+
+            const auto allValid = noLatency.amplifier.valid && noLatency.barePeer.valid && noLatency.baseline.valid
+                               && withLatency.amplifier.valid && withLatency.barePeer.valid && withLatency.baseline.valid;
+            status = allValid ? 0 : 1;
+        }
+
+        qm::DeviceManager::getInstance().disconnect();
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (folder, ignored);
+    return status;
+}
