@@ -1,0 +1,241 @@
+#include "e2e/UpdaterRun.h"
+#include "support/TestProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+// The real updater's window under the test suite's X server (xvfb-run), driven with real X
+// events and watched through the virtual amplifier's trace and screenshots of the window.
+
+namespace
+{
+using testsupport::waitUntil;
+
+constexpr const char* windowName = "Orvik GO Firmware Updater";
+constexpr const char* identifyProbe = "RX F0 01 00 00 02 12 F7";
+constexpr const char* farewell = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
+
+// Centre of the initial screen's action button, in window coordinates: x 62..313 and y 178..218
+// of the initial view, which starts below the picture at y 222 (checked by the unit tests).
+constexpr int actionButtonX = 62 + 251 / 2;
+constexpr int actionButtonY = 400 + 40 / 2;
+
+// A point inside the toast's box (32, 550, 311, 60) away from its text and rounded corners.
+constexpr int toastX = 44;
+constexpr int toastY = 556;
+
+std::string runCommand (const std::string& command)
+{
+    std::string output;
+    std::unique_ptr<FILE, int (*) (FILE*)> pipe (::popen (command.c_str(), "r"), ::pclose);
+
+    if (pipe == nullptr)
+        return output;
+
+    std::array<char, 256> buffer {};
+
+    while (std::fgets (buffer.data(), static_cast<int> (buffer.size()), pipe.get()) != nullptr)
+        output += buffer.data();
+
+    return output;
+}
+
+/** The updater's window once it is mapped. JUCE may replace the native window while it sets the
+    window up, so an id seen early can vanish; only a viewable window counts. */
+std::string findWindow()
+{
+    std::istringstream ids (runCommand (std::string ("xdotool search --name '") + windowName + "' 2>/dev/null"));
+
+    for (std::string id; std::getline (ids, id);)
+        if (runCommand ("xwininfo -id " + id + " 2>/dev/null").find ("IsViewable") != std::string::npos)
+            return id;
+
+    return {};
+}
+
+struct Colour
+{
+    int red = -1, green = -1, blue = -1;
+};
+
+/** Saves a screenshot of the window as <build>/screenshots/<name>.png and returns the path. */
+std::string screenshot (const std::string& window, const std::string& name)
+{
+    const std::string folder = std::string (ORVIK_BINARY_DIR) + "/screenshots";
+    runCommand ("mkdir -p '" + folder + "'");
+    const auto path = folder + "/" + name + ".png";
+    runCommand ("timeout 10 import -window " + window + " '" + path + "' 2>/dev/null");
+    return path;
+}
+
+Colour pixelAt (const std::string& picture, int x, int y)
+{
+    const auto text = runCommand ("convert '" + picture + "' -format '%[pixel:p{" + std::to_string (x) + "," + std::to_string (y)
+                                  + "}]' info: 2>/dev/null");
+    std::smatch match;
+    Colour colour;
+
+    if (std::regex_search (text, match, std::regex (R"((\d+),(\d+),(\d+))")))
+        colour = { std::stoi (match[1]), std::stoi (match[2]), std::stoi (match[3]) };
+
+    return colour;
+}
+
+bool near (const Colour& colour, int red, int green, int blue, int tolerance = 6)
+{
+    return std::abs (colour.red - red) <= tolerance && std::abs (colour.green - green) <= tolerance
+           && std::abs (colour.blue - blue) <= tolerance;
+}
+
+/** True when the trace has a received numbered frame of this kind and command (any slot). */
+bool receivedRequest (const std::string& trace, const std::string& kindAndCommand)
+{
+    return std::regex_search (trace, std::regex ("RX F0 01 [0-9A-F]{2} [0-9A-F]{2} " + kindAndCommand + " F7"));
+}
+
+class WindowEndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run the tests under xvfb-run -a)";
+
+        if (! findWindow().empty())
+            GTEST_SKIP() << "another updater window is open on this display";
+    }
+
+    void startUpdater()
+    {
+       #ifdef ORVIK_X11_CLOSE_PATH
+        // Without a window manager the close-request atoms exist only while some client keeps
+        // them, and the updater looks them up only at its start.
+        atomKeeper = std::make_unique<testsupport::ChildProcess> (std::vector<std::string> { ORVIK_X11_CLOSE_PATH, "--prepare" },
+                                                                  std::vector<std::string> {}, ports / "atoms.log");
+        ASSERT_TRUE (waitUntil ([this] { return atomKeeper->output().find ("ready") != std::string::npos; }, 5000));
+       #endif
+
+        updater = std::make_unique<testsupport::ChildProcess> (std::vector<std::string> { ORVIK_UPDATER_PATH },
+                                                               std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path },
+                                                               ports / "updater.log");
+        ASSERT_TRUE (waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
+
+        // Let the first screen job run and paint, then take the window that stayed.
+        std::this_thread::sleep_for (std::chrono::milliseconds (700));
+        window = findWindow();
+        ASSERT_FALSE (window.empty());
+    }
+
+    void TearDown() override
+    {
+        if (updater != nullptr && updater->running())
+            updater->signal (SIGTERM);
+    }
+
+    testsupport::TemporaryFolder ports;
+    std::unique_ptr<testsupport::ChildProcess> atomKeeper;
+    std::unique_ptr<testsupport::ChildProcess> updater;
+    std::string window;
+};
+} // namespace
+
+TEST_F (WindowEndToEndTest, OpensAt375By667OnTheInitialScreen)
+{
+    startUpdater();
+
+    const auto geometry = runCommand ("xwininfo -id " + window);
+    EXPECT_NE (geometry.find ("Width: 375"), std::string::npos) << geometry;
+    EXPECT_NE (geometry.find ("Height: 667"), std::string::npos) << geometry;
+
+    const auto picture = screenshot (window, "initial");
+
+    // The capsule button in its red, and the dark radial background: lighter at the top left
+    // corner than at the right.
+    EXPECT_TRUE (near (pixelAt (picture, actionButtonX - 100, actionButtonY + 12), 0xe0, 0x20, 0x20));
+    const auto topLeft = pixelAt (picture, 2, 2);
+    const auto right = pixelAt (picture, 372, 200);
+    EXPECT_TRUE (near (topLeft, 0x3c, 0x3c, 0x3c, 4)) << topLeft.red;
+    EXPECT_TRUE (near (right, 0x17, 0x17, 0x17, 4)) << right.red;
+}
+
+TEST_F (WindowEndToEndTest, PluggingTheAmplifierInStartsTheConnectionWithoutAClick)
+{
+    startUpdater();
+    screenshot (window, "waiting-for-amplifier");
+
+    testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path);
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+
+    // Monitoring polls every 2 s; then the probe, a connection, and the name and serial requests.
+    ASSERT_TRUE (waitUntil ([&] { return receivedRequest (amplifier.trace(), "02 23"); }, 20000)) << amplifier.trace();
+
+    const auto trace = amplifier.trace();
+    const auto probe = trace.find (identifyProbe);
+    ASSERT_NE (probe, std::string::npos) << trace;
+    EXPECT_TRUE (receivedRequest (trace.substr (probe), "02 11")) << trace;
+
+    // The connected screen: picture of the amplifier, rows, no red "OK. Go Next" capsule.
+    ASSERT_TRUE (waitUntil ([this] { return updater->output().find ("Connected device sn:") != std::string::npos; }, 10000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    screenshot (window, "connected");
+}
+
+TEST_F (WindowEndToEndTest, OkGoNextWithoutAnAmplifierShowsTheToastAndStaysResponsive)
+{
+    startUpdater();
+
+    const auto before = screenshot (window, "before-click");
+    ASSERT_TRUE (near (pixelAt (before, actionButtonX, actionButtonY - 12), 0xe0, 0x20, 0x20)) << "the action button is not where expected";
+    EXPECT_FALSE (near (pixelAt (before, toastX, toastY), 0x40, 0x40, 0x40, 3));
+
+    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (actionButtonX) + " " + std::to_string (actionButtonY)
+                + " click 1");
+
+    // The toast's grey box appears within its 3 s.
+    std::string withToast;
+    ASSERT_TRUE (waitUntil ([&]
+                            {
+                                withToast = screenshot (window, "toast-no-amplifier");
+                                return near (pixelAt (withToast, toastX, toastY), 0x40, 0x40, 0x40, 3);
+                            },
+                            5000));
+
+    // ...and goes again, leaving the initial screen with its button.
+    ASSERT_TRUE (waitUntil ([&] { return ! near (pixelAt (screenshot (window, "after-toast"), toastX, toastY), 0x40, 0x40, 0x40, 3); },
+                            8000));
+    EXPECT_TRUE (updater->running());
+
+    // A second click works the same way: the window still responds.
+    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (actionButtonX) + " " + std::to_string (actionButtonY)
+                + " click 1");
+    EXPECT_TRUE (waitUntil ([&] { return near (pixelAt (screenshot (window, "toast-again"), toastX, toastY), 0x40, 0x40, 0x40, 3); },
+                            5000));
+}
+
+#ifdef ORVIK_X11_CLOSE_PATH
+TEST_F (WindowEndToEndTest, ClosingWhileConnectedSaysGoodbyeToTheAmplifierAndExits)
+{
+    testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path);
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    startUpdater();
+
+    ASSERT_TRUE (waitUntil ([this] { return updater->output().find ("Connected device sn:") != std::string::npos; }, 20000))
+        << updater->output();
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    screenshot (window, "connected-before-close");
+    EXPECT_EQ (amplifier.trace().find (farewell), std::string::npos);
+
+    ASSERT_EQ (std::system ((std::string ("'") + ORVIK_X11_CLOSE_PATH + "' '" + windowName + "'").c_str()), 0);
+
+    ASSERT_TRUE (updater->wait (15000)) << "the updater did not exit";
+    EXPECT_EQ (updater->exitStatus, 0);
+    EXPECT_TRUE (waitUntil ([&] { return testsupport::countOf (amplifier.trace(), farewell) == 1; }, 3000)) << amplifier.trace();
+}
+#endif
