@@ -299,7 +299,10 @@ void EmulatorRunner::updateModuleOffer()
 {
     const auto wanted = model.status() == AmplifierModel::bluetoothUpdateMode && ! options.faults.bluetoothAbsent;
 
-    if (wanted == modulePort.isOffered())
+    if (! wanted)
+        moduleOfferFailed = false;
+
+    if (wanted == modulePort.isOffered() || (wanted && moduleOfferFailed))
         return;
 
     if (wanted)
@@ -309,6 +312,7 @@ void EmulatorRunner::updateModuleOffer()
         if (! modulePort.offer (error))
         {
             printError (error);
+            moduleOfferFailed = true;
             return;
         }
 

@@ -49,6 +49,7 @@ private:
     Tracer tracer;
     BluetoothModule module;
     BluetoothModulePort modulePort;
+    bool moduleOfferFailed = false; ///< said once; tried again when the status next enters 2
     bool saveFailed = false;
 
     std::optional<Clock::time_point> plugAt;
