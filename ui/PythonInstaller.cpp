@@ -1,0 +1,319 @@
+#include "ui/PythonInstaller.h"
+
+#include "device/DeviceManager.h"
+#include "ui/views/FirmwareUpdateProgressView.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
+
+namespace
+{
+constexpr int linkWaitMs = 30000;         // the link script gets this long to finish
+constexpr int linkPollMs = 50;            // how often the link script is checked meanwhile
+constexpr int installerPauseMs = 2000;    // one step of the installer's progress
+constexpr int installerBoundMs = 150000;  // counted installer time after which it is killed
+constexpr double installerStep = 0.023;   // progress per installer step
+constexpr double progressCeiling = 0.99;  // 1.0 is left to the final step
+constexpr juce::uint32 flowBudgetMs = 65000; // from the flow's start until the amplifier must be there
+constexpr int waitPauseMs = 4000;         // one step of the wait for the amplifier
+
+/** True when the program (a path, or a name looked up on the PATH) can be executed.
+
+    On POSIX systems juce::ChildProcess::start reports success as soon as the fork worked, even
+    when the program then cannot be executed, so the lookup execvp will make is made here first.
+*/
+bool canExecute (const juce::String& program)
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused (program);
+    return true;
+#else
+    const auto isExecutableFile = [] (const juce::String& path)
+    {
+        return ::access (path.toRawUTF8(), X_OK) == 0
+            && ! juce::File::getCurrentWorkingDirectory().getChildFile (path).isDirectory();
+    };
+
+    if (program.containsChar ('/'))
+        return isExecutableFile (program);
+
+    const char* searchPath = std::getenv ("PATH");
+    const auto folders = juce::StringArray::fromTokens (searchPath != nullptr ? searchPath : "/bin:/usr/bin", ":", "");
+
+    for (const auto& folder : folders)
+        if (isExecutableFile ((folder.isEmpty() ? juce::String (".") : folder) + "/" + program))
+            return true;
+
+    return false;
+#endif
+}
+
+/** Starts arguments in process (replacing what it ran before); false when that is impossible. */
+bool startProcess (juce::ChildProcess& process, const juce::StringArray& arguments)
+{
+    return canExecute (arguments[0]) && process.start (arguments);
+}
+
+/** Waits briefly for a process whose output has ended (or that was killed) to be gone, so that
+    it does not linger as a zombie until the updater quits. */
+void collectExitStatus (juce::ChildProcess& process)
+{
+    process.waitForProcessToFinish (1000);
+}
+
+juce::String doShellScriptWithAdministratorPrivileges (const juce::String& command)
+{
+    return "do shell script \"" + appleScriptEscaped (command) + "\" with administrator privileges";
+}
+
+/** The path as one shell word: bare when it has nothing a shell would interpret, else quoted. */
+juce::String shellWord (const juce::String& path)
+{
+    const bool plain = path.isNotEmpty()
+                    && path.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-")
+                    && ! path.startsWithChar ('-');
+    return plain ? path : shellQuoted (path);
+}
+} // namespace
+
+//==============================================================================
+PythonInstallEnvironment::PythonInstallEnvironment()
+    : millisecondCounter ([] { return juce::Time::getMillisecondCounter(); }),
+      sleep ([] (int milliseconds) { juce::Thread::sleep (milliseconds); }),
+      post ([] (std::function<void()> function) { juce::MessageManager::callAsync (std::move (function)); }),
+      writeLine ([] (const juce::String& line) { std::cout << line << std::endl; }),
+      systemPython ("/usr/bin/python"),
+      linkedPython ("/usr/local/bin/python"),
+      installerPackage (defaultInstallerPackage()),
+      startTime (juce::Time::getMillisecondCounter()),
+      hasCurrentDevice ([] { return qm::DeviceManager::getInstance().currentDevice() != nullptr; }),
+      setDevicesChangedCallback ([] (std::function<void()> callback)
+                                 {
+                                     qm::DeviceManager::getInstance().setDevicesChangedCallback (
+                                         [callback = std::move (callback)] (qm::DeviceManager*) { callback(); });
+                                 }),
+      startMonitoring ([] { qm::DeviceManager::getInstance().startMonitoring(); }),
+      stopMonitoring ([] { qm::DeviceManager::getInstance().stopMonitoring(); }),
+      scanAndConnect ([]
+                      {
+                          auto& manager = qm::DeviceManager::getInstance();
+
+                          if (manager.scan() <= 0)
+                              return false;
+
+                          const auto found = manager.getDevices();
+                          return ! found.empty() && manager.connect (found.front()) != nullptr;
+                      })
+{
+}
+
+juce::File PythonInstallEnvironment::defaultInstallerPackage()
+{
+    return juce::File::getSpecialLocation (juce::File::currentApplicationFile)
+        .getChildFile ("Contents")
+        .getChildFile ("Resources")
+        .getChildFile ("python-2.7.18.pkg");
+}
+
+std::function<void (double)> PythonInstallEnvironment::showProgressOn (FirmwareUpdateProgressView& view)
+{
+    return [safeView = juce::Component::SafePointer<FirmwareUpdateProgressView> (&view)] (double progress)
+    {
+        if (auto* target = safeView.getComponent())
+            target->setProgress (progress);
+    };
+}
+
+//==============================================================================
+juce::String shellQuoted (const juce::String& text)
+{
+    return "'" + text.replace ("'", "'\\''") + "'";
+}
+
+juce::String appleScriptEscaped (const juce::String& text)
+{
+    return text.replace ("\\", "\\\\").replace ("\"", "\\\"");
+}
+
+juce::String pythonLinkScript (const juce::File& systemPython, const juce::File& linkedPython)
+{
+    return doShellScriptWithAdministratorPrivileges ("sudo ln -s " + shellWord (systemPython.getFullPathName())
+                                                     + " " + shellWord (linkedPython.getFullPathName()));
+}
+
+juce::String pythonInstallerScript (const juce::File& package)
+{
+    return doShellScriptWithAdministratorPrivileges ("sudo installer -pkg " + shellQuoted (package.getFullPathName())
+                                                     + " -target /");
+}
+
+//==============================================================================
+int installPython (PythonInstallEnvironment& environment)
+{
+    auto& env = environment;
+
+    // Whether the device manager has a current device. The devices-changed callback connects on
+    // the message thread while this worker waits, and the manager has no lock, so the worker never
+    // asks the manager itself: the flag is refreshed on the message thread, from the manager,
+    // whenever the callback has connected, and read here. One atomic bool is all the two threads
+    // share; it lives as long as the callback, which stays installed after this task.
+    auto deviceConnected = std::make_shared<std::atomic<bool>> (false);
+
+    // Progress is only ever changed by this task during the flow, so it is tracked here rather
+    // than read back from the view (which belongs to the message thread).
+    double progress = env.initialProgress;
+    const auto raiseProgress = [&] (double increment)
+    {
+        progress = std::min (progress + increment, progressCeiling);
+        env.post ([sink = env.setProgress, value = progress]
+                  {
+                      if (sink)
+                          sink (value);
+                  });
+    };
+
+    // Our devices-changed callback, then monitoring; both on the message thread. The flag starts
+    // from the manager's current device there too, before the callback can fire.
+    env.post ([deviceConnected,
+               hasCurrentDevice = env.hasCurrentDevice,
+               setCallback = env.setDevicesChangedCallback,
+               startMonitoring = env.startMonitoring,
+               scanAndConnect = env.scanAndConnect,
+               writeLine = env.writeLine]
+              {
+                  setCallback ([deviceConnected, hasCurrentDevice, scanAndConnect, writeLine]
+                               {
+                                   if (scanAndConnect())
+                                       writeLine ("Found device and connected!");
+
+                                   deviceConnected->store (hasCurrentDevice());
+                               });
+
+                  deviceConnected->store (hasCurrentDevice());
+                  startMonitoring();
+              });
+
+    juce::ChildProcess process; // reused for every command
+    bool interpreterReady = false;
+
+    // An interpreter in /usr/bin only needs a link in /usr/local/bin.
+    if (env.systemPython.existsAsFile())
+    {
+        if (startProcess (process, { "osascript", "-e", pythonLinkScript (env.systemPython, env.linkedPython) }))
+        {
+            const auto began = env.millisecondCounter();
+
+            while (process.isRunning() && env.millisecondCounter() - began < static_cast<juce::uint32> (linkWaitMs))
+                env.sleep (linkPollMs);
+        }
+        else
+        {
+            env.writeLine ("Create symbolic link failed!");
+        }
+
+        if (env.linkedPython.existsAsFile())
+        {
+            juce::String version;
+
+            if (startProcess (process, { env.linkedPython.getFullPathName(), "--version" }))
+            {
+                version = process.readAllProcessOutput(); // Python 2 writes its version to stderr, which is captured too
+                collectExitStatus (process);
+            }
+            else
+            {
+                env.writeLine ("Check python version failed!");
+            }
+
+            if (version.startsWith ("Python 2.7"))
+            {
+                env.writeLine ("Python symbolic link created");
+                interpreterReady = true;
+            }
+        }
+    }
+
+    int result = pythonInstalledCode;
+
+    // Otherwise the bundled installer package, with administrator rights.
+    if (! interpreterReady)
+    {
+        if (! startProcess (process, { "osascript", "-e", pythonInstallerScript (env.installerPackage) }))
+        {
+            env.writeLine ("Call installer script failed!");
+            result = pythonInstallerNotStartedCode;
+        }
+        else
+        {
+            env.sleep (installerPauseMs);
+
+            for (int counted = 0; process.isRunning() && counted < installerBoundMs; counted += installerPauseMs)
+            {
+                env.sleep (installerPauseMs);
+                raiseProgress (installerStep);
+            }
+
+            if (process.isRunning())
+            {
+                process.kill();
+                result = pythonInstallTimeoutCode;
+            }
+
+            // The installer's own report decides, also for one that was still running at the bound.
+            if (process.readAllProcessOutput().contains ("successful"))
+            {
+                env.writeLine ("Install python successfully");
+                result = pythonInstalledCode;
+            }
+            else
+            {
+                env.writeLine ("Install python failed");
+
+                if (result == pythonInstalledCode)
+                    result = pythonInstallFailedCode;
+            }
+
+            collectExitStatus (process);
+        }
+    }
+
+    // Wait for the amplifier until 65 s after the flow began; one step when that is already past.
+    if (result == pythonInstalledCode)
+    {
+        const auto elapsed = env.millisecondCounter() - env.startTime; // unsigned: survives the counter wrapping
+        const int budget = static_cast<int> (elapsed <= flowBudgetMs ? flowBudgetMs - elapsed : static_cast<juce::uint32> (waitPauseMs));
+        const int steps = budget / waitPauseMs;
+
+        // Spread the rest of the bar over the steps; a budget shorter than one step fills it at once.
+        const float rest = static_cast<float> (1.0 - progress);
+        const float increment = steps > 0 ? rest / static_cast<float> (steps) : rest;
+
+        if (! deviceConnected->load())
+        {
+            for (int counted = 0; counted < budget; counted += waitPauseMs)
+            {
+                env.sleep (waitPauseMs);
+                raiseProgress (increment);
+
+                if (deviceConnected->load())
+                    break;
+            }
+        }
+
+        result = deviceConnected->load() ? pythonInstalledCode : pythonNoAmplifierCode;
+    }
+
+    // Monitoring off; the caller shows the result.
+    env.post ([stopMonitoring = env.stopMonitoring] { stopMonitoring(); });
+    return result;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class FirmwareUpdateProgressView;
+
+/** Result codes of the Python installation, shown as "Error Code: N" when they are not 0. */
+constexpr int pythonInstalledCode = 0;          ///< interpreter linked or installed, amplifier present
+constexpr int pythonCancelledCode = -10;        ///< "Cancel" on the Python page (never produced here)
+constexpr int pythonInstallTimeoutCode = -11;   ///< installer still running at the bound, killed
+constexpr int pythonInstallerNotStartedCode = -13; ///< the installer script could not be started
+constexpr int pythonInstallFailedCode = -14;    ///< the installer ended without reporting success
+constexpr int pythonNoAmplifierCode = -15;      ///< no amplifier connected by the end of the wait
+
+/** Everything the Python installation touches outside itself.
+
+    A default-constructed environment is the real one: the system clock and sleep, the system's
+    interpreter paths, the package inside the running application, the device manager, posting
+    with juce::MessageManager::callAsync and standard output. Tests replace the members they need
+    to control. The child processes themselves are always real (juce::ChildProcess); "osascript"
+    is looked up on the PATH.
+
+    Threads: millisecondCounter, sleep, post and writeLine are called on the worker. The progress
+    sink and the device hooks are called only on the message thread, through post or from the
+    devices-changed callback (which the device manager calls there).
+*/
+struct PythonInstallEnvironment
+{
+    PythonInstallEnvironment();
+
+    std::function<juce::uint32()> millisecondCounter;  ///< juce::Time::getMillisecondCounter
+    std::function<void (int milliseconds)> sleep;      ///< juce::Thread::sleep; a fake advances its clock
+    std::function<void (std::function<void()>)> post;  ///< runs a function later on the message thread
+    std::function<void (const juce::String&)> writeLine; ///< one line to standard output, flushed
+
+    juce::File systemPython;     ///< "/usr/bin/python"
+    juce::File linkedPython;     ///< "/usr/local/bin/python"
+    juce::File installerPackage; ///< defaultInstallerPackage()
+
+    /** Receives each new progress value (message thread); empty shows nothing. The state sets
+        this to showProgressOn (its progress view). */
+    std::function<void (double)> setProgress;
+
+    /** The progress the view shows when the task starts (the Python progress screen sets 0). */
+    double initialProgress = 0.0;
+
+    /** Millisecond-counter value at which the update flow began (kept by the main component);
+        the wait for the amplifier lasts until 65 s after it. Defaults to the construction time. */
+    juce::uint32 startTime = 0;
+
+    /** Device manager hooks, message thread only. scanAndConnect scans and connects to the first
+        amplifier found, returning true when that gave a current device. */
+    std::function<bool()> hasCurrentDevice;
+    std::function<void (std::function<void()>)> setDevicesChangedCallback;
+    std::function<void()> startMonitoring;
+    std::function<void()> stopMonitoring;
+    std::function<bool()> scanAndConnect;
+
+    /** "Contents/Resources/python-2.7.18.pkg" below the running application's own file. */
+    static juce::File defaultInstallerPackage();
+
+    /** A progress sink that sets view's progress, and does nothing once the view is gone.
+        Create it on the message thread. */
+    static std::function<void (double)> showProgressOn (FirmwareUpdateProgressView& view);
+};
+
+/** Makes a Python 2.7 interpreter available and waits for the amplifier; run on a worker thread.
+
+    Installs a devices-changed callback that scans and connects (it stays installed afterwards)
+    and starts monitoring; links "/usr/bin/python" to "/usr/local/bin/python" with administrator
+    rights when that gives a 2.7 interpreter, else runs the bundled installer package (at most
+    152 s, then it is killed); then waits until 65 s after startTime for an amplifier to be
+    connected. Raises the progress to at most 0.99 on the way, stops monitoring at the end and
+    returns the result code (pythonInstalledCode or one of the failures above). Showing the
+    result (progress 1.0 and the next state) is left to the caller.
+*/
+int installPython (PythonInstallEnvironment& environment);
+
+/** text in single quotes for a POSIX shell, each ' written as '\'', so that no character in it
+    can end the word or be interpreted. */
+juce::String shellQuoted (const juce::String& text);
+
+/** text with \ and " escaped for use inside an AppleScript string literal. */
+juce::String appleScriptEscaped (const juce::String& text);
+
+/** The AppleScript that links systemPython to linkedPython with administrator rights. Paths made
+    only of letters, digits and "/._-" stay bare; others are shell-quoted. */
+juce::String pythonLinkScript (const juce::File& systemPython, const juce::File& linkedPython);
+
+/** The AppleScript that runs the system installer on package with administrator rights; the
+    package path is always shell-quoted. */
+juce::String pythonInstallerScript (const juce::File& package);
