@@ -15,6 +15,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -165,15 +166,25 @@ qmhw::QmDevice* connectQuietly()
     return manager.connect (manager.getDevices().front());
 }
 
-/** Runs the updater's write loop on the device now offered in the ports folder. */
-Row benchmarkUpdate (const Settings& settings, const uint8_t* image, int32_t size, const char* peerName)
+/** The samples of one comparison: update runs, each followed by a baseline run. */
+struct PairedSamples
 {
+    std::vector<Sample> update, baseline;
+    bool ok = false;
+};
+
+/** Alternates full updates on the device now offered in the ports folder with raw baseline
+    runs, so that a change of machine load between runs hits both sides alike. */
+PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, int32_t size, const char* peerName,
+                               bench::RawRoundTripClient& baseline)
+{
+    PairedSamples result;
     auto* device = connectQuietly();
 
     if (device == nullptr)
     {
         std::fprintf (stderr, "The updater found no %s on the virtual ports.\n", peerName);
-        return {};
+        return result;
     }
 
     qm::FirmwareUpdateSession session (image, size);
@@ -181,14 +192,12 @@ Row benchmarkUpdate (const Settings& settings, const uint8_t* image, int32_t siz
 
     // Warm-up: ten chunks, so the first run does not pay for first-touch costs.
     // A chunk at offset 0 starts a new image, so every run below is a complete update.
-    if (! session.writeFlash (device, device->defaultSlot(), image, 10 * chunkSize))
+    if (! session.writeFlash (device, device->defaultSlot(), image, 10 * chunkSize) || ! baseline.run (10))
     {
-        std::fprintf (stderr, "The warm-up write to the %s failed.\n", peerName);
+        std::fprintf (stderr, "The warm-up against the %s or the bare peer failed.\n", peerName);
         qm::DeviceManager::getInstance().disconnect();
-        return {};
+        return result;
     }
-
-    std::vector<Sample> samples;
 
     for (int run = 0; run < settings.runs; ++run)
     {
@@ -207,42 +216,36 @@ Row benchmarkUpdate (const Settings& settings, const uint8_t* image, int32_t siz
         {
             std::fprintf (stderr, "The update against the %s failed (run %d).\n", peerName, run + 1);
             qm::DeviceManager::getInstance().disconnect();
-            return {};
+            return result;
         }
 
-        samples.push_back (sample);
+        result.update.push_back (sample);
+
+        if (! measure (chunks, sample, [&] { return baseline.run (chunks); }))
+        {
+            std::fprintf (stderr, "The baseline lost a reply (run %d).\n", run + 1);
+            qm::DeviceManager::getInstance().disconnect();
+            return result;
+        }
+
+        result.baseline.push_back (sample);
     }
 
     qm::DeviceManager::getInstance().disconnect();
-    return summarise (samples);
+    result.ok = true;
+    return result;
 }
 
-Row benchmarkRawBaseline (const Settings& settings, int rounds)
+/** The median of the update/baseline ratios of the pairs. */
+double pairedRatio (const PairedSamples& samples)
 {
-    bench::RawRoundTripClient client (settings.baselineFolder, portName);
+    std::vector<double> ratios;
 
-    if (! client.isConnected() || ! client.run (10))
-    {
-        std::fprintf (stderr, "The baseline client cannot reach the bare peer.\n");
-        return {};
-    }
+    for (size_t i = 0; i < samples.update.size() && i < samples.baseline.size(); ++i)
+        if (samples.baseline[i].wall > 0)
+            ratios.push_back (samples.update[i].wall / samples.baseline[i].wall);
 
-    std::vector<Sample> samples;
-
-    for (int run = 0; run < settings.runs; ++run)
-    {
-        Sample sample;
-
-        if (! measure (rounds, sample, [&] { return client.run (rounds); }))
-        {
-            std::fprintf (stderr, "The baseline lost a reply (run %d).\n", run + 1);
-            return {};
-        }
-
-        samples.push_back (sample);
-    }
-
-    return summarise (samples);
+    return median (ratios);
 }
 
 /** The cost of one hand-off of the design: a message pushed into a reply queue on one thread
@@ -282,6 +285,42 @@ double measureHandOffUs()
     return elapsed * 1e6 / (2.0 * rounds);
 }
 
+/** The same hand-off when the receiving thread has slept for sleepMs before the message comes,
+    as the session thread has while the amplifier takes its time: the median time from the
+    push until the waiting thread returns from its pop. */
+double measureIdleHandOffUs (int sleepMs)
+{
+    constexpr int rounds = 300;
+    qmhw::QmQueue queue;
+    std::vector<double> delays;
+    std::atomic<double> pushedAt { 0.0 };
+
+    std::thread receiver ([&]
+    {
+        std::array<uint8_t, 512> buffer {};
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            if (queue.pop (buffer.data(), static_cast<int> (buffer.size()), 3000) < 0)
+                return;
+
+            delays.push_back ((seconds (CLOCK_MONOTONIC) - pushedAt.load()) * 1e6);
+        }
+    });
+
+    const std::array<uint8_t, bench::BaselinePeer::replySize> message {};
+
+    for (int i = 0; i < rounds; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (sleepMs));
+        pushedAt = seconds (CLOCK_MONOTONIC);
+        queue.push (message.data(), static_cast<int> (message.size()));
+    }
+
+    receiver.join();
+    return median (delays);
+}
+
 /** CPU time of building one WriteFlash frame as the write loop does (clear, pack). */
 double measureFrameBuildUs (const uint8_t* image, int32_t size)
 {
@@ -307,7 +346,9 @@ double measureFrameBuildUs (const uint8_t* image, int32_t size)
 struct LatencyResult
 {
     int latencyMs = 0;
-    Row amplifier, barePeer, baseline;
+    Row amplifier, barePeer, baseline;   // baseline: all baseline runs of both comparisons
+    Row baselineOfBarePeer;              // the baseline runs paired with the bare-peer updates
+    double ratioAmplifier = 0, ratioBarePeer = 0;
 };
 
 LatencyResult runAtLatency (const Settings& settings, int latencyMs, const uint8_t* image, int32_t size)
@@ -315,9 +356,20 @@ LatencyResult runAtLatency (const Settings& settings, int latencyMs, const uint8
     LatencyResult result;
     result.latencyMs = latencyMs;
     const auto latency = std::to_string (latencyMs);
-    const auto chunks = (size + chunkSize - 1) / chunkSize;
 
-    std::fprintf (stderr, "Latency %d ms: the update against the virtual amplifier...\n", latencyMs);
+    // The bare peer of the raw baseline stays up in its own folder throughout.
+    bench::ChildProcess baselinePeer ({ settings.selfPath, "--baseline-peer", settings.baselineFolder, latency });
+
+    if (! baselinePeer.isRunning() || ! waitForPorts (settings.baselineFolder))
+    {
+        std::fprintf (stderr, "The bare peer did not start.\n");
+        return result;
+    }
+
+    bench::RawRoundTripClient baseline (settings.baselineFolder, portName);
+    PairedSamples amplifierSamples, barePeerSamples;
+
+    std::fprintf (stderr, "Latency %d ms: updates against the virtual amplifier, each followed by a baseline run...\n", latencyMs);
     {
         // --status 0: already in update mode, so the amplifier never re-enumerates.
         bench::ChildProcess amplifier ({ settings.emulatorPath, "--dir", settings.portsFolder, "--status", "0", "--latency", latency });
@@ -325,28 +377,39 @@ LatencyResult runAtLatency (const Settings& settings, int latencyMs, const uint8
         if (! amplifier.isRunning() || ! waitForPorts (settings.portsFolder))
             std::fprintf (stderr, "The virtual amplifier %s did not start.\n", settings.emulatorPath.c_str());
         else
-            result.amplifier = benchmarkUpdate (settings, image, size, "virtual amplifier");
+            amplifierSamples = benchmarkUpdate (settings, image, size, "virtual amplifier", baseline);
     }
 
-    // The amplifier has removed its sockets; the bare peer takes its place under the same name.
-    std::fprintf (stderr, "Latency %d ms: the update against the bare peer...\n", latencyMs);
+    // The amplifier has removed its sockets; a second bare peer takes its place under the same
+    // name, so the updater and the raw client face the same peer.
+    std::fprintf (stderr, "Latency %d ms: updates against the bare peer, each followed by a baseline run...\n", latencyMs);
     {
         bench::ChildProcess peer ({ settings.selfPath, "--baseline-peer", settings.portsFolder, latency });
 
         if (! peer.isRunning() || ! waitForPorts (settings.portsFolder))
             std::fprintf (stderr, "The bare peer did not start.\n");
         else
-            result.barePeer = benchmarkUpdate (settings, image, size, "bare peer");
+            barePeerSamples = benchmarkUpdate (settings, image, size, "bare peer", baseline);
     }
 
-    std::fprintf (stderr, "Latency %d ms: the raw-socket baseline...\n", latencyMs);
+    if (amplifierSamples.ok)
     {
-        bench::ChildProcess peer ({ settings.selfPath, "--baseline-peer", settings.baselineFolder, latency });
+        result.amplifier = summarise (amplifierSamples.update);
+        result.ratioAmplifier = pairedRatio (amplifierSamples);
+    }
 
-        if (! peer.isRunning() || ! waitForPorts (settings.baselineFolder))
-            std::fprintf (stderr, "The bare peer did not start.\n");
-        else
-            result.baseline = benchmarkRawBaseline (settings, chunks);
+    if (barePeerSamples.ok)
+    {
+        result.barePeer = summarise (barePeerSamples.update);
+        result.baselineOfBarePeer = summarise (barePeerSamples.baseline);
+        result.ratioBarePeer = pairedRatio (barePeerSamples);
+    }
+
+    if (amplifierSamples.ok && barePeerSamples.ok)
+    {
+        auto all = amplifierSamples.baseline;
+        all.insert (all.end(), barePeerSamples.baseline.begin(), barePeerSamples.baseline.end());
+        result.baseline = summarise (all);
     }
 
     return result;
@@ -364,8 +427,6 @@ void printRow (const char* label, const Row& row)
                  row.wallMinUs, row.processCpuUs, row.threadCpuUs, row.allocationsAll, row.allocationsSession);
 }
 
-double ratio (const Row& a, const Row& b) { return a.valid && b.valid && b.wallUs > 0 ? a.wallUs / b.wallUs : 0.0; }
-
 void printResult (const LatencyResult& r)
 {
     std::printf ("\nAdded latency %d ms (medians of the runs; times in microseconds per chunk or round trip)\n", r.latencyMs);
@@ -374,28 +435,33 @@ void printResult (const LatencyResult& r)
     printRow ("update, virtual amplifier", r.amplifier);
     printRow ("update, bare peer", r.barePeer);
     printRow ("baseline, raw sockets, bare peer", r.baseline);
-    std::printf ("  ratio update (amplifier) / baseline: %.3f\n", ratio (r.amplifier, r.baseline));
-    std::printf ("  ratio update (bare peer) / baseline: %.3f\n", ratio (r.barePeer, r.baseline));
+    std::printf ("  ratio update (amplifier) / baseline: %.3f  (median of the paired runs)\n", r.ratioAmplifier);
+    std::printf ("  ratio update (bare peer) / baseline: %.3f\n", r.ratioBarePeer);
 }
 
 const char* verdict (bool met) { return met ? "MET" : "NOT MET"; }
 
-void printGoals (const LatencyResult& noLatency, const LatencyResult& withLatency, double handOffUs, double frameBuildUs)
+void printGoals (const LatencyResult& noLatency, const LatencyResult& withLatency, double handOffUs,
+                 double idleHandOffUs, double frameBuildUs)
 {
     std::printf ("\nGoals\n");
 
-    const auto ratioWithLatency = ratio (withLatency.amplifier, withLatency.baseline);
+    const auto ratioWithLatency = withLatency.ratioAmplifier;
     const auto ratioMet = ratioWithLatency > 0 && ratioWithLatency <= maxRatioWithLatency;
     std::printf ("  1. Ratio at 1 ms latency <= %.2f: %.3f -> %s\n", maxRatioWithLatency, ratioWithLatency, verdict (ratioMet));
+    std::printf ("     the update's extra per chunk at 1 ms: %.1f us; waking a thread that slept 1 ms through the\n"
+                 "     reply queue takes %.1f us here (the session thread sleeps through every reply's 1 ms)\n",
+                 withLatency.amplifier.wallUs - withLatency.baseline.wallUs, idleHandOffUs);
 
     // The updater's own cost: the same bare peer answers both loops, so the difference is
     // what the updater does per chunk beyond a send and a blocking receive. It is taken apart
     // into the input thread's work, the session thread's work beyond the raw client's, and the
     // rest, which is the waking of the waiting session thread.
     const auto& n = noLatency;
-    const auto updaterExtra = n.barePeer.wallUs - n.baseline.wallUs;
+    const auto& paired = n.baselineOfBarePeer;
+    const auto updaterExtra = n.barePeer.wallUs - paired.wallUs;
     const auto inputThreadCpu = n.barePeer.processCpuUs - n.barePeer.threadCpuUs;
-    const auto sessionExtraCpu = n.barePeer.threadCpuUs - n.baseline.threadCpuUs;
+    const auto sessionExtraCpu = n.barePeer.threadCpuUs - paired.threadCpuUs;
     const auto rest = updaterExtra - inputThreadCpu - sessionExtraCpu;
     const auto amplifierExtra = n.amplifier.wallUs - n.barePeer.wallUs;
 
@@ -403,10 +469,10 @@ void printGoals (const LatencyResult& noLatency, const LatencyResult& withLatenc
     // what the measured hand-off did (the machine is shared); 1 us for popping and copying.
     const auto sessionAllowance = frameBuildUs + 1.0;
     const auto wakeAllowance = 1.5 * handOffUs;
-    const auto extraMet = n.barePeer.valid && n.baseline.valid && sessionExtraCpu <= sessionAllowance && rest <= wakeAllowance;
+    const auto extraMet = n.barePeer.valid && paired.valid && sessionExtraCpu <= sessionAllowance && rest <= wakeAllowance;
 
     std::printf ("  2. No per-chunk cost without latency beyond the hand-offs (input thread -> queue -> session):\n");
-    std::printf ("     extra wall time per chunk, update on bare peer - baseline: %7.1f us, made of\n", updaterExtra);
+    std::printf ("     extra wall time per chunk, update on bare peer - its paired baseline runs: %.1f us, made of\n", updaterExtra);
     std::printf ("       input thread CPU (receive, MIDI message, framing, queue): %7.1f us  (the hand-off)\n", inputThreadCpu);
     std::printf ("       session thread CPU beyond the raw client's:               %7.1f us  (allowed %.1f: frame build %.1f + 1)\n",
                  sessionExtraCpu, sessionAllowance, frameBuildUs);
@@ -517,12 +583,13 @@ int main (int argc, char* argv[])
 
             const auto handOffUs = measureHandOffUs();
             const auto frameBuildUs = measureFrameBuildUs (image, size);
+            const auto idleHandOffUs = measureIdleHandOffUs (1);
             const auto noLatency = runAtLatency (settings, 0, image, size);
             const auto withLatency = runAtLatency (settings, 1, image, size);
 
             printResult (noLatency);
             printResult (withLatency);
-            printGoals (noLatency, withLatency, handOffUs, frameBuildUs);
+            printGoals (noLatency, withLatency, handOffUs, idleHandOffUs, frameBuildUs);
 
             const auto allValid = noLatency.amplifier.valid && noLatency.barePeer.valid && noLatency.baseline.valid
                                && withLatency.amplifier.valid && withLatency.barePeer.valid && withLatency.baseline.valid;
