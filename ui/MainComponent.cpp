@@ -190,6 +190,7 @@ void MainComponent::showInitialScreen()
     auto& view = *initialView;
     view.actionButton.setButtonText ("OK. Go Next");
     view.actionButton.setEnabled (true);
+    view.troubleshootingButton.setVisible (true);
     view.titleLabel.setText ("Connect to USB,\n then turn on the Orvik GO", juce::dontSendNotification);
     view.descriptionLabel.setText ("Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.",
                                    juce::dontSendNotification);
@@ -212,6 +213,9 @@ void MainComponent::showResultScreen (ResultKind kind, int code)
 
     auto& view = *initialView;
     view.actionButton.setEnabled (true);
+
+    // A result screen leads on only by quitting or to web pages.
+    view.troubleshootingButton.setVisible (false);
 
     juce::String title, description, buttonText;
 

@@ -239,3 +239,41 @@ TEST_F (WindowEndToEndTest, ClosingWhileConnectedSaysGoodbyeToTheAmplifierAndExi
     EXPECT_TRUE (waitUntil ([&] { return testsupport::countOf (amplifier.trace(), farewell) == 1; }, 3000)) << amplifier.trace();
 }
 #endif
+
+TEST_F (WindowEndToEndTest, AnOrvikMiniEndsOnTheWrongDeviceScreen)
+{
+    testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--device-name", "Orvik MINI" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    startUpdater();
+
+    ASSERT_TRUE (waitUntil ([this] { return updater->output().find ("Connected device sn:") != std::string::npos; }, 20000))
+        << updater->output();
+    EXPECT_NE (updater->output().find ("Connected device name:Orvik MINI\n"), std::string::npos);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+
+    // The firmware versions are never asked for, and the red "Download" capsule is shown.
+    EXPECT_EQ (amplifier.trace().find ("RX F0 47 65 74 46 77 49 6E 66 6F F7"), std::string::npos) << amplifier.trace();
+    const auto picture = screenshot (window, "wrong-device");
+    EXPECT_TRUE (near (pixelAt (picture, actionButtonX - 100, actionButtonY + 12), 0xe0, 0x20, 0x20));
+
+    // The white error badge over the picture's lower right corner (hero 75..300 x 40..222).
+    EXPECT_TRUE (near (pixelAt (picture, 300 - 60 + 24, 222 - 50 + 6), 0xff, 0xff, 0xff, 30));
+}
+
+TEST_F (WindowEndToEndTest, TheTroubleshootingLinkOpensThePageWithoutThePicture)
+{
+    startUpdater();
+    const auto before = screenshot (window, "before-troubleshooting");
+    const Colour pictureArea = pixelAt (before, 187, 130);
+
+    // "Troubleshooting" lies 43 pixels below the action button (y 483..523 of the window).
+    runCommand ("xdotool mousemove --window " + window + " 187 503 click 1");
+
+    ASSERT_TRUE (waitUntil ([&]
+                            {
+                                const auto picture = screenshot (window, "troubleshooting");
+                                return ! near (pixelAt (picture, 187, 130), pictureArea.red, pictureArea.green, pictureArea.blue, 2);
+                            },
+                            5000));
+    EXPECT_TRUE (updater->running());
+}

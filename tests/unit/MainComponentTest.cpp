@@ -136,6 +136,7 @@ TEST_F (MainComponentTest, StartsOnTheInitialScreenWithTheActionButtonWhereTheWi
     EXPECT_FALSE (component->getPythonView().isVisible());
     EXPECT_FALSE (component->getBadgeButton().isVisible());
     EXPECT_FALSE (component->getTroubleshootingLabel().isVisible());
+    EXPECT_TRUE (initialView().troubleshootingButton.isVisible());
     EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
 
     // The hero picture keeps 75-pixel margins from y 40; the view fills the width below it.
@@ -166,6 +167,7 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
         EXPECT_TRUE (initialView().isVisible());
         EXPECT_FALSE (component->getConnectedView().isVisible());
         EXPECT_FALSE (component->getTroubleshootingLabel().isVisible());
+        EXPECT_FALSE (initialView().troubleshootingButton.isVisible());
 
         // The badge sits over the picture's lower right corner.
         EXPECT_EQ (component->getBadgeButton().getX(), component->getHeroButton().getRight() - 60);
