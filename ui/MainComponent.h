@@ -21,6 +21,20 @@
 
     Everything here runs on the message thread. Background tasks reach it only through
     juce::MessageManager::callAsync; entry actions queue their screen changes with post().
+
+    Threading when a state is replaced: destroying a state joins its task, and a task may itself
+    wait for the message thread (scans and connections hand port work to it). The message thread
+    therefore never destroys a state whose task still runs:
+    - a task's result arrives as a posted call that is the task's last action, so the state it
+      replaces has a task that has returned, or is returning without touching the message thread;
+    - clicks and device-list changes go through requestState(), which ignores them while the
+      current state's task runs (the action button is also disabled while connecting);
+    - monitoring is stopped before the connect task starts, so no monitoring scan on the message
+      thread waits on the discovery lock that the task holds;
+    - closing the window: the quit is posted before the window (and with it the state) is
+      destroyed; from then on JUCE refuses new hand-overs to the message thread, so a running task
+      finishes its remaining port work without waiting, and its final posted call is dropped
+      (posted calls hold a SafePointer to this component and do nothing once it is gone).
 */
 class MainComponent : public juce::Component,
                       public juce::AsyncUpdater,

@@ -277,3 +277,37 @@ TEST_F (WindowEndToEndTest, TheTroubleshootingLinkOpensThePageWithoutThePicture)
                             5000));
     EXPECT_TRUE (updater->running());
 }
+
+TEST_F (WindowEndToEndTest, AnAmplifierThatStopsAnsweringEndsOnTheFailedScreenInsteadOfCrashing)
+{
+    struct Case
+    {
+        const char* option;
+        bool nameAndSerialRead;
+    };
+
+    for (const auto& each : { Case { "--silent-frames", false }, Case { "--silent-bootloader", true } })
+    {
+        SCOPED_TRACE (each.option);
+        testsupport::TemporaryFolder folder;
+        testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, folder.path, { each.option });
+        ASSERT_TRUE (amplifier.waitUntilPlugged());
+
+        testsupport::ChildProcess run ({ ORVIK_UPDATER_PATH }, { "ORVIK_VIRTUAL_MIDI=" + folder.path }, folder / "updater.log");
+        ASSERT_TRUE (waitUntil ([&] { return run.output().find ("Identification failed") != std::string::npos; }, 25000))
+            << run.output();
+        EXPECT_EQ (run.output().find ("Connected device sn:") != std::string::npos, each.nameAndSerialRead) << run.output();
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+        EXPECT_TRUE (run.running());
+
+        if (const auto id = findWindow(); ! id.empty())
+        {
+            const auto picture = screenshot (id, std::string ("identification-failed") + each.option);
+            EXPECT_TRUE (near (pixelAt (picture, 300 - 60 + 24, 222 - 50 + 6), 0xff, 0xff, 0xff, 30)) << "no error badge";
+        }
+
+        run.signal (SIGTERM);
+        run.wait (5000);
+    }
+}
