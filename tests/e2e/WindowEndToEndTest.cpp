@@ -311,3 +311,27 @@ TEST_F (WindowEndToEndTest, AnAmplifierThatStopsAnsweringEndsOnTheFailedScreenIn
         run.wait (5000);
     }
 }
+
+#ifdef ORVIK_X11_CLOSE_PATH
+TEST_F (WindowEndToEndTest, ClosingWhileAConnectionAttemptScansStillExits)
+{
+    // An amplifier that ignores the probe keeps the attempt's scan waiting for an answer.
+    testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--silent-probe" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    startUpdater();
+
+    // Let the first monitoring scans pass, then click "OK. Go Next" and close during the scan.
+    ASSERT_TRUE (waitUntil ([&] { return testsupport::countOf (amplifier.trace(), identifyProbe) >= 1; }, 10000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    const auto probesBefore = testsupport::countOf (amplifier.trace(), identifyProbe);
+
+    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (actionButtonX) + " " + std::to_string (actionButtonY)
+                + " click 1");
+    ASSERT_TRUE (waitUntil ([&] { return testsupport::countOf (amplifier.trace(), identifyProbe) > probesBefore; }, 5000));
+    screenshot (window, "connecting");
+
+    ASSERT_EQ (std::system ((std::string ("'") + ORVIK_X11_CLOSE_PATH + "' '" + windowName + "'").c_str()), 0);
+    ASSERT_TRUE (updater->wait (15000)) << "the updater hung while closing during a scan";
+    EXPECT_EQ (updater->exitStatus, 0);
+}
+#endif
