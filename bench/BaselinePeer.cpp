@@ -130,9 +130,11 @@ int BaselinePeer::run()
     std::array<uint8_t, 64> identifyReply {};
     const uint8_t identity[] = { 0x4F, 0x47, 0x01, 0x00 };
 
+    std::vector<pollfd> fds;
+
     while (stopRequested == 0)
     {
-        std::vector<pollfd> fds { { outputListener, POLLIN, 0 }, { inputListener, POLLIN, 0 } };
+        fds.assign ({ { outputListener, POLLIN, 0 }, { inputListener, POLLIN, 0 } });
 
         for (auto fd : outputs)
             fds.push_back ({ fd, POLLIN, 0 });
@@ -178,9 +180,21 @@ int BaselinePeer::run()
             if (latencyMs > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (latencyMs));
 
-            // A connection that is gone or full just misses the answer, as with the amplifier.
-            for (auto fd : inputs)
-                ::send (fd, reply, static_cast<size_t> (replyLength), MSG_NOSIGNAL | MSG_DONTWAIT);
+            // A full connection just misses the answer, as with the amplifier; one that is gone
+            // (the discovery's probe inputs, for example) is dropped so it costs nothing later.
+            for (auto it = inputs.begin(); it != inputs.end();)
+            {
+                if (::send (*it, reply, static_cast<size_t> (replyLength), MSG_NOSIGNAL | MSG_DONTWAIT) < 0
+                    && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                {
+                    ::close (*it);
+                    it = inputs.erase (it);
+                }
+                else
+                {
+                    ++it;
+                }
+            }
         }
     }
 
