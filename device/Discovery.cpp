@@ -44,11 +44,8 @@ bool isAmplifierPortName (const juce::String& name)
     return name.contains ("Orvik") || name.contains ("G1");
 }
 
-void DeviceManagerCallback::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
+void DeviceManagerCallback::handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length)
 {
-    const auto* data = message.getRawData();
-    const auto length = message.getRawDataSize();
-
     if (! qm::isValidCommandFrame (data, length)
         || data[qm::frame::kindOffset] != identifyReplyKind
         || data[qm::frame::commandOffset] != identifyCommand)

@@ -15,7 +15,7 @@ namespace qmhw
 class DeviceManagerCallback final : public MidiPortCallback
 {
 public:
-    void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
+    void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) override;
 };
 
 /** The process-wide state of discovery: the amplifiers found by the last probe.

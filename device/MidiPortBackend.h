@@ -8,13 +8,17 @@ namespace qmhw
 {
 class MidiInputPort;
 
-/** Receives the messages of an opened MIDI input, on that input's own thread. */
+/** Receives the messages of an opened MIDI input, on that input's own thread.
+
+    A message arrives as its raw bytes, valid only during the call, so the receive path needs
+    no allocation of its own.
+*/
 class MidiPortCallback
 {
 public:
     virtual ~MidiPortCallback() = default;
 
-    virtual void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) = 0;
+    virtual void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) = 0;
 };
 
 /** An opened MIDI input port; closed when destroyed. */

@@ -5,6 +5,22 @@
 
 namespace qmhw
 {
+void QmQueue::grow()
+{
+    // Keeps the entries in order at the front of a ring twice the size.
+    std::vector<std::vector<uint8_t>> larger (ring.empty() ? 4 : ring.size() * 2);
+
+    for (size_t i = 0; i < count; ++i)
+        larger[i] = std::move (slotAt (i));
+
+    // Spare buffers keep their capacity for later messages.
+    for (size_t i = count; i < ring.size(); ++i)
+        larger[i] = std::move (slotAt (i));
+
+    ring = std::move (larger);
+    head = 0;
+}
+
 void QmQueue::push (const uint8_t* data, int length)
 {
     if (data == nullptr || length < 0)
@@ -12,7 +28,12 @@ void QmQueue::push (const uint8_t* data, int length)
 
     {
         std::lock_guard<std::mutex> lock (mutex);
-        messages.emplace_back (data, data + length);
+
+        if (count == ring.size())
+            grow();
+
+        slotAt (count).assign (data, data + length);
+        ++count;
     }
 
     messageArrived.notify_one();
@@ -25,43 +46,47 @@ int QmQueue::pop (uint8_t* out, int outSize, int timeoutMs)
 
     std::unique_lock<std::mutex> lock (mutex);
 
-    while (messages.empty())
+    while (count == 0)
     {
         if (timeoutMs == 0)
         {
             messageArrived.wait (lock);
         }
         else if (messageArrived.wait_for (lock, std::chrono::milliseconds (timeoutMs)) == std::cv_status::timeout
-                 && messages.empty())
+                 && count == 0)
         {
             return -1;
         }
     }
 
-    auto message = std::move (messages.front());
-    messages.pop_front();
-    lock.unlock();
-
-    const auto length = static_cast<int> (message.size());
+    auto& message = slotAt (0);
+    auto length = static_cast<int> (message.size());
 
     if (length > outSize)
-        return -1;
-
-    if (length > 0)
+        length = -1; // dropped: it would not fit the reader's buffer
+    else if (length > 0)
         std::memcpy (out, message.data(), message.size());
 
+    message.clear(); // keeps its capacity for a later message
+    head = (head + 1) % ring.size();
+    --count;
     return length;
 }
 
 void QmQueue::clear()
 {
     std::lock_guard<std::mutex> lock (mutex);
-    messages.clear();
+
+    for (size_t i = 0; i < count; ++i)
+        slotAt (i).clear();
+
+    head = 0;
+    count = 0;
 }
 
 size_t QmQueue::size() const
 {
     std::lock_guard<std::mutex> lock (mutex);
-    return messages.size();
+    return count;
 }
 } // namespace qmhw

@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +12,9 @@ namespace qmhw
     The MIDI input thread pushes copies of messages; a session thread pops them with a time-out.
     Always held through a std::shared_ptr, so a reader keeps its queue alive after the slot
     has been released.
+
+    Entries live in a ring of byte buffers that are reused once read, so a steady exchange
+    (one request, one reply) allocates nothing after the first few messages.
 */
 class QmQueue
 {
@@ -35,8 +37,12 @@ public:
     size_t size() const;
 
 private:
+    std::vector<uint8_t>& slotAt (size_t position) { return ring[(head + position) % ring.size()]; }
+    void grow();
+
     mutable std::mutex mutex;
     std::condition_variable messageArrived;
-    std::deque<std::vector<uint8_t>> messages;
+    std::vector<std::vector<uint8_t>> ring;
+    size_t head = 0, count = 0;
 };
 } // namespace qmhw

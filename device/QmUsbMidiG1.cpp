@@ -56,10 +56,10 @@ void QmUsbMidiG1::close()
     output.reset();
 }
 
-void QmUsbMidiG1::handleIncomingMidiMessage (MidiInputPort*, const juce::MidiMessage& message)
+void QmUsbMidiG1::handleIncomingMidiMessage (MidiInputPort*, const uint8_t* data, int length)
 {
-    onMidiReceived (message);
-    onBytesReceived (message.getRawData(), message.getRawDataSize());
+    onMidiReceived (data, length);
+    onBytesReceived (data, length);
 }
 
 int QmUsbMidiG1::writeRaw (const uint8_t* data, int length)

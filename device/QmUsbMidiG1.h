@@ -24,13 +24,13 @@ public:
     void close() override;
     const DeviceId* deviceId() const override { return &id; }
 
-    /** Called with each received message before it is handled. */
-    virtual void onMidiReceived (const juce::MidiMessage&) {}
+    /** Called with each received message (its raw bytes) before it is handled. */
+    virtual void onMidiReceived (const uint8_t* /*data*/, int /*length*/) {}
 
     /** Called with each message (its raw bytes) just before it is sent. */
     virtual void onMidiSent (const uint8_t* /*data*/, int /*length*/) {}
 
-    void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
+    void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) override;
 
 protected:
     int writeRaw (const uint8_t* data, int length) override;

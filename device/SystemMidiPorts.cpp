@@ -38,7 +38,7 @@ namespace
     private:
         void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
         {
-            callback->handleIncomingMidiMessage (this, message);
+            callback->handleIncomingMidiMessage (this, message.getRawData(), message.getRawDataSize());
         }
 
         MidiPortCallback* callback;

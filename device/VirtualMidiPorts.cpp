@@ -121,7 +121,7 @@ namespace
                     return; // closed by us or the device was unplugged
 
                 if (started)
-                    callback->handleIncomingMidiMessage (this, juce::MidiMessage (packet.data(), static_cast<int> (received)));
+                    callback->handleIncomingMidiMessage (this, packet.data(), static_cast<int> (received));
             }
         }
 
