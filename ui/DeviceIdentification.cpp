@@ -1,10 +1,14 @@
 #include "ui/DeviceIdentification.h"
 
+#include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
 #include "protocol/GenericDeviceSession.h"
 #include "ui/MainComponent.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "update/BleFirmwareUpdater.h"
 #include "update/DeviceInfoSessions.h"
+#include "update/FirmwareImage.h"
+#include "update/VersionComparison.h"
 
 #include <iostream>
 #include <memory>
@@ -13,10 +17,7 @@
 
 namespace
 {
-// Model codes; 1 and 2 are also the code of the "Wrong Device" screen.
-constexpr int modelOrvikGo = 0;
-constexpr int modelOrvik40 = 1;
-constexpr int modelOrvikMini = 2;
+const char* const arrow = " -> ";
 
 // A text payload may carry trailing zero bytes; the text ends at the first.
 std::string textOf (const std::string& payload)
@@ -41,11 +42,83 @@ bool startsWith (const std::string& text, const char* prefix)
 {
     return text.rfind (prefix, 0) == 0;
 }
+
+std::string embeddedMcuVersion()
+{
+    return qm::FirmwareImage::readVersion (reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin),
+                                           static_cast<size_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize));
+}
+
+// The version of "ble_firmware.fw" in the working directory, as the vendor library reads it.
+std::string bluetoothFileVersion()
+{
+    CProductionHolder holder = std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
+    BleFirmwareUpdater updater (holder);
+    return updater.setFirmwareFile (bleFirmwarePath());
+}
 } // namespace
+
+ModelDecision decideModel (const std::string& name, const std::string& serial)
+{
+    if (name == "Orvik GO")
+        return { modelOrvikGo, true };
+    if (name == "Orvik 40")
+        return { modelOrvik40, true };
+    if (name == "Orvik MINI")
+        return { modelOrvikMini, true };
+
+    // Older units may answer with another name; the serial's prefix still tells the model.
+    if (startsWith (serial, "K7A0"))
+        return { modelOrvik40, true };
+    if (startsWith (serial, "K7B1"))
+        return { modelOrvikMini, true };
+
+    return { modelOrvikGo, false };
+}
+
+std::string targetBluetoothVersion (const std::string& fileVersionText)
+{
+    if (fileVersionText.empty() || fileVersionText == "-65535")
+        return {};
+
+    return fileVersionText.substr (0, 4);
+}
+
+VersionRows decideVersionRows (const std::string& mcuVersion, const std::string& bluetoothVersion,
+                               const std::string& targetMcu, const std::string& targetBluetooth, bool nameRecognised)
+{
+    const int mcuOrder = compareVersions (mcuVersion, targetMcu);
+    int bluetoothOrder = 0;
+
+    VersionRows rows { mcuVersion, bluetoothVersion, false };
+
+    // A module that reports no version is left alone.
+    if (bluetoothVersion.empty())
+        rows.bluetoothText = "N/A";
+    else
+        bluetoothOrder = compareVersions (bluetoothVersion, targetBluetooth);
+
+    if (nameRecognised && mcuOrder >= 0 && bluetoothOrder >= 0)
+    {
+        rows.upToDate = true;
+        return rows;
+    }
+
+    // An unrecognised name is offered the MCU update even when the versions are equal.
+    if (! nameRecognised || mcuOrder < 0)
+        rows.mcuText += arrow + targetMcu;
+
+    if (bluetoothOrder < 0)
+        rows.bluetoothText += arrow + targetBluetooth;
+
+    return rows;
+}
 
 void identifyDevice (MainComponent& owner)
 {
     auto* device = qm::DeviceManager::getInstance().currentDevice();
+    VersionRows rows;
+    std::string serial;
 
     try
     {
@@ -53,28 +126,15 @@ void identifyDevice (MainComponent& owner)
             throw std::runtime_error ("no device");
 
         const auto name = readText<qm::DeviceNameSession> (device);
-        const auto serial = readText<qm::SerialNumberSession> (device);
-
-        // The name decides; an unknown name falls back to the serial number's prefix.
-        int model = modelOrvikGo;
-
-        if (name == "Orvik GO")
-            model = modelOrvikGo;
-        else if (name == "Orvik 40")
-            model = modelOrvik40;
-        else if (name == "Orvik MINI")
-            model = modelOrvikMini;
-        else if (startsWith (serial, "K7A0"))
-            model = modelOrvik40;
-        else if (startsWith (serial, "K7B1"))
-            model = modelOrvikMini;
+        serial = readText<qm::SerialNumberSession> (device);
+        const auto decision = decideModel (name, serial);
 
         std::cout << "Connected device name:" << name << std::endl;
         std::cout << "Connected device sn:" << serial << std::endl;
 
-        if (model != modelOrvikGo)
+        if (decision.model != modelOrvikGo)
         {
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::WrongDevice, model));
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::WrongDevice, decision.model));
             return;
         }
 
@@ -82,18 +142,24 @@ void identifyDevice (MainComponent& owner)
         versions.timeoutMs = 3000;
 
         if (! versions.run (device))
-            throw std::runtime_error ("firmware version session failed");
+            throw std::runtime_error ("firmware version session failed with code " + std::to_string (versions.errorCode));
 
         const auto mcuText = bootloader::versionText (versions.info.fwVersion);
-        auto bluetoothText = bootloader::shortText (versions.info.btVersion);
+        const auto bluetoothText = bootloader::shortText (versions.info.btVersion);
+        const auto targetBluetooth = targetBluetoothVersion (bluetoothFileVersion());
 
-        if (bluetoothText.empty())
-            bluetoothText = "N/A";
-
-        owner.post ([&owner, serialText = juce::String (serial), mcu = juce::String (mcuText), bluetooth = juce::String (bluetoothText)]
-                    { owner.showConnectedScreen (serialText, mcu, bluetooth); });
-
-        qm::DeviceManager::getInstance().startMonitoring();
+        try
+        {
+            rows = decideVersionRows (mcuText, bluetoothText, embeddedMcuVersion(), targetBluetooth, decision.nameRecognised);
+        }
+        catch (const std::logic_error& error) // invalid_argument and out_of_range
+        {
+            std::cout << "Identification failed: cannot compare the firmware versions (amplifier MCU \"" << mcuText
+                      << "\", Bluetooth \"" << bluetoothText << "\"; target Bluetooth \"" << targetBluetooth
+                      << "\" from " << bleFirmwarePath() << "): " << error.what() << std::endl;
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, versionsNotComparableCode));
+            return;
+        }
     }
     catch (const std::exception& error)
     {
@@ -101,5 +167,17 @@ void identifyDevice (MainComponent& owner)
         // half-read information.
         std::cout << "Identification failed: " << error.what() << std::endl;
         owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, identificationFailedCode));
+        return;
     }
+
+    if (rows.upToDate)
+    {
+        owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::UpToDate, 0));
+        return;
+    }
+
+    owner.post ([&owner, serialText = juce::String (serial), mcu = juce::String (rows.mcuText), bluetooth = juce::String (rows.bluetoothText)]
+                { owner.showConnectedScreen (serialText, mcu, bluetooth); });
+
+    qm::DeviceManager::getInstance().startMonitoring();
 }

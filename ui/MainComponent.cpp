@@ -6,10 +6,15 @@
 #include "ui/WebAddresses.h"
 #include "ui/states/ConnectingAppState.h"
 #include "ui/states/InitialAppState.h"
+#include "ui/states/OrvikMiniFwCheckingAppState.h"
+#include "ui/states/PythonInstallingAppState.h"
 #include "ui/states/TroubleshootingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
 
 #include <BinaryData.h>
+
+#include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -53,8 +58,12 @@ juce::String failureDescription (int code)
 MainComponent::MainComponent()
     : state (std::make_unique<InitialAppState>()),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
-      quitHandler ([] { juce::JUCEApplication::quit(); })
+      quitHandler ([] { juce::JUCEApplication::quit(); }),
+      updateFlowStartTime (juce::Time::getMillisecondCounter())
 {
+    if (const char* trace = std::getenv ("ORVIK_TRACE_SCREENS"); trace != nullptr && juce::String (trace) == "1")
+        traceScreens = true;
+
     heroImage = decodePicture (BinaryData::plimoStep1_png, BinaryData::plimoStep1_pngSize);
     heroButton = std::make_unique<juce::ImageButton>();
     givePicture (*heroButton, heroImage);
@@ -197,6 +206,7 @@ void MainComponent::showInitialScreen()
 
     setHeroPicture (BinaryData::plimoStep1_png, BinaryData::plimoStep1_pngSize);
     resized();
+    traceScreen ("Screen: " + view.titleLabel.getText() + " | " + view.descriptionLabel.getText() + " | " + view.actionButton.getButtonText());
 }
 
 void MainComponent::showConnectingScreen()
@@ -204,6 +214,7 @@ void MainComponent::showConnectingScreen()
     initialView->actionButton.setButtonText ("Connecting...");
     initialView->actionButton.setEnabled (false);
     resized();
+    traceScreen ("Screen: Connecting...");
 }
 
 void MainComponent::showResultScreen (ResultKind kind, int code)
@@ -262,12 +273,14 @@ void MainComponent::showResultScreen (ResultKind kind, int code)
 
     setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
     resized();
+    traceScreen ("Screen: " + title + " | " + description + " | " + buttonText);
 }
 
 void MainComponent::showTroubleshootingScreen()
 {
     hideAllViewsBut (troubleshootingView.get());
     resized();
+    traceScreen ("Screen: Troubleshooting");
 }
 
 void MainComponent::showConnectedScreen (const juce::String& serial, const juce::String& mcuText,
@@ -279,6 +292,7 @@ void MainComponent::showConnectedScreen (const juce::String& serial, const juce:
     connectedView->infoRows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->setValue (bluetoothText);
     hideAllViewsBut (connectedView.get());
     resized();
+    traceScreen ("Screen: Connected | " + serial + " | " + mcuText + " | " + bluetoothText);
 }
 
 void MainComponent::showPythonProgressScreen()
@@ -289,6 +303,7 @@ void MainComponent::showPythonProgressScreen()
     progressView->setProgress (0.0);
     badgeKind = BadgeKind::None;
     resized();
+    traceScreen ("Screen: Installing Python");
 }
 
 void MainComponent::showUpdateProgressScreen()
@@ -300,6 +315,7 @@ void MainComponent::showUpdateProgressScreen()
     progressView->setProgress (0.0);
     badgeKind = BadgeKind::Update;
     resized();
+    traceScreen ("Screen: Updating");
 }
 
 //==============================================================================
@@ -307,6 +323,18 @@ void MainComponent::showToast (const juce::String& text, int durationMs)
 {
     toast->setText (text);
     toast->show (durationMs);
+    traceScreen ("Toast: " + text);
+}
+
+void MainComponent::markUpdateFlowStart()
+{
+    updateFlowStartTime = juce::Time::getMillisecondCounter();
+}
+
+void MainComponent::traceScreen (const juce::String& line) const
+{
+    if (traceScreens)
+        std::cout << line.replace ("\n", "\\n") << std::endl;
 }
 
 void MainComponent::setTroubleshootingMode (bool shouldBeOn)
@@ -369,7 +397,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &connectedView->updateButton)
     {
-        // The firmware update run is not part of this build yet: nothing happens.
+        requestState (std::make_unique<OrvikMiniFwCheckingAppState>());
     }
     else if (button == &connectedView->cancelButton)
     {
@@ -391,7 +419,8 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &pythonView->proceedButton)
     {
-        // The Python installation is not part of this build; the page is never shown.
+        // This build never shows the Python page; a platform that needs the step does.
+        requestState (std::make_unique<PythonInstallingAppState>());
     }
     else if (button == &pythonView->cancelButton)
     {

@@ -95,6 +95,18 @@ public:
 
     BadgeKind getBadgeKind() const { return badgeKind; }
 
+    /** Records now (juce::Time::getMillisecondCounter) as the moment the update flow began: an
+        amplifier was connected. The Python step's wait for the amplifier counts from here. */
+    void markUpdateFlowStart();
+    juce::uint32 getUpdateFlowStartTime() const { return updateFlowStartTime; }
+
+    /** When set, every screen change and toast is also written to standard output as one line
+        ("Screen: <title> | <description> | <button>", "Screen: Connected | <serial> | <MCU> |
+        <Bluetooth>", "Screen: Updating", "Toast: <text>"; line breaks written as \n). The
+        constructor sets it when the environment variable ORVIK_TRACE_SCREENS is "1"; tests that
+        drive the real window read these lines. */
+    void setScreenTracing (bool shouldTrace) { traceScreens = shouldTrace; }
+
     /** Replaces how web pages are opened (the default opens the system's browser). */
     void setUrlLauncher (std::function<void (const juce::URL&)> launcher);
 
@@ -123,6 +135,7 @@ private:
     juce::Component* visibleView() const;
     void openWebPage (const char* address);
     void quitApplication();
+    void traceScreen (const juce::String& line) const;
 
     std::unique_ptr<juce::ImageButton> heroButton;
     std::unique_ptr<juce::ImageButton> badgeButton;
@@ -146,6 +159,8 @@ private:
     std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept
     std::function<void (const juce::URL&)> urlLauncher;
     std::function<void()> quitHandler;
+    juce::uint32 updateFlowStartTime = 0;
+    bool traceScreens = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -294,3 +294,60 @@ TEST_F (MainComponentTest, AResizedWindowKeepsPictureMarginsAndTheToastPosition)
     EXPECT_EQ (component->getToast().getBounds(), juce::Rectangle<int> (32, 550, 436, 60));
     EXPECT_EQ (initialView().getWidth(), 500);
 }
+
+TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessionsCodeWithTheFailureToast)
+{
+    // The MCU row is due; no amplifier is connected, so the MCU session fails with code 8.
+    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07");
+
+    // Where the window tests click "Update Firmware".
+    auto& updateButton = component->getConnectedView().updateButton;
+    EXPECT_EQ (component->getLocalArea (&updateButton, updateButton.getLocalBounds()), juce::Rectangle<int> (40, 518, 295, 40));
+
+    // The progress screen may pass too quickly to be seen here; the screen trace keeps it.
+    component->setScreenTracing (true);
+    testing::internal::CaptureStdout();
+    component->buttonClicked (&updateButton);
+    const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible(); }, 10000);
+    const auto screens = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE (ended);
+
+    const auto progressScreen = screens.find ("Screen: Updating\n");
+    ASSERT_NE (progressScreen, std::string::npos) << screens;
+    EXPECT_NE (screens.find ("Screen: Error Code: 8 | Something went wrong", progressScreen), std::string::npos) << screens;
+    EXPECT_NE (screens.find ("Toast: Firmware updating failed!\n"), std::string::npos) << screens;
+
+    EXPECT_EQ (initialView().titleLabel.getText(), "Error Code: 8");
+    EXPECT_EQ (initialView().descriptionLabel.getText(), genericFailureText);
+    EXPECT_EQ (initialView().actionButton.getButtonText(), "Exit & Try Again");
+    EXPECT_TRUE (component->getToast().isVisible());
+    EXPECT_EQ (component->getToast().label.getText(), "Firmware updating failed!");
+    EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
+}
+
+TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelledCode)
+{
+    if (juce::File ("/usr/local/bin/python").exists() || juce::File ("/usr/bin/python").exists())
+        GTEST_SKIP() << "an interpreter is present: the step would wait 65 s for an amplifier";
+
+    // "Cancel" gives -10 at once.
+    click (component->getPythonView().cancelButton);
+    EXPECT_EQ (initialView().titleLabel.getText(), "Error Code: -10");
+    EXPECT_EQ (initialView().descriptionLabel.getText(), "The installation was cancelled by user.\n");
+
+    // "Proceed": the Python progress screen, then, without a system installer to run, -13.
+    component->setState (std::make_unique<TroubleshootingAppState>());
+    runMessageLoopFor (50);
+    component->setScreenTracing (true);
+    testing::internal::CaptureStdout();
+    component->buttonClicked (&component->getPythonView().proceedButton);
+    const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000);
+    const auto screens = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE (ended) << screens;
+
+    const auto progressScreen = screens.find ("Screen: Installing Python\n");
+    ASSERT_NE (progressScreen, std::string::npos) << screens;
+    EXPECT_NE (screens.find ("Screen: Error Code: -13 | Python installation can not be completed", progressScreen), std::string::npos)
+        << screens;
+    EXPECT_DOUBLE_EQ (component->getProgressView().progress, 1.0);
+}

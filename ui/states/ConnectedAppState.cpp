@@ -5,6 +5,8 @@
 
 void ConnectedAppState::enter (MainComponent& owner)
 {
+    owner.markUpdateFlowStart();
+
     // Posted rather than run here: the identification may replace this very state.
     juce::MessageManager::callAsync ([safeOwner = juce::Component::SafePointer<MainComponent> (&owner)]
                                      {

@@ -1,0 +1,108 @@
+#include "ui/DeviceIdentification.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+// The pure decisions behind the identification of a connected amplifier: which model it is,
+// and which firmware rows of the connected screen get an arrow to their target version.
+
+namespace
+{
+struct ModelCase
+{
+    const char* name;
+    const char* serial;
+    int model;
+    bool nameRecognised;
+};
+
+const ModelCase modelCases[] = {
+    { "Orvik GO", "OG26A0000001", modelOrvikGo, true },
+    { "Orvik GO", "K7A0000001", modelOrvikGo, true },      // the name decides before the serial
+    { "Orvik 40", "OG26A0000001", modelOrvik40, true },
+    { "Orvik MINI", "OG26A0000001", modelOrvikMini, true },
+    { "Orvik 40 ", "OG26A0000001", modelOrvikGo, false },  // exact comparison: a trailing blank is another name
+    { "orvik mini", "OG26A0000001", modelOrvikGo, false }, // case-sensitive
+    { "Amp", "K7A0123456", modelOrvik40, true },
+    { "Amp", "K7B1123456", modelOrvikMini, true },
+    { "Amp", "K7A1123456", modelOrvikGo, false },          // matches "K7A0" in three characters only
+    { "Amp", "K7A", modelOrvikGo, false },                 // shorter than the prefix
+    { "Amp", "k7b1123456", modelOrvikGo, false },
+    { "", "", modelOrvikGo, false },
+};
+
+struct RowsCase
+{
+    const char* description;
+    const char* mcu;
+    const char* bluetooth;
+    const char* targetBluetooth;
+    bool nameRecognised;
+    const char* mcuText;
+    const char* bluetoothText;
+    bool upToDate;
+};
+
+constexpr const char* embedded = "1.13.0.189";
+
+const RowsCase rowsCases[] = {
+    { "MCU behind", "1.12.0.0", "1.07", "1.07", true, "1.12.0.0 -> 1.13.0.189", "1.07", false },
+    { "Bluetooth behind", "1.13.0.189", "1.06", "1.07", true, "1.13.0.189", "1.06 -> 1.07", false },
+    { "both behind", "1.12.9.9", "1.06", "1.07", true, "1.12.9.9 -> 1.13.0.189", "1.06 -> 1.07", false },
+    { "both current", "1.13.0.189", "1.07", "1.07", true, "1.13.0.189", "1.07", true },
+    { "both newer", "1.14.0.0", "1.08", "1.07", true, "1.14.0.0", "1.08", true },
+    { "no Bluetooth version, MCU current", "1.13.0.189", "", "1.07", true, "1.13.0.189", "N/A", true },
+    { "no Bluetooth version, MCU behind", "1.12.0.0", "", "1.07", true, "1.12.0.0 -> 1.13.0.189", "N/A", false },
+    { "no Bluetooth version and no target", "1.12.0.0", "", "", true, "1.12.0.0 -> 1.13.0.189", "N/A", false },
+    { "unrecognised name, versions current", "1.13.0.189", "1.07", "1.07", false, "1.13.0.189 -> 1.13.0.189", "1.07", false },
+    { "unrecognised name, Bluetooth behind", "1.13.0.189", "1.06", "1.07", false, "1.13.0.189 -> 1.13.0.189", "1.06 -> 1.07", false },
+};
+} // namespace
+
+TEST (ModelDecision, FollowsTheNameThenTheSerialPrefix)
+{
+    for (const auto& each : modelCases)
+    {
+        SCOPED_TRACE (std::string ("name \"") + each.name + "\", serial \"" + each.serial + "\"");
+        const auto decision = decideModel (each.name, each.serial);
+        EXPECT_EQ (decision.model, each.model);
+        EXPECT_EQ (decision.nameRecognised, each.nameRecognised);
+    }
+}
+
+TEST (VersionRows, AnArrowToTheTargetMarksEachRowThatIsDue)
+{
+    for (const auto& each : rowsCases)
+    {
+        SCOPED_TRACE (each.description);
+        const auto rows = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised);
+        EXPECT_EQ (rows.upToDate, each.upToDate);
+
+        // An up-to-date amplifier never shows the connected screen; its texts stay unmarked.
+        EXPECT_EQ (rows.mcuText, each.mcuText);
+        EXPECT_EQ (rows.bluetoothText, each.bluetoothText);
+    }
+}
+
+TEST (VersionRows, VersionsThatCannotBeComparedThrowInsteadOfGuessing)
+{
+    // No usable Bluetooth firmware file: an empty target against the amplifier's version.
+    EXPECT_THROW (decideVersionRows ("1.13.0.189", "1.07", embedded, "", true), std::invalid_argument);
+
+    // A version part without digits, and one beyond the int range.
+    EXPECT_THROW (decideVersionRows ("1.x.0.0", "1.07", embedded, "1.07", true), std::invalid_argument);
+    EXPECT_THROW (decideVersionRows ("1.99999999999.0.0", "1.07", embedded, "1.07", true), std::out_of_range);
+    EXPECT_THROW (decideVersionRows ("1.13.0.189", "abcd", embedded, "1.07", true), std::invalid_argument);
+}
+
+TEST (TargetBluetoothVersion, IsTheFilesVersionCutToFourCharactersOrEmpty)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "" }, { "-65535", "" }, { "1.07", "1.07" }, { "1.07b", "1.07" }, { "2", "2" },
+    };
+
+    for (const auto& [fileText, target] : cases)
+        EXPECT_EQ (targetBluetoothVersion (fileText), target) << "\"" << fileText << "\"";
+}

@@ -1,0 +1,223 @@
+#include "ui/UpdateRun.h"
+#include "update/BleFirmwareUpdater.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// The update run with a scripted environment: no amplifier, no window, no real waits. The
+// progress "bar" is a number that every adjustment changes at once, and each change is kept.
+
+namespace
+{
+struct FakeRun
+{
+    // Script
+    int bluetoothResult = 0;
+    int mcuResult = 0;
+    std::vector<int> mcuPercents { 0, 40, 100 };
+    int scansUntilAmplifierIsBack = 1;   // the scan that finds the amplifier again; 0 = never
+
+    // Record
+    std::vector<std::string> events;
+    std::vector<std::string> lines;
+    std::vector<double> progressHistory;
+    double progress = 0.0;
+    int sleptMs = 0;
+    int scans = 0;
+    bool connected = true;
+    double progressBeforeMcu = -1.0;
+
+    UpdateRunEnvironment environment()
+    {
+        UpdateRunEnvironment env;
+        env.sleep = [this] (int ms) { sleptMs += ms; events.push_back ("sleep " + std::to_string (ms)); };
+        env.writeLine = [this] (const std::string& line) { lines.push_back (line); };
+        env.adjustProgress = [this] (std::function<double (double)> change)
+        {
+            progress = change (progress);
+            progressHistory.push_back (progress);
+        };
+        env.enterBluetoothUpdateMode = [this] { events.push_back ("SetFwStatus 2"); };
+        env.disconnect = [this] { connected = false; events.push_back ("disconnect"); };
+        env.stopMonitoring = [this] { events.push_back ("stop monitoring"); };
+        env.scanAndConnect = [this]
+        {
+            ++scans;
+            events.push_back ("scan");
+            connected = scansUntilAmplifierIsBack > 0 && scans >= scansUntilAmplifierIsBack;
+            return connected;
+        };
+        env.hasCurrentDevice = [this] { return connected; };
+        env.runBluetoothStage = [this] (bool combined)
+        {
+            events.push_back (std::string ("bluetooth") + (combined ? " combined" : ""));
+
+            // What the window's listener shows for the module's reports.
+            for (int percent = 0; percent <= 100; ++percent)
+            {
+                progress = mapBleProgress (percent, combined) / 100.0;
+                progressHistory.push_back (progress);
+            }
+
+            return bluetoothResult;
+        };
+        env.runMcuStage = [this] (const std::function<void (int)>& report)
+        {
+            events.push_back ("mcu");
+            progressBeforeMcu = progress;
+
+            for (int percent : mcuPercents)
+                report (percent);
+
+            return mcuResult;
+        };
+        return env;
+    }
+
+    int run (bool mcuDue, bool bluetoothDue)
+    {
+        auto env = environment();
+        return runUpdate (env, mcuDue, bluetoothDue);
+    }
+
+    /** The progress values from the first one equal to from up to (not including) the MCU stage's. */
+    bool neverAbove (double ceiling, size_t firstIndex, size_t endIndex) const
+    {
+        for (size_t i = firstIndex; i < endIndex; ++i)
+            if (progressHistory[i] > ceiling + 1e-9)
+                return false;
+
+        return true;
+    }
+};
+
+constexpr size_t bluetoothReports = 101;
+} // namespace
+
+TEST (UpdateProgressMapping, McuPercentFillsTheUpperHalfAfterABluetoothStage)
+{
+    const struct
+    {
+        int percent;
+        bool bluetoothUpdated;
+        int shown;
+    } cases[] = { { 0, false, 0 }, { 40, false, 40 }, { 100, false, 100 }, { 0, true, 50 }, { 1, true, 50 },
+                  { 40, true, 70 }, { 99, true, 99 }, { 100, true, 100 } };
+
+    for (const auto& each : cases)
+        EXPECT_EQ (mcuProgressShown (each.percent, each.bluetoothUpdated), each.shown) << each.percent << " " << each.bluetoothUpdated;
+}
+
+TEST (UpdateProgressMapping, AWaitStepAddsOnePercentUpToHalf)
+{
+    EXPECT_DOUBLE_EQ (progressAfterWaitStep (0.40), 0.41);
+    EXPECT_DOUBLE_EQ (progressAfterWaitStep (0.495), 0.5);
+    EXPECT_DOUBLE_EQ (progressAfterWaitStep (0.5), 0.5);
+    EXPECT_DOUBLE_EQ (progressAfterWaitStep (0.7), 0.7);
+}
+
+TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMcuFortyAsSeventy)
+{
+    FakeRun fake;
+    fake.scansUntilAmplifierIsBack = 6; // back after five wait steps
+
+    EXPECT_EQ (fake.run (true, true), 0);
+
+    const std::vector<std::string> start { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth combined" };
+    ASSERT_GE (fake.events.size(), start.size());
+    EXPECT_EQ (std::vector<std::string> (fake.events.begin(), fake.events.begin() + 4), start);
+
+    ASSERT_GE (fake.progressHistory.size(), 1 + bluetoothReports);
+    EXPECT_DOUBLE_EQ (fake.progressHistory.front(), 0.02);
+
+    // The Bluetooth stage ends at 40 %, the wait never passes 50 %.
+    EXPECT_DOUBLE_EQ (fake.progressHistory[bluetoothReports], 0.40);
+    const size_t mcuStart = fake.progressHistory.size() - fake.mcuPercents.size();
+    EXPECT_TRUE (fake.neverAbove (0.5, 1 + bluetoothReports, mcuStart));
+    EXPECT_DOUBLE_EQ (fake.progressBeforeMcu, 0.45);
+
+    EXPECT_DOUBLE_EQ (fake.progressHistory[mcuStart], 0.50);
+    EXPECT_DOUBLE_EQ (fake.progressHistory[mcuStart + 1], 0.70);
+    EXPECT_DOUBLE_EQ (fake.progressHistory.back(), 1.0);
+
+    EXPECT_EQ (fake.lines, (std::vector<std::string> { "Found device and connected!", "Updating: 0%", "Updating: 40%", "Updating: 100%" }));
+    EXPECT_EQ (fake.sleptMs, 3000 + 5 * 4000);
+}
+
+TEST (UpdateRun, AnAmplifierThatNeverComesBackIsWaitedForAbout65SecondsAndTheMcuStageStillRuns)
+{
+    FakeRun fake;
+    fake.scansUntilAmplifierIsBack = 0;
+    fake.mcuResult = 8; // what the session reports without a device
+    fake.mcuPercents.clear();
+
+    EXPECT_EQ (fake.run (true, true), 8);
+
+    // 17 steps of 4 s: the last one starts at 64 s, before the 65 s are up.
+    EXPECT_EQ (fake.sleptMs, 3000 + 17 * 4000);
+    EXPECT_DOUBLE_EQ (fake.progress, 0.5);
+    EXPECT_TRUE (fake.neverAbove (0.5, 0, fake.progressHistory.size()));
+    EXPECT_EQ (fake.events.back(), "mcu");
+    EXPECT_TRUE (fake.lines.empty());
+}
+
+TEST (UpdateRun, OnlyTheMcuDueTouchesNeitherTheBluetoothModeNorTheConnection)
+{
+    FakeRun fake;
+    EXPECT_EQ (fake.run (true, false), 0);
+
+    EXPECT_EQ (fake.events, (std::vector<std::string> { "mcu" }));
+    EXPECT_EQ (fake.progressHistory, (std::vector<double> { 0.0, 0.40, 1.0 }));
+    EXPECT_EQ (fake.sleptMs, 0);
+}
+
+TEST (UpdateRun, OnlyTheBluetoothDueEndsAfterItsStageWithoutLookingForTheAmplifier)
+{
+    FakeRun fake;
+    fake.bluetoothResult = 0;
+    EXPECT_EQ (fake.run (false, true), 0);
+    EXPECT_EQ (fake.events, (std::vector<std::string> { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth" }));
+
+    // Without an MCU stage to follow, the module's percent is shown as it is.
+    EXPECT_DOUBLE_EQ (fake.progress, 1.0);
+}
+
+TEST (UpdateRun, TheResultFollowsBothStages)
+{
+    const struct
+    {
+        int bluetoothResult;
+        int mcuResult;
+        int expected;
+        bool mcuRuns;
+    } cases[] = {
+        { 0, 0, 0, true },
+        { 0, 16, 16, true },
+        { -4, 0, -4, true },     // incomplete Bluetooth update: the MCU is still updated, -4 reported
+        { -4, 16, 16, true },
+        { -2, 0, -2, false },    // module not found: the run ends before the MCU stage
+        { -6, 0, -6, false },
+        { -3, 0, -3, false },
+        { -65535, 0, -65535, false },
+        { 17, 0, 17, false },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (std::to_string (each.bluetoothResult) + " / " + std::to_string (each.mcuResult));
+        FakeRun fake;
+        fake.bluetoothResult = each.bluetoothResult;
+        fake.mcuResult = each.mcuResult;
+        EXPECT_EQ (fake.run (true, true), each.expected);
+        EXPECT_EQ (fake.events.back() == "mcu", each.mcuRuns);
+    }
+}
+
+TEST (UpdateRun, NothingDueUpdatesNothing)
+{
+    FakeRun fake;
+    EXPECT_EQ (fake.run (false, false), 0);
+    EXPECT_TRUE (fake.events.empty());
+}

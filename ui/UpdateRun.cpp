@@ -1,0 +1,170 @@
+#include "ui/UpdateRun.h"
+
+#include "FirmwareBinaryData.h"
+#include "device/DeviceManager.h"
+#include "protocol/Bootloader.h"
+#include "ui/MainComponent.h"
+#include "update/BleFirmwareUpdater.h"
+#include "update/FirmwareUpdateSession.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+const char* const foundAgainLine = "Found device and connected!";
+
+// The MCU session reports progress through a plain function pointer; its user value is the
+// run's own progress function.
+void forwardMcuProgress (qmhw::QmDevice*, qm::FirmwareUpdateSession*, int32_t percent, void* userData)
+{
+    (*static_cast<const std::function<void (int)>*> (userData)) (static_cast<int> (percent));
+}
+
+bool connectToFirstFound()
+{
+    auto& manager = qm::DeviceManager::getInstance();
+
+    if (manager.scan() <= 0)
+        return false;
+
+    const auto found = manager.getDevices();
+    return ! found.empty() && manager.connect (found.front()) != nullptr;
+}
+} // namespace
+
+int mcuProgressShown (int percent, bool bluetoothUpdated)
+{
+    return bluetoothUpdated ? percent / 2 + 50 : percent;
+}
+
+double progressAfterWaitStep (double progress)
+{
+    return progress < 0.5 ? std::min (progress + 0.01, 0.5) : progress;
+}
+
+UpdateRunEnvironment UpdateRunEnvironment::forWindow (MainComponent& owner, AsnycBLEEventListener& bluetoothListener)
+{
+    UpdateRunEnvironment environment;
+    environment.sleep = [] (int milliseconds) { juce::Thread::sleep (milliseconds); };
+    environment.writeLine = [] (const std::string& line) { std::cout << line << std::endl; };
+
+    environment.adjustProgress = [safeOwner = juce::Component::SafePointer<MainComponent> (&owner)] (std::function<double (double)> change)
+    {
+        juce::MessageManager::callAsync ([safeOwner, change = std::move (change)]
+                                         {
+                                             if (auto* component = safeOwner.getComponent())
+                                             {
+                                                 auto& view = component->getProgressView();
+                                                 view.setProgress (change (view.progress));
+                                             }
+                                         });
+    };
+
+    environment.enterBluetoothUpdateMode = []
+    {
+        if (auto* device = qm::DeviceManager::getInstance().currentDevice())
+        {
+            bootloader::MessageBuffer sendBuffer {};
+            bootloader::setFwStatus (*device, 2, sendBuffer);
+        }
+    };
+
+    environment.disconnect = [] { qm::DeviceManager::getInstance().disconnect(); };
+    environment.stopMonitoring = [] { qm::DeviceManager::getInstance().stopMonitoring(); };
+    environment.scanAndConnect = connectToFirstFound;
+    environment.hasCurrentDevice = [] { return qm::DeviceManager::getInstance().currentDevice() != nullptr; };
+
+    environment.runBluetoothStage = [listener = &bluetoothListener] (bool combinedUpdate)
+    {
+        listener->combinedUpdate = combinedUpdate;
+        bleDownloadState.listener = listener;
+
+        // The updater (and with it the library, which calls the listener) goes at the end of
+        // this block; the listener belongs to the state and outlives it.
+        CProductionHolder holder = std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
+        BleFirmwareUpdater updater (holder);
+        const auto version = updater.setFirmwareFile (bleFirmwarePath());
+
+        if (version.empty())
+            return bluetoothNoVersionCode;
+
+        if (version == "-65535")
+            return bluetoothFileRefusedCode;
+
+        const int downloaded = updater.download();
+        return downloaded == 0 ? static_cast<int> (listener->result.load()) : static_cast<int> (downloaded);
+    };
+
+    environment.runMcuStage = [] (const std::function<void (int)>& progress)
+    {
+        qm::FirmwareUpdateSession session (reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin),
+                                           static_cast<int32_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize));
+        session.stepDelayMs = 0;
+        session.chunkDelayMs = 0;
+        session.setModeSwitchedCallback (qm::reopenDevice);
+        session.setDoneCallback (qm::reopenDevice);
+        session.setProgressCallback (forwardMcuProgress, const_cast<std::function<void (int)>*> (&progress));
+
+        return session.run (qm::DeviceManager::getInstance().currentDevice()) ? 0 : static_cast<int> (session.errorCode);
+    };
+
+    return environment;
+}
+
+int runUpdate (UpdateRunEnvironment& environment, bool mcuDue, bool bluetoothDue)
+{
+    int result = 0;
+
+    if (bluetoothDue)
+    {
+        environment.enterBluetoothUpdateMode();
+        environment.sleep (bluetoothModeSwitchMs);
+        environment.disconnect();
+        environment.adjustProgress ([] (double) { return 0.02; });
+
+        result = environment.runBluetoothStage (mcuDue);
+
+        // An incomplete Bluetooth update still lets the MCU be updated; any other failure ends here.
+        if (result != 0 && result != bluetoothIncompleteCode)
+            return result;
+    }
+
+    if (mcuDue)
+    {
+        if (bluetoothDue)
+        {
+            // The module restarts after its download; look for the amplifier until it is back.
+            if (environment.scanAndConnect())
+                environment.writeLine (foundAgainLine);
+
+            for (int waited = 0; ! environment.hasCurrentDevice() && waited < amplifierWaitMs; waited += amplifierWaitStepMs)
+            {
+                environment.sleep (amplifierWaitStepMs);
+                environment.adjustProgress (progressAfterWaitStep);
+
+                if (environment.scanAndConnect())
+                    environment.writeLine (foundAgainLine);
+            }
+
+            environment.stopMonitoring();
+        }
+
+        const std::function<void (int)> progress = [&environment, bluetoothDue] (int percent)
+        {
+            environment.writeLine ("Updating: " + std::to_string (percent) + "%");
+            const int shown = mcuProgressShown (percent, bluetoothDue);
+            environment.adjustProgress ([shown] (double) { return shown / 100.0; });
+        };
+
+        const int mcuResult = environment.runMcuStage (progress);
+
+        if (mcuResult != 0)
+            result = mcuResult;
+        else if (result != bluetoothIncompleteCode)
+            result = 0;
+    }
+
+    return result;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/PythonInstaller.h"
+#include "ui/states/AppState.h"
+#include "ui/states/BackgroundTask.h"
+
+/** Makes a Python 2.7 interpreter available (installPython) before the firmware update, on
+    platforms whose updater needs one. Reached only through the Python page's "Proceed", which
+    this build never shows. Success starts the update run; a failure shows its code. */
+class PythonInstallingAppState : public AppState
+{
+public:
+    void enter (MainComponent& owner) override;
+    bool isBusy() const override { return task.isRunning(); }
+
+    /** The end of the installation, on the message thread: progress 1.0, then the update run
+        for pythonInstalledCode or the Failed screen with result. */
+    static void finish (MainComponent& owner, int result);
+
+private:
+    PythonInstallEnvironment environment;
+    BackgroundTask task; // last: joined before anything else of this state goes
+};
