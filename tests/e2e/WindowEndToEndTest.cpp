@@ -1,14 +1,12 @@
 #include "e2e/UpdaterRun.h"
+#include "e2e/WindowDriver.h"
 #include "support/TestProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 
 // The real updater's window under the test suite's X server (xvfb-run), driven with real X
@@ -16,9 +14,9 @@
 
 namespace
 {
+using namespace windowtest;
 using testsupport::waitUntil;
 
-constexpr const char* windowName = "Orvik GO Firmware Updater";
 constexpr const char* identifyProbe = "RX F0 01 00 00 02 12 F7";
 constexpr const char* farewell = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
 
@@ -30,69 +28,6 @@ constexpr int actionButtonY = 400 + 40 / 2;
 // A point inside the toast's box (32, 550, 311, 60) away from its text and rounded corners.
 constexpr int toastX = 44;
 constexpr int toastY = 556;
-
-std::string runCommand (const std::string& command)
-{
-    std::string output;
-    std::unique_ptr<FILE, int (*) (FILE*)> pipe (::popen (command.c_str(), "r"), ::pclose);
-
-    if (pipe == nullptr)
-        return output;
-
-    std::array<char, 256> buffer {};
-
-    while (std::fgets (buffer.data(), static_cast<int> (buffer.size()), pipe.get()) != nullptr)
-        output += buffer.data();
-
-    return output;
-}
-
-/** The updater's window once it is mapped. JUCE may replace the native window while it sets the
-    window up, so an id seen early can vanish; only a viewable window counts. */
-std::string findWindow()
-{
-    std::istringstream ids (runCommand (std::string ("xdotool search --name '") + windowName + "' 2>/dev/null"));
-
-    for (std::string id; std::getline (ids, id);)
-        if (runCommand ("xwininfo -id " + id + " 2>/dev/null").find ("IsViewable") != std::string::npos)
-            return id;
-
-    return {};
-}
-
-struct Colour
-{
-    int red = -1, green = -1, blue = -1;
-};
-
-/** Saves a screenshot of the window as <build>/screenshots/<name>.png and returns the path. */
-std::string screenshot (const std::string& window, const std::string& name)
-{
-    const std::string folder = std::string (ORVIK_BINARY_DIR) + "/screenshots";
-    runCommand ("mkdir -p '" + folder + "'");
-    const auto path = folder + "/" + name + ".png";
-    runCommand ("timeout 10 import -window " + window + " '" + path + "' 2>/dev/null");
-    return path;
-}
-
-Colour pixelAt (const std::string& picture, int x, int y)
-{
-    const auto text = runCommand ("convert '" + picture + "' -format '%[pixel:p{" + std::to_string (x) + "," + std::to_string (y)
-                                  + "}]' info: 2>/dev/null");
-    std::smatch match;
-    Colour colour;
-
-    if (std::regex_search (text, match, std::regex (R"((\d+),(\d+),(\d+))")))
-        colour = { std::stoi (match[1]), std::stoi (match[2]), std::stoi (match[3]) };
-
-    return colour;
-}
-
-bool near (const Colour& colour, int red, int green, int blue, int tolerance = 6)
-{
-    return std::abs (colour.red - red) <= tolerance && std::abs (colour.green - green) <= tolerance
-           && std::abs (colour.blue - blue) <= tolerance;
-}
 
 /** True when the trace has a received numbered frame of this kind and command (any slot). */
 bool receivedRequest (const std::string& trace, const std::string& kindAndCommand)
@@ -124,7 +59,7 @@ protected:
 
         updater = std::make_unique<testsupport::ChildProcess> (std::vector<std::string> { ORVIK_UPDATER_PATH },
                                                                std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path },
-                                                               ports / "updater.log");
+                                                               ports / "updater.log", ORVIK_BINARY_DIR);
         ASSERT_TRUE (waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
 
         // Let the first screen job run and paint, then take the window that stayed.
@@ -293,22 +228,29 @@ TEST_F (WindowEndToEndTest, AnAmplifierThatStopsAnsweringEndsOnTheFailedScreenIn
         testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, folder.path, { each.option });
         ASSERT_TRUE (amplifier.waitUntilPlugged());
 
-        testsupport::ChildProcess run ({ ORVIK_UPDATER_PATH }, { "ORVIK_VIRTUAL_MIDI=" + folder.path }, folder / "updater.log");
+        testsupport::ChildProcess run ({ ORVIK_UPDATER_PATH }, { "ORVIK_VIRTUAL_MIDI=" + folder.path, "ORVIK_TRACE_SCREENS=1" },
+                                       folder / "updater.log", ORVIK_BINARY_DIR);
         ASSERT_TRUE (waitUntil ([&] { return run.output().find ("Identification failed") != std::string::npos; }, 25000))
             << run.output();
         EXPECT_EQ (run.output().find ("Connected device sn:") != std::string::npos, each.nameAndSerialRead) << run.output();
 
+        // Our own code with the generic advice.
+        ASSERT_TRUE (waitUntil ([&] { return run.output().find ("Screen: Error Code: -20 | Something went wrong") != std::string::npos; },
+                                5000))
+            << run.output();
+
         std::this_thread::sleep_for (std::chrono::milliseconds (1000));
         EXPECT_TRUE (run.running());
 
-        if (const auto id = findWindow(); ! id.empty())
-        {
-            const auto picture = screenshot (id, std::string ("identification-failed") + each.option);
-            EXPECT_TRUE (near (pixelAt (picture, 300 - 60 + 24, 222 - 50 + 6), 0xff, 0xff, 0xff, 30)) << "no error badge";
-        }
+        const auto id = findWindow();
+        ASSERT_FALSE (id.empty());
+        const auto picture = screenshot (id, std::string ("identification-failed") + each.option);
+        EXPECT_TRUE (near (pixelAt (picture, 300 - 60 + 24, 222 - 50 + 6), 0xff, 0xff, 0xff, 30)) << "no error badge";
 
-        run.signal (SIGTERM);
-        run.wait (5000);
+        // Still responsive: "Exit & Try Again" ends the program.
+        clickAt (id, actionButtonX, actionButtonY);
+        EXPECT_TRUE (run.wait (10000)) << "the window did not react to \"Exit & Try Again\"";
+        EXPECT_EQ (run.exitStatus, 0);
     }
 }
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+// Helpers for the window tests: find the updater's window on the test suite's X server
+// (xvfb-run), click into it with xdotool, and take and read screenshots.
+
+namespace windowtest
+{
+constexpr const char* windowName = "Orvik GO Firmware Updater";
+
+inline std::string runCommand (const std::string& command)
+{
+    std::string output;
+    std::unique_ptr<FILE, int (*) (FILE*)> pipe (::popen (command.c_str(), "r"), ::pclose);
+
+    if (pipe == nullptr)
+        return output;
+
+    std::array<char, 256> buffer {};
+
+    while (std::fgets (buffer.data(), static_cast<int> (buffer.size()), pipe.get()) != nullptr)
+        output += buffer.data();
+
+    return output;
+}
+
+/** The updater's window once it is mapped. JUCE may replace the native window while it sets the
+    window up, so an id seen early can vanish; only a viewable window counts. */
+inline std::string findWindow()
+{
+    std::istringstream ids (runCommand (std::string ("xdotool search --name '") + windowName + "' 2>/dev/null"));
+
+    for (std::string id; std::getline (ids, id);)
+        if (runCommand ("xwininfo -id " + id + " 2>/dev/null").find ("IsViewable") != std::string::npos)
+            return id;
+
+    return {};
+}
+
+/** A real mouse click at (x, y) of the window. */
+inline void clickAt (const std::string& window, int x, int y)
+{
+    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y) + " click 1");
+}
+
+struct Colour
+{
+    int red = -1, green = -1, blue = -1;
+};
+
+/** Saves a screenshot of the window as <build>/screenshots/<name>.png and returns the path. */
+inline std::string screenshot (const std::string& window, const std::string& name)
+{
+    const std::string folder = std::string (ORVIK_BINARY_DIR) + "/screenshots";
+    runCommand ("mkdir -p '" + folder + "'");
+    const auto path = folder + "/" + name + ".png";
+    runCommand ("timeout 10 import -window " + window + " '" + path + "' 2>/dev/null");
+    return path;
+}
+
+inline Colour pixelAt (const std::string& picture, int x, int y)
+{
+    const auto text = runCommand ("convert '" + picture + "' -format '%[pixel:p{" + std::to_string (x) + "," + std::to_string (y)
+                                  + "}]' info: 2>/dev/null");
+    std::smatch match;
+    Colour colour;
+
+    if (std::regex_search (text, match, std::regex (R"((\d+),(\d+),(\d+))")))
+        colour = { std::stoi (match[1]), std::stoi (match[2]), std::stoi (match[3]) };
+
+    return colour;
+}
+
+inline bool near (const Colour& colour, int red, int green, int blue, int tolerance = 6)
+{
+    return std::abs (colour.red - red) <= tolerance && std::abs (colour.green - green) <= tolerance
+           && std::abs (colour.blue - blue) <= tolerance;
+}
+} // namespace windowtest

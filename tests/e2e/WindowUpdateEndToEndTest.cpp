@@ -1,0 +1,201 @@
+#include "e2e/WindowDriver.h"
+#include "support/TestProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The update flow in the real window under xvfb-run, against the virtual amplifier: the
+// identification decides the screen, a real click on "Update Firmware" runs the update, and the
+// amplifier's trace and flash show what was done. The window runs with ORVIK_TRACE_SCREENS=1,
+// so each screen change is a line of its output; screenshots are kept for people.
+//
+// Each run takes 20-60 s: the MCU update re-opens the connection twice with 5 s waits, the
+// Bluetooth stage waits 3 s twice.
+
+namespace
+{
+using namespace windowtest;
+using testsupport::countOf;
+using testsupport::waitUntil;
+
+constexpr const char* setFwStatus1 = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
+constexpr const char* setFwStatus2 = "RX F0 53 65 74 46 77 53 74 61 74 75 73 02 F7";
+constexpr const char* mcuDueLine = "Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.07";
+constexpr const char* updatedLine = "Screen: Firmware Updated | ";
+constexpr const char* genericAdvice =
+    "Something went wrong during the update process, please disconnect the USB cable, then long press the power button "
+    "for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.";
+
+// Centre of the connected screen's "Update Firmware" button in window coordinates: x 40..335,
+// y 518..558 (checked by the unit tests).
+constexpr int updateButtonX = 187;
+constexpr int updateButtonY = 538;
+
+class WindowUpdateEndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run the tests under xvfb-run -a)";
+
+        if (! findWindow().empty())
+            GTEST_SKIP() << "another updater window is open on this display";
+    }
+
+    void TearDown() override
+    {
+        if (updater != nullptr && updater->running())
+            updater->signal (SIGTERM);
+    }
+
+    /** Plugs in an amplifier with options and opens the window, which finds it by itself. The
+        window runs in the build folder, where the build put "ble_firmware.fw" (version 1.07). */
+    void start (std::vector<std::string> amplifierOptions)
+    {
+        amplifier = std::make_unique<testsupport::VirtualAmplifier> (ORVIK_EMULATOR_PATH, ports.path, std::move (amplifierOptions));
+        ASSERT_TRUE (amplifier->waitUntilPlugged());
+
+        updater = std::make_unique<testsupport::ChildProcess> (
+            std::vector<std::string> { ORVIK_UPDATER_PATH },
+            std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_TRACE_SCREENS=1" }, ports / "updater.log",
+            ORVIK_BINARY_DIR);
+        ASSERT_TRUE (waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
+    }
+
+    /** Waits for a line of the window's output that starts with prefix. */
+    bool waitForLine (const std::string& prefix, int timeoutMs)
+    {
+        return waitUntil ([&] { return hasLine (prefix); }, timeoutMs);
+    }
+
+    bool hasLine (const std::string& prefix) const
+    {
+        const auto output = updater->output();
+        const auto found = output.find (prefix);
+        return found != std::string::npos && (found == 0 || output[found - 1] == '\n');
+    }
+
+    /** Lets the screen job paint, then saves the window as <build>/screenshots/<name>.png. */
+    void keepScreenshot (const std::string& name, int paintWaitMs = 500)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (paintWaitMs));
+        window = findWindow();
+
+        if (! window.empty())
+            screenshot (window, name);
+    }
+
+    void clickUpdateFirmware()
+    {
+        window = findWindow();
+        ASSERT_FALSE (window.empty());
+        clickAt (window, updateButtonX, updateButtonY);
+        ASSERT_TRUE (waitForLine ("Screen: Updating", 5000)) << updater->output();
+    }
+
+    std::string log() const { return updater->output() + "\n--- amplifier ---\n" + amplifier->trace(); }
+
+    testsupport::TemporaryFolder ports;
+    std::unique_ptr<testsupport::VirtualAmplifier> amplifier;
+    std::unique_ptr<testsupport::ChildProcess> updater;
+    std::string window;
+};
+} // namespace
+
+TEST_F (WindowUpdateEndToEndTest, AnOutdatedMcuIsOfferedWithItsArrowAndUpdatedWithTheEmbeddedImage)
+{
+    const auto flash = ports / "flash.bin";
+    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--save-flash", flash });
+
+    ASSERT_TRUE (waitForLine (mcuDueLine, 25000)) << log();
+    keepScreenshot ("connected-mcu-due");
+
+    clickUpdateFirmware();
+    ASSERT_TRUE (waitForLine ("Updating: 30%", 40000)) << log();
+    keepScreenshot ("update-progress", 0);
+
+    ASSERT_TRUE (waitForLine (updatedLine, 60000)) << log();
+    keepScreenshot ("firmware-updated");
+    EXPECT_TRUE (hasLine ("Toast: Your firmware is up-to-date.")) << log();
+
+    // Only the MCU stage ran, and the amplifier now holds exactly the embedded image.
+    EXPECT_EQ (countOf (amplifier->trace(), setFwStatus2), 0);
+    const auto embeddedImage = testsupport::readFile (std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin");
+    ASSERT_FALSE (embeddedImage.empty());
+    EXPECT_TRUE (waitUntil ([&] { return testsupport::readFile (flash) == embeddedImage; }, 5000)) << "the flash differs from the embedded image";
+}
+
+TEST_F (WindowUpdateEndToEndTest, OutdatedBluetoothAndMcuAreBothUpdatedInOneRun)
+{
+    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.06" });
+
+    ASSERT_TRUE (waitForLine ("Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.06 -> 1.07", 25000)) << log();
+    keepScreenshot ("connected-both-due");
+
+    clickUpdateFirmware();
+    ASSERT_TRUE (waitUntil ([this] { return amplifier->trace().find ("bt download started") != std::string::npos; }, 20000)) << log();
+    keepScreenshot ("update-progress-bluetooth", 300);
+    ASSERT_TRUE (waitForLine (updatedLine, 120000)) << log();
+    keepScreenshot ("firmware-updated-both");
+
+    // The module was switched, flashed and restarted with the file's version; the amplifier was
+    // found again and its MCU updated after that.
+    const auto trace = amplifier->trace();
+    EXPECT_EQ (countOf (trace, setFwStatus2), 1) << trace;
+    EXPECT_NE (trace.find ("bt updated to 1.07"), std::string::npos) << trace;
+    EXPECT_TRUE (hasLine ("Found device and connected!")) << log();
+    EXPECT_TRUE (hasLine ("Updating: 100%")) << log();
+    EXPECT_LT (trace.find ("bt updated to 1.07"), trace.rfind ("RX F0 57 72 69 74 65 46 6C 61 73 68")) << "the MCU was written before the module";
+    EXPECT_TRUE (hasLine ("Toast: Your firmware is up-to-date.")) << log();
+}
+
+TEST_F (WindowUpdateEndToEndTest, CurrentFirmwareEndsOnUpToDateAndLetsTheAmplifierRunOnce)
+{
+    start ({ "--fw-version", "1.13.0.189", "--bt-version", "1.07" });
+
+    ASSERT_TRUE (waitForLine ("Screen: You're Up-to-Date | ", 25000)) << log();
+    keepScreenshot ("up-to-date");
+
+    // Counted before closing: closing the window sends another one.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    EXPECT_EQ (countOf (amplifier->trace(), setFwStatus1), 1) << amplifier->trace();
+    EXPECT_FALSE (hasLine ("Screen: Connected")) << log();
+    EXPECT_TRUE (updater->running());
+}
+
+TEST_F (WindowUpdateEndToEndTest, AnOrvik40EndsOnWrongDeviceWithTheVideoTutorialButton)
+{
+    start ({ "--device-name", "Orvik 40" });
+
+    ASSERT_TRUE (waitForLine ("Screen: Wrong Device | ", 25000)) << log();
+    keepScreenshot ("wrong-device-orvik-40");
+
+    const auto output = updater->output();
+    EXPECT_NE (output.find ("Connected device name:Orvik 40\n"), std::string::npos) << output;
+    EXPECT_NE (output.find ("please download the Orvik 40 Firmware Updater |  Download \n"), std::string::npos) << output;
+    EXPECT_LT (output.find ("Connected device sn:"), output.find ("Screen: Wrong Device"));
+}
+
+TEST_F (WindowUpdateEndToEndTest, AChunkRefusedTwiceEndsOnErrorCode16WithTheGenericAdvice)
+{
+    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--refuse-chunk-always", "3" });
+
+    ASSERT_TRUE (waitForLine (mcuDueLine, 25000)) << log();
+    clickUpdateFirmware();
+
+    ASSERT_TRUE (waitForLine ("Screen: Error Code: 16 | ", 60000)) << log();
+    keepScreenshot ("error-code-16");
+
+    EXPECT_TRUE (hasLine (std::string ("Screen: Error Code: 16 | ") + genericAdvice + " | Exit & Try Again")) << log();
+    EXPECT_TRUE (hasLine ("Toast: Firmware updating failed!")) << log();
+
+    // Chunk 3 was sent twice, and nothing after it.
+    EXPECT_EQ (countOf (amplifier->trace(), "RX F0 57 72 69 74 65 46 6C 61 73 68"), 5) << amplifier->trace();
+}
