@@ -1,6 +1,17 @@
 #pragma once
 
-/** What a result screen reports. */
+/** What a result screen reports.
+
+    Failure codes (kind Failed, shown as "Error Code: N"):
+    - 8 to 16: the MCU update session (update/FirmwareUpdateSession.h), e.g. 16 writing the flash failed;
+    - -2, -6 and the module's own codes: the Bluetooth module download (update/BleFirmwareUpdater.h);
+      -3 / -65535: "ble_firmware.fw" gave no version or was refused; -4: Bluetooth update incomplete
+      (its own title and advice);
+    - -10 to -15: the Python step (ui/PythonInstaller.h), each with its own advice;
+    - our own, with the generic advice: -20 the amplifier stopped answering during identification,
+      -21 firmware versions that cannot be compared (ui/DeviceIdentification.h), -22 an update run
+      stopped by an unexpected error (ui/UpdateRun.h).
+*/
 enum class ResultKind
 {
     Updated = 0,     ///< the update finished without error; code 0
