@@ -114,6 +114,23 @@ VersionRows decideVersionRows (const std::string& mcuVersion, const std::string&
     return rows;
 }
 
+int compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
+                     const std::string& targetBluetooth, bool nameRecognised, VersionRows& rows, std::string& failure)
+{
+    try
+    {
+        rows = decideVersionRows (mcuVersion, bluetoothVersion, targetMcu, targetBluetooth, nameRecognised);
+        return 0;
+    }
+    catch (const std::logic_error& error) // invalid_argument and out_of_range
+    {
+        failure = "Identification failed: cannot compare the firmware versions: amplifier MCU \"" + mcuVersion + "\", Bluetooth \""
+                  + bluetoothVersion + "\"; updater MCU \"" + targetMcu + "\", Bluetooth \"" + targetBluetooth + "\" (from "
+                  + bleFirmwarePath() + "): " + error.what();
+        return versionsNotComparableCode;
+    }
+}
+
 void identifyDevice (MainComponent& owner)
 {
     auto* device = qm::DeviceManager::getInstance().currentDevice();
@@ -148,16 +165,13 @@ void identifyDevice (MainComponent& owner)
         const auto bluetoothText = bootloader::shortText (versions.info.btVersion);
         const auto targetBluetooth = targetBluetoothVersion (bluetoothFileVersion());
 
-        try
+        std::string failure;
+
+        if (const int code = compareFirmware (mcuText, bluetoothText, embeddedMcuVersion(), targetBluetooth, decision.nameRecognised, rows, failure);
+            code != 0)
         {
-            rows = decideVersionRows (mcuText, bluetoothText, embeddedMcuVersion(), targetBluetooth, decision.nameRecognised);
-        }
-        catch (const std::logic_error& error) // invalid_argument and out_of_range
-        {
-            std::cout << "Identification failed: cannot compare the firmware versions (amplifier MCU \"" << mcuText
-                      << "\", Bluetooth \"" << bluetoothText << "\"; target Bluetooth \"" << targetBluetooth
-                      << "\" from " << bleFirmwarePath() << "): " << error.what() << std::endl;
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, versionsNotComparableCode));
+            std::cout << failure << std::endl;
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, code));
             return;
         }
     }

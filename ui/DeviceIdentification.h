@@ -51,6 +51,11 @@ struct VersionRows
 VersionRows decideVersionRows (const std::string& mcuVersion, const std::string& bluetoothVersion,
                                const std::string& targetMcu, const std::string& targetBluetooth, bool nameRecognised);
 
+/** decideVersionRows for identifyDevice: returns 0 and fills rows, or, for versions that cannot be
+    compared, returns versionsNotComparableCode and fills failure with a line that says which. */
+int compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
+                     const std::string& targetBluetooth, bool nameRecognised, VersionRows& rows, std::string& failure);
+
 /** Finds out which amplifier is connected and shows what comes next, on the message thread.
 
     Reads the device name and serial number and prints them; the family's other models end on the

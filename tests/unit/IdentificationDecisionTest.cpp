@@ -106,3 +106,20 @@ TEST (TargetBluetoothVersion, IsTheFilesVersionCutToFourCharactersOrEmpty)
     for (const auto& [fileText, target] : cases)
         EXPECT_EQ (targetBluetoothVersion (fileText), target) << "\"" << fileText << "\"";
 }
+
+TEST (CompareFirmware, VersionsThatCannotBeComparedGiveOurCodeAndALineSayingWhich)
+{
+    VersionRows rows;
+    std::string failure;
+
+    // No usable "ble_firmware.fw": the target is empty while the amplifier reports a version.
+    EXPECT_EQ (compareFirmware ("1.12.0.0", "1.06", embedded, "", true, rows, failure), versionsNotComparableCode);
+    EXPECT_EQ (failure.rfind ("Identification failed: cannot compare the firmware versions", 0), 0u) << failure;
+    EXPECT_NE (failure.find ("Bluetooth \"1.06\""), std::string::npos) << failure;
+    EXPECT_NE (failure.find ("ble_firmware.fw"), std::string::npos) << failure;
+
+    failure.clear();
+    EXPECT_EQ (compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, rows, failure), 0);
+    EXPECT_TRUE (failure.empty());
+    EXPECT_EQ (rows.bluetoothText, "1.06 -> 1.07");
+}
