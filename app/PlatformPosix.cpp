@@ -22,7 +22,9 @@ juce::File currentWorkingDirectory()
 
 std::u16string utf8ToUtf16 (const std::string& text)
 {
-    const auto utf16 = juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())).toUTF16();
+    // The converted text lives inside the String, so the String must outlive the copy.
+    const auto converted = juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+    const auto utf16 = converted.toUTF16();
     return std::u16string (reinterpret_cast<const char16_t*> (utf16.getAddress()));
 }
 } // namespace platform
