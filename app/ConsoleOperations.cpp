@@ -47,10 +47,16 @@ void disconnect()
     qm::DeviceManager::getInstance().disconnect();
 }
 
-/** Reads the serial number into serial. An amplifier that does not answer is reported with
-    the reason and ends the operation, instead of leaving it with an escaped exception. */
-bool readSerialNumber (qmhw::QmDevice* device, std::string& serial)
+/** Connects to the first amplifier and reads its serial number into serial. An amplifier
+    that does not answer is reported with the reason and disconnected, instead of leaving the
+    operation with an escaped exception. Null when there is no amplifier to go on with. */
+qmhw::QmDevice* connectAndReadSerialNumber (std::string& serial)
 {
+    auto* device = connectFirstAmplifier();
+
+    if (device == nullptr)
+        return nullptr;
+
     auto session = std::make_shared<qm::SerialNumberSession>();
 
     try
@@ -60,11 +66,12 @@ bool readSerialNumber (qmhw::QmDevice* device, std::string& serial)
     catch (const std::exception& error)
     {
         std::cout << "Serial number request failed: " << error.what() << std::endl;
-        return false;
+        disconnect();
+        return nullptr;
     }
 
     serial = session->reply.value;
-    return true;
+    return device;
 }
 
 void printUpdateProgress (qmhw::QmDevice*, qm::FirmwareUpdateSession*, int32_t percent, void*)
@@ -75,18 +82,11 @@ void printUpdateProgress (qmhw::QmDevice*, qm::FirmwareUpdateSession*, int32_t p
 
 bool runFirmwareUpdateFromFile (const std::string& imagePath)
 {
-    auto* device = connectFirstAmplifier();
+    std::string serial;
+    auto* device = connectAndReadSerialNumber (serial);
 
     if (device == nullptr)
         return false;
-
-    std::string serial;
-
-    if (! readSerialNumber (device, serial))
-    {
-        disconnect();
-        return false;
-    }
 
     std::cout << "Get device SN:'" << serial << "'" << std::endl;
 
@@ -188,18 +188,11 @@ bool runBluetoothUpdate()
 
 bool printDeviceVersions()
 {
-    auto* device = connectFirstAmplifier();
+    std::string serial;
+    auto* device = connectAndReadSerialNumber (serial);
 
     if (device == nullptr)
         return false;
-
-    std::string serial;
-
-    if (! readSerialNumber (device, serial))
-    {
-        disconnect();
-        return false;
-    }
 
     std::cout << "Serial Number: " << serial << std::endl;
 

@@ -42,6 +42,22 @@ bool QmDeviceSession::run (qmhw::QmDevice* device)
     return execute (device, slot);
 }
 
+int QmDeviceSession::defaultSlotOf (qmhw::QmDevice* device)
+{
+    if (device == nullptr)
+    {
+        errorCode = noDevice;
+        return -1;
+    }
+
+    const auto slot = device->defaultSlot();
+
+    if (slot == -1)
+        errorCode = noSlot;
+
+    return slot;
+}
+
 bool QmDeviceSession::execute (qmhw::QmDevice*, int)
 {
     return true;

@@ -47,5 +47,10 @@ public:
 
     int32_t timeoutMs = 3000;   ///< milliseconds allowed for an answer
     int32_t errorCode = noError;
+
+protected:
+    /** The device's default slot, where bootloader replies arrive; -1 (with errorCode 8 for
+        a null device, 10 for a device without one) when there is none to use. */
+    int defaultSlotOf (qmhw::QmDevice* device);
 };
 } // namespace qm

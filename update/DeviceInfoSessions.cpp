@@ -42,19 +42,10 @@ bool FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
 
 bool DownloadBatteryStatusSession::run (qmhw::QmDevice* device)
 {
-    if (device == nullptr)
-    {
-        errorCode = noDevice;
-        return false;
-    }
-
-    const auto slot = device->defaultSlot();
+    const auto slot = defaultSlotOf (device);
 
     if (slot == -1)
-    {
-        errorCode = noSlot;
         return false;
-    }
 
     return bootloader::getBattStatus (*device, slot, sendBuffer, replyBuffer, status);
 }
@@ -64,20 +55,11 @@ namespace bootloader
 {
 bool DownloadFirmwareVersionSession::execute (qmhw::QmDevice* device, int)
 {
-    if (device == nullptr)
-    {
-        errorCode = noDevice;
-        return false;
-    }
-
     // Bootloader replies are routed to the default slot, not to the reserved one.
-    const auto slot = device->defaultSlot();
+    const auto slot = defaultSlotOf (device);
 
     if (slot == -1)
-    {
-        errorCode = noSlot;
         return false;
-    }
 
     return getFwInfo (*device, slot, sendBuffer, replyBuffer, info);
 }

@@ -89,20 +89,11 @@ void FirmwareUpdateSession::sleepFor (int32_t milliseconds) const
 //==============================================================================
 bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
 {
-    if (device == nullptr)
-    {
-        errorCode = noDevice;
-        return false;
-    }
-
     // Every bootloader reply arrives on the default slot, so no other slot is reserved.
-    const auto slot = device->defaultSlot();
+    const auto slot = defaultSlotOf (device);
 
     if (slot == -1)
-    {
-        errorCode = noSlot;
         return false;
-    }
 
     std::cout << "Get FW SID: " << slot << std::endl;
 
