@@ -4,6 +4,7 @@
 #include "device/QmDevice.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/SevenBits.h"
+#include "support/DeviceWithoutTransport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,16 +12,6 @@
 
 namespace
 {
-class DeviceWithoutTransport final : public qmhw::QmDevice
-{
-public:
-    bool open() override { return true; }
-    void close() override {}
-
-protected:
-    int writeRaw (const uint8_t*, int length) override { return length; }
-};
-
 class CountingDelegate final : public qmhw::QmDeviceEventDelegate
 {
 public:
@@ -44,7 +35,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    DeviceWithoutTransport device;
+    testsupport::DeviceWithoutTransport device;
     CountingDelegate delegate;
     device.setEventDelegate (&delegate);
 

@@ -2,6 +2,7 @@
 
 #include "device/QmDevice.h"
 #include "protocol/CommandFrame.h"
+#include "support/DeviceWithoutTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,10 @@
 #include <thread>
 
 using Bytes = std::vector<uint8_t>;
+using testsupport::DeviceWithoutTransport;
 
 namespace
 {
-class DeviceWithoutTransport final : public qmhw::QmDevice
-{
-public:
-    bool open() override { return true; }
-    void close() override {}
-
-protected:
-    int writeRaw (const uint8_t*, int length) override { return length; }
-};
-
 class RecordingDelegate final : public qmhw::QmDeviceEventDelegate
 {
 public:

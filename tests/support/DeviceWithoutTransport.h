@@ -1,0 +1,18 @@
+#pragma once
+
+#include "device/QmDevice.h"
+
+namespace testsupport
+{
+/** A device object with no transport: sends succeed and go nowhere; received bytes are fed in
+    with onBytesReceived. For exercising reply slots, stream cutting and routing alone. */
+class DeviceWithoutTransport final : public qmhw::QmDevice
+{
+public:
+    bool open() override { return true; }
+    void close() override {}
+
+protected:
+    int writeRaw (const uint8_t*, int length) override { return length; }
+};
+} // namespace testsupport
