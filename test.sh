@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
+. scripts/ccache-env.sh
 
 jobs=$(nproc)
 # Window tests need a display; a virtual one is started when there is none.
