@@ -1,6 +1,11 @@
 #pragma once
 
+#include "support/TestProcess.h"
+
+#include <gtest/gtest.h>
+
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -83,4 +88,28 @@ inline bool near (const Colour& colour, int red, int green, int blue, int tolera
     return std::abs (colour.red - red) <= tolerance && std::abs (colour.green - green) <= tolerance
            && std::abs (colour.blue - blue) <= tolerance;
 }
+/** What every window test shares: a display with no other updater window on it (the tests find
+    the window by its title), a folder for the virtual ports and logs, and the updater, stopped
+    at the end. */
+class WindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run the tests under xvfb-run -a)";
+
+        ASSERT_TRUE (findWindow().empty()) << "another updater window is open on this display";
+    }
+
+    void TearDown() override
+    {
+        if (updater != nullptr && updater->running())
+            updater->signal (SIGTERM);
+    }
+
+    testsupport::TemporaryFolder ports;
+    std::unique_ptr<testsupport::ChildProcess> updater;
+};
+
 } // namespace windowtest

@@ -35,17 +35,9 @@ bool receivedRequest (const std::string& trace, const std::string& kindAndComman
     return std::regex_search (trace, std::regex ("RX F0 01 [0-9A-F]{2} [0-9A-F]{2} " + kindAndCommand + " F7"));
 }
 
-class WindowEndToEndTest : public testing::Test
+class WindowEndToEndTest : public WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run the tests under xvfb-run -a)";
-
-        if (! findWindow().empty())
-            GTEST_SKIP() << "another updater window is open on this display";
-    }
 
     void startUpdater()
     {
@@ -68,15 +60,8 @@ protected:
         ASSERT_FALSE (window.empty());
     }
 
-    void TearDown() override
-    {
-        if (updater != nullptr && updater->running())
-            updater->signal (SIGTERM);
-    }
 
-    testsupport::TemporaryFolder ports;
     std::unique_ptr<testsupport::ChildProcess> atomKeeper;
-    std::unique_ptr<testsupport::ChildProcess> updater;
     std::string window;
 };
 } // namespace

@@ -37,23 +37,10 @@ constexpr const char* genericAdvice =
 constexpr int updateButtonX = 187;
 constexpr int updateButtonY = 538;
 
-class WindowUpdateEndToEndTest : public testing::Test
+class WindowUpdateEndToEndTest : public WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run the tests under xvfb-run -a)";
 
-        if (! findWindow().empty())
-            GTEST_SKIP() << "another updater window is open on this display";
-    }
-
-    void TearDown() override
-    {
-        if (updater != nullptr && updater->running())
-            updater->signal (SIGTERM);
-    }
 
     /** Plugs in an amplifier with options and opens the window, which finds it by itself. The
         window runs in the build folder, where the build put "ble_firmware.fw" (version 1.07). */
@@ -102,9 +89,7 @@ protected:
 
     std::string log() const { return updater->output() + "\n--- amplifier ---\n" + amplifier->trace(); }
 
-    testsupport::TemporaryFolder ports;
     std::unique_ptr<testsupport::VirtualAmplifier> amplifier;
-    std::unique_ptr<testsupport::ChildProcess> updater;
     std::string window;
 };
 } // namespace
