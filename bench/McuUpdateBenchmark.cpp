@@ -248,7 +248,7 @@ double pairedRatio (const PairedSamples& samples)
     return median (ratios);
 }
 
-/** The cost of one hand-off of the design: a message pushed into a reply queue on one thread
+/** The cost of one hand-off of the receive path: a message pushed into a reply queue on one thread
     and popped by a thread waiting on it. Measured as a ping-pong through two queues. */
 double measureHandOffUs()
 {
