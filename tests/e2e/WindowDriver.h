@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -74,11 +73,13 @@ inline Colour pixelAt (const std::string& picture, int x, int y)
 {
     const auto text = runCommand ("convert '" + picture + "' -format '%[pixel:p{" + std::to_string (x) + "," + std::to_string (y)
                                   + "}]' info: 2>/dev/null");
-    std::smatch match;
+    // ImageMagick answers e.g. "srgb(12,34,56)" or "srgba(12,34,56,1)".
     Colour colour;
+    const auto open = text.find ('(');
 
-    if (std::regex_search (text, match, std::regex (R"((\d+),(\d+),(\d+))")))
-        colour = { std::stoi (match[1]), std::stoi (match[2]), std::stoi (match[3]) };
+    if (open != std::string::npos
+        && std::sscanf (text.c_str() + open + 1, "%d,%d,%d", &colour.red, &colour.green, &colour.blue) != 3)
+        colour = {};
 
     return colour;
 }

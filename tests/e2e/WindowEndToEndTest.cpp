@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <string>
 
 // The real updater's window under the test suite's X server (xvfb-run), driven with real X
@@ -32,7 +32,15 @@ constexpr int toastY = 556;
 /** True when the trace has a received numbered frame of this kind and command (any slot). */
 bool receivedRequest (const std::string& trace, const std::string& kindAndCommand)
 {
-    return std::regex_search (trace, std::regex ("RX F0 01 [0-9A-F]{2} [0-9A-F]{2} " + kindAndCommand + " F7"));
+    // "RX F0 01 <slot> <checksum> <kind> <command> F7": a request without payload.
+    std::istringstream lines (trace);
+
+    for (std::string line; std::getline (lines, line);)
+        if (line.size() == 18 + kindAndCommand.size() && line.compare (0, 9, "RX F0 01 ") == 0
+            && line.compare (15, kindAndCommand.size(), kindAndCommand) == 0 && line.compare (line.size() - 3, 3, " F7") == 0)
+            return true;
+
+    return false;
 }
 
 class WindowEndToEndTest : public WindowTest
