@@ -236,6 +236,20 @@ TEST_F (SequencerConsole, AChunkRefusedTwiceFailsWithCode16)
     EXPECT_EQ (amplifier.trace().find ("RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7"), std::string::npos); // no SetFwStatus 1
 }
 
+TEST_F (SequencerConsole, AnAmplifierUnpluggedMidUpdateEndsInCode16)
+{
+    const auto image = writeImage (folder, 20000);
+    SequencerAmplifier amplifier (folder, { "--status", "0", "--unplug-at-chunk", "10" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto run = runUpdater (folder, { "--path", image });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Firmware upgrade failed! Error code is 16" })) << run.output;
+    EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos);
+}
+
 // The whole road with the real waits: status, update mode and re-enumeration as a new client,
 // every chunk of the embedded-size image (one of them refused once), status 1 and the second
 // re-enumeration, with replies in the 256-byte pieces of the kernel's USB-MIDI driver.
