@@ -1,6 +1,7 @@
 #include "tools/emulator/SequencerPort.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace emulator
 {
@@ -246,8 +247,13 @@ void SequencerPort::sendEvent (snd_seq_event_t& event)
     snd_seq_ev_set_subs (&event);
     snd_seq_ev_set_direct (&event);
 
-    // Direct delivery: a subscriber whose queue is full misses the event, nothing blocks.
-    snd_seq_event_output_direct (sequencer, &event);
+    // Direct delivery to every subscriber, as the kernel's USB-MIDI driver delivers. A receiver
+    // whose input pool is full is not waited for: the kernel marks its queue overflowed and
+    // drops everything queued there at its next read, whatever the sender does. Say so, since
+    // the receiver will miss messages.
+    if (const auto result = snd_seq_event_output_direct (sequencer, &event); result < 0)
+        std::fprintf (stderr, "orvik-go-emulator: a receiver did not take an event (%s); its queue overflowed\n",
+                      snd_strerror (result));
 }
 
 std::string SequencerPort::whereabouts() const

@@ -13,9 +13,11 @@ namespace emulator
     list really changes and a later plug comes back as a new client with a new number.
     While unplugged, a client without ports (seen in no port list) keeps the old number taken,
     since the sequencer hands out the lowest free number and would otherwise give it back.
-    Replies go to every subscriber of the port. A SysEx reply may be cut into events of at most
-    sysexEventBytes bytes, as the kernel's USB-MIDI driver hands long messages over in pieces;
-    pieces received are joined up to their F7 again.
+    Replies go to every subscriber of the port; nothing waits for a slow one. A SysEx reply may be cut into events of at most
+    sysexEventBytes bytes, as the kernel's USB-MIDI driver hands long messages over in pieces
+    (of 256 bytes); pieces received are joined up to their F7 again. Tiny pieces cost a receiver
+    two cells of its input pool each (200 cells by default), so a long message in pieces of a few
+    bytes can overflow a receiver that does not read fast enough.
 */
 class SequencerPort final : public MidiEndpoint
 {
