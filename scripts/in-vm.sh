@@ -49,7 +49,11 @@ qemu=$(command -v qemu-system-x86_64 || true)
 [ -n "$qemu" ] || fail $missingStatus "QEMU is missing: install qemu-system-x86 (scripts/install-deps.sh does)"
 
 kernel=${ORVIK_VM_KERNEL:-$(ls -1 /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1 || true)}
-[ -n "$kernel" ] && [ -r "$kernel" ] || fail $missingStatus "no kernel in /boot: install linux-image-amd64 (scripts/install-deps.sh does)"
+if [ -n "${ORVIK_VM_KERNEL:-}" ]; then
+    [ -r "$kernel" ] || fail $missingStatus "the kernel $kernel (ORVIK_VM_KERNEL) cannot be read"
+else
+    [ -n "$kernel" ] && [ -r "$kernel" ] || fail $missingStatus "no kernel in /boot: install linux-image-amd64 (scripts/install-deps.sh does)"
+fi
 kernel_version=${kernel##*/vmlinuz-}
 modules=/lib/modules/$kernel_version
 [ -f "$modules/modules.dep" ] || fail $missingStatus "the modules of kernel $kernel_version are missing in $modules"
