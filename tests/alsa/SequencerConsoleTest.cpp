@@ -201,6 +201,26 @@ TEST_F (SequencerConsole, AnUnrelatedClientIsListedButReceivesNothing)
     EXPECT_EQ (synth.trace().find ("RX "), std::string::npos) << synth.trace();
 }
 
+TEST_F (SequencerConsole, TwoAmplifiersArePairedInputToOutputAndOnlyTheFirstIsUsed)
+{
+    SequencerAmplifier first (folder, { "--identity", "4F470101", "--serial", "FIRST0000001" }, "Orvik GO");
+    ASSERT_TRUE (first.waitUntilPlugged()) << first.trace();
+    SequencerAmplifier second (folder, { "--identity", "4F470202", "--serial", "SECOND000002" }, "Orvik GO 2");
+    ASSERT_TRUE (second.waitUntilPlugged()) << second.trace();
+
+    const auto run = runUpdater (folder, { "--version" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Found MIDI OUT device:Orvik GO", "This MIDI Out device is available",
+                                                          "Found MIDI OUT device:Orvik GO 2", "This MIDI Out device is available",
+                                                          "2 device(s) found", "Serial Number: FIRST0000001" }))
+        << run.output;
+    // Each heard exactly one probe; only the first was asked anything after it.
+    EXPECT_EQ (testsupport::countOf (first.trace(), "RX F0 01 00 00 02 12 F7\n"), 1) << first.trace();
+    EXPECT_GT (testsupport::countOf (first.trace(), "RX "), 1) << first.trace();
+    EXPECT_EQ (testsupport::countOf (second.trace(), "RX "), 1) << second.trace();
+}
+
 //==============================================================================
 // The kernel hands a long SysEx over in pieces (a USB-MIDI amplifier's 310 bytes arrive as
 // 256 + 54); the updater must join them up to F7, in pieces smaller still. (Below about 7 bytes a
