@@ -97,6 +97,9 @@ void SequencerPort::unplug()
         // Opened right after, the placeholder takes the number just freed (the lowest free one).
         if (placeholder == nullptr && snd_seq_open (&placeholder, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
             placeholder = nullptr;
+
+        if (placeholder != nullptr)
+            snd_seq_set_client_name (placeholder, (name + " (unplugged)").c_str());
     }
 
     codec = nullptr;
