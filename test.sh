@@ -20,6 +20,9 @@ scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 (cd build && run_with_display ctest --output-on-failure -j"$jobs")
 
+echo "== Console cases on the ALSA sequencer, in a virtual machine (Release binaries)"
+scripts/test-alsa-vm.sh build
+
 echo "== Sanitizer build and tests"
 rm -rf build-sanitize
 scripts/configure.sh build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_SANITIZE=ON

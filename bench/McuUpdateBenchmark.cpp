@@ -5,6 +5,7 @@
 #include "AllocationCounter.h"
 #include "BaselinePeer.h"
 #include "ChildProcess.h"
+#include "SequencerRoundTrip.h"
 
 #include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
@@ -136,6 +137,7 @@ struct Settings
     std::string selfPath;
     std::string portsFolder;     // ORVIK_VIRTUAL_MIDI: the amplifier, then the bare peer
     std::string baselineFolder;  // the raw baseline's own folder
+    bool sequencer = false;      // --sequencer: the system's MIDI (ALSA sequencer) instead
 };
 
 std::string directoryOfExecutable()
@@ -175,15 +177,16 @@ struct PairedSamples
 
 /** Alternates full updates on the device now offered in the ports folder with raw baseline
     runs, so that a change of machine load between runs hits both sides alike. */
+template <typename BaselineClient>
 PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, int32_t size, const char* peerName,
-                               bench::RawRoundTripClient& baseline)
+                               BaselineClient& baseline)
 {
     PairedSamples result;
     auto* device = connectQuietly();
 
     if (device == nullptr)
     {
-        std::fprintf (stderr, "The updater found no %s on the virtual ports.\n", peerName);
+        std::fprintf (stderr, "The updater found no %s.\n", peerName);
         return result;
     }
 
@@ -496,13 +499,76 @@ void printGoals (const LatencyResult& noLatency, const LatencyResult& withLatenc
                  std::max (a.deallocationsSession, b.deallocationsSession));
 }
 
+//==============================================================================
+/** The third link: the same update over the system's MIDI (the ALSA sequencer), against the
+    virtual amplifier offered as a sequencer client, beside two plain ALSA clients. */
+struct SequencerResult
+{
+    Row amplifier, baseline;
+    double ratio = 0;
+};
+
+SequencerResult runOnSequencer (const Settings& settings, const uint8_t* image, int32_t size)
+{
+    SequencerResult result;
+    constexpr const char* barePeerName = "Bare Sequencer Peer"; // matches no amplifier name
+
+    bench::ChildProcess barePeer ({ settings.selfPath, "--sequencer-peer", barePeerName, "0" });
+    bench::SequencerRoundTripClient baseline (barePeerName);
+
+    if (! barePeer.isRunning() || ! baseline.isConnected())
+    {
+        std::fprintf (stderr, "The bare sequencer peer did not start or cannot be reached (is snd-seq loaded?).\n");
+        return result;
+    }
+
+    std::fprintf (stderr, "ALSA sequencer: updates against the virtual amplifier, each followed by a baseline run...\n");
+
+    // --status 0: already in update mode, so the amplifier never re-enumerates.
+    bench::ChildProcess amplifier ({ settings.emulatorPath, "--alsa", "--dir", settings.portsFolder, "--status", "0" });
+    int client = -1, port = -1;
+
+    if (! amplifier.isRunning() || ! bench::findSequencerPort (portName, client, port, 10000))
+    {
+        std::fprintf (stderr, "The virtual amplifier did not appear on the sequencer.\n");
+        return result;
+    }
+
+    const auto samples = benchmarkUpdate (settings, image, size, "virtual amplifier on the ALSA sequencer", baseline);
+
+    if (samples.ok)
+    {
+        result.amplifier = summarise (samples.update);
+        result.baseline = summarise (samples.baseline);
+        result.ratio = pairedRatio (samples);
+    }
+
+    return result;
+}
+
+void printSequencerResult (const SequencerResult& r)
+{
+    std::printf ("\nALSA sequencer, no added latency (medians of the runs; times in microseconds per chunk or round trip)\n");
+    std::printf ("  %-34s %9s %9s %9s %9s %9s %9s\n", "", "wall", "wall min", "proc CPU", "sess CPU", "allocs", "allocs");
+    std::printf ("  %-34s %9s %9s %9s %9s %9s %9s\n", "", "", "", "", "", "all thr", "session");
+    printRow ("update, virtual amplifier", r.amplifier);
+    printRow ("baseline, two plain ALSA clients", r.baseline);
+    std::printf ("  ratio update / baseline: %.3f  (median of the paired runs)\n", r.ratio);
+
+    if (r.amplifier.valid)
+        std::printf ("  allocations per chunk: %.2f on all threads (%.2f with malloc directly), %.2f on the session thread\n",
+                     r.amplifier.allocationsAll, r.amplifier.mallocsAll, r.amplifier.allocationsSession);
+}
+
 void printUsage()
 {
     std::fprintf (stderr,
-                  "usage: orvik-bench-mcu-update [--runs N] [--trace-allocations N]\n"
+                  "usage: orvik-bench-mcu-update [--runs N] [--trace-allocations N] [--sequencer]\n"
                   "  --runs N               timed runs per configuration (default 3; medians are shown)\n"
                   "  --trace-allocations N  print backtraces of the first N allocations of the first timed\n"
-                  "                         run of each update, on any thread (to standard error)\n");
+                  "                         run of each update, on any thread (to standard error)\n"
+                  "  --sequencer            the third link instead: the update over the ALSA sequencer\n"
+                  "                         beside two plain ALSA clients (needs snd-seq; see docs)\n");
 }
 } // namespace
 
@@ -513,13 +579,20 @@ int main (int argc, char* argv[])
     if (argc == 4 && std::strcmp (argv[1], "--baseline-peer") == 0)
         return bench::BaselinePeer (argv[2], portName, std::atoi (argv[3])).run();
 
+    if (argc == 4 && std::strcmp (argv[1], "--sequencer-peer") == 0)
+        return bench::SequencerBarePeer (argv[2], std::atoi (argv[3])).run();
+
     Settings settings;
 
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
 
-        if ((option == "--runs" || option == "--trace-allocations") && i + 1 < argc)
+        if (option == "--sequencer")
+        {
+            settings.sequencer = true;
+        }
+        else if ((option == "--runs" || option == "--trace-allocations") && i + 1 < argc)
         {
             const auto value = std::atoi (argv[++i]);
             (option == "--runs" ? settings.runs : settings.traceAllocations) = value;
@@ -551,7 +624,10 @@ int main (int argc, char* argv[])
     settings.baselineFolder = folder + "/baseline";
     std::filesystem::create_directories (settings.portsFolder);
     std::filesystem::create_directories (settings.baselineFolder);
-    ::setenv ("ORVIK_VIRTUAL_MIDI", settings.portsFolder.c_str(), 1);
+    if (settings.sequencer)
+        ::unsetenv ("ORVIK_VIRTUAL_MIDI"); // the system's MIDI
+    else
+        ::setenv ("ORVIK_VIRTUAL_MIDI", settings.portsFolder.c_str(), 1);
 
     const auto binDirectory = directoryOfExecutable();
     settings.emulatorPath = binDirectory + "/orvik-go-emulator";
@@ -574,6 +650,16 @@ int main (int argc, char* argv[])
         {
             std::fprintf (stderr, "The virtual amplifier %s is missing: build orvik-go-emulator.\n", settings.emulatorPath.c_str());
             status = 1;
+        }
+        else if (settings.sequencer)
+        {
+            std::printf ("MCU update benchmark over the ALSA sequencer: %d-byte image, %d chunks of %d bytes, %d runs\n",
+                         size, (size + chunkSize - 1) / chunkSize, chunkSize, settings.runs);
+            std::fflush (stdout);
+
+            const auto result = runOnSequencer (settings, image, size);
+            printSequencerResult (result);
+            status = result.amplifier.valid && result.baseline.valid ? 0 : 1;
         }
         else
         {

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick
     clang libclang-rt-14-dev
+    qemu-system-x86 linux-image-amd64 busybox-static cpio
 )
 
 missing=()

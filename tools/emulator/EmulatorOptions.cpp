@@ -21,6 +21,12 @@ namespace
     /** Longest payload a numbered answer may carry: the updater's frame buffers are 1024 bytes. */
     constexpr size_t maxAnswerPayload = static_cast<size_t> (qm::frame::maxPayloadSize);
 
+   #if ORVIK_EMULATOR_ALSA
+    constexpr bool alsaSequencerBuiltIn = true;
+   #else
+    constexpr bool alsaSequencerBuiltIn = false;
+   #endif
+
     /** Longest folder + port path a Unix-domain socket address can hold. */
     constexpr size_t maxSocketPath = sizeof (sockaddr_un::sun_path) - 1;
 
@@ -236,6 +242,14 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
               options.latencyMs = static_cast<int> (parsed);
               return true;
           } },
+        { "--split-sysex", [&] (const std::string& value)
+          {
+              long long parsed = 0;
+              if (! parseInteger (value, 1, 65536, parsed))
+                  return false;
+              options.sysexEventBytes = static_cast<int> (parsed);
+              return true;
+          } },
         { "--bt-stop-at", [&] (const std::string& value)
           {
               long long parsed = 0;
@@ -275,6 +289,7 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
 
     const std::map<std::string, bool*> flagOptions {
         { "--trace", &options.trace },
+        { "--alsa", &options.alsaSequencer },
         { "--unplugged", &options.startUnplugged },
         { "--silent-bootloader", &faults.silentBootloader },
         { "--silent-frames", &faults.silentFrames },
@@ -330,6 +345,18 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
         return result;
     }
 
+    if (options.alsaSequencer && ! alsaSequencerBuiltIn)
+    {
+        result.error = "--alsa: this emulator was built without ALSA";
+        return result;
+    }
+
+    if (options.sysexEventBytes > 0 && ! options.alsaSequencer)
+    {
+        result.error = "--split-sysex needs --alsa (a virtual port carries every message whole)";
+        return result;
+    }
+
     // The sockets are <folder>/in/<name>, <folder>/out/<name>, and short temporary names in
     // <folder> while a port is being made; all must fit a socket address.
     const auto longestEntry = std::max<size_t> (options.portName.size() + 4, 32);
@@ -360,6 +387,10 @@ const char* usageText()
            "  --unplug-after MS         unplug MS milliseconds after start\n"
            "  --save-flash FILE         write the flash contents after each update and on exit\n"
            "  --latency MS              wait MS milliseconds before every reply\n"
+           "  --alsa                    offer the amplifier as the ALSA sequencer client and port\n"
+           "                            --name instead of virtual ports (FOLDER keeps the\n"
+           "                            Bluetooth module's endpoint)\n"
+           "  --split-sysex N           with --alsa: send every SysEx in events of at most N bytes\n"
            "  --refuse-chunk K          refuse chunk K once (repeatable)\n"
            "  --refuse-chunk-always K   refuse every attempt of chunk K (repeatable)\n"
            "  --drop-reply NAME         swallow the first reply of that kind once: RetFwStatus,\n"

@@ -41,7 +41,8 @@ namespace
 EmulatorRunner::EmulatorRunner (const EmulatorOptions& emulatorOptions)
     : options (emulatorOptions),
       model (emulatorOptions),
-      server (emulatorOptions.folder, emulatorOptions.portName),
+      endpoint (makeMidiEndpoint (emulatorOptions)),
+      server (*endpoint),
       tracer (emulatorOptions.trace),
       module (emulatorOptions.faults),
       modulePort (emulatorOptions.folder, emulatorOptions.portName)
@@ -78,6 +79,7 @@ int EmulatorRunner::run()
         }
 
         tracer.plugChanged (true);
+        traceWhereabouts();
     }
 
     updateModuleOffer(); // --status 2 starts in Bluetooth update mode
@@ -137,9 +139,20 @@ void EmulatorRunner::plug()
     std::string error;
 
     if (server.plug (error))
+    {
         tracer.plugChanged (true);
+        traceWhereabouts();
+    }
     else
+    {
         printError (error);
+    }
+}
+
+void EmulatorRunner::traceWhereabouts()
+{
+    if (const auto where = server.whereabouts(); ! where.empty())
+        tracer.note (where);
 }
 
 void EmulatorRunner::unplug()

@@ -4,7 +4,7 @@
 #include "tools/emulator/BluetoothModule.h"
 #include "tools/emulator/BluetoothModulePort.h"
 #include "tools/emulator/EmulatorOptions.h"
-#include "tools/emulator/PortServer.h"
+#include "tools/emulator/MidiEndpoint.h"
 #include "tools/emulator/Tracer.h"
 
 #include <chrono>
@@ -32,6 +32,7 @@ private:
 
     void plug();
     void unplug();
+    void traceWhereabouts();
     void handleSignals (int signalFd, bool& quit);
     void handleTimers();
     void handleMessage (const std::vector<uint8_t>& message);
@@ -45,7 +46,8 @@ private:
 
     EmulatorOptions options;
     AmplifierModel model;
-    PortServer server;
+    std::unique_ptr<MidiEndpoint> endpoint;
+    MidiEndpoint& server;
     Tracer tracer;
     BluetoothModule module;
     BluetoothModulePort modulePort;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/emulator/MidiEndpoint.h"
+
 #include <poll.h>
 #include <sys/types.h>
 
@@ -16,35 +18,35 @@ namespace emulator
     Plugging makes both sockets appear at once (each is made under a temporary name and
     moved into place only when it listens); unplugging removes them and drops every client.
 */
-class PortServer
+class PortServer final : public MidiEndpoint
 {
 public:
     static constexpr int maxPacketSize = 65536;
     static constexpr size_t maxClientsPerSocket = 64;
 
     PortServer (std::string folder, std::string portName);
-    ~PortServer();
+    ~PortServer() override;
 
     PortServer (const PortServer&) = delete;
     PortServer& operator= (const PortServer&) = delete;
 
     /** Makes both sockets; true when they are in place. On failure sets error and stays unplugged. */
-    bool plug (std::string& error);
+    bool plug (std::string& error) override;
 
     /** Removes both sockets and closes every connection; nothing happens when unplugged. */
-    void unplug();
+    void unplug() override;
 
-    bool isPlugged() const noexcept { return inListener >= 0; }
+    bool isPlugged() const noexcept override { return inListener >= 0; }
 
     /** Appends the descriptors to watch; call serviceReady with the same entries after poll(). */
-    void appendPollFds (std::vector<pollfd>& fds) const;
+    void appendPollFds (std::vector<pollfd>& fds) const override;
 
     /** Accepts new clients, drops vanished ones and returns the messages received, in order. */
-    std::vector<std::vector<uint8_t>> serviceReady (const std::vector<pollfd>& fds);
+    std::vector<std::vector<uint8_t>> serviceReady (const std::vector<pollfd>& fds) override;
 
     /** Sends one message to every client of the in/ socket. A client that cannot take it
         (gone, or not reading) misses it; nothing blocks. */
-    void send (const uint8_t* data, int length);
+    void send (const uint8_t* data, int length) override;
 
     std::string inPath() const { return folder + "/in/" + portName; }
     std::string outPath() const { return folder + "/out/" + portName; }

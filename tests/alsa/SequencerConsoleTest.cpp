@@ -1,0 +1,301 @@
+// The console operations over the system's MIDI: the real updater, without virtual ports, on
+// the ALSA sequencer against the virtual amplifier offered as a sequencer client. This is the
+// path a user with a real amplifier runs. scripts/test-alsa-vm.sh runs these tests inside a
+// throwaway virtual machine with snd-seq loaded; without /dev/snd/seq they are skipped.
+
+#include "e2e/UpdaterRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+using testsupport::ChildProcess;
+using testsupport::TemporaryFolder;
+
+namespace
+{
+const std::string imageTool = std::string (ORVIK_BINARY_DIR) + "/bin/orvik-image-tool";
+const std::string embeddedImage = std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin";
+
+/** The virtual amplifier as an ALSA sequencer client; its trace tells its client numbers. */
+class SequencerAmplifier
+{
+public:
+    SequencerAmplifier (const TemporaryFolder& folder, std::vector<std::string> options = {}, const std::string& portName = "Orvik GO")
+        : outputFile (folder / ("emulator-" + portName + ".log"))
+    {
+        std::vector<std::string> arguments { ORVIK_EMULATOR_PATH, "--alsa", "--dir", folder.path, "--name", portName, "--trace" };
+        arguments.insert (arguments.end(), options.begin(), options.end());
+        process = std::make_unique<ChildProcess> (arguments, std::vector<std::string> {}, outputFile);
+    }
+
+    ~SequencerAmplifier()
+    {
+        process->signal (SIGTERM);
+        process->wait (5000);
+    }
+
+    SequencerAmplifier (const SequencerAmplifier&) = delete;
+    SequencerAmplifier& operator= (const SequencerAmplifier&) = delete;
+
+    bool waitUntilPlugged (int timeoutMs = 5000) const
+    {
+        return testsupport::waitUntil ([this] { return trace().find ("alsa client ") != std::string::npos; }, timeoutMs);
+    }
+
+    std::string trace() const { return testsupport::readFile (outputFile); }
+
+    /** The client numbers it had, one per plug, in order. */
+    std::vector<int> clientNumbers() const
+    {
+        std::vector<int> numbers;
+        const auto text = trace();
+        const std::string marker = "alsa client ";
+
+        for (auto position = text.find (marker); position != std::string::npos; position = text.find (marker, position + 1))
+            numbers.push_back (std::atoi (text.c_str() + position + marker.size()));
+
+        return numbers;
+    }
+
+private:
+    std::string outputFile;
+    std::unique_ptr<ChildProcess> process;
+};
+
+/** Runs the real updater on the system's MIDI; its output goes to a file in folder. */
+e2e::UpdaterRun runUpdater (const TemporaryFolder& folder, const std::vector<std::string>& options, int timeoutMs = 240000)
+{
+    std::vector<std::string> arguments { ORVIK_UPDATER_PATH };
+    arguments.insert (arguments.end(), options.begin(), options.end());
+
+    static int runNumber = 0;
+    const auto outputFile = folder / ("updater-" + std::to_string (++runNumber) + ".log");
+    ChildProcess updater (arguments, {}, outputFile);
+
+    e2e::UpdaterRun run;
+    run.finished = updater.wait (timeoutMs);
+    run.exitStatus = updater.exitStatus;
+    run.output = testsupport::readFile (outputFile);
+    return run;
+}
+
+std::string writeImage (const TemporaryFolder& folder, int size)
+{
+    const auto path = folder / "image.bin";
+    const auto command = imageTool + " --write '" + path + "' --size " + std::to_string (size) + " --version 1.13.0.189 >/dev/null";
+    EXPECT_EQ (std::system (command.c_str()), 0);
+    return path;
+}
+
+const std::vector<std::string> scanLines { "Found MIDI IN device:Orvik GO", "Start this MIDI input device",
+                                           "Found MIDI OUT device:Orvik GO", "This MIDI Out device is available",
+                                           "1 device(s) found" };
+
+std::vector<std::string> afterScan (std::vector<std::string> lines)
+{
+    lines.insert (lines.begin(), scanLines.begin(), scanLines.end());
+    return lines;
+}
+
+class SequencerConsole : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! testsupport::pathExists ("/dev/snd/seq"))
+        {
+            // In the virtual machine a missing sequencer is a failure, not a reason to skip.
+            if (std::getenv ("ORVIK_REQUIRE_SEQUENCER") != nullptr)
+                FAIL() << "no ALSA sequencer (/dev/snd/seq) although ORVIK_REQUIRE_SEQUENCER is set";
+
+            GTEST_SKIP() << "no ALSA sequencer here (/dev/snd/seq); scripts/test-alsa-vm.sh runs these in a virtual machine";
+        }
+
+        ::unsetenv ("ORVIK_VIRTUAL_MIDI"); // the system's MIDI, as a user's updater has it
+    }
+
+    TemporaryFolder folder;
+};
+
+class SequencerConsoleSplitReplies : public SequencerConsole,
+                                     public ::testing::WithParamInterface<int>
+{
+};
+} // namespace
+
+//==============================================================================
+TEST_F (SequencerConsole, VersionFindsTheAmplifierByPortNameAndProbe)
+{
+    SequencerAmplifier amplifier (folder, { "--serial", "K7C0000042", "--fw-version", "1.12.3.4" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto run = runUpdater (folder, { "--version" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Serial Number: K7C0000042",
+                                                                      "MCU Firmware Version: 1.12.3.4",
+                                                                      "Bluetooth Firmware Version: 1.06" })))
+        << run.output;
+    EXPECT_EQ (testsupport::countOf (amplifier.trace(), "RX F0 01 00 00 02 12 F7\n"), 1) << amplifier.trace();
+}
+
+TEST_F (SequencerConsole, BatteryPrintsTheRecord)
+{
+    SequencerAmplifier amplifier (folder, { "--battery", "3712,1201,27.5" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto run = runUpdater (folder, { "--battery" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Battery Voltage: 3712",
+                                                                      "Battery Temperature ADC: 1201",
+                                                                      "Battery Temperature: 27.5" })))
+        << run.output;
+}
+
+TEST_F (SequencerConsole, ResetResetsTheBluetoothModuleThenTheMcu)
+{
+    SequencerAmplifier amplifier (folder);
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto run = runUpdater (folder, { "--reset" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "BT Module Factory Reset completed!", "MCU Factory Reset completed!" })))
+        << run.output;
+}
+
+TEST_F (SequencerConsole, NoAmplifierOnTheSequencerIsNoDeviceFound)
+{
+    const auto run = runUpdater (folder, { "--battery" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "No device found" })) << run.output;
+    EXPECT_EQ (run.output.find ("Found MIDI OUT device:Orvik GO"), std::string::npos) << run.output;
+}
+
+TEST_F (SequencerConsole, AnUnrelatedClientIsListedButReceivesNothing)
+{
+    // Started first, so it stands before the amplifier in the port lists.
+    SequencerAmplifier synth (folder, {}, "Practice Synth");
+    ASSERT_TRUE (synth.waitUntilPlugged()) << synth.trace();
+    SequencerAmplifier amplifier (folder);
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto run = runUpdater (folder, { "--battery" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Found MIDI IN device:Practice Synth",
+                                                          "Found MIDI IN device:Orvik GO",
+                                                          "Start this MIDI input device",
+                                                          "Found MIDI OUT device:Practice Synth",
+                                                          "Found MIDI OUT device:Orvik GO",
+                                                          "This MIDI Out device is available",
+                                                          "1 device(s) found",
+                                                          "Battery Voltage: 3700" }))
+        << run.output;
+    EXPECT_EQ (testsupport::countOf (run.output, "This MIDI Out device is available"), 1) << run.output;
+    EXPECT_EQ (synth.trace().find ("RX "), std::string::npos) << synth.trace();
+}
+
+TEST_F (SequencerConsole, TwoAmplifiersArePairedInputToOutputAndOnlyTheFirstIsUsed)
+{
+    SequencerAmplifier first (folder, { "--identity", "4F470101", "--serial", "FIRST0000001" }, "Orvik GO");
+    ASSERT_TRUE (first.waitUntilPlugged()) << first.trace();
+    SequencerAmplifier second (folder, { "--identity", "4F470202", "--serial", "SECOND000002" }, "Orvik GO 2");
+    ASSERT_TRUE (second.waitUntilPlugged()) << second.trace();
+
+    const auto run = runUpdater (folder, { "--version" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Found MIDI OUT device:Orvik GO", "This MIDI Out device is available",
+                                                          "Found MIDI OUT device:Orvik GO 2", "This MIDI Out device is available",
+                                                          "2 device(s) found", "Serial Number: FIRST0000001" }))
+        << run.output;
+    // Each heard exactly one probe; only the first was asked anything after it.
+    EXPECT_EQ (testsupport::countOf (first.trace(), "RX F0 01 00 00 02 12 F7\n"), 1) << first.trace();
+    EXPECT_GT (testsupport::countOf (first.trace(), "RX "), 1) << first.trace();
+    EXPECT_EQ (testsupport::countOf (second.trace(), "RX "), 1) << second.trace();
+}
+
+//==============================================================================
+// The kernel hands a long SysEx over in pieces (a USB-MIDI amplifier's 310 bytes arrive as
+// 256 + 54); the updater must join them up to F7, in pieces smaller still. (Below about 7 bytes a
+// long reply outgrows the updater's sequencer input pool of 200 cells, which the kernel's driver
+// never comes near.)
+TEST_P (SequencerConsoleSplitReplies, RepliesCutIntoEventsAreJoinedAgain)
+{
+    SequencerAmplifier amplifier (folder, { "--split-sysex", std::to_string (GetParam()), "--serial", "SPLIT0000000000000000007",
+                                            "--fw-version", "1.12.3.4", "--bt-version", "1.07" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto run = runUpdater (folder, { "--version" });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Serial Number: SPLIT0000000000000000007",
+                                                                      "MCU Firmware Version: 1.12.3.4",
+                                                                      "Bluetooth Firmware Version: 1.07" })))
+        << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P (EventSizes, SequencerConsoleSplitReplies, ::testing::Values (7, 16, 64));
+
+//==============================================================================
+TEST_F (SequencerConsole, AChunkRefusedTwiceFailsWithCode16)
+{
+    const auto image = writeImage (folder, 3000);
+    SequencerAmplifier amplifier (folder, { "--status", "0", "--refuse-chunk-always", "2" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto run = runUpdater (folder, { "--path", image });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Updating: 8%", "Firmware upgrade failed! Error code is 16" })) << run.output;
+    EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos);
+    EXPECT_EQ (amplifier.trace().find ("RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7"), std::string::npos); // no SetFwStatus 1
+}
+
+TEST_F (SequencerConsole, AnAmplifierUnpluggedMidUpdateEndsInCode16)
+{
+    const auto image = writeImage (folder, 20000);
+    SequencerAmplifier amplifier (folder, { "--status", "0", "--unplug-at-chunk", "10" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto run = runUpdater (folder, { "--path", image });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Firmware upgrade failed! Error code is 16" })) << run.output;
+    EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos);
+}
+
+// The whole road with the real waits: status, update mode and re-enumeration as a new client,
+// every chunk of the embedded-size image (one of them refused once), status 1 and the second
+// re-enumeration, with replies in the 256-byte pieces of the kernel's USB-MIDI driver.
+TEST_F (SequencerConsole, AFullSizeUpdateSurvivesReenumerationAndTheFlashEqualsTheImage)
+{
+    SequencerAmplifier amplifier (folder, { "--save-flash", folder / "flash.bin", "--split-sysex", "256", "--refuse-chunk", "7" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto run = runUpdater (folder, { "--path", embeddedImage });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Set FW Status as 0", "Got FW Info:", "Updating: 50%",
+                                                                      "Updating: 100%", "Firmware upgraded!" })))
+        << run.output.substr (0, 3000);
+
+    const auto flash = testsupport::readFile (folder / "flash.bin");
+    EXPECT_EQ (flash.size(), 750941u);
+    EXPECT_TRUE (flash == testsupport::readFile (embeddedImage));
+
+    // Each re-enumeration brought the amplifier back as a new client.
+    const auto clients = amplifier.clientNumbers();
+    EXPECT_EQ (clients.size(), 2u) << amplifier.trace().substr (0, 2000);
+    EXPECT_EQ (std::set<int> (clients.begin(), clients.end()).size(), clients.size());
+
+    const auto versions = runUpdater (folder, { "--version" });
+    EXPECT_NE (versions.output.find ("MCU Firmware Version: 1.13.0.189\n"), std::string::npos) << versions.output;
+}

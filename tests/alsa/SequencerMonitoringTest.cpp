@@ -1,0 +1,109 @@
+// The device manager's 2-second monitoring on the system's MIDI: the amplifier's sequencer
+// client coming, going and coming back (as a new client) is reported once each, and an idle
+// poll sends nothing.
+
+#include "device/DeviceManager.h"
+#include "device/Discovery.h"
+#include "protocol/Bootloader.h"
+#include "support/TestProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace
+{
+/** Runs the message loop until condition holds or timeoutMs pass. */
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    return true;
+}
+
+class SequencerMonitoring : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! testsupport::pathExists ("/dev/snd/seq"))
+        {
+            if (std::getenv ("ORVIK_REQUIRE_SEQUENCER") != nullptr)
+                FAIL() << "no ALSA sequencer (/dev/snd/seq) although ORVIK_REQUIRE_SEQUENCER is set";
+
+            GTEST_SKIP() << "no ALSA sequencer here (/dev/snd/seq)";
+        }
+
+        ::unsetenv ("ORVIK_VIRTUAL_MIDI"); // before the port backend is first used
+        qmhw::discoveryState().probeWaitMs = 300;
+    }
+
+    void TearDown() override
+    {
+        auto& manager = qm::DeviceManager::getInstance();
+        manager.stopMonitoring();
+        manager.setDevicesChangedCallback (nullptr);
+        manager.disconnect();
+        qmhw::discoveryState().probeWaitMs = 1000;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce; // this thread is the message thread
+    testsupport::TemporaryFolder folder;
+};
+} // namespace
+
+TEST_F (SequencerMonitoring, ReportsTheAmplifierComingGoingAndComingBackAsANewClient)
+{
+    auto& manager = qm::DeviceManager::getInstance();
+    int changes = 0;
+    size_t devicesAtLastChange = 99;
+    manager.setDevicesChangedCallback ([&] (qm::DeviceManager* owner) {
+        ++changes;
+        devicesAtLastChange = owner->getDevices().size();
+    });
+    manager.startMonitoring();
+
+    const auto log = folder / "emulator.log";
+    testsupport::ChildProcess amplifier ({ ORVIK_EMULATOR_PATH, "--alsa", "--dir", folder.path, "--trace" }, {}, log);
+    ASSERT_TRUE (pumpUntil ([&] { return changes == 1; }, 8000)) << testsupport::readFile (log);
+    EXPECT_EQ (devicesAtLastChange, 1u);
+
+    // While the port list stays the same, nothing more is reported or sent.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (4500);
+    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (testsupport::countOf (testsupport::readFile (log), "RX F0 01 00 00 02 12 F7"), 1) << testsupport::readFile (log);
+
+    amplifier.signal (SIGUSR1); // unplug: the client closes
+    ASSERT_TRUE (pumpUntil ([&] { return changes == 2; }, 8000));
+    EXPECT_EQ (devicesAtLastChange, 0u);
+
+    amplifier.signal (SIGUSR2); // plug: a new client
+    ASSERT_TRUE (pumpUntil ([&] { return changes == 3; }, 8000)) << testsupport::readFile (log);
+    EXPECT_EQ (devicesAtLastChange, 1u);
+
+    const auto trace = testsupport::readFile (log);
+    const auto first = trace.find ("alsa client ");
+    const auto second = trace.find ("alsa client ", first + 1);
+    ASSERT_NE (second, std::string::npos) << trace;
+    EXPECT_NE (trace.substr (first, trace.find (' ', first + 12) - first), trace.substr (second, trace.find (' ', second + 12) - second)) << trace;
+
+    // And the amplifier that came back can be connected and answers.
+    auto* device = manager.connect (manager.getDevices().front());
+    ASSERT_NE (device, nullptr);
+    bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
+    uint8_t status = 0xFF;
+    EXPECT_TRUE (bootloader::getFwStatus (*device, device->defaultSlot(), sendBuffer, replyBuffer, status));
+    EXPECT_EQ (status, 1);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace emulator
+{
+struct EmulatorOptions;
+
+/** Where the amplifier meets the computer: the MIDI port pair it offers while plugged in.
+
+    The event loop polls the descriptors it appends, hands every message it returns to the
+    amplifier model and sends the model's replies through it. Plugging makes the ports appear
+    to the computer, unplugging makes them vanish together with every connection.
+*/
+class MidiEndpoint
+{
+public:
+    virtual ~MidiEndpoint() = default;
+
+    /** Makes the ports appear; true when they are offered. On failure sets error and stays unplugged. */
+    virtual bool plug (std::string& error) = 0;
+
+    /** Makes the ports vanish; nothing happens when unplugged. */
+    virtual void unplug() = 0;
+
+    virtual bool isPlugged() const noexcept = 0;
+
+    /** Appends the descriptors to watch; call serviceReady with the same entries after poll(). */
+    virtual void appendPollFds (std::vector<pollfd>& fds) const = 0;
+
+    /** Takes what became ready and returns the complete messages received, in order. */
+    virtual std::vector<std::vector<uint8_t>> serviceReady (const std::vector<pollfd>& fds) = 0;
+
+    /** Sends one complete message to whoever listens; never blocks on a slow listener. */
+    virtual void send (const uint8_t* data, int length) = 0;
+
+    /** A line for the trace after plugging that says where the ports are; empty when there is
+        nothing more to say than the folder the emulator was started with. */
+    virtual std::string whereabouts() const { return {}; }
+};
+
+/** The endpoint the options ask for: virtual MIDI ports in the folder, or the system's
+    MIDI (the ALSA sequencer) with --alsa. */
+std::unique_ptr<MidiEndpoint> makeMidiEndpoint (const EmulatorOptions& options);
+} // namespace emulator
