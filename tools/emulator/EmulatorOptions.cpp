@@ -263,6 +263,32 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
               faults.dropReplyOnce.insert (*kind);
               return true;
           } },
+        { "--duplicate-ack", chunkNumber (faults.duplicateAckChunks) },
+        { "--stale-ack", [&] (const std::string& value)
+          {
+              // Chunk 0 has no previous chunk whose acknowledgement could be repeated.
+              std::set<int> chunk;
+              if (! chunkNumber (chunk) (value) || *chunk.begin() == 0)
+                  return false;
+              faults.staleAckChunks.insert (*chunk.begin());
+              return true;
+          } },
+        { "--chatter-at-chunk", [&] (const std::string& value)
+          {
+              std::set<int> chunk;
+              if (! chunkNumber (chunk) (value))
+                  return false;
+              faults.chatterAtChunk = *chunk.begin();
+              return true;
+          } },
+        { "--flood-identify", [&] (const std::string& value)
+          {
+              long long parsed = 0;
+              if (! parseInteger (value, 1, 10000, parsed))
+                  return false;
+              faults.identifyFlood = static_cast<int> (parsed);
+              return true;
+          } },
         { "--unplug-at-chunk", [&] (const std::string& value)
           {
               std::set<int> chunk;
@@ -283,6 +309,7 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
         { "--silent-probe", &faults.silentProbe },
         { "--bt-absent", &faults.bluetoothAbsent },
         { "--bt-refuse", &faults.bluetoothRefuse },
+        { "--split-replies", &faults.splitReplies },
     };
 
     for (size_t i = 0; i < arguments.size(); ++i)
@@ -374,6 +401,11 @@ const char* usageText()
            "  --bt-refuse               the Bluetooth module refuses every download\n"
            "  --bt-stop-at PERCENT      the Bluetooth module stops answering at PERCENT (0-100)\n"
            "  --bt-fail-code N          the Bluetooth module ends a good download with code N (not 0)\n"
+           "  --duplicate-ack K         acknowledge chunk K twice (repeatable)\n"
+           "  --stale-ack K             before chunk K's acknowledgement, repeat chunk K-1's (K >= 1, repeatable)\n"
+           "  --split-replies           send every reply in two packets\n"
+           "  --chatter-at-chunk K      on chunk K, answer nothing but a RetFwStatus every 100 ms, once\n"
+           "  --flood-identify N        send N identify answers for slot 0 before every bootloader reply\n"
            "\n"
            "SIGUSR1 unplugs, SIGUSR2 plugs, SIGTERM/SIGINT end the emulator.\n";
 }

@@ -40,5 +40,10 @@ struct FaultOptions
     bool bluetoothRefuse = false;           ///< the Bluetooth module refuses every download
     std::optional<int> bluetoothStopAtPercent; ///< the module stops answering at this percent
     std::optional<int32_t> bluetoothFailCode;  ///< the module ends a good download with this code
+    std::set<int> duplicateAckChunks;       ///< acknowledge these chunks twice
+    std::set<int> staleAckChunks;           ///< repeat the previous chunk's acknowledgement before these chunks' own
+    bool splitReplies = false;              ///< send every reply in two packets
+    std::optional<int> chatterAtChunk;      ///< on this chunk, answer nothing but endless other messages (once)
+    int identifyFlood = 0;                  ///< identify answers for the default slot sent before every bootloader reply
 };
 } // namespace emulator
