@@ -141,6 +141,8 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
 
     if (faults.unplugAtChunk && alignedChunk && chunk == *faults.unplugAtChunk)
     {
+        // Once: plugged in again, the amplifier takes the chunk like any other.
+        faults.unplugAtChunk.reset();
         reaction.plug = Reaction::Plug::unplugForGood;
         return reaction;
     }
@@ -170,6 +172,12 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
     if (accepted && faults.refuseChunkOnce.count (chunk) != 0 && refusedOnce.insert (chunk).second)
         accepted = false;
 
+    if (accepted && faults.refuseChunkTwice.count (chunk) != 0 && refusals[chunk] < 2)
+    {
+        ++refusals[chunk];
+        accepted = false;
+    }
+
     if (accepted)
     {
         if (request.offset == 0)
@@ -179,6 +187,10 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
         nextOffset = request.offset + EmulatedFlash::chunkSize;
         imagePending = true;
     }
+
+    // Lost on its way back: the chunk was handled, but the updater hears nothing.
+    if (alignedChunk && faults.dropAckChunks.erase (chunk) != 0)
+        return reaction;
 
     // A late acceptance of the previous chunk, sent ahead of this chunk's own answer.
     if (alignedChunk && chunk > 0 && faults.staleAckChunks.count (chunk) != 0)

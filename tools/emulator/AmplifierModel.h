@@ -4,6 +4,7 @@
 #include "tools/emulator/EmulatedFlash.h"
 #include "tools/emulator/EmulatorOptions.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -75,6 +76,7 @@ private:
     const EmulatorOptions options;
     FaultOptions faults;            ///< a copy: the once-only faults are used up
     std::set<int> refusedOnce;      ///< chunks already refused by --refuse-chunk
+    std::map<int, int> refusals;    ///< attempts refused so far by --refuse-chunk-twice
 
     uint8_t status_;
     FwInfoValues info;
