@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const testing::TestParamInfo<MisbehavingAmplifier>& info) { return std::string (info.param.name); });
 
 //==============================================================================
-TEST (UpdateWithEndlessChatter, FailsOnceTheWholeWaitForOneAcknowledgementRunsOut)
+TEST (UpdateWithEndlessChatterSlow, FailsOnceTheWholeWaitForOneAcknowledgementRunsOut)
 {
     TemporaryFolder ports;
     const auto image = writeImage (ports);
