@@ -138,6 +138,7 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
 
         if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (device, this, modeSwitchedUserData))
         {
+            reportFailure ("SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode");
             errorCode = deviceNotBack;
             return false;
         }

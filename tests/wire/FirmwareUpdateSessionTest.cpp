@@ -352,7 +352,7 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
               h.device.openResult = false;
               s.setModeSwitchedCallback (qm::reopenDevice);
           },
-          13, 0, "" },
+          13, 0, "SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode\n" },
         { "information not read", refuse ("GetFwInfo"), 14, 0, "GetFwInfo failed: the request could not be sent\n" },
         { "chunk not sent", refuse ("WriteFlash"), 16, 0,
           "Failed to write chunk @0x00000000 on the first attempt: the frame could not be sent, "
