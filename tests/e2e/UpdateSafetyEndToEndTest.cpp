@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P (
                      FailingUpdate { "AckDroppedFirst", { "--drop-ack", "0" }, false },
                      FailingUpdate { "AckDroppedMiddle", { "--drop-ack", "5" }, false },
                      FailingUpdate { "AckDroppedLast", { "--drop-ack", "11" }, false }),
-    [] (const testing::TestParamInfo<FailingUpdate>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<FailingUpdate>& param) { return std::string (param.param.name); });
 
 //==============================================================================
 namespace
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P (
                      MisbehavingAmplifier { "StaleAcceptanceBeforeARefusal", { "--stale-ack", "5", "--refuse-chunk-twice", "5" }, false },
                      MisbehavingAmplifier { "RepliesInTwoPackets", { "--split-replies", "--refuse-chunk", "3" }, true },
                      MisbehavingAmplifier { "IdentifyFlood", { "--flood-identify", "150", "--noise" }, true }),
-    [] (const testing::TestParamInfo<MisbehavingAmplifier>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<MisbehavingAmplifier>& param) { return std::string (param.param.name); });
 
 //==============================================================================
 TEST (UpdateWithEndlessChatterSlow, FailsOnceTheWholeWaitForOneAcknowledgementRunsOut)

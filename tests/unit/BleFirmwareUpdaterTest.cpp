@@ -189,6 +189,9 @@ TEST_F (BleDownload, CallsTheLibraryInTheExpectedOrderWithTheExpectedArguments)
 {
     fakelib::script.onRefresh = reportModuleReady;
     fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
+    // Inside the call: with sleeps that only record, an end event from another thread could
+    // come after the whole 30-second wait, which is a failure of its own.
+    fakelib::script.synchronous = true;
 
     auto holder = newLibrary();
     {
