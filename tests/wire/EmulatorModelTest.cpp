@@ -475,8 +475,13 @@ TEST (EmulatorFaults, ChatterReplacesOneChunksAnswerAndFloodPrecedesEveryBootloa
     const auto image = makeImage (600);
     const auto identify = textFrame (0, 0x03, 0x12, std::string ("\x4F\x47\x01\x00", 4));
 
+    Bytes flood;
+
+    for (int i = 0; i < 3; ++i)
+        flood.insert (flood.end(), identify.begin(), identify.end());
+
     const auto first = send (model, writeFlashFrame (image, 0));
-    EXPECT_EQ (first.packets, (std::vector<Bytes> { identify, identify, identify, retWriteFlash (0, 1) }));
+    EXPECT_EQ (first.packets, (std::vector<Bytes> { flood, retWriteFlash (0, 1) }));
 
     const auto chattered = send (model, writeFlashFrame (image, 256));
     EXPECT_TRUE (chattered.startChatter);

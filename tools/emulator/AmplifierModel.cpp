@@ -287,10 +287,20 @@ void AmplifierModel::addReply (Reaction& reaction, ReplyKind kind, uint8_t slot,
                                 || kind == ReplyKind::retBattStatus || kind == ReplyKind::retWriteFlash;
 
     // Identify answers addressed to the default slot, where bootloader replies queue up too.
-    if (isBootloaderReply)
+    // All in one packet, as a driver hands over what piled up: separate packets would only
+    // overrun the socket, and the flood is meant for the updater's queue.
+    if (isBootloaderReply && faults.identifyFlood > 0)
+    {
+        const auto answer = numberedAnswer (0, kindIdentifyAnswer, commandIdentify, options.identity.data(),
+                                            static_cast<int> (options.identity.size()));
+        Bytes flood;
+        flood.reserve (answer.size() * static_cast<size_t> (faults.identifyFlood));
+
         for (int i = 0; i < faults.identifyFlood; ++i)
-            reaction.packets.push_back (numberedAnswer (0, kindIdentifyAnswer, commandIdentify, options.identity.data(),
-                                                        static_cast<int> (options.identity.size())));
+            flood.insert (flood.end(), answer.begin(), answer.end());
+
+        reaction.packets.push_back (std::move (flood));
+    }
 
     addReply (reaction, slot, std::move (reply), kind == ReplyKind::retFwStatus);
 

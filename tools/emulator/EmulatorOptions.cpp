@@ -409,7 +409,7 @@ const char* usageText()
            "  --stale-ack K             before chunk K's acknowledgement, repeat chunk K-1's (K >= 1, repeatable)\n"
            "  --split-replies           send every reply in two packets\n"
            "  --chatter-at-chunk K      on chunk K, answer nothing but a RetFwStatus every 100 ms, once\n"
-           "  --flood-identify N        send N identify answers for slot 0 before every bootloader reply\n"
+           "  --flood-identify N        send N identify answers for slot 0, in one packet, before every bootloader reply\n"
            "\n"
            "SIGUSR1 unplugs, SIGUSR2 plugs, SIGTERM/SIGINT end the emulator.\n";
 }

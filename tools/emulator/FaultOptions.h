@@ -46,6 +46,6 @@ struct FaultOptions
     std::set<int> staleAckChunks;           ///< repeat the previous chunk's acknowledgement before these chunks' own
     bool splitReplies = false;              ///< send every reply in two packets
     std::optional<int> chatterAtChunk;      ///< on this chunk, answer nothing but endless other messages (once)
-    int identifyFlood = 0;                  ///< identify answers for the default slot sent before every bootloader reply
+    int identifyFlood = 0;                  ///< identify answers for the default slot sent (in one packet) before every bootloader reply
 };
 } // namespace emulator
