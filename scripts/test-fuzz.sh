@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test-fuzz.sh: builds the libFuzzer targets with clang (wire-only build in build-fuzz/) and
 # runs each one for a bounded time, ORVIK_FUZZ_SECONDS (default 20) per target, starting from
-# its committed seed corpus in tests/fuzz/corpus/<target>/. The seeds are only read; what the
+# its committed seed corpus in tests/fuzz/corpus/<target>/ (standard output of the code under
+# test is closed: the bootloader requests print their progress). The seeds are only read; what the
 # fuzzer finds goes to a scratch folder. Any crash, leak or failed check fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,7 @@ for fuzzer in build-fuzz/bin/fuzz_*; do
     [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
     echo "-- $name (${seconds} s)"
     # A finding is written into the scratch folder (-artifact_prefix) and fails the run.
-    if ! "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+    if ! "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=1 \
             -artifact_prefix="$scratch/$name/" "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
         tail -n 40 "$scratch/$name.log"
         echo "$name failed"

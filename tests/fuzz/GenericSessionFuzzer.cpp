@@ -3,6 +3,7 @@
 
 #include "protocol/GenericDeviceSession.h"
 #include "protocol/MessageCodec.h"
+#include "protocol/SevenBits.h"
 
 #include <cstdlib>
 #include <memory>

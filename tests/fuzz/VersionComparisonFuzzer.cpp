@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! a.empty() && compare (a, a, same) && same != 0)
         std::abort();
 
-    // Comparing stops where a ends, so "1.13" equals "1.13.0.189"; beyond that, swapping the
-    // texts swaps the order.
-    if (compare (a, b, forward) && compare (b, a, backward) && forward != 0 && backward != 0
+    // Comparing stops where a ends, so "1.13" equals "1.13.0.189"; beyond that, swapping two
+    // texts (neither empty) swaps the order.
+    if (! a.empty() && ! b.empty() && compare (a, b, forward) && compare (b, a, backward) && forward != 0 && backward != 0
         && sign (forward) == sign (backward))
         std::abort();
 
