@@ -30,8 +30,9 @@ for fuzzer in build-fuzz/bin/fuzz_*; do
     seeds=()
     [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
     echo "-- $name (${seconds} s)"
-    # A finding is written into the scratch folder (-artifact_prefix) and fails the run.
-    if ! "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=1 \
+    # A finding is written into the scratch folder (-artifact_prefix) and fails the run; so
+    # does an input that takes more than 25 s (no wait of the updater may go on for ever).
+    if ! "$fuzzer" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=1 \
             -artifact_prefix="$scratch/$name/" "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
         tail -n 40 "$scratch/$name.log"
         echo "$name failed"

@@ -40,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto slot = device.defaultSlot();
 
     // The amplifier's bytes first, then one sound reply of each kind, so every wait ends at
-    // once instead of running into its time-out.
+    // once instead of running into its time-out. The filler in between completes whatever the
+    // bytes left unfinished (a control change takes the next two bytes, an open F0 the next
+    // F7), so the sound replies arrive whole.
     device.onBytesReceived (data, static_cast<int> (size));
+    deliver (device, { 0x00, 0x00, 0xF0, 0xF7 });
     deliver (device, namedMessage ("RetFwStatus", { 1 }));
     deliver (device, namedMessage ("RetFwInfo", packedRecord (bootloader::FwInfo::size)));
     deliver (device, namedMessage ("RetBattStatus", packedRecord (bootloader::BattStatus::size)));
