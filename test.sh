@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds from scratch and runs the whole test suite through ctest:
 # once in a Release build, once with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# fuzzers for a bounded time when clang is present.
+# fuzzers for a bounded time when clang is present (scripts/test-fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -33,15 +33,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Tests whose names end in "Slow" take the real 30-second waits; once, in the Release run, is enough.
 (cd build-sanitize && run_with_display ctest --output-on-failure -j"$jobs" -E "Slow")
 
-if command -v clang++ >/dev/null 2>&1; then
-    echo "== Fuzzing the receive path"
-    rm -rf build-fuzz
-    CC=clang CXX=clang++ scripts/configure.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DORVIK_WIRE_ONLY=ON -DORVIK_BUILD_FUZZERS=ON -DORVIK_BUILD_TESTS=OFF
-    cmake --build build-fuzz -j"$jobs"
-    for fuzzer in build-fuzz/bin/fuzz_*; do
-        "$fuzzer" -max_total_time="${ORVIK_FUZZ_SECONDS:-30}" -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 3
-    done
-fi
+echo "== Fuzzing every parser (when clang is present)"
+scripts/test-fuzz.sh
 
 echo "All tests passed."

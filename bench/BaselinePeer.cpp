@@ -167,7 +167,14 @@ int BaselinePeer::run()
             if (received < 0)
                 continue;
 
-            const uint8_t* reply = fixedReply.data();
+            // The answer echoes the chunk's four offset groups, as the amplifier's does, so the
+            // updater takes it for the chunk it just sent.
+            auto echoed = fixedReply;
+
+            if (received >= 15)
+                std::memcpy (echoed.data() + 14, packet.data() + 11, 4);
+
+            const uint8_t* reply = echoed.data();
             int replyLength = replySize;
 
             if (isIdentifyProbe (packet.data(), static_cast<int> (received)))

@@ -9,13 +9,13 @@ namespace bench
 
     It offers <folder>/in/<name> and <folder>/out/<name> like the virtual amplifier, answers
     the identify probe with an identify reply (so the updater's discovery finds it too) and
-    every other packet with one fixed 20-byte "RetWriteFlash" accepting the chunk, after
+    every other packet with one 20-byte "RetWriteFlash" accepting the chunk (its offset echoed), after
     latencyMs. Each answer goes to every connection on in/. Runs until SIGTERM or SIGINT.
 */
 class BaselinePeer
 {
 public:
-    /** The fixed answer: F0 "RetWriteFlash", offset 0 in four groups, status 1, F7. */
+    /** The answer: F0 "RetWriteFlash", the packet's bytes 11-14 (a chunk's offset groups), status 1, F7. */
     static constexpr int replySize = 20;
 
     BaselinePeer (std::string folder, std::string name, int latencyMs);

@@ -1,5 +1,6 @@
 #include "device/Discovery.h"
 
+#include "device/IdentifyReply.h"
 #include "device/MessageThread.h"
 #include "device/QmUsbMidiG1.h"
 #include "protocol/CommandFrame.h"
@@ -15,7 +16,6 @@ namespace qmhw
 namespace
 {
     constexpr uint8_t identifyRequestKind = 0x02;
-    constexpr uint8_t identifyReplyKind = 0x03;
     constexpr uint8_t identifyCommand = 0x12;
 
     /** Closes the probe inputs. They are taken out under the lock but destroyed outside it,
@@ -46,16 +46,10 @@ bool isAmplifierPortName (const juce::String& name)
 
 void DeviceManagerCallback::handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length)
 {
-    if (! qm::isValidCommandFrame (data, length)
-        || data[qm::frame::kindOffset] != identifyReplyKind
-        || data[qm::frame::commandOffset] != identifyCommand)
-        return;
+    DeviceId id;
 
-    // Only the first four decoded bytes count, and the first packed group holds seven.
-    uint8_t decoded[7] = {};
-    const auto packedLength = std::min (length - qm::frame::overhead, 8);
-    const auto decodedLength = qm::decodeSevenBits (data + qm::frame::payloadOffset, decoded, packedLength);
-    const auto id = DeviceId::fromIdentifyReply (decoded, decodedLength, length);
+    if (! readIdentifyReply (data, length, id))
+        return;
 
     auto& state = discoveryState();
     std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);

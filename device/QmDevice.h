@@ -56,8 +56,9 @@ public:
 
     /** Takes the oldest message queued for slot into buffer (bufferSize bytes).
 
-        Returns its length, or -1 for a slot outside 0-63, an unreserved slot, a time-out
-        (timeoutMs 0 waits without limit) or a message longer than bufferSize (dropped).
+        Returns its length, or -1 for a slot outside 0-63, an unreserved slot or a time-out
+        (timeoutMs 0 waits without limit). A message longer than bufferSize is dropped, not
+        cut, and the read waits on for the next one.
     */
     int read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs);
 

@@ -1,5 +1,6 @@
 #include "device/QmQueue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -7,8 +8,8 @@ namespace qmhw
 {
 void QmQueue::grow()
 {
-    // Keeps the entries in order at the front of a ring twice the size.
-    std::vector<std::vector<uint8_t>> larger (ring.empty() ? 4 : ring.size() * 2);
+    // Keeps the entries in order at the front of a ring twice the size (capacity at most).
+    std::vector<std::vector<uint8_t>> larger (ring.empty() ? 4 : std::min (capacity, ring.size() * 2));
 
     for (size_t i = 0; i < count; ++i)
         larger[i] = std::move (slotAt (i));
@@ -29,8 +30,17 @@ void QmQueue::push (const uint8_t* data, int length)
     {
         std::lock_guard<std::mutex> lock (mutex);
 
-        if (count == ring.size())
+        if (count == capacity)
+        {
+            // Full: the oldest message makes room; its buffer is reused for the new one.
+            head = (head + 1) % ring.size();
+            --count;
+            ++droppedOldest;
+        }
+        else if (count == ring.size())
+        {
             grow();
+        }
 
         slotAt (count).assign (data, data + length);
         ++count;
@@ -44,33 +54,36 @@ int QmQueue::pop (uint8_t* out, int outSize, int timeoutMs)
     if (out == nullptr)
         return 0;
 
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
     std::unique_lock<std::mutex> lock (mutex);
 
-    while (count == 0)
+    for (;;)
     {
-        if (timeoutMs == 0)
+        while (count == 0)
         {
-            messageArrived.wait (lock);
+            if (timeoutMs == 0)
+                messageArrived.wait (lock);
+            else if (messageArrived.wait_until (lock, deadline) == std::cv_status::timeout && count == 0)
+                return -1;
         }
-        else if (messageArrived.wait_for (lock, std::chrono::milliseconds (timeoutMs)) == std::cv_status::timeout
-                 && count == 0)
-        {
-            return -1;
-        }
+
+        auto& message = slotAt (0);
+        const auto length = static_cast<int> (message.size());
+        const auto fits = length <= outSize;
+
+        if (fits && length > 0)
+            std::memcpy (out, message.data(), message.size());
+
+        message.clear(); // keeps its capacity for a later message
+        head = (head + 1) % ring.size();
+        --count;
+
+        if (fits)
+            return length;
+
+        // Too long for the reader's buffer: dropped rather than cut, and the wait goes on.
+        ++droppedOversized;
     }
-
-    auto& message = slotAt (0);
-    auto length = static_cast<int> (message.size());
-
-    if (length > outSize)
-        length = -1; // dropped: it would not fit the reader's buffer
-    else if (length > 0)
-        std::memcpy (out, message.data(), message.size());
-
-    message.clear(); // keeps its capacity for a later message
-    head = (head + 1) % ring.size();
-    --count;
-    return length;
 }
 
 void QmQueue::clear()
@@ -88,5 +101,17 @@ size_t QmQueue::size() const
 {
     std::lock_guard<std::mutex> lock (mutex);
     return count;
+}
+
+uint64_t QmQueue::droppedOldestCount() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return droppedOldest;
+}
+
+uint64_t QmQueue::droppedOversizedCount() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return droppedOversized;
 }
 } // namespace qmhw

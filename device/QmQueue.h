@@ -15,18 +15,27 @@ namespace qmhw
 
     Entries live in a ring of byte buffers that are reused once read, so a steady exchange
     (one request, one reply) allocates nothing after the first few messages.
+
+    The queue holds at most capacity messages: a chattering amplifier must not grow memory
+    without limit. When it is full, the oldest message is dropped (and counted) to make room,
+    since the newest is the likeliest answer to the request a reader is waiting on.
 */
 class QmQueue
 {
 public:
-    /** Appends a copy of the message and wakes one waiting reader. */
+    /** Most messages held at once. */
+    static constexpr size_t capacity = 64;
+
+    /** Appends a copy of the message and wakes one waiting reader; drops the oldest message
+        first when the queue is full. */
     void push (const uint8_t* data, int length);
 
-    /** Waits for the oldest message and copies it into out, which holds outSize bytes.
+    /** Waits for the oldest message that fits out (outSize bytes) and copies it there.
 
-        Returns the message's length, 0 at once when out is null, and -1 when nothing
-        arrived within timeoutMs (0 waits without limit) or when the message is longer than
-        outSize, in which case the message is dropped rather than cut.
+        A message longer than outSize is dropped (and counted) rather than cut, and the wait
+        goes on for the next one within the same timeoutMs. Returns the message's length, 0 at
+        once when out is null, and -1 when nothing arrived within timeoutMs (0 waits without
+        limit).
     */
     int pop (uint8_t* out, int outSize, int timeoutMs);
 
@@ -36,6 +45,12 @@ public:
     /** Number of queued messages. */
     size_t size() const;
 
+    /** Messages dropped because the queue was full. */
+    uint64_t droppedOldestCount() const;
+
+    /** Messages dropped because they did not fit a reader's buffer. */
+    uint64_t droppedOversizedCount() const;
+
 private:
     std::vector<uint8_t>& slotAt (size_t position) { return ring[(head + position) % ring.size()]; }
     void grow();
@@ -44,5 +59,6 @@ private:
     std::condition_variable messageArrived;
     std::vector<std::vector<uint8_t>> ring;
     size_t head = 0, count = 0;
+    uint64_t droppedOldest = 0, droppedOversized = 0;
 };
 } // namespace qmhw

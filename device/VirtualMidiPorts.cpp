@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -112,17 +113,48 @@ namespace
 
             for (;;)
             {
-                const auto received = ::recv (fd, packet.data(), packet.size(), 0);
+                // MSG_TRUNC: the result is the packet's real length, even when it did not fit.
+                const auto received = ::recv (fd, packet.data(), packet.size(), MSG_TRUNC);
 
                 if (received < 0 && errno == EINTR)
                     continue;
 
-                if (received <= 0)
-                    return; // closed by us or the device was unplugged
+                if (received < 0)
+                    return;
+
+                // A zero-length packet and the end of the connection both read as 0 bytes;
+                // only the end leaves the connection hung up.
+                if (received == 0)
+                {
+                    if (connectionEnded() && ! morePacketsQueued())
+                        return; // closed by us or the device was unplugged
+
+                    continue;
+                }
+
+                // A cut message must never be delivered as if it were whole.
+                if (static_cast<size_t> (received) > packet.size())
+                {
+                    VirtualMidiPorts::truncatedPackets.fetch_add (1);
+                    continue;
+                }
 
                 if (started)
                     callback->handleIncomingMidiMessage (this, packet.data(), static_cast<int> (received));
             }
+        }
+
+        /** True when a packet with bytes still waits (a hung-up peer's last messages). */
+        bool morePacketsQueued() const
+        {
+            uint8_t first = 0;
+            return ::recv (fd, &first, 1, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC) > 0;
+        }
+
+        bool connectionEnded() const
+        {
+            pollfd entry { fd, POLLIN | POLLRDHUP, 0 };
+            return ::poll (&entry, 1, 0) != 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
         }
 
         const int fd;
@@ -167,6 +199,8 @@ namespace
         const int fd;
     };
 } // namespace
+
+std::atomic<uint64_t> VirtualMidiPorts::truncatedPackets { 0 };
 
 VirtualMidiPorts::VirtualMidiPorts (std::string portFolder) : folder (std::move (portFolder)) {}
 

@@ -1,6 +1,7 @@
 #include "protocol/Bootloader.h"
 
 #include "device/QmDevice.h"
+#include "protocol/ReplyWait.h"
 #include "protocol/SevenBits.h"
 
 #include <algorithm>
@@ -93,14 +94,22 @@ namespace
 
     /** Sends command and waits for replyName; the reply's length or -1. */
     int exchange (qmhw::QmDevice& device, int slot, const char* command, const char* replyName,
-                  MessageBuffer& sendBuffer, MessageBuffer& replyBuffer)
+                  MessageBuffer& sendBuffer, MessageBuffer& replyBuffer, ReplyWaitOutcome* outcome = nullptr)
     {
+        if (outcome != nullptr)
+            *outcome = {};
+
         const auto length = buildCommand (command, sendBuffer);
 
         if (device.send (sendBuffer.data(), length) == -1)
             return -1;
 
-        return readReply (device, slot, replyBuffer, replyName);
+        const auto waited = waitForReply (device, slot, replyBuffer, replyName);
+
+        if (outcome != nullptr)
+            *outcome = waited;
+
+        return waited.length;
     }
 } // namespace
 
@@ -205,24 +214,15 @@ bool isReply (const uint8_t* message, int length, const char* name)
 
 int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName)
 {
-    for (;;)
-    {
-        const auto length = device.read (slot, replyBuffer.data(), bufferSize, replyTimeoutMs);
-
-        if (length <= 0)
-            return -1;
-
-        if (isReply (replyBuffer.data(), length, replyName))
-            return length;
-    }
+    return waitForReply (device, slot, replyBuffer, replyName).length;
 }
 
 //==============================================================================
 bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                  MessageBuffer& replyBuffer, uint8_t& status)
+                  MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome)
 {
     constexpr int statusPosition = 12;
-    const auto length = exchange (device, slot, "GetFwStatus", "RetFwStatus", sendBuffer, replyBuffer);
+    const auto length = exchange (device, slot, "GetFwStatus", "RetFwStatus", sendBuffer, replyBuffer, outcome);
 
     // A reply cut off before its status byte carries no status.
     if (length <= statusPosition + 1)
@@ -266,8 +266,11 @@ bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
 }
 
 bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                MessageBuffer& replyBuffer, FwInfo& info)
+                MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome)
 {
+    if (outcome != nullptr)
+        *outcome = {};
+
     std::cout << "Sending GetFwInfo command" << std::endl;
 
     const auto commandLength = buildCommand ("GetFwInfo", sendBuffer);
@@ -277,8 +280,12 @@ bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
 
     std::cout << "Sent GetFwInfo command" << std::endl;
 
-    const auto length = readReply (device, slot, replyBuffer, "RetFwInfo");
+    const auto waited = waitForReply (device, slot, replyBuffer, "RetFwInfo");
+    const auto length = waited.length;
     uint8_t record[FwInfo::size];
+
+    if (outcome != nullptr)
+        *outcome = waited;
 
     if (length <= 0 || ! decodeRecord (replyBuffer, length, 10, FwInfo::size, record))
     {
@@ -318,5 +325,13 @@ int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, Messa
     const auto packed = qm::encodeSevenBits (buffer.data() + blockPosition, block, blockSize);
     buffer[static_cast<size_t> (blockPosition + packed)] = 0xF7;
     return carried;
+}
+
+bool acknowledgesChunk (const uint8_t* reply, int length, const MessageBuffer& frame)
+{
+    using namespace writeflash;
+
+    return reply != nullptr && length > statusPosition && isReply (reply, length, "RetWriteFlash")
+        && std::memcmp (reply + ackOffsetPosition, frame.data() + offsetPosition, 4) == 0;
 }
 } // namespace bootloader

@@ -24,6 +24,11 @@ using MessageBuffer = std::array<uint8_t, bufferSize>;
 /** Milliseconds to wait for each reply. */
 constexpr int replyTimeoutMs = 3000;
 
+/** Milliseconds one wait for a reply may last in all, while other messages keep coming. */
+constexpr int wholeReplyWaitMs = 10 * replyTimeoutMs;
+
+struct ReplyWaitOutcome;
+
 /** A four-byte version (a.b.c.d) or a four-character text as stored in a record. */
 using FourBytes = std::array<uint8_t, 4>;
 
@@ -80,9 +85,10 @@ struct BattStatus
     void toBytes (uint8_t* output) const;
 };
 
-/** Reads "GetFwStatus"'s answer: true and status when a "RetFwStatus" came. */
+/** Reads "GetFwStatus"'s answer: true and status when a "RetFwStatus" came. When given,
+    outcome tells what the wait for the reply saw. */
 bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                  MessageBuffer& replyBuffer, uint8_t& status);
+                  MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome = nullptr);
 
 /** Sends "SetFwStatus" with value; no reply is awaited. True when the device took the
     frame; false without sending for a value of 0x80 or more, which cannot travel raw. */
@@ -93,9 +99,9 @@ bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
                     MessageBuffer& replyBuffer, BattStatus& status);
 
 /** Reads the firmware-information record, printing its progress to standard output.
-    The record is only changed on success. */
+    The record is only changed on success. When given, outcome tells what the wait saw. */
 bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                MessageBuffer& replyBuffer, FwInfo& info);
+                MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
 
 /** Builds a command without payload (F0 <name> F7) into buffer; returns its length. */
 int buildCommand (const char* name, MessageBuffer& buffer);
@@ -104,8 +110,8 @@ int buildCommand (const char* name, MessageBuffer& buffer);
 bool isReply (const uint8_t* message, int length, const char* name);
 
 /** Reads messages of slot into replyBuffer until one named replyName arrives, dropping the
-    others; each read waits replyTimeoutMs afresh. The buffer is not cleared in between.
-    Returns the reply's length, or -1 when a read failed.
+    others; each read waits replyTimeoutMs afresh, the whole wait at most wholeReplyWaitMs.
+    The buffer is not cleared in between. Returns the reply's length, or -1 when a read failed.
 */
 int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName);
 
@@ -120,6 +126,7 @@ namespace writeflash
     constexpr int frameSize = 310;
     constexpr int offsetPosition = 11;
     constexpr int blockPosition = 15;
+    constexpr int ackOffsetPosition = 14; ///< in a "RetWriteFlash": the chunk's four offset groups echoed
     constexpr int statusPosition = 18;   ///< in a "RetWriteFlash": 1 = chunk accepted
 
     /** Largest image the 28-bit offset can address, plus one. */
@@ -133,4 +140,8 @@ namespace writeflash
     inside the image or the image is too large for the offset field.
 */
 int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, MessageBuffer& buffer);
+
+/** True when reply (length bytes) is a "RetWriteFlash" that echoes the offset groups of the
+    WriteFlash frame in frame, i.e. acknowledges that chunk and no other. */
+bool acknowledgesChunk (const uint8_t* reply, int length, const MessageBuffer& frame);
 } // namespace bootloader

@@ -2,6 +2,7 @@
 
 #include "app/Platform.h"
 #include "ui/MainComponent.h"
+#include "update/FolderRemoval.h"
 
 #include <juce_events/juce_events.h>
 
@@ -152,12 +153,19 @@ BleFirmwareUpdater::BleFirmwareUpdater (CProductionHolder& callersHolder, SleepF
         (*holder)->Initialize (1, onControllerEvent);
 
     // The library leaves its unpacked helpers in <temp>/lib/lib; remove them. Links are
-    // removed as links, never followed, and nothing is deleted through a linked "lib".
-    const auto outer = platform::temporaryDirectory().getChildFile ("lib");
-    const auto inner = outer.getChildFile ("lib");
+    // removed as links, never followed, and nothing is deleted through a linked "lib". Where
+    // the walk through folder descriptors exists, a folder swapped for a link while the
+    // deletion runs cannot redirect it either.
+    const auto temporary = platform::temporaryDirectory();
 
-    if (! outer.isSymbolicLink() && outer.isDirectory() && (inner.isSymbolicLink() || inner.exists()))
-        inner.deleteRecursively (false);
+    if (! qm::removeFolderWithoutFollowingLinks (temporary.getFullPathName().toStdString(), "lib", "lib"))
+    {
+        const auto outer = temporary.getChildFile ("lib");
+        const auto inner = outer.getChildFile ("lib");
+
+        if (! outer.isSymbolicLink() && outer.isDirectory() && (inner.isSymbolicLink() || inner.exists()))
+            inner.deleteRecursively (false);
+    }
 }
 
 BleFirmwareUpdater::~BleFirmwareUpdater()
@@ -223,6 +231,19 @@ int32_t BleFirmwareUpdater::download()
 
     for (int waited = 0; bleDownloadState.busy == 1 && waited < endWaitMs; waited += pollMs)
         sleep (pollMs);
+
+    // Still busy: nothing says the module has its new firmware, so this is no success. The
+    // code is recorded like an end result, so a late end event changes nothing; an end that
+    // came in at the last moment keeps its own result.
+    if (bleDownloadState.busy == 1)
+    {
+        int32_t recorded = 0;
+
+        if (bleDownloadState.result.compare_exchange_strong (recorded, stillBusyResult))
+            return stillBusyResult;
+
+        return recorded;
+    }
 
     return bleDownloadState.result;
 }

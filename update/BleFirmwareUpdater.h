@@ -113,9 +113,13 @@ public:
         library refused the file, or an empty text when there is no library object. */
     std::string setFirmwareFile (const std::string& path);
 
-    /** Runs the download: 0 when no failure was reported, -1 without library object, -2 when
-        the module did not answer within 3 s, otherwise the failure code. Blocks 3 to ~33 s. */
+    /** Runs the download: 0 when it ended without failure, -1 without library object, -2 when
+        the module did not answer within 3 s, stillBusyResult (-7) when the library was still
+        busy after 30 s, otherwise the failure code. Blocks 3 to ~33 s. */
     int32_t download();
+
+    /** The result of a download that had not ended when the 30-second wait ran out. */
+    static constexpr int32_t stillBusyResult = -7;
 
     /** Milliseconds waited for the module after RefreshDevice, and at most for the end event. */
     static constexpr int moduleWaitMs = 3000;

@@ -36,6 +36,9 @@ FirmwareImage::LoadResult FirmwareImage::load (const std::string& path)
     if (static_cast<int64_t> (end) >= maxSize)
         return LoadResult::tooLarge;
 
+    if (end == 0)
+        return LoadResult::empty;
+
     std::vector<uint8_t> content (static_cast<size_t> (end));
     const auto got = content.empty() ? 0 : std::fread (content.data(), 1, content.size(), file.get());
 
@@ -61,6 +64,7 @@ std::string FirmwareImage::describe (LoadResult result)
         case LoadResult::cannotOpen: return "cannot be opened";
         case LoadResult::shortRead:  return "could not be read completely";
         case LoadResult::tooLarge:   return "is too large (2^28 bytes or more)";
+        case LoadResult::empty:      return "is empty";
     }
 
     return "unknown error";

@@ -29,7 +29,8 @@ public:
         loaded,
         cannotOpen,   ///< missing, unreadable, or its size cannot be taken
         shortRead,    ///< fewer bytes came than the file's size
-        tooLarge      ///< 2^28 bytes or more
+        tooLarge,     ///< 2^28 bytes or more
+        empty         ///< no bytes at all: writing nothing is no update
     };
 
     /** Reads the whole file at path (opened in binary mode, path used as it stands).

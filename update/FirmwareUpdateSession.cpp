@@ -40,6 +40,21 @@ namespace
 
         std::fflush (stdout);
     }
+
+    /** Why an exchange whose request was sent (or not) found no usable reply. */
+    std::string describeFailedExchange (const bootloader::ReplyWaitOutcome& outcome)
+    {
+        if (outcome.limitMs == 0 && ! outcome.received())
+            return "the request could not be sent";
+
+        auto text = outcome.received() ? std::string ("the reply was incomplete") : outcome.describeMissingReply();
+        return text + ", " + std::to_string (outcome.otherMessages) + " other messages skipped";
+    }
+
+    void reportFailure (const std::string& line)
+    {
+        std::cerr << line << std::endl;
+    }
 } // namespace
 
 FirmwareUpdateSession::FirmwareUpdateSession (std::string path)
@@ -98,9 +113,11 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
     std::cout << "Get FW SID: " << slot << std::endl;
 
     uint8_t status = 0;
+    bootloader::ReplyWaitOutcome outcome;
 
-    if (! bootloader::getFwStatus (*device, slot, sendBuffer, replyBuffer, status))
+    if (! bootloader::getFwStatus (*device, slot, sendBuffer, replyBuffer, status, &outcome))
     {
+        reportFailure ("GetFwStatus failed: " + describeFailedExchange (outcome));
         errorCode = statusNotRead;
         return false;
     }
@@ -112,6 +129,7 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
     {
         if (! bootloader::setFwStatus (*device, 0, sendBuffer))
         {
+            reportFailure ("SetFwStatus 0 failed: the request could not be sent");
             errorCode = statusNotWritten;
             return false;
         }
@@ -120,6 +138,7 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
 
         if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (device, this, modeSwitchedUserData))
         {
+            reportFailure ("SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode");
             errorCode = deviceNotBack;
             return false;
         }
@@ -130,8 +149,9 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
 
     bootloader::FwInfo info;
 
-    if (! bootloader::getFwInfo (*device, slot, sendBuffer, replyBuffer, info))
+    if (! bootloader::getFwInfo (*device, slot, sendBuffer, replyBuffer, info, &outcome))
     {
+        reportFailure ("GetFwInfo failed: " + describeFailedExchange (outcome));
         errorCode = infoNotRead;
         return false;
     }
@@ -151,6 +171,13 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
 
         imageData = loadedImage.data();
         imageSize = loadedImage.size();
+    }
+    else if (imageData == nullptr || imageSize <= 0)
+    {
+        // Writing nothing and then starting the old flash contents is no update.
+        std::cerr << "Firmware image is empty" << std::endl;
+        errorCode = imageUnusable;
+        return false;
     }
 
     const auto succeeded = runWithImage (*device, slot);
@@ -177,6 +204,7 @@ bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
 
     if (! bootloader::setFwStatus (device, 1, sendBuffer))
     {
+        reportFailure ("SetFwStatus 1 failed: the request could not be sent");
         errorCode = statusNotWritten;
         return false;
     }
@@ -201,10 +229,40 @@ int FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& device, int slot, i
     sleepFor (chunkDelayMs);
 
     if (device.send (sendBuffer.data(), frameLength) == -1)
+    {
+        chunkReport.missingReply = "the frame could not be sent";
         return -1;
+    }
 
     replyBuffer.fill (0);
-    return bootloader::readReply (device, slot, replyBuffer, "RetWriteFlash");
+
+    // Only the acknowledgement that echoes this chunk's offset answers it.
+    const auto waited = bootloader::waitForReply (device, slot, replyBuffer, "RetWriteFlash",
+        [this] (const uint8_t* reply, int length) { return bootloader::acknowledgesChunk (reply, length, sendBuffer); },
+        ackWaitLimits);
+
+    chunkReport.staleAcks += waited.staleReplies;
+
+    if (! waited.received())
+    {
+        chunkReport.missingReply = waited.describeMissingReply();
+        return -1;
+    }
+
+    chunkReport.lastStatus = replyBuffer[bootloader::writeflash::statusPosition];
+    return waited.length;
+}
+
+void FirmwareUpdateSession::reportChunkFailure (int32_t offset, const char* why) const
+{
+    char line[160];
+    const auto reason = chunkReport.missingReply.empty()
+                            ? "last status " + std::to_string (chunkReport.lastStatus)
+                            : chunkReport.missingReply;
+
+    std::snprintf (line, sizeof (line), "Failed to write chunk @0x%08x %s: %s, %d stale acknowledgements skipped",
+                   static_cast<unsigned> (offset), why, reason.c_str(), chunkReport.staleAcks);
+    reportFailure (line);
 }
 
 bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size)
@@ -233,10 +291,14 @@ bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const 
         if (carried <= 0)
             return false;
 
+        chunkReport = {};
         auto replyLength = sendChunkAndWait (*device, slot, frameSize);
 
         if (replyLength <= 0)
+        {
+            reportChunkFailure (offset, "on the first attempt");
             return false;
+        }
 
         // A refused chunk gets exactly one more chance.
         if (! accepted (replyLength))
@@ -244,7 +306,10 @@ bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const 
             replyLength = sendChunkAndWait (*device, slot, frameSize);
 
             if (replyLength <= 0 || ! accepted (replyLength))
+            {
+                reportChunkFailure (offset, "on the resend after a refusal");
                 return false;
+            }
         }
 
         offset += carried;

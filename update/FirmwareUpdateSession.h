@@ -2,6 +2,7 @@
 
 #include "protocol/Bootloader.h"
 #include "protocol/QmDeviceSession.h"
+#include "protocol/ReplyWait.h"
 #include "update/FirmwareImage.h"
 
 #include <cstdint>
@@ -18,8 +19,13 @@ namespace qm
     the image in 256-byte WriteFlash chunks, writes status 1 and calls doneCallback.
 
     Result codes: 8 no device, 10 no default slot, 11 status not read, 12 status not written,
-    13 mode-switched callback failed, 14 information not read, 15 image file unusable,
-    16 writing the flash failed.
+    13 mode-switched callback failed, 14 information not read, 15 image file unusable or
+    empty, 16 writing the flash failed. Each failure of an exchange also writes one line
+    saying where and why to standard error (standard output keeps its fixed lines).
+
+    An acknowledgement counts only for the chunk whose offset it echoes: a late or duplicated
+    "RetWriteFlash" of another chunk is skipped, so it can neither pass a refused chunk nor
+    shift the acknowledgements of the chunks after it.
 */
 class FirmwareUpdateSession : public QmDeviceSession
 {
@@ -40,7 +46,8 @@ public:
     bool run (qmhw::QmDevice* device) override;
 
     /** Writes the image chunk by chunk on slot; each chunk refused once is sent once more.
-        Reports progress after every accepted chunk. Nothing is sent for size <= 0. */
+        Reports progress after every accepted chunk. Nothing is sent for size <= 0 (the run
+        refuses an empty image before it gets here). */
     bool writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size);
 
     void setProgressCallback (ProgressCallback callback, void* userData);
@@ -68,12 +75,26 @@ public:
     StepCallback doneCallback = nullptr;
     void* doneUserData = nullptr;
 
+    /** How long each wait for an acknowledgement may take (tests shorten it). */
+    bootloader::ReplyWaitLimits ackWaitLimits;
+
 private:
+    /** What the waits for the current chunk's acknowledgement saw. */
+    struct ChunkReport
+    {
+        int staleAcks = 0;           ///< acknowledgements of other chunks skipped
+        int lastStatus = -1;         ///< status byte of the last matching acknowledgement
+        std::string missingReply;    ///< why no acknowledgement came, if none did
+    };
+
+    void reportChunkFailure (int32_t offset, const char* why) const;
+
     bool runWithImage (qmhw::QmDevice& device, int slot);
     int sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength);
     void releaseLoadedImage();
 
     SleepFunction sleepFunction;
+    ChunkReport chunkReport;
     FirmwareImage loadedImage;   ///< the image read from firmwarePath during a run
 };
 

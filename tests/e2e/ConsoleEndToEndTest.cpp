@@ -145,7 +145,7 @@ TEST (ConsoleReset, AnIgnoredBluetoothResetStillLeadsToTheMcuReset)
 TEST (ConsoleUpdate, WritesASmallImageAndTheAmplifierHoldsItByteForByte)
 {
     TemporaryFolder ports;
-    const auto image = writeImage (ports, 1000);
+    const auto image = writeImage (ports, 1200);
     auto amplifier = plugIn (ports, { "--save-flash", ports / "flash.bin" });
 
     const auto run = e2e::runUpdater (ports.path, { "--path", image });
@@ -158,9 +158,10 @@ TEST (ConsoleUpdate, WritesASmallImageAndTheAmplifierHoldsItByteForByte)
                                                                       "Set FW Status as 0",
                                                                       "Will sleep for 0 ms",
                                                                       "Got FW Info:",
-                                                                      "Updating: 25%",
-                                                                      "Updating: 51%",
-                                                                      "Updating: 76%",
+                                                                      "Updating: 21%",
+                                                                      "Updating: 42%",
+                                                                      "Updating: 64%",
+                                                                      "Updating: 85%",
                                                                       "Updating: 100%",
                                                                       "Firmware upgraded!" })))
         << run.output;
@@ -185,12 +186,15 @@ TEST (ConsoleUpdate, WritesAFullSizeImageThroughNoise)
     EXPECT_NE (versions.output.find ("MCU Firmware Version: 1.13.0.189\n"), std::string::npos) << versions.output;
 }
 
-TEST (ConsoleUpdate, AMissingImageFileFailsWithCode15AfterTheInformationRequest)
+TEST (ConsoleUpdate, AMissingOrEmptyImageFileFailsWithCode15AfterTheInformationRequest)
 {
     TemporaryFolder ports;
     auto amplifier = plugIn (ports, { "--status", "0" });
+    const auto empty = ports / "empty.bin";
+    std::fclose (std::fopen (empty.c_str(), "wb"));
 
-    for (const auto& options : { std::vector<std::string> { "--path", ports / "missing.bin" }, std::vector<std::string> { "--path" } })
+    for (const auto& options : { std::vector<std::string> { "--path", ports / "missing.bin" }, std::vector<std::string> { "--path" },
+                                 std::vector<std::string> { "--path", empty } })
     {
         const auto run = e2e::runUpdater (ports.path, options);
 

@@ -189,6 +189,9 @@ TEST_F (BleDownload, CallsTheLibraryInTheExpectedOrderWithTheExpectedArguments)
 {
     fakelib::script.onRefresh = reportModuleReady;
     fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
+    // Inside the call: with sleeps that only record, an end event from another thread could
+    // come after the whole 30-second wait, which is a failure of its own.
+    fakelib::script.synchronous = true;
 
     auto holder = newLibrary();
     {
@@ -296,16 +299,21 @@ TEST_F (BleDownload, EndEventInsideTheDownloadCallEndsWithoutAnyPoll)
     EXPECT_EQ (sleeps, std::vector<int> { 3000 });
 }
 
-TEST_F (BleDownload, SilentLibraryEndsWithZeroAfterSixtyPollsOfHalfASecond)
+TEST_F (BleDownload, SilentLibraryFailsWithItsOwnCodeAfterSixtyPollsOfHalfASecond)
 {
     fakelib::script.onRefresh = reportModuleReady;
 
-    EXPECT_EQ (runDownload (recordingSleep()), 0);
+    EXPECT_EQ (runDownload (recordingSleep()), BleFirmwareUpdater::stillBusyResult);
 
     std::vector<int> expected { 3000 };
     expected.insert (expected.end(), 60, 500);
     EXPECT_EQ (sleeps, expected);
     EXPECT_EQ (bleDownloadState.busy, 1) << "no end event came";
+    EXPECT_TRUE (listener.results.empty());
+
+    // A success reported after the wait gave up cannot turn the failure into one.
+    onControllerEvent (9, 0, 0, 0);
+    EXPECT_EQ (bleDownloadState.result, BleFirmwareUpdater::stillBusyResult);
     EXPECT_TRUE (listener.results.empty());
 }
 
@@ -615,7 +623,7 @@ TEST (BleCleanup, DeletesNothingThroughALinkedOuterLibFolder)
 }
 
 //==============================================================================
-TEST_F (BleDownloadSlow, SilentLibraryEndsWithZeroAfterTheRealThirtySecondBound)
+TEST_F (BleDownloadSlow, SilentLibraryFailsAfterTheRealThirtySecondBound)
 {
     fakelib::script.onRefresh = reportModuleReady;
 
@@ -623,7 +631,7 @@ TEST_F (BleDownloadSlow, SilentLibraryEndsWithZeroAfterTheRealThirtySecondBound)
     const auto result = runDownload ({});
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    EXPECT_EQ (result, 0);
+    EXPECT_EQ (result, BleFirmwareUpdater::stillBusyResult);
     EXPECT_GE (elapsed, std::chrono::milliseconds (33000));
     EXPECT_LT (elapsed, std::chrono::milliseconds (36000));
     EXPECT_EQ (fakelib::script.calls.back(), "Download");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace emulatortest;
@@ -163,7 +164,7 @@ TEST (EmulatorFlashWriting, AThousandByteImageIsStoredAndBecomesTheFirmware)
     AmplifierModel model { EmulatorOptions {} };
     send (model, asciiCommand ("SetFwStatus", { 0x00 }));
 
-    const auto image = makeImage (1200, { 2, 0, 1, 7 });
+    const auto image = makeCheckedImage (1200, { 2, 0, 1, 7 });
     writeImage (model, image);
     EXPECT_EQ (model.flash().contents(), image);
 
@@ -178,7 +179,7 @@ TEST (EmulatorFlashWriting, AThousandByteImageIsStoredAndBecomesTheFirmware)
     EXPECT_EQ (Bytes (record.begin() + 12, record.begin() + 16), (Bytes { 300 & 0xFF, 300 >> 8, 0, 0 }));
 }
 
-TEST (EmulatorFlashWriting, ShortImageKeepsTheOldVersionAndTrimsOnlyTheLastChunksPadding)
+TEST (EmulatorFlashWriting, OnlyTheLastChunksPaddingIsTrimmed)
 {
     AmplifierModel model { optionsInUpdateMode() };
     auto image = makeImage (1000);
@@ -186,9 +187,47 @@ TEST (EmulatorFlashWriting, ShortImageKeepsTheOldVersionAndTrimsOnlyTheLastChunk
     image[301] = 0;
     writeImage (model, image);
     EXPECT_EQ (model.flash().contents(), image);
+}
 
-    EXPECT_TRUE (send (model, asciiCommand ("SetFwStatus", { 0x01 })).updateCompleted);
-    EXPECT_EQ (model.fwVersion(), (std::array<uint8_t, 4> { 1, 12, 0, 0 }));
+TEST (EmulatorFlashWriting, AnIncompleteOrUncheckedImageIsNotStartedAndTheAmplifierStaysInUpdateMode)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes written;
+        const char* why;
+    };
+
+    const auto whole = makeCheckedImage (3000, { 2, 0, 0, 1 });
+    auto wrongSum = whole;
+    wrongSum[2000] ^= 0x01;
+
+    const Case cases[] = {
+        { "ends before its information block", makeImage (1000, {}), "image not started: the image (1000 bytes) ends before" },
+        { "broken off after eight chunks", Bytes (whole.begin(), whole.begin() + 2048),
+          "image not started: fwLength says 750 words, the flash holds 512" },
+        { "a byte changed", wrongSum, "image not started: checksum says" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AmplifierModel model { EmulatorOptions {} };
+        send (model, asciiCommand ("SetFwStatus", { 0x00 }));
+        writeImage (model, c.written);
+
+        const auto done = send (model, asciiCommand ("SetFwStatus", { 0x01 }));
+        EXPECT_FALSE (done.updateCompleted);
+        EXPECT_EQ (done.trace.rfind (c.why, 0), 0u) << done.trace;
+        EXPECT_EQ (model.status(), AmplifierModel::updateMode);
+        EXPECT_EQ (model.fwVersion(), (std::array<uint8_t, 4> { 1, 12, 0, 0 }));
+
+        // A second, complete write is started.
+        writeImage (model, whole);
+        EXPECT_TRUE (send (model, asciiCommand ("SetFwStatus", { 0x01 })).updateCompleted);
+        EXPECT_EQ (model.status(), AmplifierModel::normalMode);
+        EXPECT_EQ (model.fwVersion(), (std::array<uint8_t, 4> { 2, 0, 0, 1 }));
+    }
 }
 
 TEST (EmulatorFlashWriting, ChunksAreRefusedOutsideUpdateModeOrOutOfOrderOrWithABadSum)
@@ -385,6 +424,78 @@ TEST (EmulatorFaults, NoisePrecedesEveryReplyAndNeverFakesTheAwaitedAnswer)
     const auto serial = send (model, emptyFrame (9, 0x02, 0x23));
     ASSERT_EQ (serial.packets.size(), 7u);
     EXPECT_EQ (serial.packets[3][2], 9);
+}
+
+TEST (EmulatorFaults, AcknowledgementFaultsSurroundTheRealAnswerOfTheirChunkOnly)
+{
+    const auto image = makeImage (1000);
+    const auto ack = retWriteFlash (512, 1);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (emulator::FaultOptions&)> set;
+        std::vector<Bytes> chunkTwo;   ///< the packets sent for chunk 2 (offset 512)
+    };
+
+    const std::vector<Case> cases {
+        { "duplicated", [] (emulator::FaultOptions& f) { f.duplicateAckChunks = { 2 }; },
+          { retWriteFlash (512, 1), retWriteFlash (512, 1) } },
+        { "stale before", [] (emulator::FaultOptions& f) { f.staleAckChunks = { 2 }; },
+          { retWriteFlash (256, 1), retWriteFlash (512, 1) } },
+        { "split", [] (emulator::FaultOptions& f) { f.splitReplies = true; },
+          { Bytes (ack.begin(), ack.begin() + 10), Bytes (ack.begin() + 10, ack.end()) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto options = optionsInUpdateMode();
+        c.set (options.faults);
+        AmplifierModel model { options };
+
+        for (uint32_t offset = 0; offset < 512; offset += 256)
+            send (model, writeFlashFrame (image, offset));
+
+        EXPECT_EQ (send (model, writeFlashFrame (image, 512)).packets, c.chunkTwo);
+
+        if (c.what != std::string ("split"))
+        {
+            EXPECT_EQ (send (model, writeFlashFrame (image, 768)).packets, std::vector<Bytes> { retWriteFlash (768, 1) });
+        }
+    }
+}
+
+TEST (EmulatorFaults, ChatterReplacesOneChunksAnswerAndFloodPrecedesEveryBootloaderReply)
+{
+    auto options = optionsInUpdateMode();
+    options.faults.chatterAtChunk = 1;
+    options.faults.identifyFlood = 3;
+    AmplifierModel model { options };
+    const auto image = makeImage (600);
+    const auto identify = textFrame (0, 0x03, 0x12, std::string ("\x4F\x47\x01\x00", 4));
+
+    Bytes flood;
+
+    for (int i = 0; i < 3; ++i)
+        flood.insert (flood.end(), identify.begin(), identify.end());
+
+    const auto first = send (model, writeFlashFrame (image, 0));
+    EXPECT_EQ (first.packets, (std::vector<Bytes> { flood, retWriteFlash (0, 1) }));
+
+    const auto chattered = send (model, writeFlashFrame (image, 256));
+    EXPECT_TRUE (chattered.startChatter);
+    EXPECT_TRUE (chattered.packets.empty());
+    EXPECT_EQ (model.chatterMessage(), asciiCommand ("RetFwStatus", { 0x00 }));
+    EXPECT_EQ (model.flash().contents().size(), 256u) << "the chattered chunk is not stored";
+
+    // Once only: the resend is answered.
+    const auto again = send (model, writeFlashFrame (image, 256));
+    EXPECT_FALSE (again.startChatter);
+    EXPECT_EQ (again.packets.back(), retWriteFlash (256, 1));
+
+    // Numbered answers are not flooded.
+    EXPECT_EQ (send (model, emptyFrame (4, 0x02, 0x23)).packets.size(), 1u);
 }
 
 //==============================================================================

@@ -64,6 +64,28 @@ TEST (EmulatorCommandLine, EveryOptionIsTaken)
     EXPECT_EQ (o.faults.unplugAtChunk, 9);
 }
 
+TEST (EmulatorCommandLine, AcknowledgementAndFloodFaultsAreParsed)
+{
+    const auto parsed = parseCommandLine ({ "--dir", "d", "--refuse-chunk-twice", "4", "--drop-ack", "0", "--drop-ack", "11",
+                                            "--duplicate-ack", "2", "--stale-ack", "3", "--split-replies",
+                                            "--chatter-at-chunk", "6", "--flood-identify", "150" });
+    ASSERT_EQ (parsed.error, "");
+    const auto& f = parsed.options.faults;
+    EXPECT_EQ (f.refuseChunkTwice, (std::set<int> { 4 }));
+    EXPECT_EQ (f.dropAckChunks, (std::set<int> { 0, 11 }));
+    EXPECT_EQ (f.duplicateAckChunks, (std::set<int> { 2 }));
+    EXPECT_EQ (f.staleAckChunks, (std::set<int> { 3 }));
+    EXPECT_TRUE (f.splitReplies);
+    EXPECT_EQ (f.chatterAtChunk, 6);
+    EXPECT_EQ (f.identifyFlood, 150);
+
+    // Chunk 0 has no previous chunk; a flood needs at least one message.
+    for (const auto& bad : { std::vector<std::string> { "--dir", "d", "--stale-ack", "0" },
+                             std::vector<std::string> { "--dir", "d", "--flood-identify", "0" },
+                             std::vector<std::string> { "--dir", "d", "--chatter-at-chunk", "-1" } })
+        EXPECT_NE (parseCommandLine (bad).error, "") << bad[2];
+}
+
 TEST (EmulatorCommandLine, IdentityAcceptsHexWithOrWithoutSpaces)
 {
     for (const char* text : { "4F470100", "4F 47 01 00", "4f470100" })

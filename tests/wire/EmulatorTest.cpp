@@ -314,7 +314,7 @@ TEST (EmulatorProcess, AnswersBootloaderAndNumberedRequestsByteForByte)
 TEST (EmulatorProcess, CompleteUpdateReenumeratesAndSavesTheImage)
 {
     EmulatorProcess emulator ({});
-    const auto image = makeImage (1000);
+    const auto image = makeCheckedImage (1200);
 
     {
         Connection link (emulator);

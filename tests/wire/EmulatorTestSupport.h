@@ -102,6 +102,31 @@ inline Bytes makeImage (size_t n, const Bytes& version = { 1, 13, 0, 189 })
     return image;
 }
 
+/** A test image like makeImage (n >= 1116) whose information block at 1024 holds the
+    image's true fwLength (whole 32-bit words) and checksum (sum of its little-endian words
+    outside the block's 23 words), as a bootloader checks before it starts an image. */
+inline Bytes makeCheckedImage (size_t n, const Bytes& version = { 1, 13, 0, 189 })
+{
+    auto image = makeImage (n, version);
+    auto put = [&image] (size_t at, uint32_t value)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            image[at + i] = static_cast<uint8_t> (value >> (8 * i));
+    };
+
+    put (1036, static_cast<uint32_t> (n / 4));
+    put (1040, 0);
+    uint32_t sum = 0;
+
+    for (size_t word = 0; word < n / 4; ++word)
+        if (word < 1024 / 4 || word >= (1024 + 92) / 4)
+            sum += static_cast<uint32_t> (image[4 * word]) | static_cast<uint32_t> (image[4 * word + 1]) << 8
+                 | static_cast<uint32_t> (image[4 * word + 2]) << 16 | static_cast<uint32_t> (image[4 * word + 3]) << 24;
+
+    put (1040, sum);
+    return image;
+}
+
 /** A numbered frame without payload: F0 01 index 00 kind command F7. */
 inline Bytes emptyFrame (uint8_t index, uint8_t kind, uint8_t command)
 {

@@ -32,7 +32,7 @@ uint32_t wordAt (const std::vector<uint8_t>& image, size_t offset)
 //==============================================================================
 TEST (FirmwareImageLoading, AFileIsLoadedWhole)
 {
-    for (const size_t size : { size_t { 0 }, size_t { 1 }, size_t { 1001 } })
+    for (const size_t size : { size_t { 1 }, size_t { 1001 } })
     {
         SCOPED_TRACE (size);
         std::vector<uint8_t> bytes (size);
@@ -57,9 +57,10 @@ TEST (FirmwareImageLoading, AFileIsLoadedWhole)
 TEST (FirmwareImageLoading, UnusableFilesAreRefusedAndLeaveNothingLoaded)
 {
     const auto large = temporaryPath ("orvik-image-large.bin");
-    {
-        std::ofstream file (large, std::ios::binary | std::ios::trunc);
-    }
+    const auto empty = temporaryPath ("orvik-image-empty.bin");
+
+    for (const auto& path : { large, empty })
+        std::ofstream file (path, std::ios::binary | std::ios::trunc);
 
     struct Case
     {
@@ -72,6 +73,7 @@ TEST (FirmwareImageLoading, UnusableFilesAreRefusedAndLeaveNothingLoaded)
     std::vector<Case> cases {
         { "missing", "/nonexistent/orvik.bin", 0, FirmwareImage::LoadResult::cannotOpen },
         { "2^28 bytes", large, std::uintmax_t { 1 } << 28, FirmwareImage::LoadResult::tooLarge },
+        { "empty", empty, 0, FirmwareImage::LoadResult::empty },
     };
 
     const std::string shortFile = "/sys/devices/system/cpu/online";
@@ -93,6 +95,7 @@ TEST (FirmwareImageLoading, UnusableFilesAreRefusedAndLeaveNothingLoaded)
     }
 
     std::remove (large.c_str());
+    std::remove (empty.c_str());
 }
 
 //==============================================================================

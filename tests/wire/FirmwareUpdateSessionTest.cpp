@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <set>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +24,10 @@ struct FakeBootloader
     bootloader::FwInfo info;
     std::vector<uint8_t> acks;           ///< write status per WriteFlash received; 1 after the list
     std::vector<Bytes> beforeEachAck;    ///< sent ahead of every acknowledgement
+    std::set<int> silentAt;              ///< WriteFlash numbers (from 0) left without acknowledgement
+    std::set<int> duplicateAt;           ///< WriteFlash numbers acknowledged twice
+    bool staleBeforeEachAck = false;     ///< repeat the previous chunk's acknowledgement first
+    std::function<void (ScriptedDevice&)> onSilence; ///< called instead of an acknowledgement
     std::vector<uint8_t> flash;
     std::vector<uint8_t> statusWrites;
     int writeFlashCount = 0;
@@ -61,12 +69,28 @@ struct FakeBootloader
 
         std::copy (block, block + 256, flash.begin() + static_cast<std::ptrdiff_t> (offset));
 
-        const auto index = static_cast<size_t> (writeFlashCount++);
+        const auto number = writeFlashCount++;
+        const auto index = static_cast<size_t> (number);
+
+        if (silentAt.count (number) != 0)
+        {
+            if (onSilence)
+                onSilence (device);
+
+            return;
+        }
 
         for (auto& message : beforeEachAck)
             device.deliver (message);
 
-        device.deliver (writeFlashReply (index < acks.size() ? acks[index] : 1));
+        if (staleBeforeEachAck && offset >= 256)
+            device.deliver (writeFlashReply (1, static_cast<uint32_t> (offset - 256)));
+
+        const auto ack = writeFlashReply (index < acks.size() ? acks[index] : 1, static_cast<uint32_t> (offset));
+        device.deliver (ack);
+
+        if (duplicateAt.count (number) != 0)
+            device.deliver (ack);
     }
 };
 
@@ -104,12 +128,15 @@ struct Harness
     bool runQuietly (FirmwareUpdateSession& session)
     {
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const auto result = session.run (&device);
+        errors = testing::internal::GetCapturedStderr();
         output = testing::internal::GetCapturedStdout();
         return result;
     }
 
     std::string output;
+    std::string errors;   ///< what the run wrote to standard error
 };
 
 std::string writeTemporaryFile (const std::string& name, const std::vector<uint8_t>& bytes)
@@ -205,16 +232,17 @@ TEST (FirmwareUpdate, AStatusOtherThanOneSkipsTheSwitchToUpdateMode)
     EXPECT_EQ (h.output.find ("Set FW Status as 0"), std::string::npos);
 }
 
-TEST (FirmwareUpdate, AnEmptyImageSendsNoChunkAndStillSucceeds)
+TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15AndStatusOneIsNotWritten)
 {
     Harness h;
     FirmwareUpdateSession session (nullptr, 0);
     h.prepare (session);
 
-    ASSERT_TRUE (h.runQuietly (session));
+    EXPECT_FALSE (h.runQuietly (session));
+    EXPECT_EQ (session.errorCode, 15);
     EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
-    EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0, 1 }));
-    EXPECT_TRUE (h.progress.empty());
+    EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
+    EXPECT_EQ (h.errors, "Firmware image is empty\n");
 }
 
 TEST (FirmwareUpdate, ARefusedChunkIsSentExactlyOnceMore)
@@ -293,6 +321,7 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
         std::function<void (Harness&, FirmwareUpdateSession&)> setUp;
         int32_t expectedCode;
         int statusWritesOfOne;
+        const char* errorLine;
     };
 
     auto refuse = [] (const char* name)
@@ -304,28 +333,30 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
     };
 
     const std::vector<Case> cases {
-        { "status not read", refuse ("GetFwStatus"), 11, 0 },
+        { "status not read", refuse ("GetFwStatus"), 11, 0, "GetFwStatus failed: the request could not be sent\n" },
         { "status 0 not written",
           [] (Harness& h, FirmwareUpdateSession&)
           {
               h.device.refuseSend = [] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == 0; };
           },
-          12, 0 },
+          12, 0, "SetFwStatus 0 failed: the request could not be sent\n" },
         { "status 1 not written",
           [] (Harness& h, FirmwareUpdateSession&)
           {
               h.device.refuseSend = [] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == 1; };
           },
-          12, 0 },
+          12, 0, "SetFwStatus 1 failed: the request could not be sent\n" },
         { "device not back",
           [] (Harness& h, FirmwareUpdateSession& s)
           {
               h.device.openResult = false;
               s.setModeSwitchedCallback (qm::reopenDevice);
           },
-          13, 0 },
-        { "information not read", refuse ("GetFwInfo"), 14, 0 },
-        { "chunk not sent", refuse ("WriteFlash"), 16, 0 },
+          13, 0, "SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode\n" },
+        { "information not read", refuse ("GetFwInfo"), 14, 0, "GetFwInfo failed: the request could not be sent\n" },
+        { "chunk not sent", refuse ("WriteFlash"), 16, 0,
+          "Failed to write chunk @0x00000000 on the first attempt: the frame could not be sent, "
+          "0 stale acknowledgements skipped\n" },
     };
 
     for (auto& c : cases)
@@ -340,6 +371,7 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
         EXPECT_FALSE (h.runQuietly (session));
         EXPECT_EQ (session.errorCode, c.expectedCode);
         EXPECT_EQ (std::count (h.amplifier.statusWrites.begin(), h.amplifier.statusWrites.end(), 1), c.statusWritesOfOne);
+        EXPECT_EQ (h.errors, c.errorLine);
     }
 }
 
@@ -382,7 +414,8 @@ TEST (FirmwareUpdate, ADoneCallbackResultIsIgnoredAndItIsCalledOnlyOnSuccess)
     auto done = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return false; };
 
     Harness good;
-    FirmwareUpdateSession ok (nullptr, 0);
+    const auto image = testImage (10);
+    FirmwareUpdateSession ok (image.data(), 10);
     good.prepare (ok);
     ok.setDoneCallback (done);
     EXPECT_TRUE (good.runQuietly (ok));
@@ -390,7 +423,6 @@ TEST (FirmwareUpdate, ADoneCallbackResultIsIgnoredAndItIsCalledOnlyOnSuccess)
 
     Harness bad;
     bad.amplifier.acks = { 0, 0 };
-    const auto image = testImage (10);
     FirmwareUpdateSession failing (image.data(), 10);
     bad.prepare (failing);
     failing.setDoneCallback (done);
@@ -428,6 +460,7 @@ TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsWritt
     std::vector<std::pair<const char*, std::string>> cases {
         { "missing", "/nonexistent/orvik/firmware.bin" },
         { "2^28 bytes", large },
+        { "empty", writeTemporaryFile ("orvik-update-empty.bin", {}) },
     };
 
     // A sysfs file claims 4096 bytes but yields only a few: a real short read.
@@ -443,16 +476,130 @@ TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsWritt
         FirmwareUpdateSession session (c.second);
         h.prepare (session);
 
-        testing::internal::CaptureStderr();
         EXPECT_FALSE (h.runQuietly (session));
-        const auto errors = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ (session.errorCode, 15);
-        EXPECT_NE (errors.find (c.second), std::string::npos);
+        EXPECT_NE (h.errors.find (c.second), std::string::npos);
         EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
         EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
         EXPECT_EQ (session.imageData, nullptr);
     }
 
     std::remove (large.c_str());
+}
+
+//==============================================================================
+// An acknowledgement belongs to the chunk whose offset it echoes.
+TEST (FirmwareUpdateAcknowledgements, AcknowledgementsOfOtherChunksNeverCountForTheCurrentOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (FakeBootloader&)> setUp;
+        bool succeeds;
+        int writeFlashSent;
+        const char* errorLine;
+    };
+
+    const std::vector<Case> cases {
+        { "a duplicated acknowledgement is skipped by the next chunk",
+          [] (FakeBootloader& a) { a.duplicateAt = { 0, 2 }; }, true, 4, "" },
+        { "a stale acknowledgement before each real one is skipped",
+          [] (FakeBootloader& a) { a.staleBeforeEachAck = true; }, true, 4, "" },
+        { "a stale acceptance cannot pass a refused chunk",
+          [] (FakeBootloader& a)
+          {
+              a.staleBeforeEachAck = true;
+              a.acks = { 1, 1, 0, 0 };
+          },
+          false, 4,
+          "Failed to write chunk @0x00000200 on the resend after a refusal: last status 0, "
+          "2 stale acknowledgements skipped\n" },
+        { "a duplicated refusal echoes the same chunk, so it answers the resend: a clear failure",
+          [] (FakeBootloader& a)
+          {
+              a.acks = { 1, 0, 1 };
+              a.duplicateAt = { 1 };
+          },
+          false, 3,
+          "Failed to write chunk @0x00000100 on the resend after a refusal: last status 0, "
+          "0 stale acknowledgements skipped\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        c.setUp (h.amplifier);
+        const auto image = testImage (1000);
+        FirmwareUpdateSession session (image.data(), 1000);
+        h.prepare (session);
+        session.ackWaitLimits = { 200, 1000 };
+
+        EXPECT_EQ (h.runQuietly (session), c.succeeds);
+        EXPECT_EQ (h.device.countSent ("WriteFlash"), c.writeFlashSent);
+        EXPECT_EQ (h.errors, c.errorLine);
+
+        if (c.succeeds)
+            EXPECT_TRUE (std::equal (image.begin(), image.end(), h.amplifier.flash.begin()));
+        else
+            EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
+    }
+}
+
+TEST (FirmwareUpdateAcknowledgements, AMissingAcknowledgementFailsTheChunkAfterTheMessageTimeout)
+{
+    Harness h;
+    h.amplifier.silentAt = { 2 };
+    const auto image = testImage (1000);
+    FirmwareUpdateSession session (image.data(), 1000);
+    h.prepare (session);
+    session.ackWaitLimits = { 100, 5000 };
+
+    EXPECT_FALSE (h.runQuietly (session));
+    EXPECT_EQ (session.errorCode, 16);
+    EXPECT_EQ (h.errors, "Failed to write chunk @0x00000200 on the first attempt: no reply within 100 ms, "
+                         "0 stale acknowledgements skipped\n");
+    EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
+}
+
+TEST (FirmwareUpdateAcknowledgements, AnAmplifierThatKeepsChatteringCannotHoldTheWaitBeyondItsBound)
+{
+    Harness h;
+    std::atomic<bool> chatter { false };
+    std::thread chatterer;
+    h.amplifier.silentAt = { 1 };
+    h.amplifier.onSilence = [&] (ScriptedDevice& device)
+    {
+        // Another message every 10 ms, each well within the 100 ms a single read may take.
+        chatter = true;
+        chatterer = std::thread ([&device, &chatter]
+        {
+            while (chatter)
+            {
+                device.deliver (asciiMessage ("RetFwStatus", { 0 }));
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        });
+    };
+
+    const auto image = testImage (1000);
+    FirmwareUpdateSession session (image.data(), 1000);
+    h.prepare (session);
+    session.ackWaitLimits = { 100, 500 };
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = h.runQuietly (session);
+    const auto took = std::chrono::steady_clock::now() - started;
+    chatter = false;
+
+    if (chatterer.joinable())
+        chatterer.join();
+
+    EXPECT_FALSE (result);
+    EXPECT_EQ (session.errorCode, 16);
+    EXPECT_GE (took, std::chrono::milliseconds (500));
+    EXPECT_LT (took, std::chrono::milliseconds (3000));
+    EXPECT_EQ (h.errors, "Failed to write chunk @0x00000100 on the first attempt: no reply within 500 ms, "
+                         "0 stale acknowledgements skipped\n");
 }

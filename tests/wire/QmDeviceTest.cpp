@@ -131,19 +131,23 @@ TEST (ReplySlots, AReaderWaitingOnASlotGetsAMessageDeliveredLater)
     EXPECT_EQ (Bytes (buffer, buffer + length), frame);
 }
 
-TEST (ReplySlots, AMessageLongerThanTheReadersBufferIsDroppedNotCut)
+TEST (ReplySlots, AMessageLongerThanTheReadersBufferIsDroppedNotCutAndTheReadGoesOn)
 {
     DeviceWithoutTransport device;
     deliver (device, asciiMessage ("RetFwInfo", Bytes (100, 0x11)));
     deliver (device, asciiMessage ("RetFwStatus", { 0x01 }));
 
-    uint8_t buffer[32] = {};
-    uint8_t guard[8] = { 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA };
-    EXPECT_EQ (device.read (0, buffer, sizeof (buffer), 100), -1);
-    EXPECT_EQ (guard[0], 0xAA);
+    struct
+    {
+        uint8_t buffer[32] = {};
+        uint8_t guard[8] = { 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA };
+    } memory;
 
-    // The next message is still there and fits.
-    EXPECT_EQ (device.read (0, buffer, sizeof (buffer), 100), 14);
+    // The long one is passed over; the read returns the next message, which fits.
+    ASSERT_EQ (device.read (0, memory.buffer, sizeof (memory.buffer), 100), 14);
+    EXPECT_EQ (Bytes (memory.buffer, memory.buffer + 14), asciiMessage ("RetFwStatus", { 0x01 }));
+    EXPECT_EQ (memory.guard[0], 0xAA);
+    EXPECT_EQ (device.read (0, memory.buffer, sizeof (memory.buffer), 100), -1);
 }
 
 //==============================================================================

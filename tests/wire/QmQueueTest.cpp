@@ -1,9 +1,11 @@
-// The reply queue behind each slot: order, growth, reuse of its buffers.
+// The reply queue behind each slot: order, growth, reuse of its buffers, its bound.
 
 #include "device/QmQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -81,4 +83,70 @@ TEST (ReplyQueue, AnEmptyMessageIsAMessageAndANullOutputReadsNothing)
     uint8_t out[4];
     EXPECT_EQ (queue.pop (out, sizeof (out), 10), 0);
     EXPECT_EQ (queue.size(), 0u);
+}
+
+//==============================================================================
+TEST (ReplyQueueBound, AFullQueueDropsItsOldestMessagesAndCountsThem)
+{
+    qmhw::QmQueue queue;
+    const auto total = static_cast<int> (qmhw::QmQueue::capacity) + 37;
+
+    for (int i = 0; i < total; ++i)
+        queue.push (message (i, 3).data(), 3);
+
+    EXPECT_EQ (queue.size(), qmhw::QmQueue::capacity);
+    EXPECT_EQ (queue.droppedOldestCount(), 37u);
+
+    // The newest messages are kept, in their order.
+    std::vector<uint8_t> out;
+
+    for (int i = 37; i < total; ++i)
+    {
+        ASSERT_EQ (popInto (queue, out), 3);
+        EXPECT_EQ (out, message (i, 3));
+    }
+
+    EXPECT_EQ (popInto (queue, out), -1);
+}
+
+TEST (ReplyQueueBound, AMessageTooLongForTheReaderIsSkippedAndTheReadGoesOn)
+{
+    struct Case
+    {
+        const char* what;
+        bool laterMessage;   ///< a fitting message arrives during the wait
+        int expected;
+    };
+
+    for (const auto& c : { Case { "a fitting message follows", true, 5 },
+                           Case { "nothing follows", false, -1 } })
+    {
+        SCOPED_TRACE (c.what);
+        qmhw::QmQueue queue;
+        queue.push (message (1, 40).data(), 40);
+        queue.push (message (2, 41).data(), 41);
+
+        std::thread late ([&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+            if (c.laterMessage)
+                queue.push (message (3, 5).data(), 5);
+        });
+
+        uint8_t out[16] = {};
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ (queue.pop (out, sizeof (out), 400), c.expected);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        late.join();
+
+        EXPECT_EQ (queue.droppedOversizedCount(), 2u);
+        // The wait is one wait: dropping does not start it afresh.
+        EXPECT_LT (waited, std::chrono::milliseconds (1000));
+
+        if (c.laterMessage)
+        {
+            EXPECT_EQ (out[4], 3);
+        }
+    }
 }

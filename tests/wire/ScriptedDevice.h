@@ -56,10 +56,13 @@ inline Bytes battStatusReply (const bootloader::BattStatus& status)
     return recordReply ("RetBattStatus", record, bootloader::BattStatus::size);
 }
 
-/** "RetWriteFlash", four offset bytes that nobody checks, the write status. */
-inline Bytes writeFlashReply (uint8_t status)
+/** "RetWriteFlash", the acknowledged chunk's byte offset in four seven-bit groups, the
+    write status. */
+inline Bytes writeFlashReply (uint8_t status, uint32_t offset = 0)
 {
-    return asciiMessage ("RetWriteFlash", { 0, 0, 0, 0, status });
+    return asciiMessage ("RetWriteFlash", { static_cast<uint8_t> (offset & 0x7F), static_cast<uint8_t> ((offset >> 7) & 0x7F),
+                                            static_cast<uint8_t> ((offset >> 14) & 0x7F),
+                                            static_cast<uint8_t> ((offset >> 21) & 0x7F), status });
 }
 
 inline bool startsWithName (const Bytes& message, const std::string& name)

@@ -103,20 +103,29 @@ void AmplifierModel::setStatus (uint8_t value, Reaction& reaction)
     if (value == updateMode)
     {
         // The bootloader takes over the USB port: the amplifier re-enumerates.
-        chunksSinceUpdateMode = 0;
         nextOffset = 0;
         reaction.plug = Reaction::Plug::reenumerate;
     }
-    else if (value == normalMode && chunksSinceUpdateMode > 0)
+    else if (value == normalMode && imagePending)
     {
+        // Like a real bootloader, start only an image that is whole and sound; otherwise stay
+        // in update mode with the old version, so a broken update can be run again.
+        const auto problem = flash_.imageProblem();
+
+        if (! problem.empty())
+        {
+            reaction.trace = "image not started: " + problem;
+            status_ = updateMode;
+            return;
+        }
+
         // Back to the application: the new image is now the installed firmware.
         const auto& image = flash_.contents();
 
-        if (image.size() >= static_cast<size_t> (EmulatedFlash::fwVersionOffset + 4))
-            for (size_t i = 0; i < 4; ++i)
-                info.fwVersion[i] = image[static_cast<size_t> (EmulatedFlash::fwVersionOffset) + i];
+        for (size_t i = 0; i < 4; ++i)
+            info.fwVersion[i] = image[static_cast<size_t> (EmulatedFlash::fwVersionOffset) + i];
 
-        chunksSinceUpdateMode = 0;
+        imagePending = false;
         reaction.updateCompleted = true;
     }
 
@@ -132,7 +141,17 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
 
     if (faults.unplugAtChunk && alignedChunk && chunk == *faults.unplugAtChunk)
     {
+        // Once: plugged in again, the amplifier takes the chunk like any other.
+        faults.unplugAtChunk.reset();
         reaction.plug = Reaction::Plug::unplugForGood;
+        return reaction;
+    }
+
+    if (faults.chatterAtChunk && alignedChunk && chunk == *faults.chatterAtChunk)
+    {
+        // Once: the chunk is neither stored nor answered, only chattered at.
+        faults.chatterAtChunk.reset();
+        reaction.startChatter = true;
         return reaction;
     }
 
@@ -153,6 +172,12 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
     if (accepted && faults.refuseChunkOnce.count (chunk) != 0 && refusedOnce.insert (chunk).second)
         accepted = false;
 
+    if (accepted && faults.refuseChunkTwice.count (chunk) != 0 && refusals[chunk] < 2)
+    {
+        ++refusals[chunk];
+        accepted = false;
+    }
+
     if (accepted)
     {
         if (request.offset == 0)
@@ -160,11 +185,29 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
 
         flash_.writeChunk (request.offset, request.block.data(), EmulatedFlash::chunkSize);
         nextOffset = request.offset + EmulatedFlash::chunkSize;
-        ++chunksSinceUpdateMode;
+        imagePending = true;
     }
 
-    addReply (reaction, ReplyKind::retWriteFlash, 0,
-              bootloaderwire::retWriteFlash (request.offsetGroups, accepted ? 1 : 0));
+    // Lost on its way back: the chunk was handled, but the updater hears nothing.
+    if (alignedChunk && faults.dropAckChunks.erase (chunk) != 0)
+        return reaction;
+
+    // A late acceptance of the previous chunk, sent ahead of this chunk's own answer.
+    if (alignedChunk && chunk > 0 && faults.staleAckChunks.count (chunk) != 0)
+    {
+        const auto previous = request.offset - EmulatedFlash::chunkSize;
+        const std::array<uint8_t, 4> groups { static_cast<uint8_t> (previous & 0x7F), static_cast<uint8_t> ((previous >> 7) & 0x7F),
+                                              static_cast<uint8_t> ((previous >> 14) & 0x7F),
+                                              static_cast<uint8_t> ((previous >> 21) & 0x7F) };
+        reaction.packets.push_back (bootloaderwire::retWriteFlash (groups, 1));
+    }
+
+    const auto ack = bootloaderwire::retWriteFlash (request.offsetGroups, accepted ? 1 : 0);
+    addReply (reaction, ReplyKind::retWriteFlash, 0, ack);
+
+    if (reaction.hasReply && alignedChunk && faults.duplicateAckChunks.count (chunk) != 0)
+        reaction.packets.push_back (ack);
+
     return reaction;
 }
 
@@ -240,13 +283,43 @@ void AmplifierModel::addReply (Reaction& reaction, ReplyKind kind, uint8_t slot,
     if (faults.dropReplyOnce.erase (kind) != 0)
         return;
 
+    const auto isBootloaderReply = kind == ReplyKind::retFwStatus || kind == ReplyKind::retFwInfo
+                                || kind == ReplyKind::retBattStatus || kind == ReplyKind::retWriteFlash;
+
+    // Identify answers addressed to the default slot, where bootloader replies queue up too.
+    // All in one packet, as a driver hands over what piled up: separate packets would only
+    // overrun the socket, and the flood is meant for the updater's queue.
+    if (isBootloaderReply && faults.identifyFlood > 0)
+    {
+        const auto answer = numberedAnswer (0, kindIdentifyAnswer, commandIdentify, options.identity.data(),
+                                            static_cast<int> (options.identity.size()));
+        Bytes flood;
+        flood.reserve (answer.size() * static_cast<size_t> (faults.identifyFlood));
+
+        for (int i = 0; i < faults.identifyFlood; ++i)
+            flood.insert (flood.end(), answer.begin(), answer.end());
+
+        reaction.packets.push_back (std::move (flood));
+    }
+
     addReply (reaction, slot, std::move (reply), kind == ReplyKind::retFwStatus);
+
+    // The identify answer itself is never split: discovery takes each packet as it comes.
+    if (faults.splitReplies && reaction.packets.back().size() >= 2)
+    {
+        auto& whole = reaction.packets.back();
+        const auto half = static_cast<std::ptrdiff_t> (whole.size() / 2);
+        Bytes second (whole.begin() + half, whole.end());
+        whole.resize (static_cast<size_t> (half));
+        reaction.packets.push_back (std::move (second));
+    }
 }
 
 void AmplifierModel::addReply (Reaction& reaction, uint8_t slot, Bytes reply, bool isFwStatus)
 {
     if (faults.noise)
-        reaction.packets = NoiseGenerator::packetsBefore (slot, isFwStatus, status_);
+        for (auto& packet : NoiseGenerator::packetsBefore (slot, isFwStatus, status_))
+            reaction.packets.push_back (std::move (packet));
 
     reaction.packets.push_back (std::move (reply));
     reaction.hasReply = true;

@@ -4,8 +4,10 @@
 #include "tools/emulator/EmulatedFlash.h"
 #include "tools/emulator/EmulatorOptions.h"
 
+#include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace emulator
@@ -25,6 +27,8 @@ struct Reaction
     bool hasReply = false;       ///< true when packets end with a reply (the latency applies)
     Plug plug = Plug::stay;
     bool updateCompleted = false; ///< a new image was completed: save the flash now
+    bool startChatter = false;    ///< send chatterMessage() again and again until the next message
+    std::string trace;            ///< a note for the trace (why an image was not started), if any
 };
 
 /** The amplifier's behaviour: its bootloader, its numbered requests and its injected faults.
@@ -46,6 +50,9 @@ public:
     /** The Bluetooth module was flashed with version and restarted: the information record
         shows the new version and the amplifier is back in normal mode. */
     void bluetoothModuleRestarted (const std::string& version);
+
+    /** One of the messages sent over and over by --chatter-at-chunk: a "RetFwStatus". */
+    Bytes chatterMessage() const { return bootloaderwire::retFwStatus (status_); }
 
     /** The Bluetooth module was flashed but not restarted: only the version changes. */
     void bluetoothModuleFlashed (const std::string& version) { info.btVersion = version; }
@@ -69,11 +76,12 @@ private:
     const EmulatorOptions options;
     FaultOptions faults;            ///< a copy: the once-only faults are used up
     std::set<int> refusedOnce;      ///< chunks already refused by --refuse-chunk
+    std::map<int, int> refusals;    ///< attempts refused so far by --refuse-chunk-twice
 
     uint8_t status_;
     FwInfoValues info;
     EmulatedFlash flash_;
     uint32_t nextOffset = 0;        ///< where the next chunk of the image must go
-    int chunksSinceUpdateMode = 0;  ///< chunks accepted since the switch to update mode
+    bool imagePending = false;      ///< the flash was rewritten and its image not yet started
 };
 } // namespace emulator

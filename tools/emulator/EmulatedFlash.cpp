@@ -56,6 +56,35 @@ int32_t EmulatedFlash::imageChecksum() const noexcept
     return result;
 }
 
+std::string EmulatedFlash::imageProblem() const
+{
+    if (bytes.size() < static_cast<size_t> (infoBlockOffset + infoBlockSize))
+        return "the image (" + std::to_string (bytes.size()) + " bytes) ends before its information block";
+
+    auto fieldAt = [this] (size_t offset)
+    {
+        uint32_t value = 0;
+
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t> (bytes[offset + i]) << (8 * i);
+
+        int32_t result = 0;
+        std::memcpy (&result, &value, sizeof (result));
+        return result;
+    };
+
+    const auto fwLength = fieldAt (static_cast<size_t> (infoBlockOffset) + 12);
+    const auto checksum = fieldAt (static_cast<size_t> (infoBlockOffset) + 16);
+
+    if (fwLength != lengthInWords())
+        return "fwLength says " + std::to_string (fwLength) + " words, the flash holds " + std::to_string (lengthInWords());
+
+    if (checksum != imageChecksum())
+        return "checksum says " + std::to_string (checksum) + ", the flash sums to " + std::to_string (imageChecksum());
+
+    return {};
+}
+
 bool EmulatedFlash::saveTo (const std::string& path, std::string& error) const
 {
     const auto temporary = path + ".tmp" + std::to_string (::getpid());

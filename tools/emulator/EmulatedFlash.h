@@ -33,6 +33,11 @@ public:
     /** Sum of the image's little-endian 32-bit words, skipping the information block. */
     int32_t imageChecksum() const noexcept;
 
+    /** Why the bootloader would not start the image in flash: it ends before its information
+        block, or the block's fwLength or checksum does not match the flash. Empty when the
+        image is whole and sound. */
+    std::string imageProblem() const;
+
     /** Writes the contents to path (through a temporary file and a rename, so readers never
         see half a file). On failure returns false and sets error. */
     bool saveTo (const std::string& path, std::string& error) const;

@@ -269,12 +269,40 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
           } },
         { "--refuse-chunk", chunkNumber (faults.refuseChunkOnce) },
         { "--refuse-chunk-always", chunkNumber (faults.refuseChunkAlways) },
+        { "--refuse-chunk-twice", chunkNumber (faults.refuseChunkTwice) },
         { "--drop-reply", [&] (const std::string& value)
           {
               const auto kind = replyKindFromName (value);
               if (! kind)
                   return false;
               faults.dropReplyOnce.insert (*kind);
+              return true;
+          } },
+        { "--drop-ack", chunkNumber (faults.dropAckChunks) },
+        { "--duplicate-ack", chunkNumber (faults.duplicateAckChunks) },
+        { "--stale-ack", [&] (const std::string& value)
+          {
+              // Chunk 0 has no previous chunk whose acknowledgement could be repeated.
+              std::set<int> chunk;
+              if (! chunkNumber (chunk) (value) || *chunk.begin() == 0)
+                  return false;
+              faults.staleAckChunks.insert (*chunk.begin());
+              return true;
+          } },
+        { "--chatter-at-chunk", [&] (const std::string& value)
+          {
+              std::set<int> chunk;
+              if (! chunkNumber (chunk) (value))
+                  return false;
+              faults.chatterAtChunk = *chunk.begin();
+              return true;
+          } },
+        { "--flood-identify", [&] (const std::string& value)
+          {
+              long long parsed = 0;
+              if (! parseInteger (value, 1, 10000, parsed))
+                  return false;
+              faults.identifyFlood = static_cast<int> (parsed);
               return true;
           } },
         { "--unplug-at-chunk", [&] (const std::string& value)
@@ -298,6 +326,7 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
         { "--silent-probe", &faults.silentProbe },
         { "--bt-absent", &faults.bluetoothAbsent },
         { "--bt-refuse", &faults.bluetoothRefuse },
+        { "--split-replies", &faults.splitReplies },
     };
 
     for (size_t i = 0; i < arguments.size(); ++i)
@@ -393,18 +422,25 @@ const char* usageText()
            "  --split-sysex N           with --alsa: send every SysEx in events of at most N bytes\n"
            "  --refuse-chunk K          refuse chunk K once (repeatable)\n"
            "  --refuse-chunk-always K   refuse every attempt of chunk K (repeatable)\n"
+           "  --refuse-chunk-twice K    refuse the first two attempts of chunk K (repeatable)\n"
            "  --drop-reply NAME         swallow the first reply of that kind once: RetFwStatus,\n"
            "                            RetFwInfo, RetBattStatus, RetWriteFlash, name, serial, reset\n"
            "  --silent-bootloader       ignore all ASCII bootloader commands\n"
            "  --silent-frames           ignore numbered frames except the identify probe\n"
            "  --silent-bt-reset         ignore the Bluetooth-module factory reset\n"
            "  --noise                   send junk packets before every reply\n"
-           "  --unplug-at-chunk K       on receiving chunk K unplug without replying, for good\n"
+           "  --unplug-at-chunk K       on first receiving chunk K unplug without replying, for good\n"
            "  --silent-probe            ignore the identify probe (the amplifier is not found)\n"
            "  --bt-absent               no Bluetooth module endpoint in Bluetooth update mode\n"
            "  --bt-refuse               the Bluetooth module refuses every download\n"
            "  --bt-stop-at PERCENT      the Bluetooth module stops answering at PERCENT (0-100)\n"
            "  --bt-fail-code N          the Bluetooth module ends a good download with code N (not 0)\n"
+           "  --drop-ack K              store chunk K but swallow its first acknowledgement (repeatable)\n"
+           "  --duplicate-ack K         acknowledge chunk K twice (repeatable)\n"
+           "  --stale-ack K             before chunk K's acknowledgement, repeat chunk K-1's (K >= 1, repeatable)\n"
+           "  --split-replies           send every reply in two packets\n"
+           "  --chatter-at-chunk K      on chunk K, answer nothing but a RetFwStatus every 100 ms, once\n"
+           "  --flood-identify N        send N identify answers for slot 0, in one packet, before every bootloader reply\n"
            "\n"
            "SIGUSR1 unplugs, SIGUSR2 plugs, SIGTERM/SIGINT end the emulator.\n";
 }

@@ -206,6 +206,19 @@ void EmulatorRunner::handleTimers()
         return true;
     };
 
+    // Chatter goes on until the next message arrives (or the amplifier is unplugged).
+    if (chatterAt && *chatterAt <= now)
+    {
+        chatterAt = now + std::chrono::milliseconds (chatterIntervalMs);
+
+        if (server.isPlugged())
+        {
+            const auto message = model.chatterMessage();
+            tracer.sent (message.data(), message.size());
+            server.send (message.data(), static_cast<int> (message.size()));
+        }
+    }
+
     // Handled in time order, so --unplug-after 100 --plug-after 200 ends plugged.
     for (;;)
     {
@@ -232,7 +245,7 @@ int EmulatorRunner::nextTimeoutMs() const
 {
     std::optional<Clock::time_point> earliest;
 
-    for (const auto& timer : { plugAt, unplugAt, replugAt })
+    for (const auto& timer : { plugAt, unplugAt, replugAt, chatterAt })
         if (timer && (! earliest || *timer < *earliest))
             earliest = timer;
 
@@ -246,8 +259,15 @@ int EmulatorRunner::nextTimeoutMs() const
 void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
 {
     tracer.received (message.data(), message.size());
+    chatterAt.reset();
 
     const auto reaction = model.handleMessage (message.data(), static_cast<int> (message.size()));
+
+    if (! reaction.trace.empty())
+        tracer.note (reaction.trace);
+
+    if (reaction.startChatter)
+        chatterAt = Clock::now() + std::chrono::milliseconds (chatterIntervalMs);
 
     if (reaction.hasReply && options.latencyMs > 0)
         std::this_thread::sleep_for (std::chrono::milliseconds (options.latencyMs));

@@ -57,5 +57,9 @@ private:
     std::optional<Clock::time_point> plugAt;
     std::optional<Clock::time_point> unplugAt;
     std::optional<Clock::time_point> replugAt; ///< end of a re-enumeration
+    std::optional<Clock::time_point> chatterAt; ///< next message of --chatter-at-chunk
+
+    /** Milliseconds between two messages of --chatter-at-chunk. */
+    static constexpr int chatterIntervalMs = 100;
 };
 } // namespace emulator

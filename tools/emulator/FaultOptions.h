@@ -29,16 +29,23 @@ struct FaultOptions
 {
     std::set<int> refuseChunkOnce;          ///< refuse the first attempt of these chunks
     std::set<int> refuseChunkAlways;        ///< refuse every attempt of these chunks
+    std::set<int> refuseChunkTwice;         ///< refuse the first two attempts of these chunks (a failed update)
     std::set<ReplyKind> dropReplyOnce;      ///< swallow the first reply of these kinds
     bool silentBootloader = false;          ///< ignore every ASCII bootloader command
     bool silentFrames = false;              ///< ignore numbered frames except the identify probe
     bool silentBluetoothReset = false;      ///< ignore the Bluetooth-module factory reset only
     bool noise = false;                     ///< send junk packets before every reply
-    std::optional<int> unplugAtChunk;       ///< vanish for good on receiving this chunk
+    std::optional<int> unplugAtChunk;       ///< vanish for good on first receiving this chunk
     bool silentProbe = false;               ///< ignore the identify probe: the amplifier is not found
     bool bluetoothAbsent = false;           ///< the Bluetooth module never offers its endpoint
     bool bluetoothRefuse = false;           ///< the Bluetooth module refuses every download
     std::optional<int> bluetoothStopAtPercent; ///< the module stops answering at this percent
     std::optional<int32_t> bluetoothFailCode;  ///< the module ends a good download with this code
+    std::set<int> dropAckChunks;            ///< store these chunks but swallow their first acknowledgement
+    std::set<int> duplicateAckChunks;       ///< acknowledge these chunks twice
+    std::set<int> staleAckChunks;           ///< repeat the previous chunk's acknowledgement before these chunks' own
+    bool splitReplies = false;              ///< send every reply in two packets
+    std::optional<int> chatterAtChunk;      ///< on this chunk, answer nothing but endless other messages (once)
+    int identifyFlood = 0;                  ///< identify answers for the default slot sent (in one packet) before every bootloader reply
 };
 } // namespace emulator

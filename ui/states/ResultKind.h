@@ -4,7 +4,8 @@
 
     Failure codes (kind Failed, shown as "Error Code: N"):
     - 8 to 16: the MCU update session (update/FirmwareUpdateSession.h), e.g. 16 writing the flash failed;
-    - -2, -6 and the module's own codes: the Bluetooth module download (update/BleFirmwareUpdater.h);
+    - -2, -6, -7 (still busy after 30 s) and the module's own codes: the Bluetooth module download
+      (update/BleFirmwareUpdater.h);
       -3 / -65535: "ble_firmware.fw" gave no version or was refused; -4: Bluetooth update incomplete
       (its own title and advice);
     - -10 to -15: the Python step (ui/PythonInstaller.h), each with its own advice;

@@ -1,0 +1,64 @@
+#include "protocol/ReplyWait.h"
+
+#include "device/QmDevice.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace bootloader
+{
+std::string ReplyWaitOutcome::describeMissingReply() const
+{
+    if (received())
+        return {};
+
+    return "no reply within " + std::to_string (limitMs) + " ms";
+}
+
+ReplyWaitOutcome waitForReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer,
+                               const char* replyName, const ReplyFilter& filter, ReplyWaitLimits limits)
+{
+    using Clock = std::chrono::steady_clock;
+
+    ReplyWaitOutcome outcome;
+    const auto messageTimeoutMs = std::max (1, limits.messageTimeoutMs);
+    const auto wholeWaitMs = std::max (1, limits.wholeWaitMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds (wholeWaitMs);
+
+    for (;;)
+    {
+        const auto remainingMs = std::chrono::ceil<std::chrono::milliseconds> (deadline - Clock::now()).count();
+
+        if (remainingMs <= 0)
+        {
+            outcome.limitMs = wholeWaitMs;
+            return outcome;
+        }
+
+        // Never 0, which would wait without limit.
+        const auto waitMs = static_cast<int> (std::min<long long> (messageTimeoutMs, remainingMs));
+        const auto length = device.read (slot, replyBuffer.data(), bufferSize, waitMs);
+
+        if (length <= 0)
+        {
+            outcome.limitMs = waitMs == messageTimeoutMs ? messageTimeoutMs : wholeWaitMs;
+            return outcome;
+        }
+
+        if (! isReply (replyBuffer.data(), length, replyName))
+        {
+            ++outcome.otherMessages;
+            continue;
+        }
+
+        if (filter && ! filter (replyBuffer.data(), length))
+        {
+            ++outcome.staleReplies;
+            continue;
+        }
+
+        outcome.length = length;
+        return outcome;
+    }
+}
+} // namespace bootloader

@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes as an MCU image file: loading, the version reader and the
+// information block's length and checksum.
+
+#include "update/FirmwareImage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    // Loaded from a file, as --path does; a memory file costs no disk.
+    const auto fd = ::memfd_create ("orvik-image", MFD_CLOEXEC);
+
+    if (fd < 0)
+        return 0;
+
+    if (size > 0 && ::write (fd, data, size) != static_cast<ssize_t> (size))
+    {
+        ::close (fd);
+        return 0;
+    }
+
+    qm::FirmwareImage image;
+    const auto result = image.load ("/proc/self/fd/" + std::to_string (fd));
+    ::close (fd);
+
+    if (result == qm::FirmwareImage::LoadResult::loaded
+        && (image.size() != static_cast<int32_t> (size) || std::memcmp (image.data(), data, size) != 0))
+        std::abort();
+
+    if (result == qm::FirmwareImage::LoadResult::empty && size != 0)
+        std::abort();
+
+    const auto version = qm::FirmwareImage::readVersion (data, size);
+
+    if (version.empty() != (size < qm::FirmwareImage::versionOffset + 4))
+        std::abort();
+
+    (void) qm::FirmwareImage::checksum (data, size);
+    (void) qm::FirmwareImage::wordLength (size);
+    return 0;
+}

@@ -1,0 +1,139 @@
+// A virtual input port delivers whole packets only: a packet too long for it is dropped and
+// counted, an empty one is ignored, and only the end of the connection ends its reader.
+
+#include "device/VirtualMidiPorts.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class CollectingCallback final : public qmhw::MidiPortCallback
+{
+public:
+    void handleIncomingMidiMessage (qmhw::MidiInputPort*, const uint8_t* data, int length) override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        messages.emplace_back (data, data + length);
+        arrived.notify_all();
+    }
+
+    bool waitFor (size_t count)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        return arrived.wait_for (lock, std::chrono::seconds (5), [&] { return messages.size() >= count; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::vector<uint8_t>> messages;
+};
+
+/** One device-side input socket, listening at <folder>/in/Test. */
+struct InputSocket
+{
+    InputSocket()
+    {
+        char pattern[] = "/tmp/orvik-vports-XXXXXX";
+        folder = ::mkdtemp (pattern);
+        fs::create_directories (folder / "in");
+
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const auto path = (folder / "in" / "Test").string();
+        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+
+        listener = ::socket (AF_UNIX, SOCK_SEQPACKET, 0);
+        ::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address));
+        ::listen (listener, 4);
+    }
+
+    ~InputSocket()
+    {
+        if (connection >= 0)
+            ::close (connection);
+
+        ::close (listener);
+        std::error_code ignored;
+        fs::remove_all (folder, ignored);
+    }
+
+    void accept() { connection = ::accept (listener, nullptr, nullptr); }
+
+    void send (const std::vector<uint8_t>& packet)
+    {
+        // SOCK_SEQPACKET keeps each send one packet, also an empty one.
+        ASSERT_EQ (::send (connection, packet.data(), packet.size(), MSG_NOSIGNAL), static_cast<ssize_t> (packet.size()));
+    }
+
+    fs::path folder;
+    int listener = -1;
+    int connection = -1;
+};
+} // namespace
+
+TEST (VirtualMidiInput, DropsOverlongPacketsIgnoresEmptyOnesAndDeliversTheRestWhole)
+{
+    InputSocket device;
+    qmhw::VirtualMidiPorts ports (device.folder.string());
+    CollectingCallback callback;
+
+    auto input = ports.openInput (0, &callback);
+    ASSERT_NE (input, nullptr);
+    input->start();
+    device.accept();
+    ASSERT_GE (device.connection, 0);
+
+    const auto droppedBefore = qmhw::VirtualMidiPorts::truncatedPackets.load();
+    std::vector<uint8_t> overlong (qmhw::VirtualMidiPorts::maxPacketSize + 100, 0x11);
+    overlong.front() = 0xF0;
+    overlong.back() = 0xF7;
+    const std::vector<uint8_t> first { 0xF0, 0x01, 0xF7 }, second { 0xF0, 0x02, 0xF7 };
+
+    device.send (first);
+    device.send (overlong);
+    device.send ({});
+    device.send (second);
+
+    ASSERT_TRUE (callback.waitFor (2));
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+    std::lock_guard<std::mutex> lock (callback.mutex);
+    EXPECT_EQ (callback.messages, (std::vector<std::vector<uint8_t>> { first, second }));
+    EXPECT_EQ (qmhw::VirtualMidiPorts::truncatedPackets.load() - droppedBefore, 1u);
+}
+
+TEST (VirtualMidiInput, TheLastPacketsOfAHungUpDeviceStillArrive)
+{
+    InputSocket device;
+    qmhw::VirtualMidiPorts ports (device.folder.string());
+    CollectingCallback callback;
+
+    auto input = ports.openInput (0, &callback);
+    ASSERT_NE (input, nullptr);
+    input->start();
+    device.accept();
+
+    const std::vector<uint8_t> last { 0xF0, 0x03, 0xF7 };
+    device.send ({});
+    device.send (last);
+    ::close (device.connection);
+    device.connection = -1;
+
+    ASSERT_TRUE (callback.waitFor (1));
+    std::lock_guard<std::mutex> lock (callback.mutex);
+    EXPECT_EQ (callback.messages.front(), last);
+}
