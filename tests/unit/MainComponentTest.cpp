@@ -175,6 +175,31 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
     }
 }
 
+TEST_F (MainComponentTest, TheStatusBadgeLeavesTheNamePlateOfTheAmplifierFree)
+{
+    showResult (ResultKind::Failed, 16);
+    auto& badge = component->getBadgeButton();
+    ASSERT_TRUE (badge.isVisible());
+    const auto badgeArea = badge.getBounds();
+
+    // The picture alone, without the badge over it: its red name plate must lie elsewhere.
+    badge.setVisible (false);
+    const auto image = component->createComponentSnapshot (component->getLocalBounds(), false);
+    badge.setVisible (true);
+
+    const auto plateRed = [] (juce::Colour c) { return c.getRed() > 0xa0 && c.getGreen() < 0x40 && c.getBlue() < 0x40; };
+    int underBadge = 0, elsewhere = 0;
+    const auto hero = component->getHeroButton().getBounds();
+
+    for (int y = hero.getY(); y < hero.getBottom(); ++y)
+        for (int x = hero.getX(); x < hero.getRight(); ++x)
+            if (plateRed (image.getPixelAt (x, y)))
+                ++(badgeArea.contains (x, y) ? underBadge : elsewhere);
+
+    EXPECT_EQ (underBadge, 0);
+    EXPECT_GT (elsewhere, 150); // the plate is there, only not under the badge
+}
+
 TEST_F (MainComponentTest, TheActionButtonActsOnItsExactText)
 {
     struct ClickCase
