@@ -191,6 +191,42 @@ TEST (FirmwareUpdateProgressView, PlacesStatusBarAndHint)
     EXPECT_EQ (view.hintLabel.getBounds(), Bounds (40, 165, 295, 40));
 }
 
+TEST (FirmwareUpdateProgressView, DrawsTheFillAtThePercentageItWrites)
+{
+    // The status line and the fill come from the same value in the same frame: right after a
+    // jump (no time for any catching up), the stripes end one period past the written
+    // percentage of the 295-pixel bar, never behind it.
+    FirmwareUpdateProgressView view;
+    view.setBounds (0, 0, 375, 445);
+    constexpr int barX = 40, barWidth = 295, barMiddleRow = 122, stripePeriod = 10;
+
+    for (const double fraction : { 0.6, 0.23, 0.95, 0.05, 0.6 })
+    {
+        SCOPED_TRACE (fraction);
+        view.setProgress (fraction);
+
+        const auto written = view.statusLabel.getText().fromLastOccurrenceOf (" ", false, false).getIntValue();
+        const auto image = renderOnDarkBackground (view, "FirmwareUpdateProgressView-jump");
+
+        int lastRed = -1;
+        for (int x = barX; x < barX + barWidth; ++x)
+            if (image.getPixelAt (x, barMiddleRow) == juce::Colour (0xffe40009))
+                lastRed = x;
+
+        const int end = barX + barWidth * written / 100;
+        EXPECT_GE (lastRed, juce::jmin (end, barX + barWidth - 1)) << "fill behind the written " << written << "%";
+        EXPECT_LE (lastRed, end + stripePeriod + stripePeriod / 2) << "fill ahead of the written " << written << "%";
+
+        runMessageLoopFor (60); // the bar's own timer runs too; it must not change what is drawn
+        const auto later = renderOnDarkBackground (view, "FirmwareUpdateProgressView-later");
+        int lastRedLater = -1;
+        for (int x = barX; x < barX + barWidth; ++x)
+            if (later.getPixelAt (x, barMiddleRow) == juce::Colour (0xffe40009))
+                lastRedLater = x;
+        EXPECT_NEAR (lastRedLater, lastRed, stripePeriod);
+    }
+}
+
 TEST (PythonInstallInfoView, InvitesToClickProceed)
 {
     PythonInstallInfoView view;
