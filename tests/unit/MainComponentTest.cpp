@@ -200,6 +200,43 @@ TEST_F (MainComponentTest, TheStatusBadgeLeavesTheNamePlateOfTheAmplifierFree)
     EXPECT_GT (elsewhere, 150); // the plate is there, only not under the badge
 }
 
+TEST_F (MainComponentTest, TheToastNeverLeavesFragmentsOfTheLinksAroundIt)
+{
+    // On the initial screen and on a failure screen (its links lie at the same places).
+    for (const bool failure : { false, true })
+    {
+        SCOPED_TRACE (failure ? "failure screen" : "initial screen");
+        if (failure)
+            showResult (ResultKind::Failed, 16);
+
+        component->showToast ("Firmware updating failed!", 400);
+        runMessageLoopFor (250); // faded in
+        const auto& toast = component->getToast();
+        ASSERT_TRUE (toast.isVisible());
+
+        for (auto* link : { &initialView().troubleshootingButton, &initialView().productPageButton, &initialView().helpCenterButton })
+        {
+            if (! link->isVisible())
+                continue;
+
+            const auto area = component->getLocalArea (link, link->getLocalBounds());
+            EXPECT_FLOAT_EQ (link->getAlpha(), area.intersects (toast.getBounds()) ? 0.0f : 1.0f) << link->getButtonText();
+        }
+
+        // No light text pixel in the 15 rows just above and just below the box.
+        const auto image = component->createComponentSnapshot (component->getLocalBounds(), false);
+        for (const int top : { toast.getY() - 15, toast.getBottom() })
+            for (int y = top; y < top + 15; ++y)
+                for (int x = toast.getX(); x < toast.getRight(); ++x)
+                    ASSERT_LT (image.getPixelAt (x, y).getRed(), 0x80) << "link text at " << x << ", " << y;
+
+        runMessageLoopFor (500); // the toast is gone: every link is back
+        ASSERT_FALSE (toast.isVisible());
+        for (auto* link : { &initialView().troubleshootingButton, &initialView().productPageButton, &initialView().helpCenterButton })
+            EXPECT_FLOAT_EQ (link->getAlpha(), 1.0f) << link->getButtonText();
+    }
+}
+
 TEST_F (MainComponentTest, TheActionButtonActsOnItsExactText)
 {
     struct ClickCase

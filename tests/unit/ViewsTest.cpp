@@ -490,6 +490,66 @@ TEST (MessageToast, FadesInAndHidesAfterTheDuration)
     EXPECT_FALSE (toast.isTimerRunning());
 }
 
+TEST (MessageToast, HidesWhatItWouldCutIntoWhileItShows)
+{
+    juce::Component screen;
+    screen.setBounds (0, 0, 375, 667);
+    MessageToast toast;
+    screen.addChildComponent (toast);
+    toast.setBounds (32, 550, 311, 60);
+
+    // Above, partly under the top edge, wholly under, partly under the bottom edge, below.
+    juce::TextButton above, cutAtTop, under, cutAtBottom, below;
+    const std::pair<juce::TextButton*, Bounds> places[] = {
+        { &above, { 0, 480, 375, 50 } }, { &cutAtTop, { 0, 530, 375, 50 } }, { &under, { 40, 560, 100, 30 } },
+        { &cutAtBottom, { 0, 580, 375, 50 } }, { &below, { 0, 610, 375, 50 } },
+    };
+
+    // The buttons sit in a view of their own, as the links do on the screens.
+    juce::Component view;
+    screen.addAndMakeVisible (view);
+    view.setBounds (0, 222, 375, 445);
+    for (auto& [button, bounds] : places)
+    {
+        view.addAndMakeVisible (*button);
+        button->setBounds (bounds.translated (0, -222));
+    }
+
+    const auto takesClicks = [] (juce::Component& c)
+    {
+        bool self = false, children = false;
+        c.getInterceptsMouseClicks (self, children);
+        return self;
+    };
+
+    toast.hideWhileCovered ({ &above, &cutAtTop, &under, &cutAtBottom, &below });
+    for (auto& [button, bounds] : places)
+        EXPECT_FLOAT_EQ (button->getAlpha(), 1.0f) << bounds.toString(); // hidden toast: nothing changes
+
+    toast.show (300);
+    for (auto& [button, bounds] : places)
+    {
+        const bool covered = bounds.intersects (toast.getBounds());
+        EXPECT_EQ (toast.covers (*button), covered) << bounds.toString();
+        EXPECT_FLOAT_EQ (button->getAlpha(), covered ? 0.0f : 1.0f) << bounds.toString();
+        EXPECT_EQ (takesClicks (*button), ! covered) << bounds.toString();
+    }
+
+    // A link that moves under the showing toast goes too; one that moves away comes back.
+    above.setTopLeftPosition (0, 330);
+    cutAtTop.setTopLeftPosition (0, 200);
+    EXPECT_FLOAT_EQ (above.getAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ (cutAtTop.getAlpha(), 1.0f);
+
+    runMessageLoopFor (700);
+    ASSERT_FALSE (toast.isVisible());
+    for (auto& [button, bounds] : places)
+    {
+        EXPECT_FLOAT_EQ (button->getAlpha(), 1.0f) << bounds.toString();
+        EXPECT_TRUE (takesClicks (*button)) << bounds.toString();
+    }
+}
+
 TEST (MessageToast, ASecondShowRestartsTheTimeWithoutFadingAgain)
 {
     MessageToast toast;
