@@ -102,8 +102,7 @@ void InitialDeviceInfoView::resized()
     // pitch, each as high as the pitch, so every underline runs along the bottom of its own link
     // and half a pitch away from the next link's text. The places stay the same when the
     // troubleshooting link is hidden (result screens).
-    const int firstLinkY = actionButton.getBottom() + firstLinkGap;
-    int y = firstLinkY;
+    int y = actionButton.getBottom() + firstLinkGap;
 
     for (auto* link : { &troubleshootingButton, &productPageButton, &helpCenterButton })
     {

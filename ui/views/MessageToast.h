@@ -28,8 +28,8 @@ public:
 
     /** Components (on any screen) that the toast must never cut into fragments: while the toast
         shows, each of them that it covers even in part is made fully transparent and ignores the
-        mouse; they come back when the toast hides. They must otherwise be fully opaque (alpha 1)
-        and outlive the toast or be dropped with an empty call. */
+        mouse; they come back when the toast hides. Their own alpha is otherwise 1 (the toast
+        restores that value). A component deleted before the toast is simply left out. */
     void hideWhileCovered (std::initializer_list<juce::Component*> components);
 
     /** True while the toast shows over part of component (in any common parent's coordinates). */
