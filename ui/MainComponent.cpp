@@ -101,6 +101,8 @@ MainComponent::MainComponent()
 
     toast = std::make_unique<MessageToast>();
     addChildComponent (*toast);
+    // The toast lies over the lower links; one it cut into would show as fragments around it.
+    toast->hideWhileCovered ({ &initialView->troubleshootingButton, &initialView->productPageButton, &initialView->helpCenterButton });
 
     troubleshootingLabel = std::make_unique<juce::Label> (juce::String(), "Troubleshooting Mode");
     troubleshootingLabel->setVisible (false);

@@ -175,6 +175,68 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
     }
 }
 
+TEST_F (MainComponentTest, TheStatusBadgeLeavesTheNamePlateOfTheAmplifierFree)
+{
+    showResult (ResultKind::Failed, 16);
+    auto& badge = component->getBadgeButton();
+    ASSERT_TRUE (badge.isVisible());
+    const auto badgeArea = badge.getBounds();
+
+    // The picture alone, without the badge over it: its red name plate must lie elsewhere.
+    badge.setVisible (false);
+    const auto image = component->createComponentSnapshot (component->getLocalBounds(), false);
+    badge.setVisible (true);
+
+    const auto plateRed = [] (juce::Colour c) { return c.getRed() > 0xa0 && c.getGreen() < 0x40 && c.getBlue() < 0x40; };
+    int underBadge = 0, elsewhere = 0;
+    const auto hero = component->getHeroButton().getBounds();
+
+    for (int y = hero.getY(); y < hero.getBottom(); ++y)
+        for (int x = hero.getX(); x < hero.getRight(); ++x)
+            if (plateRed (image.getPixelAt (x, y)))
+                ++(badgeArea.contains (x, y) ? underBadge : elsewhere);
+
+    EXPECT_EQ (underBadge, 0);
+    EXPECT_GT (elsewhere, 150); // the plate is there, only not under the badge
+}
+
+TEST_F (MainComponentTest, TheToastNeverLeavesFragmentsOfTheLinksAroundIt)
+{
+    // On the initial screen and on a failure screen (its links lie at the same places).
+    for (const bool failure : { false, true })
+    {
+        SCOPED_TRACE (failure ? "failure screen" : "initial screen");
+        if (failure)
+            showResult (ResultKind::Failed, 16);
+
+        component->showToast ("Firmware updating failed!", 400);
+        runMessageLoopFor (250); // faded in
+        const auto& toast = component->getToast();
+        ASSERT_TRUE (toast.isVisible());
+
+        for (auto* link : { &initialView().troubleshootingButton, &initialView().productPageButton, &initialView().helpCenterButton })
+        {
+            if (! link->isVisible())
+                continue;
+
+            const auto area = component->getLocalArea (link, link->getLocalBounds());
+            EXPECT_FLOAT_EQ (link->getAlpha(), area.intersects (toast.getBounds()) ? 0.0f : 1.0f) << link->getButtonText();
+        }
+
+        // No light text pixel in the 15 rows just above and just below the box.
+        const auto image = component->createComponentSnapshot (component->getLocalBounds(), false);
+        for (const int top : { toast.getY() - 15, toast.getBottom() })
+            for (int y = top; y < top + 15; ++y)
+                for (int x = toast.getX(); x < toast.getRight(); ++x)
+                    ASSERT_LT (image.getPixelAt (x, y).getRed(), 0x80) << "link text at " << x << ", " << y;
+
+        runMessageLoopFor (500); // the toast is gone: every link is back
+        ASSERT_FALSE (toast.isVisible());
+        for (auto* link : { &initialView().troubleshootingButton, &initialView().productPageButton, &initialView().helpCenterButton })
+            EXPECT_FLOAT_EQ (link->getAlpha(), 1.0f) << link->getButtonText();
+    }
+}
+
 TEST_F (MainComponentTest, TheActionButtonActsOnItsExactText)
 {
     struct ClickCase

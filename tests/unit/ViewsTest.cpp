@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <vector>
 
 // The views are tested off the desktop: give them bounds and read their children's bounds.
 
@@ -86,23 +87,134 @@ TEST (InitialDeviceInfoView, StacksTitleDescriptionAndActionButtonFromY38)
     }
 }
 
-TEST (InitialDeviceInfoView, PlacesTheLinksBelowTheActionButton)
+TEST (InitialDeviceInfoView, SpacesTheThreeLinksEvenlyWithoutOverlap)
 {
     InitialDeviceInfoView view;
-    view.setBounds (0, 0, 375, 445); // the view's size in the default 375 x 667 window
 
-    EXPECT_EQ (view.troubleshootingButton.getY(), 218 + 43);
-    EXPECT_EQ (view.troubleshootingButton.getX(), 0);
-    EXPECT_EQ (view.troubleshootingButton.getWidth(), 375);
-    EXPECT_GT (view.troubleshootingButton.getHeight(), 0);
+    for (const int height : { 445, 520 }) // the view in the default window, and in a taller one
+    {
+        SCOPED_TRACE (height);
+        view.setBounds (0, 0, 375, height);
 
-    EXPECT_EQ (view.productPageButton.getY(), 218 + 80);
-    EXPECT_EQ (view.productPageButton.getWidth(), 375);
-    EXPECT_GE (view.productPageButton.getHeight(), 40);
-    EXPECT_EQ (view.helpCenterButton.getY(), view.productPageButton.getBottom());
-    EXPECT_EQ (view.helpCenterButton.getWidth(), 375);
-    EXPECT_GE (view.helpCenterButton.getHeight(), 40);
-    EXPECT_LE (view.helpCenterButton.getBottom(), 445);
+        const juce::Component* links[] = { &view.troubleshootingButton, &view.productPageButton, &view.helpCenterButton };
+        EXPECT_EQ (links[0]->getY(), 218 + 43);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (links[i]->getX(), 0) << i;
+            EXPECT_EQ (links[i]->getWidth(), 375) << i;
+            EXPECT_GE (links[i]->getHeight(), 40) << i;
+            EXPECT_LE (links[i]->getBottom(), 445) << i; // the underline stays inside the window
+        }
+
+        for (int i = 0; i + 1 < 3; ++i)
+        {
+            EXPECT_LE (links[i]->getBottom(), links[i + 1]->getY()) << "link " << i << " runs into the next";
+            EXPECT_EQ (links[i + 1]->getY() - links[i]->getY(), links[1]->getY() - links[0]->getY()) << i;
+            EXPECT_EQ (links[i]->getHeight(), links[i + 1]->getHeight()) << i;
+        }
+    }
+}
+
+TEST (InitialDeviceInfoView, KeepsEveryUnderlineWellAwayFromTheNextLinksText)
+{
+    // On screen: each underline belongs to the text above it. Rows of the link area that hold
+    // text pixels (the light 0xc8 grey) and rows that hold an underline (one faint row) must
+    // alternate text, underline, text, underline, ..., with the same distances each time.
+    InitialDeviceInfoView view;
+    view.setBounds (0, 0, 375, 445);
+    const auto image = renderOnDarkBackground (view, "InitialDeviceInfoView-links");
+
+    struct Band { int top, bottom; bool underline; };
+    std::vector<Band> bands;
+
+    for (int y = view.actionButton.getBottom() + 1; y < image.getHeight(); ++y)
+    {
+        bool text = false, line = false;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            text = text || pixel.getRed() > 0x80;
+            line = line || (x == 187 && pixel != juce::Colour (0xff262626) && pixel.getRed() < 0x40);
+        }
+
+        if (! text && ! line)
+            continue;
+
+        const bool underline = ! text;
+        if (! bands.empty() && bands.back().bottom == y && bands.back().underline == underline)
+            bands.back().bottom = y + 1;
+        else
+            bands.push_back ({ y, y + 1, underline });
+    }
+
+    ASSERT_EQ (bands.size(), 6u);
+    for (size_t i = 0; i < bands.size(); ++i)
+        EXPECT_EQ (bands[i].underline, i % 2 == 1) << i;
+
+    const int gapBelowFirstUnderline = bands[2].top - bands[1].bottom;
+    EXPECT_GE (gapBelowFirstUnderline, 15) << "an underline reads as a line over the next link";
+    EXPECT_EQ (bands[4].top - bands[3].bottom, gapBelowFirstUnderline);
+    EXPECT_EQ (bands[2].top - bands[0].top, bands[4].top - bands[2].top);
+}
+
+TEST (InitialDeviceInfoView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
+{
+    struct Case { const char* title; const char* description; bool staysInItsRow; };
+
+    const Case cases[] = {
+        { "Connect to USB,\n then turn on the Orvik GO",
+          "Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.", true },
+        { "Error Code: -15", "Orvik Firmware installation timeout, please try again.\n", true },
+        { "Error Code: 16",
+          "Something went wrong during the update process, please disconnect the USB cable, then long press the power "
+          "button for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.", false },
+        { "Bluetooth Firmware\nUpdate Incomplete",
+          "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\nIf you still see this "
+          "message, please visit our help center and\n contact our support team for detailed instructions.", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        InitialDeviceInfoView view;
+        view.titleLabel.setText (c.title, juce::dontSendNotification);
+        view.descriptionLabel.setText (c.description, juce::dontSendNotification);
+        view.setBounds (0, 0, 375, 445);
+
+        EXPECT_EQ (view.actionButton.getBounds(), Bounds (62, 178, 251, 40));
+        EXPECT_LE (view.descriptionLabel.getBottom(), view.actionButton.getY()); // its clicks stay with the button
+
+        if (c.staysInItsRow)
+        {
+            EXPECT_EQ (view.descriptionLabel.getBounds(), Bounds (0, 118, 375, 60));
+        }
+
+        // On screen: no description pixel in the 12 rows above the button, and the text is
+        // drawn whole (every line at full height, none cut off at the label's edge).
+        const auto image = renderOnDarkBackground (view, "InitialDeviceInfoView-advice");
+        int lastTextRow = -1, textLines = 0;
+        bool inLine = false;
+
+        for (int y = view.descriptionLabel.getY(); y < view.actionButton.getY(); ++y)
+        {
+            bool text = false;
+            for (int x = 0; x < image.getWidth(); ++x)
+                text = text || image.getPixelAt (x, y).getRed() > 0x40;
+
+            if (text)
+                lastTextRow = y;
+            textLines += (text && ! inLine) ? 1 : 0;
+            inLine = text;
+        }
+
+        EXPECT_LT (lastTextRow, view.actionButton.getY() - 12) << "the advice touches the button";
+
+        const int lines = juce::StringArray::fromLines (c.description).size();
+        EXPECT_GE (textLines, juce::jmax (1, lines - (juce::String (c.description).endsWith ("\n") ? 1 : 0)));
+        EXPECT_GE (view.descriptionLabel.getHeight() - 2, textLines * 14) << "lines squeezed or cut";
+    }
 }
 
 TEST (ConnectedDeviceInfoView, NamesItsThreeRows)
@@ -189,6 +301,42 @@ TEST (FirmwareUpdateProgressView, PlacesStatusBarAndHint)
     EXPECT_EQ (view.statusLabel.getBounds(), Bounds (40, 40, 295, 40));
     EXPECT_EQ (view.progressBar.getBounds(), Bounds (40, 120, 295, 5));
     EXPECT_EQ (view.hintLabel.getBounds(), Bounds (40, 165, 295, 40));
+}
+
+TEST (FirmwareUpdateProgressView, DrawsTheFillAtThePercentageItWrites)
+{
+    // The status line and the fill come from the same value in the same frame: right after a
+    // jump (no time for any catching up), the stripes end one period past the written
+    // percentage of the 295-pixel bar, never behind it.
+    FirmwareUpdateProgressView view;
+    view.setBounds (0, 0, 375, 445);
+    constexpr int barX = 40, barWidth = 295, barMiddleRow = 122, stripePeriod = 10;
+
+    for (const double fraction : { 0.6, 0.23, 0.95, 0.05, 0.6 })
+    {
+        SCOPED_TRACE (fraction);
+        view.setProgress (fraction);
+
+        const auto written = view.statusLabel.getText().fromLastOccurrenceOf (" ", false, false).getIntValue();
+        const auto image = renderOnDarkBackground (view, "FirmwareUpdateProgressView-jump");
+
+        int lastRed = -1;
+        for (int x = barX; x < barX + barWidth; ++x)
+            if (image.getPixelAt (x, barMiddleRow) == juce::Colour (0xffe40009))
+                lastRed = x;
+
+        const int end = barX + barWidth * written / 100;
+        EXPECT_GE (lastRed, juce::jmin (end, barX + barWidth - 1)) << "fill behind the written " << written << "%";
+        EXPECT_LE (lastRed, end + stripePeriod + stripePeriod / 2) << "fill ahead of the written " << written << "%";
+
+        runMessageLoopFor (60); // the bar's own timer runs too; it must not change what is drawn
+        const auto later = renderOnDarkBackground (view, "FirmwareUpdateProgressView-later");
+        int lastRedLater = -1;
+        for (int x = barX; x < barX + barWidth; ++x)
+            if (later.getPixelAt (x, barMiddleRow) == juce::Colour (0xffe40009))
+                lastRedLater = x;
+        EXPECT_NEAR (lastRedLater, lastRed, stripePeriod);
+    }
 }
 
 TEST (PythonInstallInfoView, InvitesToClickProceed)
@@ -340,6 +488,66 @@ TEST (MessageToast, FadesInAndHidesAfterTheDuration)
     runMessageLoopFor (900);
     EXPECT_FALSE (toast.isVisible());
     EXPECT_FALSE (toast.isTimerRunning());
+}
+
+TEST (MessageToast, HidesWhatItWouldCutIntoWhileItShows)
+{
+    juce::Component screen;
+    screen.setBounds (0, 0, 375, 667);
+    MessageToast toast;
+    screen.addChildComponent (toast);
+    toast.setBounds (32, 550, 311, 60);
+
+    // Above, partly under the top edge, wholly under, partly under the bottom edge, below.
+    juce::TextButton above, cutAtTop, under, cutAtBottom, below;
+    const std::pair<juce::TextButton*, Bounds> places[] = {
+        { &above, { 0, 480, 375, 50 } }, { &cutAtTop, { 0, 530, 375, 50 } }, { &under, { 40, 560, 100, 30 } },
+        { &cutAtBottom, { 0, 580, 375, 50 } }, { &below, { 0, 610, 375, 50 } },
+    };
+
+    // The buttons sit in a view of their own, as the links do on the screens.
+    juce::Component view;
+    screen.addAndMakeVisible (view);
+    view.setBounds (0, 222, 375, 445);
+    for (auto& [button, bounds] : places)
+    {
+        view.addAndMakeVisible (*button);
+        button->setBounds (bounds.translated (0, -222));
+    }
+
+    const auto takesClicks = [] (juce::Component& c)
+    {
+        bool self = false, children = false;
+        c.getInterceptsMouseClicks (self, children);
+        return self;
+    };
+
+    toast.hideWhileCovered ({ &above, &cutAtTop, &under, &cutAtBottom, &below });
+    for (auto& [button, bounds] : places)
+        EXPECT_FLOAT_EQ (button->getAlpha(), 1.0f) << bounds.toString(); // hidden toast: nothing changes
+
+    toast.show (300);
+    for (auto& [button, bounds] : places)
+    {
+        const bool covered = bounds.intersects (toast.getBounds());
+        EXPECT_EQ (toast.covers (*button), covered) << bounds.toString();
+        EXPECT_FLOAT_EQ (button->getAlpha(), covered ? 0.0f : 1.0f) << bounds.toString();
+        EXPECT_EQ (takesClicks (*button), ! covered) << bounds.toString();
+    }
+
+    // A link that moves under the showing toast goes too; one that moves away comes back.
+    above.setTopLeftPosition (0, 330);
+    cutAtTop.setTopLeftPosition (0, 200);
+    EXPECT_FLOAT_EQ (above.getAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ (cutAtTop.getAlpha(), 1.0f);
+
+    runMessageLoopFor (700);
+    ASSERT_FALSE (toast.isVisible());
+    for (auto& [button, bounds] : places)
+    {
+        EXPECT_FLOAT_EQ (button->getAlpha(), 1.0f) << bounds.toString();
+        EXPECT_TRUE (takesClicks (*button)) << bounds.toString();
+    }
 }
 
 TEST (MessageToast, ASecondShowRestartsTheTimeWithoutFadingAgain)

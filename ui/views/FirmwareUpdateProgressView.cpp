@@ -41,6 +41,9 @@ void FirmwareUpdateProgressView::setProgress (double fraction)
 {
     progress = fraction;
     statusLabel.setText (statusText (installingPython, fraction), juce::dontSendNotification);
+
+    // Both are marked for the same frame, so the fill never shows an older value than the text.
+    progressBar.repaint();
     resized();
 }
 

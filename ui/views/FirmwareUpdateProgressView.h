@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/lookandfeel/ProgressBarLookAndFeel.h"
+#include "ui/views/ExactProgressBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,8 +14,8 @@ public:
     ~FirmwareUpdateProgressView() override;
 
     /** Sets the fraction done (0.0 to 1.0), writes "Updating Firmware... N%" or, with
-        installingPython set, "Installing Python... N%" (N rounded half away from zero), and lays
-        the children out again. Message thread only. */
+        installingPython set, "Installing Python... N%" (N rounded half away from zero), repaints
+        the bar in the same frame as the text, and lays the children out again. Message thread only. */
     void setProgress (double fraction);
 
     void resized() override;
@@ -23,7 +24,7 @@ public:
     bool installingPython = false; ///< set by the owner before it shows the view
     juce::Label statusLabel;
     juce::Label hintLabel;
-    juce::ProgressBar progressBar { progress };
+    ExactProgressBar progressBar { progress }; ///< draws progress itself, never a lagging copy
     lookandfeel::ProgressBarLookAndFeel progressBarLookAndFeel;
 
 private:

@@ -3,6 +3,8 @@
 #include "ui/Fonts.h"
 #include "ui/views/ViewStyle.h"
 
+#include <cmath>
+
 namespace
 {
 void setUpLinkButton (juce::TextButton& button, const juce::String& text, juce::LookAndFeel& lookAndFeel)
@@ -11,6 +13,22 @@ void setUpLinkButton (juce::TextButton& button, const juce::String& text, juce::
     button.setSize (button.getWidth(), 40);
     button.setLookAndFeel (&lookAndFeel);
     ui::style::showHandCursor (button);
+}
+
+/** The height a label's text takes when it wraps at the given width, drawn as the label draws
+    it: line by line in the label's font, inside the label's border. */
+int wrappedTextHeight (const juce::Label& label, int width)
+{
+    constexpr int roomyLineCount = 8;
+    const auto font = label.getFont();
+    const auto border = label.getBorderSize();
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, label.getText(), 0.0f, 0.0f, static_cast<float> (width - border.getLeftAndRight()),
+                          font.getHeight() * roomyLineCount, label.getJustificationType(), roomyLineCount,
+                          label.getMinimumHorizontalScale());
+
+    return static_cast<int> (std::ceil (glyphs.getBoundingBox (0, -1, true).getHeight())) + border.getTopAndBottom();
 }
 } // namespace
 
@@ -34,8 +52,8 @@ InitialDeviceInfoView::InitialDeviceInfoView()
     setUpLinkButton (helpCenterButton, "Help Center", urlButtonLookAndFeel);
     setUpLinkButton (troubleshootingButton, "Troubleshooting", urlButtonLookAndFeel);
 
-    // The troubleshooting link's area runs into the "Learn more" link below it; it lies behind
-    // the other children so that clicks in the overlap go to "Learn more".
+    // The links lie one below the other without overlapping (see resized); the troubleshooting
+    // link is added first all the same, behind everything else.
     addAndMakeVisible (troubleshootingButton);
     addAndMakeVisible (titleLabel);
     addAndMakeVisible (actionButton);
@@ -78,17 +96,37 @@ void InitialDeviceInfoView::resized()
     juce::Component* rows[] = { &titleLabel, &descriptionLabel, &actionButton };
     rowLayout.layOutComponents (rows, 3, 0, 38, w, 180, true, false);
 
-    const int linkHeight = helpCenterButton.getHeight();
-    troubleshootingButton.setSize (w, linkHeight);
-    productPageButton.setSize (w, linkHeight);
-    helpCenterButton.setSize (w, linkHeight);
+    fitDescriptionAboveActionButton();
 
-    const int actionBottom = actionButton.getBottom();
-    const int linksTotal = h - actionBottom - 76;
+    // "Troubleshooting", "Learn more about Orvik GO" and "Help Center" follow each other at one
+    // pitch, each as high as the pitch, so every underline runs along the bottom of its own link
+    // and half a pitch away from the next link's text. The places stay the same when the
+    // troubleshooting link is hidden (result screens).
+    int y = actionButton.getBottom() + firstLinkGap;
 
-    juce::Component* troubleshooting[] = { &troubleshootingButton };
-    rowLayout.layOutComponents (troubleshooting, 1, 0, actionBottom + 43, w, linksTotal, true, false);
+    for (auto* link : { &troubleshootingButton, &productPageButton, &helpCenterButton })
+    {
+        link->setBounds (0, y, w, linkPitch);
+        y += linkPitch;
+    }
+}
 
-    juce::Component* links[] = { &productPageButton, &helpCenterButton };
-    rowLayout.layOutComponents (links, 2, 0, actionBottom + 80, w, linksTotal, true, false);
+void InitialDeviceInfoView::fitDescriptionAboveActionButton()
+{
+    // Up to three lines fit the description's row above the action button with room to spare.
+    // Longer advice (the generic failure text wraps to four lines) would run into the button:
+    // such a description moves up into the room under the title instead, and the button stays.
+    const int w = descriptionLabel.getWidth();
+    const int needed = wrappedTextHeight (descriptionLabel, w);
+    const int lowestBottom = actionButton.getY() - descriptionGapAboveButton;
+
+    if (descriptionLabel.getY() + needed <= lowestBottom)
+        return;
+
+    const int titleTextBottom = titleLabel.getY() + wrappedTextHeight (titleLabel, titleLabel.getWidth());
+    const int top = juce::jmax (titleTextBottom + descriptionGapBelowTitle, lowestBottom - needed);
+
+    // Never reach under the button, whose top edge would then stop taking clicks.
+    const int bottom = juce::jmin (top + needed, actionButton.getY());
+    descriptionLabel.setBounds (0, top, w, bottom - top);
 }

@@ -18,6 +18,17 @@ public:
 
     void resized() override;
 
+    /** Space between the action button's bottom and the first link's top. */
+    static constexpr int firstLinkGap = 43;
+
+    /** Distance from one link's top to the next; also each link's height. */
+    static constexpr int linkPitch = 50;
+
+    /** The least space kept between the description's text and the action button, and between
+        the title's text and a description that had to move up. */
+    static constexpr int descriptionGapAboveButton = 12;
+    static constexpr int descriptionGapBelowTitle = 6;
+
     juce::Label titleLabel;
     juce::TextButton actionButton;
     juce::Label descriptionLabel;
@@ -29,5 +40,7 @@ public:
     lookandfeel::UrlButtonLookAndFeel urlButtonLookAndFeel;
 
 private:
+    void fitDescriptionAboveActionButton();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InitialDeviceInfoView)
 };

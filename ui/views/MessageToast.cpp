@@ -12,6 +12,7 @@ MessageToast::MessageToast()
 
 MessageToast::~MessageToast()
 {
+    forgetCoveredComponents();
     stopTimer();
     juce::Desktop::getInstance().getAnimator().cancelAnimation (this, false);
 }
@@ -50,4 +51,80 @@ void MessageToast::paint (juce::Graphics& g)
 void MessageToast::resized()
 {
     label.setBounds (0, 0, getWidth(), getHeight());
+    updateCoveredComponents();
+}
+
+//==============================================================================
+void MessageToast::hideWhileCovered (std::initializer_list<juce::Component*> components)
+{
+    forgetCoveredComponents();
+
+    for (auto* each : components)
+    {
+        hiddenWhileCovered.emplace_back (each);
+        each->addComponentListener (this); // their moves and screen changes count too
+    }
+
+    updateCoveredComponents();
+}
+
+bool MessageToast::covers (const juce::Component& component) const
+{
+    const auto* parent = getParentComponent();
+
+    if (parent == nullptr || ! isVisible() || ! component.isVisible())
+        return false;
+
+    const auto area = parent->getLocalArea (&component, component.getLocalBounds());
+    return area.intersects (getBounds());
+}
+
+void MessageToast::updateCoveredComponents()
+{
+    // A link that the box covers only in part would show as fragments of text around it, so
+    // whatever the toast touches disappears whole while it shows.
+    for (auto& each : hiddenWhileCovered)
+    {
+        if (each == nullptr)
+            continue;
+
+        const bool hide = covers (*each);
+        each->setAlpha (hide ? 0.0f : 1.0f);
+        each->setInterceptsMouseClicks (! hide, ! hide);
+    }
+}
+
+void MessageToast::forgetCoveredComponents()
+{
+    for (auto& each : hiddenWhileCovered)
+    {
+        if (each == nullptr)
+            continue;
+
+        each->removeComponentListener (this);
+        each->setAlpha (1.0f);
+        each->setInterceptsMouseClicks (true, true);
+    }
+
+    hiddenWhileCovered.clear();
+}
+
+void MessageToast::visibilityChanged()
+{
+    updateCoveredComponents();
+}
+
+void MessageToast::moved()
+{
+    updateCoveredComponents();
+}
+
+void MessageToast::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    updateCoveredComponents();
+}
+
+void MessageToast::componentVisibilityChanged (juce::Component&)
+{
+    updateCoveredComponents();
 }
