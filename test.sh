@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds from scratch and runs the whole test suite through ctest:
-# once in a Release build, once with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# fuzzers for a bounded time when clang is present.
+# once in a Release build, then the Windows build under Wine, once with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzzers for a bounded time when clang is present.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,6 +19,9 @@ rm -rf build
 scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 (cd build && run_with_display ctest --output-on-failure -j"$jobs")
+
+echo "== Windows build and tests under Wine"
+scripts/test-windows.sh
 
 echo "== Sanitizer build and tests"
 rm -rf build-sanitize
