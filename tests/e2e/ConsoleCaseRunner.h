@@ -20,6 +20,7 @@ struct Launcher
     bool tcpPorts = false;                      ///< use the TCP variant of the virtual ports
     std::function<std::string (const std::string&)> folderAsSeen; ///< a folder as the updater writes it, with its trailing separator
     int timeoutMs = 120000;
+    bool crlfLineEnds = false;                  ///< lines end in CR LF, as Windows text output does
 };
 
 inline void writeBytes (const std::string& path, const std::vector<uint8_t>& bytes)
@@ -86,8 +87,15 @@ inline void runCase (const Case& testCase, const Launcher& launcher)
     const auto outputFile = ports / "updater.log";
     testsupport::ChildProcess updater (arguments, environment, outputFile, work.path);
     ASSERT_TRUE (updater.wait (launcher.timeoutMs)) << testsupport::readFile (outputFile);
-    const auto output = testsupport::readFile (outputFile);
+    auto output = testsupport::readFile (outputFile);
     EXPECT_EQ (updater.exitStatus, 0) << output;
+
+    if (launcher.crlfLineEnds)
+    {
+        // The same lines, ended the Windows way; compared without the CR.
+        EXPECT_EQ (testsupport::countOf (output, "\n"), testsupport::countOf (output, "\r\n")) << "a line not ended with CR LF";
+        output = substitute (output, "\r\n", "\n");
+    }
 
     std::vector<std::string> expected;
 
@@ -105,7 +113,9 @@ inline void runCase (const Case& testCase, const Launcher& launcher)
     }
     else
     {
-        EXPECT_TRUE (e2e::containsLinesInOrder (output, expected)) << output.substr (0, 4000);
+        const auto trace = amplifier != nullptr ? amplifier->trace() : std::string();
+        EXPECT_TRUE (e2e::containsLinesInOrder (output, expected))
+            << output.substr (0, 4000) << "\namplifier:\n" << trace.substr (trace.size() > 3000 ? trace.size() - 3000 : 0);
     }
 
     if (amplifier != nullptr && testCase.image != Image::none)

@@ -26,7 +26,7 @@ TEST_P (ConsoleCasesTest, PrintsTheSameLinesOnEitherVariantOfThePorts)
 
 INSTANTIATE_TEST_SUITE_P (Console, ConsoleCasesTest,
                           testing::Combine (testing::Bool(), testing::ValuesIn (consolecases::cases())),
-                          [] (const auto& info)
+                          [] (const auto& test)
                           {
-                              return std::string (std::get<0> (info.param) ? "Tcp" : "Unix") + "_" + std::get<1> (info.param).name;
+                              return std::string (std::get<0> (test.param) ? "Tcp" : "Unix") + "_" + std::get<1> (test.param).name;
                           });

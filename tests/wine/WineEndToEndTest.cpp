@@ -54,7 +54,9 @@ public:
         ASSERT_TRUE (testsupport::pathExists (updaterExe)) << updaterExe << " is missing: run ./build-windows.sh";
 
         if (! testsupport::pathExists (prefix + "/system.reg"))
+        {
             ASSERT_EQ (std::system ((shellEnvironment() + "wine wineboot -i >/dev/null 2>&1").c_str()), 0);
+        }
     }
 };
 
@@ -67,6 +69,8 @@ consolecases::Launcher wineLauncher()
     launcher.environment = wineEnvironment();
     launcher.tcpPorts = true;
     launcher.folderAsSeen = windowsFolder;
+    launcher.crlfLineEnds = true;
+    launcher.timeoutMs = 180000;
     return launcher;
 }
 
@@ -122,7 +126,7 @@ TEST (WineExecutable, EveryEmbeddedPictureDecodesToItsSize)
         EXPECT_NE (output.find (line), std::string::npos) << line << "\n" << output;
 
     EXPECT_EQ (output.find ("FAILED"), std::string::npos) << output;
-    EXPECT_EQ (testsupport::countOf (output, " ok\n"), 5) << output;
+    EXPECT_EQ (testsupport::countOf (output, " ok\r\n"), 5) << output;
 }
 
 //==============================================================================
@@ -132,7 +136,7 @@ TEST_P (WineConsoleTest, PrintsTheSameLinesAsTheLinuxBuild)
 }
 
 INSTANTIATE_TEST_SUITE_P (Wine, WineConsoleTest, testing::ValuesIn (consolecases::cases()),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& test) { return std::string (test.param.name); });
 
 //==============================================================================
 namespace

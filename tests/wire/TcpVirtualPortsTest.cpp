@@ -161,6 +161,28 @@ TEST (TcpPacketStream, PacketsTravelWholeAndInOrderBothWays)
     EXPECT_EQ (link->receive (buffer, sizeof (buffer), 1000), 7);
 }
 
+TEST (TcpPacketStream, APacketSentJustBeforeClosingIsStillDelivered)
+{
+    // The updater sends "SetFwStatus" and closes its ports at once to wait for the amplifier to
+    // come back: the message and the end of the stream arrive together.
+    Folder folder;
+    emulator::TcpEndpoint endpoint (4, TcpPacketLink::maxPacketSize);
+    std::string error;
+    ASSERT_TRUE (endpoint.open (folder.path + "/entry", folder.path + "/.entry", error)) << error;
+
+    const std::vector<uint8_t> message { 0xF0, 0x53, 0x65, 0x74, 0x00, 0xF7 };
+    {
+        auto link = TcpPacketLink::connectToLoopback (endpoint.port());
+        ASSERT_TRUE (link->send (message.data(), message.size()));
+    }
+
+    const auto received = serviceUntilPackets (endpoint);
+    ASSERT_EQ (received.size(), 1u);
+    EXPECT_EQ (received[0].second, message);
+    serviceFor (endpoint, 50);
+    EXPECT_EQ (endpoint.clientCount(), 0u);
+}
+
 TEST (TcpPacketStream, TheHeaderIsAFourByteLittleEndianLength)
 {
     uint8_t header[4] {};

@@ -156,7 +156,9 @@ std::vector<TcpEndpoint::Packet> TcpEndpoint::service (const std::vector<pollfd>
         if (! ready (client.fd))
             continue;
 
-        bool broken = false;
+        // A client may send its last packets and close at once: what came before the end of
+        // its stream is still handled.
+        bool ended = false;
 
         for (;;)
         {
@@ -167,7 +169,7 @@ std::vector<TcpEndpoint::Packet> TcpEndpoint::service (const std::vector<pollfd>
 
             if (received <= 0)
             {
-                broken = true; // end of stream or error: the client is gone
+                ended = true; // end of stream or error: the client is gone
                 break;
             }
 
@@ -176,8 +178,9 @@ std::vector<TcpEndpoint::Packet> TcpEndpoint::service (const std::vector<pollfd>
 
         // Cut out every complete packet; a length outside 1..maxPacketSize is not our format.
         size_t position = 0;
+        bool broken = false;
 
-        while (! broken && client.pending.size() - position >= qmhw::TcpPacketLink::headerSize)
+        while (client.pending.size() - position >= qmhw::TcpPacketLink::headerSize)
         {
             const auto length = qmhw::TcpPacketLink::lengthFromHeader (client.pending.data() + position);
 
@@ -197,7 +200,7 @@ std::vector<TcpEndpoint::Packet> TcpEndpoint::service (const std::vector<pollfd>
 
         client.pending.erase (client.pending.begin(), client.pending.begin() + static_cast<std::ptrdiff_t> (position));
 
-        if (broken)
+        if (broken || ended)
             gone.push_back (client.fd);
     }
 
