@@ -127,6 +127,7 @@ TEST (WineExecutable, EveryEmbeddedPictureDecodesToItsSize)
 
     EXPECT_EQ (output.find ("FAILED"), std::string::npos) << output;
     EXPECT_EQ (testsupport::countOf (output, " ok\r\n"), 5) << output;
+    EXPECT_EQ (testsupport::countOf (output, " centre FF"), 5) << "every picture's centre is opaque: " << output;
 }
 
 //==============================================================================
@@ -213,13 +214,19 @@ TEST_F (WineWindowTest, ConnectsToThePluggedInAmplifierAndSaysGoodbyeOnClose)
 
     ASSERT_TRUE (testsupport::waitUntil ([this] { return updater->output().find ("Connected device sn:") != std::string::npos; }, 30000))
         << updater->output();
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-    const auto connected = windowtest::screenshot (window, "windows-connected");
 
-    // The connected screen shows the amplifier's front, like the Linux build's.
+    // The connected screen shows the amplifier's front, like the Linux build's, once the
+    // identification has run and the window has painted.
     const auto linux = std::string (ORVIK_SOURCE_DIR) + "/docs/screenshots/connected.png";
-    const auto share = differingShare (connected, linux, "375x222+0+0", 375 * 222);
-    EXPECT_LT (share, 0.02) << "picture region differs from the Linux screenshot in " << share * 100 << "% of its pixels";
+    double share = 1.0;
+    EXPECT_TRUE (testsupport::waitUntil ([&]
+                                         {
+                                             share = differingShare (windowtest::screenshot (window, "windows-connected"), linux,
+                                                                     "375x222+0+0", 375 * 222);
+                                             return share < 0.02;
+                                         },
+                                         15000))
+        << "picture region differs from the Linux screenshot in " << share * 100 << "% of its pixels";
     EXPECT_EQ (amplifier.trace().find (farewell), std::string::npos);
 
     closeAndExpectExit();
