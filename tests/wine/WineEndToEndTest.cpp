@@ -6,6 +6,7 @@
 #include "e2e/WindowDriver.h"
 #include "wine/PeResources.h"
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -131,6 +132,37 @@ TEST (WineExecutable, EveryEmbeddedPictureDecodesToItsSize)
 }
 
 //==============================================================================
+TEST (WineConsole, StartedFromATerminalItsLinesReachTheTerminal)
+{
+    // A window program started from a console window has no standard output of its own; the
+    // updater then attaches to that console. Here the console is Wine's, on a pseudo-terminal.
+    testsupport::TemporaryFolder folder;
+    const auto command = "script -qec \"env " + shellEnvironment() + "wine '" + updaterExe + "' --python\" /dev/null > '"
+                         + (folder / "terminal.log") + "' 2>&1";
+    ASSERT_EQ (std::system (command.c_str()), 0);
+
+    // Wine draws the text with cursor movements between words: keep only the printed letters.
+    const auto screen = testsupport::readFile (folder / "terminal.log");
+    std::string letters;
+
+    for (size_t i = 0; i < screen.size(); ++i)
+    {
+        if (screen[i] == '\x1b')
+        {
+            while (i + 1 < screen.size() && ! std::isalpha (static_cast<unsigned char> (screen[i + 1])))
+                ++i;
+
+            ++i; // the command letter
+        }
+        else if (std::isgraph (static_cast<unsigned char> (screen[i])))
+        {
+            letters += screen[i];
+        }
+    }
+
+    EXPECT_NE (letters.find ("Don'tneedtoinstallPythoninWindows"), std::string::npos) << screen;
+}
+
 TEST_P (WineConsoleTest, PrintsTheSameLinesAsTheLinuxBuild)
 {
     consolecases::runCase (GetParam(), wineLauncher());
