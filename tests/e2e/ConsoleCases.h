@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ inline std::vector<Case> cases()
         { "PathNonAsciiName", true, {}, { "--path", "{image}" },
           { scanned, "Get device SN:'OG26A0000001'", "Updating: 100%", "Firmware upgraded!" }, false, Image::nonAscii },
     };
+}
+
+/** Names a case in test output, instead of its bytes. */
+inline void PrintTo (const Case& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
 }
 
 /** Replaces every {key} in text. */
