@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds from scratch and runs the whole test suite through ctest:
-# once in a Release build, once with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# fuzzers for a bounded time when clang is present (scripts/test-fuzz.sh).
+# Sets up what is missing, builds from scratch and runs the whole test suite. Two chains run side
+# by side, so that one chain's compiling overlaps the other's tests, which mostly wait on the
+# virtual amplifier's real delays:
+#   release:    the Release build and all its tests; the console cases on the ALSA sequencer in a
+#               throwaway virtual machine (with the Release binaries); the Windows build and its
+#               tests under Wine; the fuzzers, for a bounded time, when clang is present.
+#   sanitizers: the AddressSanitizer and UndefinedBehaviorSanitizer build and the suite again
+#               (without the tests named *Slow, whose real 30-second waits the Release run keeps);
+#               the ThreadSanitizer build and the tests where threads meet.
+# Each chain writes its log to test-logs/<chain>.log; the stage lines show while they run, and
+# each whole log is printed when both chains have ended.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,31 +17,79 @@ scripts/install-deps.sh
 . scripts/ccache-env.sh
 
 jobs=$(nproc)
-# Window tests need a display; a virtual one is started when there is none.
+export ORVIK_JOBS=$jobs
+logs=$PWD/test-logs
+rm -rf "$logs" && mkdir -p "$logs"
+
+# Window tests need a display; each ctest run without one gets a virtual display of its own.
+# The two chains look for a free display number from different starting points, so that they
+# never race for the same one.
 run_with_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -n "$display_from" -s "-screen 0 1280x1024x24" "$@"; fi
 }
 
-echo "== Release build and tests"
-rm -rf build
-scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$jobs"
-(cd build && run_with_display ctest --output-on-failure -j"$jobs")
+stage() { echo "== $* ($(date +%H:%M:%S))"; }
 
-echo "== Console cases on the ALSA sequencer, in a virtual machine (Release binaries)"
-scripts/test-alsa-vm.sh build
+release_chain() {
+    display_from=120
+    stage "Release build and tests"
+    rm -rf build
+    scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release
+    cmake --build build -j"$jobs"
+    (cd build && run_with_display ctest --output-on-failure -j"$jobs")
 
-echo "== Sanitizer build and tests"
-rm -rf build-sanitize
-scripts/configure.sh build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_SANITIZE=ON
-cmake --build build-sanitize -j"$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Tests whose names end in "Slow" take the real 30-second waits; once, in the Release run, is enough.
-(cd build-sanitize && run_with_display ctest --output-on-failure -j"$jobs" -E "Slow")
+    stage "Console cases on the ALSA sequencer, in a virtual machine (Release binaries)"
+    scripts/test-alsa-vm.sh build
 
-echo "== Fuzzing every parser (when clang is present)"
-scripts/test-fuzz.sh
+    stage "Windows build and tests under Wine"
+    scripts/test-windows.sh
 
+    stage "Fuzzing every parser (when clang is present)"
+    scripts/test-fuzz.sh
+}
+
+sanitizer_chain() {
+    display_from=140
+    stage "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
+    rm -rf build-sanitize
+    scripts/configure.sh build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_SANITIZE=ON
+    cmake --build build-sanitize -j"$jobs"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    (cd build-sanitize && run_with_display ctest --output-on-failure -j"$jobs" -E "Slow")
+
+    stage "ThreadSanitizer build and tests"
+    rm -rf build-tsan
+    scripts/test-thread-sanitizer.sh build-tsan
+}
+
+start=$SECONDS
+(set -euo pipefail; release_chain) >"$logs/release.log" 2>&1 &
+release_pid=$!
+(set -euo pipefail; sanitizer_chain) >"$logs/sanitizers.log" 2>&1 &
+sanitizer_pid=$!
+
+# The stage lines of both chains as they start.
+tail -q -n +1 -F "$logs/release.log" "$logs/sanitizers.log" 2>/dev/null > >(grep --line-buffered '^== ') &
+progress_pid=$!
+
+failed=()
+wait "$release_pid" || failed+=(release)
+wait "$sanitizer_pid" || failed+=(sanitizers)
+kill "$progress_pid" 2>/dev/null || true
+wait "$progress_pid" 2>/dev/null || true
+
+for chain in release sanitizers; do
+    echo
+    echo "################ $chain chain: test-logs/$chain.log"
+    cat "$logs/$chain.log"
+done
+
+echo
+echo "== Whole run: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "FAILED chains: ${failed[*]} (see their logs above)"
+    exit 1
+fi
 echo "All tests passed."

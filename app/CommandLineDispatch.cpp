@@ -1,6 +1,7 @@
 #include "app/CommandLineDispatch.h"
 
 #include "app/ConsoleOperations.h"
+#include "app/Platform.h"
 #include "device/DeviceManager.h"
 
 #include <iostream>
@@ -41,6 +42,8 @@ bool runConsoleCommand (const juce::StringArray& arguments)
 
     if (command == ConsoleCommand::none)
         return false;
+
+    platform::attachParentConsoleIfNoOutput();
 
     try
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/RepaintPump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The updater: a console tool when started with one of its options, a window otherwise. */
@@ -28,6 +30,8 @@ public:
         void closeButtonPressed() override;
 
     private:
+        RepaintPump repaintPump { *this };
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 

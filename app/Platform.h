@@ -21,6 +21,12 @@ juce::File temporaryDirectory();
 /** The process's current working directory. */
 juce::File currentWorkingDirectory();
 
+/** Gives a console run somewhere to print to. On Windows the updater is a window program, so
+    started from a console window it has no standard output; then it attaches to that console
+    and points the C and C++ streams at it. Output redirected to a file or a pipe is left alone,
+    and so is every other platform. */
+void attachParentConsoleIfNoOutput();
+
 /** UTF-8 text as zero-terminated UTF-16 code units, for libraries that take wide paths. */
 std::u16string utf8ToUtf16 (const std::string& text);
 } // namespace platform

@@ -20,6 +20,11 @@ juce::File currentWorkingDirectory()
     return juce::File::getCurrentWorkingDirectory();
 }
 
+void attachParentConsoleIfNoOutput()
+{
+    // A POSIX process always has the standard output it was started with.
+}
+
 std::u16string utf8ToUtf16 (const std::string& text)
 {
     // The converted text lives inside the String, so the String must outlive the copy.

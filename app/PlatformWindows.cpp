@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+#include <iostream>
+
 namespace platform
 {
 juce::StringArray commandLineArguments()
@@ -41,6 +44,25 @@ juce::File currentWorkingDirectory()
         return juce::File::getCurrentWorkingDirectory();
 
     return juce::File (juce::String (path));
+}
+
+void attachParentConsoleIfNoOutput()
+{
+    const auto output = GetStdHandle (STD_OUTPUT_HANDLE);
+
+    // A file, a pipe or a console already: the output reaches whoever started us.
+    if (output != nullptr && output != INVALID_HANDLE_VALUE && GetFileType (output) != FILE_TYPE_UNKNOWN)
+        return;
+
+    // Started from Explorer there is no console to attach to, and nobody to read the lines.
+    if (! AttachConsole (ATTACH_PARENT_PROCESS))
+        return;
+
+    if (std::freopen ("CONOUT$", "w", stdout) != nullptr)
+        std::cout.clear();
+
+    if (std::freopen ("CONOUT$", "w", stderr) != nullptr)
+        std::cerr.clear();
 }
 
 std::u16string utf8ToUtf16 (const std::string& text)

@@ -1,12 +1,12 @@
 #include "device/MidiPortBackend.h"
 
 #include "device/SystemMidiPorts.h"
+#include "device/TcpPortFolder.h"
+#include "device/TcpVirtualMidiPorts.h"
 
 #if ORVIK_VIRTUAL_MIDI_PORTS
  #include "device/VirtualMidiPorts.h"
 #endif
-
-#include <cstdlib>
 
 namespace qmhw
 {
@@ -14,12 +14,17 @@ MidiPortBackend& MidiPortBackend::get()
 {
     static const std::unique_ptr<MidiPortBackend> backend = []() -> std::unique_ptr<MidiPortBackend>
     {
-       #if ORVIK_VIRTUAL_MIDI_PORTS
-        const auto* folder = std::getenv ("ORVIK_VIRTUAL_MIDI");
+        const auto folder = tcpports::environmentVariable ("ORVIK_VIRTUAL_MIDI");
 
-        if (folder != nullptr && *folder != '\0')
-            return std::make_unique<VirtualMidiPorts> (folder);
-       #endif
+        if (! folder.empty())
+        {
+           #if ORVIK_VIRTUAL_MIDI_PORTS
+            if (! tcpports::tcpVariantInUse())
+                return std::make_unique<VirtualMidiPorts> (folder);
+           #endif
+
+            return std::make_unique<TcpVirtualMidiPorts> (folder);
+        }
 
         return std::make_unique<SystemMidiPorts>();
     }();

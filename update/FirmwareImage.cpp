@@ -1,6 +1,7 @@
 #include "update/FirmwareImage.h"
 
 #include "protocol/Bootloader.h"
+#include "update/FileOpening.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,11 +11,6 @@ namespace qm
 {
 namespace
 {
-    struct FileCloser
-    {
-        void operator() (std::FILE* file) const { std::fclose (file); }
-    };
-
     constexpr size_t blockFirstWord = FirmwareImage::infoBlockOffset / 4;
     constexpr size_t blockEndWord = (FirmwareImage::infoBlockOffset + bootloader::FwInfo::size) / 4;
 } // namespace
@@ -23,7 +19,7 @@ FirmwareImage::LoadResult FirmwareImage::load (const std::string& path)
 {
     bytes.clear();
 
-    std::unique_ptr<std::FILE, FileCloser> file (std::fopen (path.c_str(), "rb"));
+    auto file = files::openForReading (path);
 
     if (file == nullptr || std::fseek (file.get(), 0, SEEK_END) != 0)
         return LoadResult::cannotOpen;

@@ -15,6 +15,7 @@ struct UpdaterRun
     bool finished = false;
 };
 
+#ifdef ORVIK_UPDATER_PATH
 inline UpdaterRun runUpdater (const std::string& folder, const std::vector<std::string>& options,
                               int timeoutMs = 120000, const std::string& workingDirectory = {})
 {
@@ -32,6 +33,7 @@ inline UpdaterRun runUpdater (const std::string& folder, const std::vector<std::
     run.output = testsupport::readFile (outputFile);
     return run;
 }
+#endif
 
 /** True when the lines appear in text in this order (other lines may stand between them). */
 inline bool containsLinesInOrder (const std::string& text, const std::vector<std::string>& lines)

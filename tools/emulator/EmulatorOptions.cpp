@@ -208,6 +208,7 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
 
     const std::map<std::string, ValueHandler> valueOptions {
         { "--dir", [&] (const std::string& value) { options.folder = value; return ! value.empty(); } },
+        { "--tcp", [&] (const std::string& value) { options.tcpFolder = value; return ! value.empty(); } },
         { "--name", [&] (const std::string& value) { options.portName = value; return isValidPortName (value); } },
         { "--device-name", text (options.deviceName, maxAnswerPayload) },
         { "--serial", text (options.serialNumber, maxAnswerPayload) },
@@ -403,6 +404,7 @@ const char* usageText()
            "A virtual Orvik GO amplifier on virtual MIDI ports in FOLDER (in/ and out/).\n"
            "\n"
            "  --name TEXT               port name (default \"Orvik GO\")\n"
+           "  --tcp FOLDER              also offer the ports in FOLDER as TCP ports on 127.0.0.1\n"
            "  --device-name TEXT        answer to the device-name request (default \"Orvik GO\")\n"
            "  --serial TEXT             answer to the serial-number request (default \"OG26A0000001\")\n"
            "  --fw-version a.b.c.d      MCU firmware version (default 1.12.0.0)\n"

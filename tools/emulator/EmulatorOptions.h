@@ -22,6 +22,7 @@ struct BatteryValues
 struct EmulatorOptions
 {
     std::string folder;                                  ///< --dir, required
+    std::string tcpFolder;                               ///< --tcp, empty for none
     std::string portName = "Orvik GO";                  ///< --name
     std::string deviceName = "Orvik GO";                ///< --device-name
     std::string serialNumber = "OG26A0000001";          ///< --serial

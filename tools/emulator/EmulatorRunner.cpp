@@ -45,7 +45,8 @@ EmulatorRunner::EmulatorRunner (const EmulatorOptions& emulatorOptions)
       server (*endpoint),
       tracer (emulatorOptions.trace),
       module (emulatorOptions.faults),
-      modulePort (emulatorOptions.folder, emulatorOptions.portName)
+      modulePort (emulatorOptions.folder, emulatorOptions.portName),
+      tcpPorts (emulatorOptions.tcpFolder, emulatorOptions.portName)
 {
 }
 
@@ -71,7 +72,7 @@ int EmulatorRunner::run()
     {
         std::string error;
 
-        if (! server.plug (error))
+        if (! server.plug (error) || ! tcpPorts.plug (error))
         {
             printError (error);
             ::close (signalFd);
@@ -93,6 +94,7 @@ int EmulatorRunner::run()
         fds.push_back ({ signalFd, POLLIN, 0 });
         server.appendPollFds (fds);
         modulePort.appendPollFds (fds);
+        tcpPorts.appendPollFds (fds);
 
         if (::poll (fds.data(), fds.size(), nextTimeoutMs()) < 0)
         {
@@ -112,9 +114,20 @@ int EmulatorRunner::run()
             handleMessage (message);
         }
 
+        for (const auto& message : tcpPorts.serviceMidi (fds))
+        {
+            if (! tcpPorts.isPlugged())
+                break;
+
+            handleMessage (message);
+        }
+
         // The module's entries are still valid: only updateModuleOffer changes its sockets.
         for (const auto& packet : modulePort.serviceReady (fds))
-            handleModulePacket (packet);
+            handleModulePacket (packet, false);
+
+        for (const auto& packet : tcpPorts.serviceModule (fds))
+            handleModulePacket (packet, true);
 
         updateModuleOffer();
 
@@ -126,6 +139,7 @@ int EmulatorRunner::run()
 
     unplug();
     modulePort.withdraw();
+    tcpPorts.withdrawModule();
     ::close (signalFd);
     saveFlash ("on exit");
     return saveFailed ? 1 : 0;
@@ -138,7 +152,7 @@ void EmulatorRunner::plug()
 
     std::string error;
 
-    if (server.plug (error))
+    if (server.plug (error) && tcpPorts.plug (error))
     {
         tracer.plugChanged (true);
         traceWhereabouts();
@@ -161,6 +175,7 @@ void EmulatorRunner::unplug()
         return;
 
     server.unplug();
+    tcpPorts.unplug();
     tracer.plugChanged (false);
 }
 
@@ -216,6 +231,7 @@ void EmulatorRunner::handleTimers()
             const auto message = model.chatterMessage();
             tracer.sent (message.data(), message.size());
             server.send (message.data(), static_cast<int> (message.size()));
+            tcpPorts.send (message.data(), message.size());
         }
     }
 
@@ -276,6 +292,7 @@ void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
     {
         tracer.sent (packet.data(), packet.size());
         server.send (packet.data(), static_cast<int> (packet.size()));
+        tcpPorts.send (packet.data(), packet.size());
     }
 
     if (reaction.updateCompleted)
@@ -298,7 +315,7 @@ void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
     }
 }
 
-void EmulatorRunner::handleModulePacket (const BluetoothModulePort::Packet& packet)
+void EmulatorRunner::handleModulePacket (const BluetoothModulePort::Packet& packet, bool viaTcp)
 {
     if (! modulePort.isOffered())
         return; // the module restarted after an earlier packet
@@ -308,7 +325,9 @@ void EmulatorRunner::handleModulePacket (const BluetoothModulePort::Packet& pack
     if (! reaction.trace.empty())
         tracer.note (reaction.trace);
 
-    if (! reaction.reply.empty())
+    if (! reaction.reply.empty() && viaTcp)
+        tcpPorts.replyModule (packet.client, reaction.reply.data(), reaction.reply.size());
+    else if (! reaction.reply.empty())
         modulePort.reply (packet.client, reaction.reply.data(), reaction.reply.size());
 
     if (! reaction.flashed)
@@ -342,7 +361,7 @@ void EmulatorRunner::updateModuleOffer()
     {
         std::string error;
 
-        if (! modulePort.offer (error))
+        if (! modulePort.offer (error) || ! tcpPorts.offerModule (error))
         {
             printError (error);
             moduleOfferFailed = true;
@@ -355,6 +374,7 @@ void EmulatorRunner::updateModuleOffer()
     else
     {
         modulePort.withdraw();
+        tcpPorts.withdrawModule();
         tracer.note ("bt withdrawn");
     }
 }

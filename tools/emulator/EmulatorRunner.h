@@ -5,6 +5,7 @@
 #include "tools/emulator/BluetoothModulePort.h"
 #include "tools/emulator/EmulatorOptions.h"
 #include "tools/emulator/MidiEndpoint.h"
+#include "tools/emulator/TcpPorts.h"
 #include "tools/emulator/Tracer.h"
 
 #include <chrono>
@@ -36,7 +37,7 @@ private:
     void handleSignals (int signalFd, bool& quit);
     void handleTimers();
     void handleMessage (const std::vector<uint8_t>& message);
-    void handleModulePacket (const BluetoothModulePort::Packet& packet);
+    void handleModulePacket (const BluetoothModulePort::Packet& packet, bool viaTcp);
 
     /** Offers the Bluetooth module's endpoint exactly while the amplifier is in Bluetooth
         update mode (and the module is not made absent by a fault). */
@@ -51,6 +52,7 @@ private:
     Tracer tracer;
     BluetoothModule module;
     BluetoothModulePort modulePort;
+    TcpPorts tcpPorts; ///< the same ports over TCP (--tcp), for clients without Unix sockets
     bool moduleOfferFailed = false; ///< said once; tried again when the status next enters 2
     bool saveFailed = false;
 

@@ -1,8 +1,10 @@
 #include "update/vendor/BluetoothFirmwareFile.h"
 
+#include "update/FileOpening.h"
+
 #include <array>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 
 namespace bluetoothfw
@@ -133,9 +135,9 @@ FileResult parseFirmwareFile (const uint8_t* data, size_t length, FirmwareFile& 
 
 FileResult readFirmwareFile (const std::string& path, FirmwareFile& file)
 {
-    std::ifstream stream (path, std::ios::binary);
+    const auto stream = files::openForReading (path);
 
-    if (! stream)
+    if (stream == nullptr)
         return FileResult::cannotOpen;
 
     // Read at most one byte more than the largest valid file, so a huge file is not loaded.
@@ -143,13 +145,16 @@ FileResult readFirmwareFile (const std::string& path, FirmwareFile& file)
     std::vector<uint8_t> bytes;
     std::array<char, 65536> block {};
 
-    while (stream && bytes.size() < limit)
+    while (bytes.size() < limit)
     {
-        stream.read (block.data(), static_cast<std::streamsize> (block.size()));
-        bytes.insert (bytes.end(), block.data(), block.data() + stream.gcount());
+        const auto got = std::fread (block.data(), 1, block.size(), stream.get());
+        bytes.insert (bytes.end(), block.data(), block.data() + got);
+
+        if (got < block.size())
+            break;
     }
 
-    if (stream.bad())
+    if (std::ferror (stream.get()) != 0)
         return FileResult::cannotOpen;
 
     return parseFirmwareFile (bytes.data(), bytes.size(), file);

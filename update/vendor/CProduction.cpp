@@ -1,18 +1,24 @@
-// The project's stand-in for the Bluetooth module vendor's download library, for builds other
-// than Windows. It talks to the virtual amplifier's Bluetooth module over a Unix-domain
-// SOCK_SEQPACKET socket at $ORVIK_VIRTUAL_MIDI/bt/<port name>; the file format and the small
-// download protocol are described in docs/bluetooth-firmware.md. It prints nothing.
+// The project's stand-in for the Bluetooth module vendor's download library, used wherever the
+// vendor's own library is not linked. It talks to the virtual amplifier's Bluetooth module at
+// $ORVIK_VIRTUAL_MIDI/bt/<port name>: a Unix-domain SOCK_SEQPACKET socket, or in the TCP
+// variant of the virtual ports (always on Windows) a file naming a 127.0.0.1 address. The file
+// format and the small download protocol are described in docs/bluetooth-firmware.md. It
+// prints nothing.
 
 #include "update/vendor/CProduction.h"
 
+#include "device/TcpPacketLink.h"
+#include "device/TcpPortFolder.h"
 #include "update/vendor/BluetoothFirmwareFile.h"
 
-#include <dirent.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
+#ifndef _WIN32
+ #include <dirent.h>
+ #include <poll.h>
+ #include <sys/socket.h>
+ #include <sys/stat.h>
+ #include <sys/un.h>
+ #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -85,15 +91,86 @@ std::string toUtf8 (const std::u16string& text)
     return out;
 }
 
-/** The first socket in <ORVIK_VIRTUAL_MIDI>/bt/ (by name); empty when there is none. */
-std::string findModuleSocket()
+/** A connection to the module's endpoint; every message is one packet. */
+class ModuleLink
 {
-    const char* folder = std::getenv ("ORVIK_VIRTUAL_MIDI");
+public:
+    virtual ~ModuleLink() = default;
 
-    if (folder == nullptr || *folder == '\0')
-        return {};
+    virtual bool send (const std::vector<uint8_t>& packet) = 0;
 
-    const std::string btFolder = std::string (folder) + "/bt";
+    /** Waits at most timeoutMs; the packet's length, 0 on time-out, -1 when the link is gone. */
+    virtual int receive (uint8_t* reply, size_t replySize, int timeoutMs) = 0;
+
+    /** Wakes a receive on another thread; the link is useless afterwards. */
+    virtual void shutdown() = 0;
+};
+
+/** The TCP variant: length-prefixed packets over a connection to 127.0.0.1. */
+class TcpModuleLink final : public ModuleLink
+{
+public:
+    explicit TcpModuleLink (std::unique_ptr<qmhw::TcpPacketLink> connection) : link (std::move (connection)) {}
+
+    bool send (const std::vector<uint8_t>& packet) override { return link->send (packet.data(), packet.size()); }
+
+    int receive (uint8_t* reply, size_t replySize, int timeoutMs) override
+    {
+        const auto result = link->receive (reply, replySize, timeoutMs);
+        return result == qmhw::TcpPacketLink::tooLarge ? -1 : std::max (result, -1);
+    }
+
+    void shutdown() override { link->shutdown(); }
+
+private:
+    const std::unique_ptr<qmhw::TcpPacketLink> link;
+};
+
+std::unique_ptr<ModuleLink> connectTcpModule (const std::string& folder)
+{
+    const auto entries = tcpports::listEntries (folder + "/bt");
+
+    if (entries.empty())
+        return nullptr;
+
+    auto link = qmhw::TcpPacketLink::connectToLoopback (entries.front().port);
+    return link == nullptr ? nullptr : std::make_unique<TcpModuleLink> (std::move (link));
+}
+
+#ifndef _WIN32
+/** The Unix variant: a SOCK_SEQPACKET socket, one packet per message. */
+class UnixModuleLink final : public ModuleLink
+{
+public:
+    explicit UnixModuleLink (int socketFd) : fd (socketFd) {}
+    ~UnixModuleLink() override { ::close (fd); }
+
+    bool send (const std::vector<uint8_t>& packet) override
+    {
+        return ::send (fd, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t> (packet.size());
+    }
+
+    int receive (uint8_t* reply, size_t replySize, int timeoutMs) override
+    {
+        pollfd entry { fd, POLLIN, 0 };
+
+        if (::poll (&entry, 1, timeoutMs) <= 0)
+            return 0;
+
+        const auto received = ::recv (fd, reply, replySize, 0);
+        return received > 0 ? static_cast<int> (received) : -1;
+    }
+
+    void shutdown() override { ::shutdown (fd, SHUT_RDWR); }
+
+private:
+    const int fd;
+};
+
+/** The first socket in <folder>/bt/ (by name); empty when there is none. */
+std::string findModuleSocket (const std::string& folder)
+{
+    const std::string btFolder = folder + "/bt";
     std::vector<std::string> sockets;
 
     if (auto* dir = ::opendir (btFolder.c_str()))
@@ -114,24 +191,45 @@ std::string findModuleSocket()
     return sockets.empty() ? std::string() : sockets.front();
 }
 
-int connectTo (const std::string& path)
+std::unique_ptr<ModuleLink> connectUnixModule (const std::string& folder)
 {
+    const auto path = findModuleSocket (folder);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
 
-    if (path.size() >= sizeof (address.sun_path))
-        return -1;
+    if (path.empty() || path.size() >= sizeof (address.sun_path))
+        return nullptr;
 
     std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
     const auto fd = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
 
-    if (fd >= 0 && ::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    if (fd < 0)
+        return nullptr;
+
+    if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
     {
         ::close (fd);
-        return -1;
+        return nullptr;
     }
 
-    return fd;
+    return std::make_unique<UnixModuleLink> (fd);
+}
+#endif
+
+/** Connects to the module of the virtual amplifier; null when none is offered. */
+std::unique_ptr<ModuleLink> connectToModule()
+{
+    const auto folder = tcpports::environmentVariable ("ORVIK_VIRTUAL_MIDI");
+
+    if (folder.empty())
+        return nullptr;
+
+   #ifndef _WIN32
+    if (! tcpports::tcpVariantInUse())
+        return connectUnixModule (folder);
+   #endif
+
+    return connectTcpModule (folder);
 }
 } // namespace
 
@@ -146,8 +244,8 @@ public:
         {
             const std::lock_guard<std::mutex> lock (fdMutex);
 
-            if (moduleFd >= 0)
-                ::shutdown (moduleFd, SHUT_RDWR); // wakes a worker waiting for an answer
+            if (module != nullptr)
+                module->shutdown(); // wakes a worker waiting for an answer
         }
 
         joinWorker();
@@ -163,11 +261,7 @@ public:
     void closeModule()
     {
         const std::lock_guard<std::mutex> lock (fdMutex);
-
-        if (moduleFd >= 0)
-            ::close (moduleFd);
-
-        moduleFd = -1;
+        module.reset();
     }
 
     void emit (int event, unsigned int value, long fourth = 0)
@@ -190,22 +284,19 @@ public:
     }
 
     /** Sends packet and waits for one answer; its length, or -1 on silence, hang-up or cancel. */
-    int exchange (int fd, const std::vector<uint8_t>& packet, uint8_t* reply, size_t replySize, int timeoutMs)
+    int exchange (ModuleLink& link, const std::vector<uint8_t>& packet, uint8_t* reply, size_t replySize, int timeoutMs)
     {
-        if (::send (fd, packet.data(), packet.size(), MSG_NOSIGNAL) != static_cast<ssize_t> (packet.size()))
+        if (! link.send (packet))
             return -1;
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 
         while (! cancelled && std::chrono::steady_clock::now() < deadline)
         {
-            pollfd entry { fd, POLLIN, 0 };
+            const auto received = link.receive (reply, replySize, 100);
 
-            if (::poll (&entry, 1, 100) > 0)
-            {
-                const auto received = ::recv (fd, reply, replySize, 0);
-                return received > 0 ? static_cast<int> (received) : -1;
-            }
+            if (received != 0)
+                return received;
         }
 
         return -1;
@@ -218,26 +309,21 @@ public:
         // The module may take a moment to appear after the amplifier switched modes.
         while (! cancelled && std::chrono::steady_clock::now() < deadline)
         {
-            const auto path = findModuleSocket();
-            const auto fd = path.empty() ? -1 : connectTo (path);
-
-            if (fd >= 0)
+            if (auto link = connectToModule())
             {
                 uint8_t reply[16] {};
-                const auto length = exchange (fd, { protocol::hello }, reply, sizeof (reply), 1000);
+                const auto length = exchange (*link, { protocol::hello }, reply, sizeof (reply), 1000);
 
                 if (length == 5 && reply[0] == protocol::ready)
                 {
                     {
                         const std::lock_guard<std::mutex> lock (fdMutex);
-                        moduleFd = fd;
+                        module = std::move (link);
                     }
 
                     emit (eventModuleState, 1);
                     return;
                 }
-
-                ::close (fd);
             }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (200));
@@ -262,7 +348,7 @@ public:
         if (! haveFirmware)
             return fail ("No valid firmware file has been set", endNoFirmware);
 
-        if (moduleFd < 0)
+        if (module == nullptr)
             return fail ("No Bluetooth module found", endNoModule);
 
         const auto& payload = firmware.payload;
@@ -276,7 +362,7 @@ public:
         std::memcpy (&packet[9], firmware.version.data(), firmware.version.size());
         packet[13] = downloadFlags();
 
-        auto length = exchange (moduleFd, packet, reply, sizeof (reply), replyTimeoutMs);
+        auto length = exchange (*module, packet, reply, sizeof (reply), replyTimeoutMs);
 
         if (length >= 1 && reply[0] == protocol::refuse)
             return fail ("The Bluetooth module refused the firmware file", endRefused);
@@ -295,7 +381,7 @@ public:
             protocol::putU32 (&packet[1], offset);
             packet.insert (packet.end(), payload.begin() + offset, payload.begin() + offset + size);
 
-            length = exchange (moduleFd, packet, reply, sizeof (reply), replyTimeoutMs);
+            length = exchange (*module, packet, reply, sizeof (reply), replyTimeoutMs);
 
             if (length != 5 || reply[0] != protocol::ack)
                 return fail ("The Bluetooth module stopped answering", endNoAnswer);
@@ -310,7 +396,7 @@ public:
                 emit (eventProgress, lastPercent = percent);
         }
 
-        length = exchange (moduleFd, { protocol::end }, reply, sizeof (reply), replyTimeoutMs);
+        length = exchange (*module, { protocol::end }, reply, sizeof (reply), replyTimeoutMs);
 
         if (length != 5 || reply[0] != protocol::done)
             return fail ("The Bluetooth module stopped answering", endNoAnswer);
@@ -324,8 +410,8 @@ public:
     bool haveFirmware = false;
     std::map<std::u16string, std::u16string> settings;
 
-    std::mutex fdMutex;     ///< guards moduleFd against the destructor's shutdown
-    int moduleFd = -1;
+    std::mutex fdMutex;     ///< guards module against the destructor's shutdown
+    std::unique_ptr<ModuleLink> module;
     std::atomic<bool> cancelled { false };
     std::thread worker;     ///< the library's own thread: searching or downloading
 };
@@ -379,7 +465,7 @@ void CProduction::RefreshDevice (unsigned int)
 int CProduction::Download()
 {
     impl->joinWorker();
-    const auto ready = impl->haveFirmware && impl->moduleFd >= 0;
+    const auto ready = impl->haveFirmware && impl->module != nullptr;
     auto* library = impl.get();
     impl->worker = std::thread ([library] { library->runDownload(); });
     return ready ? 0 : -1;

@@ -2,10 +2,10 @@
 
 /** The Bluetooth module vendor's download library.
 
-    On Windows the updater links the vendor's own library (Controller.dll), whose interface is
-    this header. Elsewhere the project's stand-in (CProduction.cpp) implements the same class:
-    it finds the virtual amplifier's Bluetooth module and streams "ble_firmware.fw" to it
-    (docs/bluetooth-firmware.md).
+    This header is the interface of the vendor's library (Controller.dll). Unless a build links
+    that library, the project's stand-in (CProduction.cpp) implements the same class on every
+    platform: it finds the virtual amplifier's Bluetooth module and streams "ble_firmware.fw" to
+    it (docs/bluetooth-firmware.md).
 
     Texts are zero-terminated UTF-16 code units. The library reports the course of a download
     through the event callback given to Initialize, from its own thread:

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Windows executable from Debian: build-windows/bin/orvik-go-updater.exe, cross-compiled
+# with MinGW-w64 (cmake/mingw-w64-x86_64.cmake) and linked statically, so it runs as it is on
+# Windows and under Wine. Also builds orvik-picture-check.exe, which the Windows tests run.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+. scripts/ccache-env.sh
+jobs=${ORVIK_JOBS:-$(nproc)}
+
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres; do
+    command -v "$tool" >/dev/null || { echo "build-windows.sh: $tool is missing" >&2; exit 1; }
+done
+
+# The embedded firmware image is generated at build time by the image tool, which must run on
+# this machine: a small native build of the plain C++ parts provides it.
+scripts/configure.sh build-windows/host -DCMAKE_BUILD_TYPE=Release -DORVIK_WIRE_ONLY=ON \
+    -DORVIK_BUILD_TESTS=OFF >/dev/null
+cmake --build build-windows/host --target orvik-image-tool -j"$jobs"
+
+scripts/configure.sh build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DORVIK_BUILD_TESTS=OFF \
+    -DORVIK_HOST_IMAGE_TOOL="$PWD/build-windows/host/bin/orvik-image-tool" >/dev/null
+cmake --build build-windows --target orvik-go-updater orvik-picture-check -j"$jobs"
+
+echo "Built build-windows/bin/orvik-go-updater.exe"

@@ -1,0 +1,116 @@
+#include "device/TcpVirtualMidiPorts.h"
+
+#include "device/TcpPacketLink.h"
+#include "device/TcpPortFolder.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace qmhw
+{
+namespace
+{
+    juce::StringArray namesIn (const std::string& directory)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : tcpports::listEntries (directory))
+            names.add (juce::String::fromUTF8 (entry.name.c_str()));
+
+        return names;
+    }
+
+    std::unique_ptr<TcpPacketLink> connectToPort (const std::string& directory, int index)
+    {
+        const auto entries = tcpports::listEntries (directory);
+
+        if (index < 0 || static_cast<size_t> (index) >= entries.size())
+            return nullptr;
+
+        return TcpPacketLink::connectToLoopback (entries[static_cast<size_t> (index)].port);
+    }
+
+    //==============================================================================
+    class TcpMidiInputPort final : public MidiInputPort
+    {
+    public:
+        TcpMidiInputPort (std::unique_ptr<TcpPacketLink> connection, MidiPortCallback* receiver)
+            : link (std::move (connection)), callback (receiver), reader ([this] { readPackets(); })
+        {
+        }
+
+        ~TcpMidiInputPort() override
+        {
+            // The reader looks at closing between short waits, so this never depends on how
+            // the platform wakes a blocked receive.
+            closing = true;
+            link->shutdown();
+
+            if (reader.joinable())
+                reader.join();
+        }
+
+        void start() override { started = true; }
+        void stop() override { started = false; }
+
+    private:
+        void readPackets()
+        {
+            std::vector<uint8_t> packet (TcpPacketLink::maxPacketSize);
+
+            while (! closing)
+            {
+                const auto received = link->receive (packet.data(), packet.size(), 100);
+
+                if (received == TcpPacketLink::broken)
+                    return; // closed by us, or the device was unplugged
+
+                if (received > 0 && started)
+                    callback->handleIncomingMidiMessage (this, packet.data(), received);
+            }
+        }
+
+        const std::unique_ptr<TcpPacketLink> link;
+        MidiPortCallback* const callback;
+        std::atomic<bool> started { false };
+        std::atomic<bool> closing { false };
+        std::thread reader;
+    };
+
+    //==============================================================================
+    class TcpMidiOutputPort final : public MidiOutputPort
+    {
+    public:
+        explicit TcpMidiOutputPort (std::unique_ptr<TcpPacketLink> connection) : link (std::move (connection)) {}
+
+        bool sendMessageNow (const uint8_t* data, int length) override
+        {
+            return data != nullptr && length > 0 && link->send (data, static_cast<size_t> (length));
+        }
+
+    private:
+        const std::unique_ptr<TcpPacketLink> link;
+    };
+} // namespace
+
+TcpVirtualMidiPorts::TcpVirtualMidiPorts (std::string portFolder) : folder (std::move (portFolder)) {}
+
+juce::StringArray TcpVirtualMidiPorts::getInputNames() { return namesIn (folder + "/in"); }
+juce::StringArray TcpVirtualMidiPorts::getOutputNames() { return namesIn (folder + "/out"); }
+
+std::unique_ptr<MidiInputPort> TcpVirtualMidiPorts::openInput (int index, MidiPortCallback* callback)
+{
+    if (callback == nullptr)
+        return nullptr;
+
+    auto link = connectToPort (folder + "/in", index);
+    return link == nullptr ? nullptr : std::make_unique<TcpMidiInputPort> (std::move (link), callback);
+}
+
+std::unique_ptr<MidiOutputPort> TcpVirtualMidiPorts::openOutput (int index)
+{
+    auto link = connectToPort (folder + "/out", index);
+    return link == nullptr ? nullptr : std::make_unique<TcpMidiOutputPort> (std::move (link));
+}
+} // namespace qmhw

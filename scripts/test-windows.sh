@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The Windows stage of ./test.sh: cross-builds the .exe (build-windows.sh), then runs the Wine tests
+# (tests/wine/) against the native virtual amplifier over the TCP variant of the virtual MIDI ports,
+# under Xvfb. The native side reuses the Release build folder, build/, adding only what the Wine
+# tests need.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+. scripts/ccache-env.sh
+jobs=$(nproc)
+
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineboot wineserver; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "test-windows.sh: $tool is missing although install-deps.sh ran" >&2
+        exit 1
+    fi
+done
+
+start=$SECONDS
+./build-windows.sh
+echo "== Windows build: $((SECONDS - start)) s"
+
+start=$SECONDS
+scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release -DORVIK_WINDOWS_BIN_DIR="$PWD/build-windows/bin" >/dev/null
+cmake --build build --target orvik_wine_tests -j"$jobs"
+
+# One prefix for all runs, made before any test starts (a cold one takes about 10 s); Wine's
+# server is ended afterwards so nothing of it outlives the stage.
+export WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine wineboot -i >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
+run_with_display() {
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+(cd build && run_with_display ctest --output-on-failure -j"$jobs" -L wine)
+echo "== Wine tests: $((SECONDS - start)) s"

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The console runs that every build of the updater must answer with the same lines, whatever the
+// platform and whichever variant of the virtual ports carries them. One table, run by the Linux
+// end-to-end tests over both variants (ConsoleCasesEndToEndTest.cpp) and by the Windows tests
+// under Wine over the TCP variant (tests/wine/).
+//
+// Placeholders, replaced by each runner with the path as the updater sees it:
+//   {work}   the working folder, which holds "ble_firmware.fw" (1.09) and the images;
+//   {image}  an image file in {work}, given by its name relative to {work}.
+
+namespace consolecases
+{
+enum class Image
+{
+    none,
+    embedded,   ///< the embedded-size image the updater carries (750941 bytes, 1.13.0.189)
+    nonAscii,   ///< a small image whose file name is not ASCII
+};
+
+struct Case
+{
+    const char* name;
+    bool amplifierPresent;
+    std::vector<std::string> amplifierOptions;
+    std::vector<std::string> updaterOptions;
+    std::vector<std::string> expectedLines;   ///< in this order, other lines may stand between
+    bool wholeOutput = false;                 ///< expectedLines are the entire output
+    Image image = Image::none;                ///< the image to place in {work}; the flash must equal it
+};
+
+const std::string nonAsciiImageName = "Pr\xC3\xBC" "fung-\xCE\xA9.bin"; // "Prüfung-Ω.bin"
+const std::string scanned = "1 device(s) found";
+
+inline std::vector<Case> cases()
+{
+    return {
+        { "Python", false, {}, { "--python" }, { "Don't need to install Python in Windows" }, true },
+        { "VersionWithoutAmplifier", false, {}, { "--version" }, { "No device found" }, true },
+        { "BatteryWithoutAmplifier", false, {}, { "--battery" }, { "No device found" }, true },
+        { "ResetWithoutAmplifier", false, {}, { "--reset" }, { "No device found" }, true },
+        { "BluetoothWithoutAmplifier", false, {}, { "--bt" }, { "No device found" }, true },
+        { "PathWithoutAmplifier", false, {}, { "--path", "{image}" }, { "No device found" }, true },
+        { "Version", true, { "--serial", "K7C0000042", "--fw-version", "1.12.3.4", "--bt-version", "1.06" }, { "--version" },
+          { scanned, "Serial Number: K7C0000042", "MCU Firmware Version: 1.12.3.4", "Bluetooth Firmware Version: 1.06" } },
+        { "Battery", true, { "--battery", "3712,1201,27.5" }, { "--battery" },
+          { scanned, "Battery Voltage: 3712", "Battery Temperature ADC: 1201", "Battery Temperature: 27.5" } },
+        { "Reset", true, {}, { "--reset" }, { scanned, "BT Module Factory Reset completed!", "MCU Factory Reset completed!" } },
+        { "Bluetooth", true, { "--bt-version", "1.06" }, { "--bt" },
+          { scanned, "SetFwStatus as BT update mode completed!", "Start executing BT updater",
+            "Set fw path in {work}ble_firmware.fw", "Got fw version: 1.09", "BT update progress 100",
+            "BT firmware updated with result 0", "BT update firmware completed!", "Get result code again: 0" } },
+        { "PathFullImage", true, {}, { "--path", "{image}" },
+          { scanned, "Get device SN:'OG26A0000001'", "Got FW Info:", "Updating: 50%", "Updating: 100%", "Firmware upgraded!" },
+          false, Image::embedded },
+        { "PathNonAsciiName", true, {}, { "--path", "{image}" },
+          { scanned, "Get device SN:'OG26A0000001'", "Updating: 100%", "Firmware upgraded!" }, false, Image::nonAscii },
+    };
+}
+
+/** Names a case in test output, instead of its bytes. */
+inline void PrintTo (const Case& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+/** Replaces every {key} in text. */
+inline std::string substitute (std::string text, const std::string& key, const std::string& value)
+{
+    for (auto at = text.find (key); at != std::string::npos; at = text.find (key, at + value.size()))
+        text.replace (at, key.size(), value);
+
+    return text;
+}
+} // namespace consolecases
