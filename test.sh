@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds from scratch and runs the whole test suite through ctest:
-# once in a Release build, once with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# fuzzers for a bounded time when clang is present.
+# once in a Release build, once with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# threaded parts once more with ThreadSanitizer, then the fuzzers for a bounded time when clang
+# is present.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -29,6 +30,10 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Tests whose names end in "Slow" take the real 30-second waits; once, in the Release run, is enough.
 (cd build-sanitize && run_with_display ctest --output-on-failure -j"$jobs" -E "Slow")
+
+echo "== ThreadSanitizer build and tests"
+rm -rf build-tsan
+scripts/test-thread-sanitizer.sh build-tsan
 
 if command -v clang++ >/dev/null 2>&1; then
     echo "== Fuzzing the receive path"

@@ -117,6 +117,10 @@ public:
         the module did not answer within 3 s, otherwise the failure code. Blocks 3 to ~33 s. */
     int32_t download();
 
+    /** Asked at each 500 ms check of the wait for the end event (and when the module wait is
+        over) whether to stop waiting; download then returns what was reported so far. */
+    void setStopCheck (std::function<bool()> check) { stopCheck = std::move (check); }
+
     /** Milliseconds waited for the module after RefreshDevice, and at most for the end event. */
     static constexpr int moduleWaitMs = 3000;
     static constexpr int endWaitMs = 30000;
@@ -125,4 +129,5 @@ public:
 private:
     CProductionHolder holder;
     SleepFunction sleep;
+    std::function<bool()> stopCheck;
 };

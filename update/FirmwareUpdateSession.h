@@ -19,7 +19,12 @@ namespace qm
 
     Result codes: 8 no device, 10 no default slot, 11 status not read, 12 status not written,
     13 mode-switched callback failed, 14 information not read, 15 image file unusable,
-    16 writing the flash failed.
+    16 writing the flash failed, 17 stopped on request.
+
+    Stopping: when the stop check (if set) answers true, the run ends at its next safe point
+    with code 17: after the switch to update mode, before the first chunk or between two chunks
+    (a chunk already sent is waited for). A stopped write never writes status 1, so an amplifier
+    with a partly written image stays in update mode, where the next run can finish the job.
 */
 class FirmwareUpdateSession : public QmDeviceSession
 {
@@ -47,7 +52,12 @@ public:
     void setModeSwitchedCallback (StepCallback callback);
     void setDoneCallback (StepCallback callback);
 
-    /** Replaces the real sleep used by the delays and by reopenDevice (for tests). */
+    /** Asked between the steps and chunks of a run whether to stop there; may be called on
+        the run's thread only. An empty check never stops. */
+    void setStopCheck (std::function<bool()> check);
+
+    /** Replaces the real sleep used by the delays and by reopenDevice (for tests, or a sleep
+        that ends early when the run is to stop). */
     void setSleepFunction (SleepFunction function);
 
     /** Sleeps with the session's sleep function; does nothing for 0 or less. */
@@ -72,8 +82,10 @@ private:
     bool runWithImage (qmhw::QmDevice& device, int slot);
     int sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength);
     void releaseLoadedImage();
+    bool stopRequested() const { return stopCheck && stopCheck(); }
 
     SleepFunction sleepFunction;
+    std::function<bool()> stopCheck;
     FirmwareImage loadedImage;   ///< the image read from firmwarePath during a run
 };
 
