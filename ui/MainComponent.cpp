@@ -573,7 +573,8 @@ void MainComponent::resized()
         verticalLayout.layOutComponents (down, view != nullptr ? 2 : 1, 0, 40, w, h, true, false);
     }
 
-    updateDialog->setBounds (0, 0, w, h);
+    if (updateDialog != nullptr)
+        updateDialog->setBounds (0, 0, w, h);
 
     toast->setSize (w - 64, 60);
     toast->setTopLeftPosition (32, 550);

@@ -116,7 +116,9 @@ TEST_F (DeviceManagerTest, ADeviceHeldByAWorkerOutlivesADisconnectAndAReconnectO
                             while (! done)
                             {
                                 if (const auto current = manager.currentDeviceShared())
+                                {
                                     EXPECT_EQ (*current->deviceId(), id);
+                                }
 
                                 uint8_t reply[512];
                                 held->read (held->defaultSlot(), reply, sizeof (reply), 1);
