@@ -15,7 +15,7 @@ run_with_display() {
 
 . scripts/ccache-env.sh
 scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_SANITIZE=thread >/dev/null
-cmake --build "$build" -j"$(nproc)" --target orvik_wire_tests orvik_unit_tests orvik_e2e_tests
+cmake --build "$build" -j"$(nproc)" --target orvik_wire_tests orvik_unit_tests orvik_e2e_tests orvik_ble_sample
 
 reports="$PWD/$build/tsan-reports"
 rm -rf "$reports" && mkdir -p "$reports"

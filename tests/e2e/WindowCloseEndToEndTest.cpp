@@ -84,7 +84,7 @@ protected:
     void startUpdateRun (const std::string& connectedLine)
     {
         ASSERT_TRUE (waitForLine (connectedLine, 25000)) << log();
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        std::this_thread::sleep_for (std::chrono::milliseconds (500)); // painted
         click (updateButtonX, updateButtonY);
         ASSERT_TRUE (waitForLine ("Screen: Updating", 5000)) << log();
     }
@@ -164,10 +164,11 @@ TEST_F (WindowCloseEndToEndTest, ClosingDuringTheMcuWriteAsksAndKeepUpdatingFini
 
 TEST_F (WindowCloseEndToEndTest, CloseAnywayDuringTheMcuWriteStopsBetweenChunksWithoutSetFwStatus1AndTheNextRunFinishes)
 {
+    // Replies 5 ms late stretch the write over about 15 s, so the question is answered midway.
     const auto flash = ports / "flash.bin";
-    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--save-flash", flash });
+    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--save-flash", flash, "--latency", "5" });
     startUpdateRun (mcuDueLine);
-    ASSERT_TRUE (waitForLine ("Updating: 10%", 40000)) << log();
+    ASSERT_TRUE (waitForLine ("Updating: 10%", 60000)) << log();
 
     closeAndExpectTheQuestion ("close-during-update-asked");
     closeAnywayAndExpectAQuickExit();
