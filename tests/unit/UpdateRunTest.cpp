@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,7 +244,8 @@ TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
         FakeRun fake;
         fake.scansUntilAmplifierIsBack = 0;
         auto env = fake.environment();
-        env.stopRequested = [&fake, &each] { return ! fake.events.empty() && fake.events.back() == each.stopAfter; };
+        env.stopRequested = [&fake, &each]
+        { return std::find (fake.events.begin(), fake.events.end(), each.stopAfter) != fake.events.end(); };
 
         EXPECT_EQ (runUpdate (env, true, true), updateRunStoppedCode);
         EXPECT_EQ (fake.events, each.events);
