@@ -60,6 +60,12 @@ protected:
             std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_TRACE_SCREENS=1" }, ports / "updater.log",
             ORVIK_BINARY_DIR);
         ASSERT_TRUE (waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
+
+        // JUCE may replace its first native window while setting up; a close request sent to
+        // that one would be lost. Let it settle.
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+        window = findWindow();
+        ASSERT_FALSE (window.empty());
     }
 
     bool hasLine (const std::string& prefix) const
@@ -106,12 +112,32 @@ protected:
         EXPECT_TRUE (updater->running());
     }
 
+    /** Waits for the updater to end, moving the pointer over the window's empty top corner every
+        200 ms meanwhile. On a bare X server (no window manager, no other clients) the toolkit
+        can take an event off the connection while painting and only look at it once the next
+        event arrives; a desktop always delivers more, and so does this. */
+    bool waitForExit (int timeoutMs)
+    {
+        int step = 0;
+        return waitUntil ([&]
+                          {
+                              if (updater->wait (0))
+                                  return true;
+
+                              if (++step % 10 == 0 && ! window.empty())
+                                  runCommand ("xdotool mousemove --window " + window + " " + std::to_string (4 + (step / 10) % 2) + " 4");
+
+                              return false;
+                          },
+                          timeoutMs);
+    }
+
     /** "Close Anyway", then the process must end with status 0 within the bound. */
     void closeAnywayAndExpectAQuickExit()
     {
         click (dialogButtonX, closeAnywayY);
         const auto clicked = std::chrono::steady_clock::now();
-        ASSERT_TRUE (updater->wait (exitBoundMs + 2000)) << "the updater did not exit\n" << log();
+        ASSERT_TRUE (waitForExit (exitBoundMs + 2000)) << "the updater did not exit\n" << log();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - clicked).count();
         EXPECT_LE (took, exitBoundMs) << log();
         EXPECT_EQ (updater->exitStatus, 0) << log();
@@ -123,7 +149,7 @@ protected:
     {
         const auto pressed = std::chrono::steady_clock::now();
         pressCloseButton();
-        ASSERT_TRUE (updater->wait (exitBoundMs + 2000)) << "the updater did not exit\n" << log();
+        ASSERT_TRUE (waitForExit (exitBoundMs + 2000)) << "the updater did not exit\n" << log();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - pressed).count();
         EXPECT_LE (took, exitBoundMs) << log();
         EXPECT_EQ (updater->exitStatus, 0) << log();
@@ -207,7 +233,7 @@ TEST_F (WindowCloseEndToEndTest, CloseAnywayDuringTheBluetoothDownloadEndsAtTheN
 TEST_F (WindowCloseEndToEndTest, ClosingDuringIdentificationEndsWithoutAsking)
 {
     // Late replies stretch the identification over a few seconds.
-    start ({ "--fw-version", "1.12.0.0", "--latency", "600" });
+    start ({ "--fw-version", "1.12.0.0", "--latency", "800" });
     // The device-name request (numbered frame, kind 2, command 0x11) has arrived.
     ASSERT_TRUE (waitUntil ([this] { return amplifier->trace().find (" 02 11 F7\n") != std::string::npos; }, 25000)) << log();
     EXPECT_FALSE (hasLine ("Connected device sn:")) << "identification was already over";
