@@ -56,16 +56,10 @@ FerrunFwUpgradeLauncherApplication::MainWindow::MainWindow (const juce::String& 
 
 void FerrunFwUpgradeLauncherApplication::MainWindow::closeButtonPressed()
 {
-    auto& manager = qm::DeviceManager::getInstance();
-
-    // "SetFwStatus" 1: the amplifier leaves update mode and runs normally again.
-    if (auto* device = manager.currentDevice())
-    {
-        static constexpr uint8_t setNormalStatus[] = { 0xF0, 'S', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0x01, 0xF7 };
-        device->send (setNormalStatus, static_cast<int> (sizeof (setNormalStatus)));
-    }
-
-    manager.stopMonitoring();
-    manager.disconnect();
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    // The content decides: it asks first during an update run, and otherwise says goodbye to the
+    // amplifier, lets it go and quits (through its quit handler, which quits the application).
+    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+        content->closeRequested();
+    else
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }

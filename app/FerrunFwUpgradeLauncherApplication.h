@@ -26,7 +26,8 @@ public:
     public:
         explicit MainWindow (const juce::String& name);
 
-        /** Leaves a connected amplifier in normal mode, then disconnects and quits. */
+        /** Hands the close to the content: it asks first during an update run; otherwise it
+            leaves a connected amplifier in normal mode, disconnects and quits. */
         void closeButtonPressed() override;
 
     private:

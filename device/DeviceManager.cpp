@@ -6,6 +6,7 @@
 #include "device/QmUsbMidiG1.h"
 
 #include <iostream>
+#include <mutex>
 
 namespace qm
 {
@@ -26,7 +27,7 @@ public:
     void timerCallback() override
     {
         // An idle poll only lists the inputs; nothing is sent to any device.
-        if (fetchInputNames() == knownInputNames)
+        if (fetchInputNames() == inputNames())
             return;
 
         const auto count = owner.scan();
@@ -35,18 +36,50 @@ public:
         if (static_cast<size_t> (count) == knownDevices.size() && devices == knownDevices)
             return;
 
-        knownInputNames = fetchInputNames();
+        setInputNames (fetchInputNames());
         knownDevices = devices;
 
         if (devicesChangedCallback)
             devicesChangedCallback (&owner);
     }
 
-    std::unique_ptr<qmhw::QmDevice> device;
+    juce::StringArray inputNames() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return knownInputNames;
+    }
+
+    void setInputNames (const juce::StringArray& names)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        knownInputNames = names;
+    }
+
+    std::shared_ptr<qmhw::QmDevice> getDevice() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return device;
+    }
+
+    /** Makes next the current device and returns the previous one (for the caller to close). */
+    std::shared_ptr<qmhw::QmDevice> exchangeDevice (std::shared_ptr<qmhw::QmDevice> next)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::swap (device, next);
+        return next;
+    }
+
+    // Message thread only (timer and callback).
     std::vector<qmhw::DeviceId> knownDevices;
-    juce::StringArray knownInputNames;
     DevicesChangedCallback devicesChangedCallback;
     DeviceManager& owner;
+
+private:
+    // Guards the two fields below; taken last, after any discovery or slot lock, and held only
+    // to copy or swap them.
+    mutable std::mutex mutex;
+    std::shared_ptr<qmhw::QmDevice> device;
+    juce::StringArray knownInputNames;
 };
 
 //==============================================================================
@@ -65,9 +98,10 @@ DeviceManager::~DeviceManager()
 
 int DeviceManager::scan()
 {
-    impl->knownInputNames = impl->fetchInputNames();
+    const auto names = impl->fetchInputNames();
+    impl->setInputNames (names);
 
-    for (const auto& name : impl->knownInputNames)
+    for (const auto& name : names)
         std::cout << name << std::endl;
 
     qmhw::discoverDevices();
@@ -86,23 +120,29 @@ std::vector<qmhw::DeviceId> DeviceManager::getDevices() const
 
 qmhw::QmDevice* DeviceManager::connect (const qmhw::DeviceId& id)
 {
-    impl->device = std::make_unique<qmhw::QmUsbMidiG1> (id);
+    // The previous device goes first, as deleting it would: its ports close before the new
+    // device opens its own. A user still holding it keeps a closed device.
+    if (auto previous = impl->exchangeDevice (nullptr))
+        previous->close();
 
-    if (! impl->device->open())
-        impl->device.reset();
+    // Opened before it becomes current, so nobody meets a half-opened device.
+    std::shared_ptr<qmhw::QmDevice> next = std::make_shared<qmhw::QmUsbMidiG1> (id);
 
-    return impl->device.get();
+    if (! next->open())
+        return nullptr;
+
+    impl->exchangeDevice (next);
+    return next.get();
 }
 
-qmhw::QmDevice* DeviceManager::currentDevice() const { return impl->device.get(); }
+qmhw::QmDevice* DeviceManager::currentDevice() const { return impl->getDevice().get(); }
+
+std::shared_ptr<qmhw::QmDevice> DeviceManager::currentDeviceShared() const { return impl->getDevice(); }
 
 void DeviceManager::disconnect()
 {
-    if (impl->device != nullptr)
-    {
-        impl->device->close();
-        impl->device.reset();
-    }
+    if (auto previous = impl->exchangeDevice (nullptr))
+        previous->close();
 }
 
 void DeviceManager::startMonitoring() { impl->startTimer (monitoringIntervalMs); }

@@ -13,8 +13,18 @@ namespace qm
 
     Runs discoveries, hands out the identities found, opens one of them as the current
     device and, while monitoring, polls the MIDI input list every 2000 ms and reports when the
-    set of amplifiers changes. Callers receive plain pointers and never delete the device.
-    The manager has no lock of its own: use it from one thread at a time.
+    set of amplifiers changes.
+
+    Ownership: the current device is shared. The manager holds one reference; code that uses the
+    device for longer than one call on one thread (an update run, a session on a worker) takes its
+    own with currentDeviceShared(), so a disconnect or a new connect on another thread only drops
+    the manager's reference and never frees a device that is still in use. currentDevice() hands
+    out a plain pointer for the message thread's short uses.
+
+    Threads: the current device and the remembered port names are guarded by the manager's own
+    lock, held only to read or swap them, never while a device is opened, closed or scanned (those
+    need the message thread, which may itself be waiting for this lock). Scans still run one at a
+    time (the discovery lock); monitoring is stopped before a worker scans.
 */
 class DeviceManager
 {
@@ -33,9 +43,15 @@ public:
         Returns the device, or null when it could not be opened (then there is none). */
     qmhw::QmDevice* connect (const qmhw::DeviceId& id);
 
+    /** The current device, or null. Valid until the next connect or disconnect; a thread that
+        may outlive those holds currentDeviceShared() instead. */
     qmhw::QmDevice* currentDevice() const;
 
-    /** Closes and deletes the current device, if any. */
+    /** The current device with a reference of the caller's own, or null. */
+    std::shared_ptr<qmhw::QmDevice> currentDeviceShared() const;
+
+    /** Closes the current device, if any, and drops the manager's reference to it; the object
+        goes when its last user lets go. */
     void disconnect();
 
     void startMonitoring();

@@ -33,7 +33,8 @@ public:
         deviceNotBack = 13,
         infoNotRead = 14,
         imageUnusable = 15,
-        flashWriteFailed = 16
+        flashWriteFailed = 16,
+        stoppedOnRequest = 17   ///< the caller asked the run to stop (the window is closing)
     };
 
     virtual ~QmDeviceSession() = default;

@@ -133,7 +133,9 @@ int compareFirmware (const std::string& mcuVersion, const std::string& bluetooth
 
 void identifyDevice (MainComponent& owner)
 {
-    auto* device = qm::DeviceManager::getInstance().currentDevice();
+    // Held for the whole identification, whatever happens to the manager's reference meanwhile.
+    const auto currentDevice = qm::DeviceManager::getInstance().currentDeviceShared();
+    auto* device = currentDevice.get();
     VersionRows rows;
     std::string serial;
 

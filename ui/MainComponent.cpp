@@ -112,6 +112,26 @@ MainComponent::MainComponent()
     troubleshootingLabel->setJustificationType (juce::Justification::centred);
     addChildComponent (*troubleshootingLabel);
 
+    // Above everything else, hidden until the window is closed during an update run.
+    updateDialog = std::make_unique<UpdateInProgressDialog>();
+    updateDialog->onKeepUpdating = [this] { traceScreen ("Dialog: Keep Updating"); };
+    updateDialog->onCloseAnyway = [this]
+    {
+        traceScreen ("Dialog: Close Anyway");
+
+        // The run may have ended while the question was open; then this is a plain close.
+        if (state->asksBeforeClosing())
+        {
+            state->requestStop();
+            closeNow (false);
+        }
+        else
+        {
+            closeNow (! amplifierImageIncomplete && state->sendsFarewellOnClose());
+        }
+    };
+    addChildComponent (*updateDialog);
+
     setSize (375, 667);
 
     state->enter (*this);
@@ -129,10 +149,13 @@ MainComponent::~MainComponent()
     // Waits for a running task. A connect task blocked in a message-thread hand-over does not
     // hang here: the window is destroyed after the message loop has been told to quit, and from
     // then on JUCE refuses new hand-overs, so the task's remaining port work returns at once and
-    // its final posted call is dropped.
+    // its final posted call is dropped. An update run is asked to stop at its next safe point
+    // first, so the wait is a few seconds at most.
+    state->requestStop();
     state.reset();
 
     // Children in the reverse order of their creation.
+    updateDialog.reset();
     troubleshootingLabel.reset();
     toast.reset();
     progressView.reset();
@@ -153,9 +176,14 @@ void MainComponent::setState (std::unique_ptr<AppState> next)
     // The old state goes first (joining its task), so two states never run side by side.
     auto previous = std::move (state);
     state = std::move (next);
+    ++stateToken;
     previous.reset();
 
     state->enter (*this);
+
+    // A close question about a run that has ended meanwhile has lost its point.
+    if (updateDialog->isVisible() && ! state->asksBeforeClosing())
+        updateDialog->dismiss();
 }
 
 bool MainComponent::requestState (std::unique_ptr<AppState> next)
@@ -366,6 +394,51 @@ void MainComponent::quitApplication()
         quitHandler();
 }
 
+void MainComponent::closeRequested()
+{
+    if (state->asksBeforeClosing())
+    {
+        traceScreen ("Screen: " + updateDialog->titleLabel.getText() + " | " + updateDialog->messageLabel.getText() + " | "
+                     + updateDialog->keepUpdatingButton.getButtonText() + " | " + updateDialog->closeAnywayButton.getButtonText());
+        updateDialog->setBounds (getLocalBounds());
+        updateDialog->ask();
+        return;
+    }
+
+    closeNow (! amplifierImageIncomplete && state->sendsFarewellOnClose());
+}
+
+void MainComponent::closeNow (bool sayGoodbye)
+{
+    auto& manager = qm::DeviceManager::getInstance();
+
+    // "SetFwStatus" 1: the amplifier leaves update mode and runs its firmware again.
+    if (sayGoodbye)
+    {
+        if (const auto device = manager.currentDeviceShared())
+        {
+            bootloader::MessageBuffer sendBuffer {};
+            bootloader::setFwStatus (*device, 1, sendBuffer);
+        }
+    }
+
+    manager.stopMonitoring();
+
+    // A task that still uses the amplifier holds its own reference and ends at its next safe
+    // point; the amplifier is let go once the window (and the task) are gone.
+    if (state->isBusy())
+    {
+        if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+            window->setVisible (false);
+    }
+    else
+    {
+        manager.disconnect();
+    }
+
+    quitApplication();
+}
+
 //==============================================================================
 void MainComponent::buttonClicked (juce::Button* button)
 {
@@ -501,6 +574,9 @@ void MainComponent::resized()
         juce::Component* down[] = { heroButton.get(), view };
         verticalLayout.layOutComponents (down, view != nullptr ? 2 : 1, 0, 40, w, h, true, false);
     }
+
+    if (updateDialog != nullptr)
+        updateDialog->setBounds (0, 0, w, h);
 
     toast->setSize (w - 64, 60);
     toast->setTopLeftPosition (32, 550);

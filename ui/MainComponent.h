@@ -8,9 +8,11 @@
 #include "ui/views/MessageToast.h"
 #include "ui/views/PythonInstallInfoView.h"
 #include "ui/views/TroubleshootingPageView.h"
+#include "ui/views/UpdateInProgressDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,10 +33,14 @@
       current state's task runs (the action button is also disabled while connecting);
     - monitoring is stopped before the connect task starts, so no monitoring scan on the message
       thread waits on the discovery lock that the task holds;
-    - closing the window: the quit is posted before the window (and with it the state) is
-      destroyed; from then on JUCE refuses new hand-overs to the message thread, so a running task
-      finishes its remaining port work without waiting, and its final posted call is dropped
-      (posted calls hold a SafePointer to this component and do nothing once it is gone).
+    - a task's posted result is bound to the state that started it (StateCompletion): when a
+      click or a monitoring tick has replaced that state in between, the late result is dropped;
+    - closing the window (closeRequested): during an update run the window asks first, inside
+      itself (UpdateInProgressDialog); closing anyway asks the run to stop at its next safe point.
+      Then the quit is posted before the window (and with it the state) is destroyed; from then on
+      JUCE refuses new hand-overs to the message thread, so a running task finishes its remaining
+      port work without waiting, and its final posted call is dropped. Destroying the window asks
+      the current state to stop, so the wait for its task is short.
 */
 class MainComponent : public juce::Component,
                       public juce::AsyncUpdater,
@@ -59,6 +65,20 @@ public:
 
     /** The current state (never null). */
     AppState& getState() const { return *state; }
+
+    /** Changes with every setState: tells a state's posted results whether it is still current. */
+    uint64_t getStateToken() const { return stateToken; }
+
+    /** The window's close button. During an update run it shows the "Update in progress" dialog
+        and does nothing else; "Close Anyway" there stops the run at its next safe point and
+        closes. In every other state it closes at once: the farewell "SetFwStatus" 1 to a
+        connected amplifier (unless its MCU image was left partly written), monitoring stopped,
+        the amplifier let go, and the quit handler called. Never waits for a task. */
+    void closeRequested();
+
+    /** Set when an update run ended with the MCU image partly written: closing the window then
+        does not tell the amplifier to run it. */
+    void setAmplifierImageIncomplete (bool incomplete) { amplifierImageIncomplete = incomplete; }
 
     //==============================================================================
     // Screen jobs, run from the queue of post().
@@ -110,7 +130,8 @@ public:
     /** Replaces how web pages are opened (the default opens the system's browser). */
     void setUrlLauncher (std::function<void (const juce::URL&)> launcher);
 
-    /** Replaces how "Done" and "Exit & Try Again" end the program (the default quits the application). */
+    /** Replaces how "Done", "Exit & Try Again" and closing the window end the program (the
+        default quits the application). */
     void setQuitHandler (std::function<void()> handler);
 
     InitialDeviceInfoView& getInitialView() const { return *initialView; }
@@ -122,6 +143,7 @@ public:
     juce::Label& getTroubleshootingLabel() const { return *troubleshootingLabel; }
     juce::ImageButton& getHeroButton() const { return *heroButton; }
     juce::ImageButton& getBadgeButton() const { return *badgeButton; }
+    UpdateInProgressDialog& getUpdateDialog() const { return *updateDialog; }
 
     //==============================================================================
     void buttonClicked (juce::Button* button) override;
@@ -136,6 +158,7 @@ private:
     void openWebPage (const char* address);
     void quitApplication();
     void traceScreen (const juce::String& line) const;
+    void closeNow (bool sayGoodbye);
 
     std::unique_ptr<juce::ImageButton> heroButton;
     std::unique_ptr<juce::ImageButton> badgeButton;
@@ -148,6 +171,7 @@ private:
     std::unique_ptr<PythonInstallInfoView> pythonView;
     std::unique_ptr<juce::Label> troubleshootingLabel;
     std::unique_ptr<MessageToast> toast;
+    std::unique_ptr<UpdateInProgressDialog> updateDialog;
     juce::StretchableLayoutManager verticalLayout;
     juce::StretchableLayoutManager horizontalLayout;
     std::unique_ptr<AppState> state;
@@ -161,6 +185,8 @@ private:
     std::function<void()> quitHandler;
     juce::uint32 updateFlowStartTime = 0;
     bool traceScreens = false;
+    uint64_t stateToken = 0;
+    bool amplifierImageIncomplete = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -4,6 +4,7 @@
 #include "device/DeviceManager.h"
 #include "protocol/Bootloader.h"
 #include "ui/MainComponent.h"
+#include "ui/states/StateCompletion.h"
 #include "update/BleFirmwareUpdater.h"
 #include "update/FirmwareUpdateSession.h"
 
@@ -44,27 +45,35 @@ double progressAfterWaitStep (double progress)
     return progress < 0.5 ? std::min (progress + 0.01, 0.5) : progress;
 }
 
-UpdateRunEnvironment UpdateRunEnvironment::forWindow (MainComponent& owner, AsnycBLEEventListener& bluetoothListener)
+UpdateRunEnvironment UpdateRunEnvironment::forWindow (const StateCompletion& completion, AsnycBLEEventListener& bluetoothListener,
+                                                      const std::atomic<bool>& stopFlag)
 {
     UpdateRunEnvironment environment;
-    environment.sleep = [] (int milliseconds) { juce::Thread::sleep (milliseconds); };
+    environment.stopRequested = [flag = &stopFlag] { return flag->load(); };
+
+    // Slept in short steps so that a stop request is heard within a tenth of a second.
+    environment.sleep = [flag = &stopFlag] (int milliseconds)
+    {
+        constexpr int stepMs = 100;
+
+        for (int slept = 0; slept < milliseconds && ! flag->load(); slept += stepMs)
+            juce::Thread::sleep (std::min (stepMs, milliseconds - slept));
+    };
+
     environment.writeLine = [] (const std::string& line) { std::cout << line << std::endl; };
 
-    environment.adjustProgress = [safeOwner = juce::Component::SafePointer<MainComponent> (&owner)] (std::function<double (double)> change)
+    environment.adjustProgress = [completion] (std::function<double (double)> change)
     {
-        juce::MessageManager::callAsync ([safeOwner, change = std::move (change)]
-                                         {
-                                             if (auto* component = safeOwner.getComponent())
-                                             {
-                                                 auto& view = component->getProgressView();
-                                                 view.setProgress (change (view.progress));
-                                             }
-                                         });
+        completion.post ([change = std::move (change)] (MainComponent& component)
+                         {
+                             auto& view = component.getProgressView();
+                             view.setProgress (change (view.progress));
+                         });
     };
 
     environment.enterBluetoothUpdateMode = []
     {
-        if (auto* device = qm::DeviceManager::getInstance().currentDevice())
+        if (auto device = qm::DeviceManager::getInstance().currentDeviceShared())
         {
             bootloader::MessageBuffer sendBuffer {};
             bootloader::setFwStatus (*device, 2, sendBuffer);
@@ -76,7 +85,8 @@ UpdateRunEnvironment UpdateRunEnvironment::forWindow (MainComponent& owner, Asny
     environment.scanAndConnect = connectToFirstFound;
     environment.hasCurrentDevice = [] { return qm::DeviceManager::getInstance().currentDevice() != nullptr; };
 
-    environment.runBluetoothStage = [listener = &bluetoothListener] (bool combinedUpdate)
+    environment.runBluetoothStage = [listener = &bluetoothListener, stopRequested = environment.stopRequested,
+                                     sleep = environment.sleep] (bool combinedUpdate)
     {
         listener->combinedUpdate = combinedUpdate;
         bleDownloadState.listener = listener;
@@ -84,7 +94,8 @@ UpdateRunEnvironment UpdateRunEnvironment::forWindow (MainComponent& owner, Asny
         // The updater (and with it the library, which calls the listener) goes at the end of
         // this block; the listener belongs to the state and outlives it.
         CProductionHolder holder = std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
-        BleFirmwareUpdater updater (holder);
+        BleFirmwareUpdater updater (holder, sleep);
+        updater.setStopCheck (stopRequested);
         const auto version = updater.setFirmwareFile (bleFirmwarePath());
 
         if (version.empty())
@@ -97,8 +108,11 @@ UpdateRunEnvironment UpdateRunEnvironment::forWindow (MainComponent& owner, Asny
         return downloaded == 0 ? static_cast<int> (listener->result.load()) : static_cast<int> (downloaded);
     };
 
-    environment.runMcuStage = [] (const std::function<void (int)>& progress)
+    environment.runMcuStage = [stopRequested = environment.stopRequested, sleep = environment.sleep] (const std::function<void (int)>& progress)
     {
+        // The run's own reference: a disconnect elsewhere cannot free the device mid-run.
+        const auto device = qm::DeviceManager::getInstance().currentDeviceShared();
+
         qm::FirmwareUpdateSession session (reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin),
                                            static_cast<int32_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize));
         session.stepDelayMs = 0;
@@ -106,8 +120,10 @@ UpdateRunEnvironment UpdateRunEnvironment::forWindow (MainComponent& owner, Asny
         session.setModeSwitchedCallback (qm::reopenDevice);
         session.setDoneCallback (qm::reopenDevice);
         session.setProgressCallback (forwardMcuProgress, const_cast<std::function<void (int)>*> (&progress));
+        session.setStopCheck (stopRequested);
+        session.setSleepFunction ([sleep] (int32_t milliseconds) { sleep (static_cast<int> (milliseconds)); });
 
-        return session.run (qm::DeviceManager::getInstance().currentDevice()) ? 0 : static_cast<int> (session.errorCode);
+        return session.run (device.get()) ? 0 : static_cast<int> (session.errorCode);
     };
 
     return environment;
@@ -115,6 +131,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forWindow (MainComponent& owner, Asny
 
 int runUpdate (UpdateRunEnvironment& environment, bool mcuDue, bool bluetoothDue)
 {
+    const auto stopRequested = [&environment] { return environment.stopRequested && environment.stopRequested(); };
     int result = 0;
 
     if (bluetoothDue)
@@ -122,9 +139,16 @@ int runUpdate (UpdateRunEnvironment& environment, bool mcuDue, bool bluetoothDue
         environment.enterBluetoothUpdateMode();
         environment.sleep (bluetoothModeSwitchMs);
         environment.disconnect();
+
+        if (stopRequested())
+            return updateRunStoppedCode;
+
         environment.adjustProgress ([] (double) { return 0.02; });
 
         result = environment.runBluetoothStage (mcuDue);
+
+        if (stopRequested())
+            return updateRunStoppedCode;
 
         // An incomplete Bluetooth update still lets the MCU be updated; any other failure ends here.
         if (result != 0 && result != bluetoothIncompleteCode)
@@ -142,6 +166,10 @@ int runUpdate (UpdateRunEnvironment& environment, bool mcuDue, bool bluetoothDue
             for (int waited = 0; ! environment.hasCurrentDevice() && waited < amplifierWaitMs; waited += amplifierWaitStepMs)
             {
                 environment.sleep (amplifierWaitStepMs);
+
+                if (stopRequested())
+                    return updateRunStoppedCode;
+
                 environment.adjustProgress (progressAfterWaitStep);
 
                 if (environment.scanAndConnect())
@@ -149,6 +177,9 @@ int runUpdate (UpdateRunEnvironment& environment, bool mcuDue, bool bluetoothDue
             }
 
             environment.stopMonitoring();
+
+            if (stopRequested())
+                return updateRunStoppedCode;
         }
 
         const std::function<void (int)> progress = [&environment, bluetoothDue] (int percent)

@@ -226,10 +226,15 @@ int32_t BleFirmwareUpdater::download()
     if (bleDownloadState.deviceState != 1)
         return -2;
 
+    const auto stopRequested = [this] { return stopCheck && stopCheck(); };
+
+    if (stopRequested())
+        return bleDownloadState.result;
+
     bleDownloadState.busy = 1;
     library.Download();
 
-    for (int waited = 0; bleDownloadState.busy == 1 && waited < endWaitMs; waited += pollMs)
+    for (int waited = 0; bleDownloadState.busy == 1 && waited < endWaitMs && ! stopRequested(); waited += pollMs)
         sleep (pollMs);
 
     // Still busy: nothing says the module has its new firmware, so this is no success. The

@@ -121,6 +121,10 @@ public:
     /** The result of a download that had not ended when the 30-second wait ran out. */
     static constexpr int32_t stillBusyResult = -7;
 
+    /** Asked at each 500 ms check of the wait for the end event (and when the module wait is
+        over) whether to stop waiting; download then returns what was reported so far. */
+    void setStopCheck (std::function<bool()> check) { stopCheck = std::move (check); }
+
     /** Milliseconds waited for the module after RefreshDevice, and at most for the end event. */
     static constexpr int moduleWaitMs = 3000;
     static constexpr int endWaitMs = 30000;
@@ -129,4 +133,5 @@ public:
 private:
     CProductionHolder holder;
     SleepFunction sleep;
+    std::function<bool()> stopCheck;
 };

@@ -85,6 +85,11 @@ void FirmwareUpdateSession::setDoneCallback (StepCallback callback)
     doneUserData = nullptr;
 }
 
+void FirmwareUpdateSession::setStopCheck (std::function<bool()> check)
+{
+    stopCheck = std::move (check);
+}
+
 void FirmwareUpdateSession::setSleepFunction (SleepFunction function)
 {
     sleepFunction = std::move (function);
@@ -136,10 +141,16 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
 
         std::cout << "Set FW Status as 0" << std::endl;
 
-        if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (device, this, modeSwitchedUserData))
+        if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (device, this, modeSwitchedUserData) && ! stopRequested())
         {
             reportFailure ("SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode");
             errorCode = deviceNotBack;
+            return false;
+        }
+
+        if (stopRequested())
+        {
+            errorCode = stoppedOnRequest;
             return false;
         }
     }
@@ -198,7 +209,7 @@ bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
 
     if (! writeFlash (&device, slot, imageData, imageSize))
     {
-        errorCode = flashWriteFailed;
+        errorCode = stopRequested() ? stoppedOnRequest : flashWriteFailed;
         return false;
     }
 
@@ -285,6 +296,10 @@ bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const 
 
     while (offset < size)
     {
+        // The one safe point inside the write: no chunk is in flight.
+        if (stopRequested())
+            return false;
+
         sendBuffer.fill (0);
         const auto carried = bootloader::buildWriteFlashFrame (image, size, offset, sendBuffer);
 

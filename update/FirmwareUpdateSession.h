@@ -20,12 +20,17 @@ namespace qm
 
     Result codes: 8 no device, 10 no default slot, 11 status not read, 12 status not written,
     13 mode-switched callback failed, 14 information not read, 15 image file unusable or
-    empty, 16 writing the flash failed. Each failure of an exchange also writes one line
-    saying where and why to standard error (standard output keeps its fixed lines).
+    empty, 16 writing the flash failed, 17 stopped on request. Each failure of an exchange also
+    writes one line saying where and why to standard error (standard output keeps its fixed lines).
 
     An acknowledgement counts only for the chunk whose offset it echoes: a late or duplicated
     "RetWriteFlash" of another chunk is skipped, so it can neither pass a refused chunk nor
     shift the acknowledgements of the chunks after it.
+
+    Stopping: when the stop check (if set) answers true, the run ends at its next safe point
+    with code 17: after the switch to update mode, before the first chunk or between two chunks
+    (a chunk already sent is waited for). A stopped write never writes status 1, so an amplifier
+    with a partly written image stays in update mode, where the next run can finish the job.
 */
 class FirmwareUpdateSession : public QmDeviceSession
 {
@@ -54,7 +59,12 @@ public:
     void setModeSwitchedCallback (StepCallback callback);
     void setDoneCallback (StepCallback callback);
 
-    /** Replaces the real sleep used by the delays and by reopenDevice (for tests). */
+    /** Asked between the steps and chunks of a run whether to stop there; may be called on
+        the run's thread only. An empty check never stops. */
+    void setStopCheck (std::function<bool()> check);
+
+    /** Replaces the real sleep used by the delays and by reopenDevice (for tests, or a sleep
+        that ends early when the run is to stop). */
     void setSleepFunction (SleepFunction function);
 
     /** Sleeps with the session's sleep function; does nothing for 0 or less. */
@@ -92,9 +102,11 @@ private:
     bool runWithImage (qmhw::QmDevice& device, int slot);
     int sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength);
     void releaseLoadedImage();
+    bool stopRequested() const { return stopCheck && stopCheck(); }
 
     SleepFunction sleepFunction;
     ChunkReport chunkReport;
+    std::function<bool()> stopCheck;
     FirmwareImage loadedImage;   ///< the image read from firmwarePath during a run
 };
 

@@ -266,7 +266,9 @@ TEST_F (WindowEndToEndTest, ClosingWhileAConnectionAttemptScansStillExits)
     screenshot (window, "connecting");
 
     ASSERT_EQ (std::system ((std::string ("'") + ORVIK_X11_CLOSE_PATH + "' '" + windowName + "'").c_str()), 0);
+    const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE (updater->wait (15000)) << "the updater hung while closing during a scan";
+    EXPECT_LE (std::chrono::steady_clock::now() - pressed, std::chrono::seconds (5));
     EXPECT_EQ (updater->exitStatus, 0);
 }
 #endif

@@ -9,8 +9,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 using testsupport::VirtualAmplifier;
 
@@ -92,6 +94,54 @@ TEST_F (DeviceManagerTest, ConnectsToAFoundAmplifierAndReplacesTheDeviceOnASecon
     manager.disconnect();
     EXPECT_EQ (manager.currentDevice(), nullptr);
     manager.disconnect(); // nothing to do
+}
+
+TEST_F (DeviceManagerTest, ADeviceHeldByAWorkerOutlivesADisconnectAndAReconnectOnTheMessageThread)
+{
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    ASSERT_EQ (manager.scan(), 1);
+    const auto id = manager.getDevices().front();
+    ASSERT_NE (manager.connect (id), nullptr);
+
+    // A worker keeps its own reference (as an update run does) and, meanwhile, keeps looking at
+    // the manager's current device while this (the message) thread replaces and drops it.
+    const auto held = manager.currentDeviceShared();
+    ASSERT_NE (held, nullptr);
+    std::atomic<bool> done { false };
+    std::atomic<int> looks { 0 };
+
+    std::thread worker ([&]
+                        {
+                            while (! done)
+                            {
+                                if (const auto current = manager.currentDeviceShared())
+                                {
+                                    EXPECT_EQ (*current->deviceId(), id);
+                                }
+
+                                uint8_t reply[512];
+                                held->read (held->defaultSlot(), reply, sizeof (reply), 1);
+                                ++looks;
+                            }
+                        });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        EXPECT_NE (manager.connect (id), nullptr);
+        manager.disconnect();
+    }
+
+    pumpUntil ([&] { return looks > 10; }, 2000);
+    done = true;
+    worker.join();
+
+    // The held device is still a whole object, closed with the manager letting go of it.
+    EXPECT_EQ (manager.currentDeviceShared(), nullptr);
+    EXPECT_EQ (held.use_count(), 1);
+    EXPECT_EQ (*held->deviceId(), id);
+    const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
+    EXPECT_EQ (held->send (getStatus, sizeof (getStatus)), -1);
 }
 
 TEST_F (DeviceManagerTest, ConnectingToAnIdentityNoDiscoveryFoundGivesNoDevice)

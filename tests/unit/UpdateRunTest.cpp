@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -220,4 +221,40 @@ TEST (UpdateRun, NothingDueUpdatesNothing)
     FakeRun fake;
     EXPECT_EQ (fake.run (false, false), 0);
     EXPECT_TRUE (fake.events.empty());
+}
+
+//==============================================================================
+// A stop request (the window is being closed) ends the run at its next step boundary with the
+// stopped code, and nothing after that boundary runs.
+TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
+{
+    const struct
+    {
+        const char* stopAfter;   // the event after which the stop arrives
+        std::vector<std::string> events;
+    } cases[] = {
+        { "sleep 3000", { "SetFwStatus 2", "sleep 3000", "disconnect" } },
+        { "bluetooth combined", { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth combined" } },
+        { "sleep 4000", { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth combined", "scan", "sleep 4000" } },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.stopAfter);
+        FakeRun fake;
+        fake.scansUntilAmplifierIsBack = 0;
+        auto env = fake.environment();
+        env.stopRequested = [&fake, &each]
+        { return std::find (fake.events.begin(), fake.events.end(), each.stopAfter) != fake.events.end(); };
+
+        EXPECT_EQ (runUpdate (env, true, true), updateRunStoppedCode);
+        EXPECT_EQ (fake.events, each.events);
+    }
+}
+
+TEST (UpdateRunStop, TheMcuStagesOwnStopCodeIsTheRunsResult)
+{
+    FakeRun fake;
+    fake.mcuResult = updateRunStoppedCode;
+    EXPECT_EQ (fake.run (true, false), updateRunStoppedCode);
 }

@@ -603,3 +603,67 @@ TEST (FirmwareUpdateAcknowledgements, AnAmplifierThatKeepsChatteringCannotHoldTh
     EXPECT_EQ (h.errors, "Failed to write chunk @0x00000100 on the first attempt: no reply within 500 ms, "
                          "0 stale acknowledgements skipped\n");
 }
+
+//==============================================================================
+// Stopping on request (the window is being closed): the run ends at a safe point, never
+// in the middle of a chunk, and never writes status 1 over a partly written image.
+TEST (FirmwareUpdateStop, AStopBetweenChunksEndsWithCode17AfterTheChunkInFlightAndLeavesUpdateMode)
+{
+    struct Case
+    {
+        int chunksBeforeStop;
+    };
+
+    for (const auto& each : { Case { 1 }, Case { 3 } })
+    {
+        SCOPED_TRACE (each.chunksBeforeStop);
+        Harness h;
+        const auto image = testImage (1000);
+        FirmwareUpdateSession session (image.data(), 1000);
+        h.prepare (session);
+
+        // Asked from the progress report: the stop arrives while the next chunk is due.
+        session.setStopCheck ([&h, stopAfter = each.chunksBeforeStop] { return static_cast<int> (h.progress.size()) >= stopAfter; });
+
+        EXPECT_FALSE (h.runQuietly (session));
+        EXPECT_EQ (session.errorCode, 17);
+        EXPECT_EQ (h.device.countSent ("WriteFlash"), each.chunksBeforeStop);
+        EXPECT_EQ (h.amplifier.writeFlashCount, each.chunksBeforeStop) << "every chunk sent was acknowledged before stopping";
+        EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 })) << "status 1 was written over a partial image";
+    }
+}
+
+TEST (FirmwareUpdateStop, AStopDuringTheSwitchToUpdateModeWritesNothing)
+{
+    Harness h;
+    const auto image = testImage (1000);
+    FirmwareUpdateSession session (image.data(), 1000);
+    h.prepare (session);
+    session.setModeSwitchedCallback (qm::reopenDevice);
+
+    // The stop comes while the connection is being re-opened (during its wait).
+    bool stop = false;
+    session.setSleepFunction ([&stop] (int32_t) { stop = true; });
+    session.setStopCheck ([&stop] { return stop; });
+
+    EXPECT_FALSE (h.runQuietly (session));
+    EXPECT_EQ (session.errorCode, 17);
+    EXPECT_EQ (h.device.countSent ("GetFwInfo"), 0);
+    EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
+    EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
+}
+
+TEST (FirmwareUpdateStop, ACheckThatNeverStopsChangesNothing)
+{
+    Harness h;
+    const auto image = testImage (1000);
+    FirmwareUpdateSession session (image.data(), 1000);
+    h.prepare (session);
+    int asked = 0;
+    session.setStopCheck ([&asked] { ++asked; return false; });
+
+    ASSERT_TRUE (h.runQuietly (session)) << h.output;
+    EXPECT_GE (asked, 4) << "the check is asked before every chunk";
+    EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0, 1 }));
+    EXPECT_EQ (h.progress, std::vector<int> ({ 25, 51, 76, 100 }));
+}

@@ -21,4 +21,17 @@ public:
         so the message thread must not replace (and thereby wait for) the state; clicks that
         would do so are ignored meanwhile. */
     virtual bool isBusy() const { return false; }
+
+    /** True while closing the window would cut short work that can leave the amplifier without
+        working firmware (the update run): the window asks the user first. */
+    virtual bool asksBeforeClosing() const { return false; }
+
+    /** Closing anyway: asks the state's task to stop at its next safe point. Message thread;
+        returns at once. */
+    virtual void requestStop() {}
+
+    /** Whether closing the window in this state may send the farewell "SetFwStatus" 1 to a
+        connected amplifier. Not during or right after an update run, which writes the status
+        itself and must not have it written over a partly written image. */
+    virtual bool sendsFarewellOnClose() const { return true; }
 };

@@ -15,17 +15,16 @@ void ConnectingAppState::enter (MainComponent& owner)
     if (! troubleshooting)
         owner.post ([&owner] { owner.showConnectingScreen(); });
 
-    task.start ([safeOwner = juce::Component::SafePointer<MainComponent> (&owner), fromTroubleshooting = troubleshooting]
+    completion = StateCompletion (owner);
+
+    task.start ([this, fromTroubleshooting = troubleshooting]
                 {
                     const int numberFound = qm::DeviceManager::getInstance().scan();
 
-                    // The last action of the task. If the window is gone (or the message loop has
-                    // stopped), the call is dropped and nothing else happens.
-                    juce::MessageManager::callAsync ([safeOwner, numberFound, fromTroubleshooting]
-                                                     {
-                                                         if (auto* component = safeOwner.getComponent())
-                                                             finish (*component, numberFound, fromTroubleshooting);
-                                                     });
+                    // The last action of the task. If the window is gone, the message loop has
+                    // stopped or another state has taken over, the call is dropped.
+                    completion.post ([numberFound, fromTroubleshooting] (MainComponent& component)
+                                     { finish (component, numberFound, fromTroubleshooting); });
                 });
 }
 

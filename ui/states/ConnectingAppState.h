@@ -2,6 +2,7 @@
 
 #include "ui/states/AppState.h"
 #include "ui/states/BackgroundTask.h"
+#include "ui/states/StateCompletion.h"
 
 /** A connection attempt: scans for amplifiers in a background task and connects to the first one
     found, or goes back (with a toast) when none answers.
@@ -12,7 +13,9 @@
     while it scans: the action button is disabled, clicks that would replace a busy state are
     ignored (MainComponent::requestState), and the next state is set only by the task's own
     posted call, which the task posts as its very last action. When that call replaces this state,
-    the destructor joins a task that has already returned or is returning. */
+    the destructor joins a task that has already returned or is returning. The posted call is
+    bound to this state: if a click or a monitoring tick has replaced it meanwhile, the call does
+    nothing. */
 class ConnectingAppState : public AppState
 {
 public:
@@ -30,5 +33,6 @@ public:
     const bool troubleshooting;
 
 private:
+    StateCompletion completion;
     BackgroundTask task; // last: joined before anything else of this state goes
 };

@@ -6,16 +6,14 @@
 
 void OrvikMiniFwCheckingAppState::enter (MainComponent& owner)
 {
-    task.start ([safeOwner = juce::Component::SafePointer<MainComponent> (&owner)]
-                {
-                    qm::DeviceManager::getInstance().stopMonitoring();
+    qm::DeviceManager::getInstance().stopMonitoring();
+    completion = StateCompletion (owner);
 
+    task.start ([this]
+                {
                     // The last action of the task: the call replaces this state, joining a task
                     // that has returned.
-                    juce::MessageManager::callAsync ([safeOwner]
-                                                     {
-                                                         if (auto* component = safeOwner.getComponent())
-                                                             component->setState (std::make_unique<OrvikMiniFwUpdatingAppState>());
-                                                     });
+                    completion.post ([] (MainComponent& component)
+                                     { component.setState (std::make_unique<OrvikMiniFwUpdatingAppState>()); });
                 });
 }

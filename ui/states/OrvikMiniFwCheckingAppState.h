@@ -2,9 +2,11 @@
 
 #include "ui/states/AppState.h"
 #include "ui/states/BackgroundTask.h"
+#include "ui/states/StateCompletion.h"
 
-/** The short step after "Update Firmware": stops monitoring in a task, then the task's posted
-    call starts the update run (OrvikMiniFwUpdatingAppState). */
+/** The short step after "Update Firmware": stops monitoring (on the message thread, as it is
+    entered, so that no monitoring tick can start a connection attempt once the update is
+    chosen), then its task's posted call starts the update run (OrvikMiniFwUpdatingAppState). */
 class OrvikMiniFwCheckingAppState : public AppState
 {
 public:
@@ -12,5 +14,6 @@ public:
     bool isBusy() const override { return task.isRunning(); }
 
 private:
+    StateCompletion completion;
     BackgroundTask task; // last: joined before anything else of this state goes
 };

@@ -3,6 +3,7 @@
 #include "device/DeviceManager.h"
 #include "ui/MainComponent.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "update/FirmwareUpdateSession.h"
 
 #include <exception>
 #include <iostream>
@@ -18,9 +19,10 @@ void OrvikMiniFwUpdatingAppState::enter (MainComponent& owner)
     const bool mcuDue = rows[ConnectedDeviceInfoView::mcuFirmwareRow]->getValue().contains ("->");
     const bool bluetoothDue = rows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->getValue().contains ("->");
 
-    environment = UpdateRunEnvironment::forWindow (owner, *bleListener);
+    completion = StateCompletion (owner);
+    environment = UpdateRunEnvironment::forWindow (completion, *bleListener, stopFlag);
 
-    task.start ([this, safeOwner = juce::Component::SafePointer<MainComponent> (&owner), mcuDue, bluetoothDue]
+    task.start ([this, mcuDue, bluetoothDue]
                 {
                     int result = updateRunFailedCode;
 
@@ -35,16 +37,16 @@ void OrvikMiniFwUpdatingAppState::enter (MainComponent& owner)
                     }
 
                     // The last action of the task.
-                    juce::MessageManager::callAsync ([safeOwner, result]
-                                                     {
-                                                         if (auto* component = safeOwner.getComponent())
-                                                             finish (*component, result);
-                                                     });
+                    completion.post ([result] (MainComponent& component) { finish (component, result); });
                 });
 }
 
 void OrvikMiniFwUpdatingAppState::finish (MainComponent& owner, int result)
 {
+    // A write that stopped midway leaves an image the amplifier must not be told to run.
+    if (result == qm::FirmwareUpdateSession::flashWriteFailed || result == updateRunStoppedCode)
+        owner.setAmplifierImageIncomplete (true);
+
     const bool updated = result == 0;
     owner.setState (std::make_unique<UpdateResultAppState> (updated ? ResultKind::Updated : ResultKind::Failed, result));
     owner.showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);

@@ -3,8 +3,10 @@
 #include "ui/UpdateRun.h"
 #include "ui/states/AppState.h"
 #include "ui/states/BackgroundTask.h"
+#include "ui/states/StateCompletion.h"
 #include "update/BleFirmwareUpdater.h"
 
+#include <atomic>
 #include <memory>
 
 /** The firmware update run: shows the progress screen and runs runUpdate in a task with the
@@ -14,12 +16,20 @@
     Threading: no button leads out of the progress screen and monitoring is off, so nothing but
     the task's own final call replaces this state (clicks go through requestState, which ignores
     them while the task runs). The rows are read here, on the message thread, and handed to the
-    task as values. */
+    task as values.
+
+    Closing the window while the task runs asks first (asksBeforeClosing); closing anyway sets
+    the stop flag, and the task ends at its next safe point: between two WriteFlash chunks (no
+    final status write, so a partly written amplifier stays in update mode), when the Bluetooth
+    download returns or at its next 500 ms check, or when one of its waits is cut short. */
 class OrvikMiniFwUpdatingAppState : public AppState
 {
 public:
     void enter (MainComponent& owner) override;
     bool isBusy() const override { return task.isRunning(); }
+    bool asksBeforeClosing() const override { return task.isRunning(); }
+    void requestStop() override { stopFlag = true; }
+    bool sendsFarewellOnClose() const override { return false; }
 
     /** The end of a run, on the message thread: the result screen for result (0 = updated) and
         the toast for 4 s. */
@@ -30,6 +40,8 @@ public:
     std::unique_ptr<AsnycBLEEventListener> bleListener;
 
 private:
+    std::atomic<bool> stopFlag { false };
+    StateCompletion completion;
     UpdateRunEnvironment environment;
     BackgroundTask task; // last: joined before anything else of this state goes
 };

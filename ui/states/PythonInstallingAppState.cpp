@@ -12,16 +12,14 @@ void PythonInstallingAppState::enter (MainComponent& owner)
     environment.initialProgress = 0.0;
     environment.startTime = owner.getUpdateFlowStartTime();
 
-    task.start ([this, safeOwner = juce::Component::SafePointer<MainComponent> (&owner)]
+    completion = StateCompletion (owner);
+
+    task.start ([this]
                 {
                     const int result = installPython (environment);
 
                     // The last action of the task.
-                    juce::MessageManager::callAsync ([safeOwner, result]
-                                                     {
-                                                         if (auto* component = safeOwner.getComponent())
-                                                             finish (*component, result);
-                                                     });
+                    completion.post ([result] (MainComponent& component) { finish (component, result); });
                 });
 }
 

@@ -3,6 +3,7 @@
 #include "ui/PythonInstaller.h"
 #include "ui/states/AppState.h"
 #include "ui/states/BackgroundTask.h"
+#include "ui/states/StateCompletion.h"
 
 /** Makes a Python 2.7 interpreter available (installPython) before the firmware update, on
     platforms whose updater needs one. Reached only through the Python page's "Proceed", which
@@ -19,5 +20,6 @@ public:
 
 private:
     PythonInstallEnvironment environment;
+    StateCompletion completion;
     BackgroundTask task; // last: joined before anything else of this state goes
 };

@@ -4,6 +4,7 @@
 
     Failure codes (kind Failed, shown as "Error Code: N"):
     - 8 to 16: the MCU update session (update/FirmwareUpdateSession.h), e.g. 16 writing the flash failed;
+      17 (a run stopped because the window was closed) never reaches a screen;
     - -2, -6, -7 (still busy after 30 s) and the module's own codes: the Bluetooth module download
       (update/BleFirmwareUpdater.h);
       -3 / -65535: "ble_firmware.fw" gave no version or was refused; -4: Bluetooth update incomplete

@@ -1,0 +1,247 @@
+#include "e2e/UpdaterRun.h"
+#include "e2e/WindowDriver.h"
+#include "support/TestProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Closing the real window while it works with the virtual amplifier, under xvfb-run: during the
+// MCU write the window asks inside itself ("Update in progress") and either keeps updating or
+// stops between two chunks; in the Bluetooth stage, during identification and during the
+// connect scan it ends within the bound. The window runs with ORVIK_TRACE_SCREENS=1, so its
+// screens and the dialog's answers are lines of its output.
+
+#ifdef ORVIK_X11_CLOSE_PATH
+namespace
+{
+using namespace windowtest;
+using testsupport::countOf;
+using testsupport::waitUntil;
+
+constexpr const char* setFwStatus1 = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
+constexpr const char* writeFlash = "RX F0 57 72 69 74 65 46 6C 61 73 68";
+constexpr const char* mcuDueLine = "Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.07";
+constexpr const char* dialogLine = "Screen: Update in progress | ";
+
+// Centres of the dialog's buttons and of "Update Firmware", in window coordinates (checked by
+// the unit tests).
+constexpr int dialogButtonX = 187;
+constexpr int keepUpdatingY = 344 + 20;
+constexpr int closeAnywayY = 394 + 20;
+constexpr int updateButtonX = 187;
+constexpr int updateButtonY = 538;
+
+// The window is gone within this long after the run's next safe point (a chunk boundary, the
+// Bluetooth download's next 500 ms check), and after a close in any other state.
+constexpr int exitBoundMs = 5000;
+
+class WindowCloseEndToEndTest : public WindowTest
+{
+protected:
+    void start (std::vector<std::string> amplifierOptions)
+    {
+        amplifier = std::make_unique<testsupport::VirtualAmplifier> (ORVIK_EMULATOR_PATH, ports.path, std::move (amplifierOptions));
+        ASSERT_TRUE (amplifier->waitUntilPlugged());
+
+        // Without a window manager the close-request atoms exist only while some client keeps
+        // them, and the updater looks them up only at its start.
+        atomKeeper = std::make_unique<testsupport::ChildProcess> (std::vector<std::string> { ORVIK_X11_CLOSE_PATH, "--prepare" },
+                                                                  std::vector<std::string> {}, ports / "atoms.log");
+        ASSERT_TRUE (waitUntil ([this] { return atomKeeper->output().find ("ready") != std::string::npos; }, 5000));
+
+        updater = std::make_unique<testsupport::ChildProcess> (
+            std::vector<std::string> { ORVIK_UPDATER_PATH },
+            std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_TRACE_SCREENS=1" }, ports / "updater.log",
+            ORVIK_BINARY_DIR);
+        ASSERT_TRUE (waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
+
+        // JUCE may replace its first native window while setting up; a close request sent to
+        // that one would be lost. Let it settle.
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+        window = findWindow();
+        ASSERT_FALSE (window.empty());
+    }
+
+    bool hasLine (const std::string& prefix) const
+    {
+        const auto output = updater->output();
+        const auto found = output.find (prefix);
+        return found != std::string::npos && (found == 0 || output[found - 1] == '\n');
+    }
+
+    bool waitForLine (const std::string& prefix, int timeoutMs)
+    {
+        return waitUntil ([&] { return hasLine (prefix); }, timeoutMs);
+    }
+
+    void click (int x, int y)
+    {
+        window = findWindow();
+        ASSERT_FALSE (window.empty());
+        clickAt (window, x, y);
+    }
+
+    void startUpdateRun (const std::string& connectedLine)
+    {
+        ASSERT_TRUE (waitForLine (connectedLine, 25000)) << log();
+        std::this_thread::sleep_for (std::chrono::milliseconds (500)); // painted
+        click (updateButtonX, updateButtonY);
+        ASSERT_TRUE (waitForLine ("Screen: Updating", 5000)) << log();
+    }
+
+    void pressCloseButton() const
+    {
+        ASSERT_EQ (std::system ((std::string ("'") + ORVIK_X11_CLOSE_PATH + "' '" + windowName + "'").c_str()), 0);
+    }
+
+    /** Closes the window during a run: the dialog appears, and nothing else happens. */
+    void closeAndExpectTheQuestion (const std::string& screenshotName)
+    {
+        pressCloseButton();
+        ASSERT_TRUE (waitForLine (dialogLine, 5000)) << log();
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        window = findWindow();
+        ASSERT_FALSE (window.empty()) << "the window closed without asking";
+        screenshot (window, screenshotName);
+        EXPECT_TRUE (updater->running());
+    }
+
+    /** Waits for the updater to end, moving the pointer over the window's empty top corner every
+        200 ms meanwhile. On a bare X server (no window manager, no other clients) the toolkit
+        can take an event off the connection while painting and only look at it once the next
+        event arrives; a desktop always delivers more, and so does this. */
+    bool waitForExit (int timeoutMs)
+    {
+        int step = 0;
+        return waitUntil ([&]
+                          {
+                              if (updater->wait (0))
+                                  return true;
+
+                              if (++step % 10 == 0 && ! window.empty())
+                                  runCommand ("xdotool mousemove --window " + window + " " + std::to_string (4 + (step / 10) % 2) + " 4");
+
+                              return false;
+                          },
+                          timeoutMs);
+    }
+
+    /** "Close Anyway", then the process must end with status 0 within the bound. */
+    void closeAnywayAndExpectAQuickExit()
+    {
+        click (dialogButtonX, closeAnywayY);
+        const auto clicked = std::chrono::steady_clock::now();
+        ASSERT_TRUE (waitForExit (exitBoundMs + 2000)) << "the updater did not exit\n" << log();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - clicked).count();
+        EXPECT_LE (took, exitBoundMs) << log();
+        EXPECT_EQ (updater->exitStatus, 0) << log();
+        EXPECT_TRUE (hasLine ("Dialog: Close Anyway")) << log();
+    }
+
+    /** Closes the window (not during a run): the process ends with status 0 within the bound. */
+    void closeAndExpectAQuickExit()
+    {
+        const auto pressed = std::chrono::steady_clock::now();
+        pressCloseButton();
+        ASSERT_TRUE (waitForExit (exitBoundMs + 2000)) << "the updater did not exit\n" << log();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - pressed).count();
+        EXPECT_LE (took, exitBoundMs) << log();
+        EXPECT_EQ (updater->exitStatus, 0) << log();
+        EXPECT_FALSE (hasLine (dialogLine)) << log();
+    }
+
+    std::string log() const { return updater->output() + "\n--- amplifier ---\n" + amplifier->trace(); }
+
+    std::unique_ptr<testsupport::VirtualAmplifier> amplifier;
+    std::unique_ptr<testsupport::ChildProcess> atomKeeper;
+    std::string window;
+};
+
+std::string embeddedImagePath()
+{
+    return std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin";
+}
+} // namespace
+
+TEST_F (WindowCloseEndToEndTest, ClosingDuringTheMcuWriteAsksAndKeepUpdatingFinishesTheUpdate)
+{
+    const auto flash = ports / "flash.bin";
+    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--save-flash", flash });
+    startUpdateRun (mcuDueLine);
+    ASSERT_TRUE (waitForLine ("Updating: 5%", 40000)) << log();
+
+    closeAndExpectTheQuestion ("close-during-update");
+    click (dialogButtonX, keepUpdatingY);
+    ASSERT_TRUE (waitForLine ("Dialog: Keep Updating", 5000)) << log();
+
+    ASSERT_TRUE (waitForLine ("Screen: Firmware Updated | ", 90000)) << log();
+    EXPECT_TRUE (updater->running());
+
+    const auto embeddedImage = testsupport::readFile (embeddedImagePath());
+    ASSERT_FALSE (embeddedImage.empty());
+    EXPECT_TRUE (waitUntil ([&] { return testsupport::readFile (flash) == embeddedImage; }, 5000)) << "the flash differs from the embedded image";
+}
+
+TEST_F (WindowCloseEndToEndTest, CloseAnywayDuringTheMcuWriteStopsBetweenChunksWithoutSetFwStatus1AndTheNextRunFinishes)
+{
+    // Replies 5 ms late stretch the write over about 15 s, so the question is answered midway.
+    const auto flash = ports / "flash.bin";
+    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--save-flash", flash, "--latency", "5" });
+    startUpdateRun (mcuDueLine);
+    ASSERT_TRUE (waitForLine ("Updating: 10%", 60000)) << log();
+
+    closeAndExpectTheQuestion ("close-during-update-asked");
+    closeAnywayAndExpectAQuickExit();
+
+    // Stopped midway: some chunks, but not all, and no "SetFwStatus" 1 after the last one.
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const auto trace = amplifier->trace();
+    const auto chunks = countOf (trace, writeFlash);
+    EXPECT_GT (chunks, 0);
+    EXPECT_LT (chunks, 2934) << "the write was not stopped";
+    const auto lastChunk = trace.rfind (writeFlash);
+    const auto lastFarewell = trace.rfind (setFwStatus1);
+    EXPECT_TRUE (lastFarewell == std::string::npos || lastFarewell < lastChunk) << "SetFwStatus 1 after a partial write\n" << trace;
+
+    // The amplifier is still in update mode (status 0), and the console update finishes the job.
+    const auto next = e2e::runUpdater (ports.path, { "--path", embeddedImagePath() });
+    ASSERT_TRUE (next.finished) << next.output;
+    EXPECT_NE (next.output.find ("Get FW Status: 0\n"), std::string::npos) << next.output;
+    EXPECT_NE (next.output.find ("Firmware upgraded!\n"), std::string::npos) << next.output;
+    EXPECT_TRUE (waitUntil ([&] { return testsupport::readFile (flash) == testsupport::readFile (embeddedImagePath()); }, 5000))
+        << "the flash differs from the embedded image after the second run";
+}
+
+TEST_F (WindowCloseEndToEndTest, CloseAnywayDuringTheBluetoothDownloadEndsAtTheNextCheck)
+{
+    // The module stops answering halfway, so the download would wait its full 30 s.
+    start ({ "--fw-version", "1.13.0.189", "--bt-version", "1.06", "--bt-stop-at", "50" });
+    startUpdateRun ("Screen: Connected | OG26A0000001 | 1.13.0.189 | 1.06 -> 1.07");
+    ASSERT_TRUE (waitUntil ([this] { return amplifier->trace().find ("bt stopped answering") != std::string::npos; }, 30000)) << log();
+
+    closeAndExpectTheQuestion ("close-during-bluetooth");
+    closeAnywayAndExpectAQuickExit();
+    EXPECT_FALSE (hasLine ("Screen: Error Code")) << log();
+}
+
+TEST_F (WindowCloseEndToEndTest, ClosingDuringIdentificationEndsWithoutAsking)
+{
+    // Late replies stretch the identification over a few seconds.
+    start ({ "--fw-version", "1.12.0.0", "--latency", "800" });
+    // The device-name request (numbered frame, kind 2, command 0x11) has arrived.
+    ASSERT_TRUE (waitUntil ([this] { return amplifier->trace().find (" 02 11 F7\n") != std::string::npos; }, 25000)) << log();
+    EXPECT_FALSE (hasLine ("Connected device sn:")) << "identification was already over";
+
+    closeAndExpectAQuickExit();
+    EXPECT_FALSE (hasLine ("Screen: Error Code")) << log();
+
+    // Not in the middle of a write: the amplifier gets the farewell.
+    EXPECT_TRUE (waitUntil ([this] { return countOf (amplifier->trace(), setFwStatus1) == 1; }, 3000)) << log();
+}
+#endif

@@ -1,0 +1,284 @@
+#include "device/DeviceManager.h"
+#include "ui/MainComponent.h"
+#include "ui/states/BackgroundTask.h"
+#include "ui/states/ConnectedAppState.h"
+#include "ui/states/InitialAppState.h"
+#include "ui/states/StateCompletion.h"
+#include "ui/states/TroubleshootingAppState.h"
+#include "ui/states/UpdateResultAppState.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+// Closing the window in every kind of state, and results of background work that arrive after
+// the state that started them has been replaced. MainComponent off the desktop, on this test's
+// message thread; the device manager sees an empty folder of virtual MIDI ports.
+
+namespace
+{
+void runMessageLoopFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Waits (without running the message loop, so nothing posted can land) until condition holds. */
+template <typename Condition>
+bool waitWithoutMessages (Condition&& condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    return true;
+}
+
+/** Stands in for the update run: a task that works until it is asked to stop, and asks before
+    the window closes while it works, as the updating state does. */
+class LongRunState : public AppState
+{
+public:
+    explicit LongRunState (std::atomic<bool>& stopSeen) : stopped (stopSeen) {}
+
+    void enter (MainComponent&) override
+    {
+        task.start ([this]
+                    {
+                        while (! stopFlag)
+                            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+                        stopped = true;
+                    });
+    }
+
+    bool isBusy() const override { return task.isRunning(); }
+    bool asksBeforeClosing() const override { return task.isRunning(); }
+    void requestStop() override { stopFlag = true; }
+    bool sendsFarewellOnClose() const override { return false; }
+
+private:
+    std::atomic<bool>& stopped;
+    std::atomic<bool> stopFlag { false };
+    BackgroundTask task;
+};
+
+class WindowCloseAndRaceTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static const juce::File noPorts = juce::File::createTempFile ("orvik-no-ports");
+        noPorts.createDirectory();
+        ::setenv ("ORVIK_VIRTUAL_MIDI", noPorts.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void SetUp() override
+    {
+        component = std::make_unique<MainComponent>();
+        component->setQuitHandler ([this] { ++quitRequests; });
+        runMessageLoopFor (50);
+    }
+
+    void TearDown() override
+    {
+        component.reset();
+        auto& manager = qm::DeviceManager::getInstance();
+        manager.stopMonitoring();
+        manager.setDevicesChangedCallback (nullptr);
+    }
+
+    void click (juce::Button& button)
+    {
+        component->buttonClicked (&button);
+        runMessageLoopFor (50);
+    }
+
+    InitialDeviceInfoView& initialView() { return component->getInitialView(); }
+
+    std::unique_ptr<MainComponent> component;
+    int quitRequests = 0;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (MainComponent&)> reach;
+    };
+
+    const Case cases[] = {
+        { "initial", [] (MainComponent&) {} },
+        { "troubleshooting", [] (MainComponent& c) { c.setState (std::make_unique<TroubleshootingAppState>()); } },
+        { "result", [] (MainComponent& c) { c.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, 16)); } },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.name);
+        quitRequests = 0;
+        each.reach (*component);
+        runMessageLoopFor (50);
+        qm::DeviceManager::getInstance().startMonitoring();
+
+        component->closeRequested();
+
+        EXPECT_EQ (quitRequests, 1);
+        EXPECT_FALSE (component->getUpdateDialog().isVisible());
+        EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
+    }
+}
+
+TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesNothing)
+{
+    std::atomic<bool> stopped { false };
+    component->setState (std::make_unique<LongRunState> (stopped));
+
+    component->closeRequested();
+    runMessageLoopFor (50);
+
+    auto& dialog = component->getUpdateDialog();
+    ASSERT_TRUE (dialog.isVisible());
+    EXPECT_EQ (quitRequests, 0);
+    EXPECT_EQ (dialog.titleLabel.getText(), "Update in progress");
+    EXPECT_TRUE (dialog.messageLabel.getText().contains ("without working firmware"));
+    EXPECT_EQ (dialog.keepUpdatingButton.getButtonText(), "Keep Updating");
+    EXPECT_EQ (dialog.closeAnywayButton.getButtonText(), "Close Anyway");
+
+    // Covers the whole window, on top; the window tests click the buttons at these places.
+    EXPECT_EQ (dialog.getBounds(), component->getLocalBounds());
+    EXPECT_EQ (dialog.keepUpdatingButton.getBounds(), juce::Rectangle<int> (48, 344, 279, 40));
+    EXPECT_EQ (dialog.closeAnywayButton.getBounds(), juce::Rectangle<int> (48, 394, 279, 40));
+    EXPECT_EQ (component->getIndexOfChildComponent (&dialog), component->getNumChildComponents() - 1);
+
+    // "Keep Updating" is the default answer: Return chooses it.
+    EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (dialog.isVisible());
+
+    component->closeRequested();
+    dialog.keepUpdatingButton.triggerClick();
+    runMessageLoopFor (50);
+
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (quitRequests, 0);
+    EXPECT_FALSE (stopped);
+    EXPECT_TRUE (component->getState().isBusy());
+}
+
+TEST_F (WindowCloseAndRaceTest, CloseAnywayStopsTheRunAndQuitsWithoutWaitingForIt)
+{
+    std::atomic<bool> stopped { false };
+    component->setState (std::make_unique<LongRunState> (stopped));
+
+    component->closeRequested();
+    component->getUpdateDialog().closeAnywayButton.triggerClick();
+    runMessageLoopFor (50);
+
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_TRUE (waitWithoutMessages ([&] { return stopped.load(); }, 2000)) << "the run was not asked to stop";
+}
+
+TEST_F (WindowCloseAndRaceTest, DestroyingTheWindowDuringARunStopsTheRunInsteadOfWaitingForItsEnd)
+{
+    std::atomic<bool> stopped { false };
+    component->setState (std::make_unique<LongRunState> (stopped));
+
+    const auto start = std::chrono::steady_clock::now();
+    component.reset();
+
+    EXPECT_TRUE (stopped);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
+}
+
+//==============================================================================
+// Late results: each is held back (the message loop does not run) until a click has replaced
+// the state that started the work, then let through.
+
+TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
+{
+    // The connect task has ended and posted its result; before that result is delivered, the
+    // hook waits for the task to be gone and clicks "Go Back & Retry" (a monitoring tick could
+    // do the same).
+    bool clicked = false;
+    StateCompletion::hookBeforeDelivery() = [&]
+    {
+        if (std::exchange (clicked, true))
+            return;
+
+        waitWithoutMessages ([&] { return ! component->getState().isBusy(); }, 10000);
+        component->buttonClicked (&component->getTroubleshootingView().backButton);
+    };
+
+    click (initialView().troubleshootingButton);
+    component->buttonClicked (&component->getTroubleshootingView().reinstallButton);
+
+    for (int waited = 0; ! clicked && waited < 10000; waited += 10)
+        runMessageLoopFor (10);
+
+    runMessageLoopFor (200);
+    StateCompletion::hookBeforeDelivery() = nullptr;
+    ASSERT_TRUE (clicked);
+
+    // The initial screen stays; the late result neither brings the page back nor shows its toast.
+    EXPECT_TRUE (initialView().isVisible());
+    EXPECT_FALSE (component->getTroubleshootingView().isVisible());
+    EXPECT_EQ (initialView().actionButton.getButtonText(), "OK. Go Next");
+    EXPECT_FALSE (component->getToast().isVisible());
+    EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
+}
+
+TEST_F (WindowCloseAndRaceTest, AnIdentificationPendingWhenGoBackAndRetryIsPressedNeverRuns)
+{
+    // Connecting from the troubleshooting page keeps the page (and its "Go Back & Retry") shown
+    // while the connected state's identification waits to run.
+    click (initialView().troubleshootingButton);
+    component->setState (std::make_unique<ConnectedAppState>());
+
+    component->buttonClicked (&component->getTroubleshootingView().backButton);
+    component->setScreenTracing (true);
+    testing::internal::CaptureStdout();
+    runMessageLoopFor (200);
+    const auto screens = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (screens.find ("Error Code: -20"), std::string::npos) << screens;
+    EXPECT_EQ (initialView().titleLabel.getText(), "Connect to USB,\n then turn on the Orvik GO");
+    EXPECT_EQ (initialView().actionButton.getButtonText(), "OK. Go Next");
+}
+
+TEST_F (WindowCloseAndRaceTest, APostedResultRunsOnlyWhileItsStateIsCurrent)
+{
+    int delivered = 0;
+    const StateCompletion bound (*component);
+
+    bound.post ([&delivered] (MainComponent&) { ++delivered; });
+    runMessageLoopFor (50);
+    EXPECT_EQ (delivered, 1);
+
+    // From another thread, after the state has changed: dropped.
+    std::thread worker ([&bound, &delivered] { bound.post ([&delivered] (MainComponent&) { ++delivered; }); });
+    worker.join();
+    component->setState (std::make_unique<TroubleshootingAppState>());
+    runMessageLoopFor (50);
+    EXPECT_EQ (delivered, 1);
+
+    // A window that is gone drops it as well.
+    const StateCompletion later (*component);
+    later.post ([&delivered] (MainComponent&) { ++delivered; });
+    component.reset();
+    runMessageLoopFor (50);
+    EXPECT_EQ (delivered, 1);
+}
