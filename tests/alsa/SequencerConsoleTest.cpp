@@ -3,6 +3,7 @@
 // path a user with a real amplifier runs. scripts/test-alsa-vm.sh runs these tests inside a
 // throwaway virtual machine with snd-seq loaded; without /dev/snd/seq they are skipped.
 
+#include "alsa/SequencerTest.h"
 #include "e2e/UpdaterRun.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ using testsupport::TemporaryFolder;
 
 namespace
 {
-const std::string imageTool = std::string (ORVIK_BINARY_DIR) + "/bin/orvik-image-tool";
-const std::string embeddedImage = std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin";
+const std::string embeddedImage = e2e::embeddedImagePath();
+using e2e::writeTestImage;
 
 /** The virtual amplifier as an ALSA sequencer client; its trace tells its client numbers. */
 class SequencerAmplifier
@@ -67,26 +68,7 @@ private:
 /** Runs the real updater on the system's MIDI; its output goes to a file in folder. */
 e2e::UpdaterRun runUpdater (const TemporaryFolder& folder, const std::vector<std::string>& options, int timeoutMs = 240000)
 {
-    std::vector<std::string> arguments { ORVIK_UPDATER_PATH };
-    arguments.insert (arguments.end(), options.begin(), options.end());
-
-    static int runNumber = 0;
-    const auto outputFile = folder / ("updater-" + std::to_string (++runNumber) + ".log");
-    ChildProcess updater (arguments, {}, outputFile);
-
-    e2e::UpdaterRun run;
-    run.finished = updater.wait (timeoutMs);
-    run.exitStatus = updater.exitStatus;
-    run.output = testsupport::readFile (outputFile);
-    return run;
-}
-
-std::string writeImage (const TemporaryFolder& folder, int size)
-{
-    const auto path = folder / "image.bin";
-    const auto command = imageTool + " --write '" + path + "' --size " + std::to_string (size) + " --version 1.13.0.189 >/dev/null";
-    EXPECT_EQ (std::system (command.c_str()), 0);
-    return path;
+    return e2e::runUpdaterWith ({}, folder.path, options, timeoutMs);
 }
 
 const std::vector<std::string> scanLines { "Found MIDI IN device:Orvik GO", "Start this MIDI input device",
@@ -99,19 +81,15 @@ std::vector<std::string> afterScan (std::vector<std::string> lines)
     return lines;
 }
 
-class SequencerConsole : public ::testing::Test
+class SequencerConsole : public alsatest::SequencerTest
 {
 protected:
     void SetUp() override
     {
-        if (! testsupport::pathExists ("/dev/snd/seq"))
-        {
-            // In the virtual machine a missing sequencer is a failure, not a reason to skip.
-            if (std::getenv ("ORVIK_REQUIRE_SEQUENCER") != nullptr)
-                FAIL() << "no ALSA sequencer (/dev/snd/seq) although ORVIK_REQUIRE_SEQUENCER is set";
+        alsatest::SequencerTest::SetUp();
 
-            GTEST_SKIP() << "no ALSA sequencer here (/dev/snd/seq); scripts/test-alsa-vm.sh runs these in a virtual machine";
-        }
+        if (! sequencerPresent())
+            return;
 
         ::unsetenv ("ORVIK_VIRTUAL_MIDI"); // the system's MIDI, as a user's updater has it
     }
@@ -246,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P (EventSizes, SequencerConsoleSplitReplies, ::testing::V
 //==============================================================================
 TEST_F (SequencerConsole, AChunkRefusedTwiceFailsWithCode16)
 {
-    const auto image = writeImage (folder, 3000);
+    const auto image = writeTestImage (folder, 3000);
     SequencerAmplifier amplifier (folder, { "--status", "0", "--refuse-chunk-always", "2" });
     ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
 
@@ -260,7 +238,7 @@ TEST_F (SequencerConsole, AChunkRefusedTwiceFailsWithCode16)
 
 TEST_F (SequencerConsole, AnAmplifierUnpluggedMidUpdateEndsInCode16)
 {
-    const auto image = writeImage (folder, 20000);
+    const auto image = writeTestImage (folder, 20000);
     SequencerAmplifier amplifier (folder, { "--status", "0", "--unplug-at-chunk", "10" });
     ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
 

@@ -5,46 +5,29 @@
 #include "device/DeviceManager.h"
 #include "device/Discovery.h"
 #include "protocol/Bootloader.h"
+#include "alsa/SequencerTest.h"
+#include "support/DeviceChanges.h"
+#include "support/MessageLoop.h"
 #include "support/TestProcess.h"
 
 #include <gtest/gtest.h>
-
-#include <juce_events/juce_events.h>
 
 #include <csignal>
 #include <cstdlib>
 
 namespace
 {
-/** Runs the message loop until condition holds or timeoutMs pass. */
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+using testsupport::runMessageLoopUntil;
 
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
-    return true;
-}
-
-class SequencerMonitoring : public ::testing::Test
+class SequencerMonitoring : public alsatest::SequencerTest
 {
 protected:
     void SetUp() override
     {
-        if (! testsupport::pathExists ("/dev/snd/seq"))
-        {
-            if (std::getenv ("ORVIK_REQUIRE_SEQUENCER") != nullptr)
-                FAIL() << "no ALSA sequencer (/dev/snd/seq) although ORVIK_REQUIRE_SEQUENCER is set";
+        alsatest::SequencerTest::SetUp();
 
-            GTEST_SKIP() << "no ALSA sequencer here (/dev/snd/seq)";
-        }
+        if (! sequencerPresent())
+            return;
 
         ::unsetenv ("ORVIK_VIRTUAL_MIDI"); // before the port backend is first used
         qmhw::discoveryState().probeWaitMs = 300;
@@ -67,17 +50,14 @@ protected:
 TEST_F (SequencerMonitoring, ReportsTheAmplifierComingGoingAndComingBackAsANewClient)
 {
     auto& manager = qm::DeviceManager::getInstance();
-    int changes = 0;
-    size_t devicesAtLastChange = 99;
-    manager.setDevicesChangedCallback ([&] (qm::DeviceManager* owner) {
-        ++changes;
-        devicesAtLastChange = owner->getDevices().size();
-    });
+    const testsupport::DeviceChangeRecorder recorder (manager);
+    const auto& changes = recorder.changes;
+    const auto& devicesAtLastChange = recorder.devicesAtLastChange;
     manager.startMonitoring();
 
     const auto log = folder / "emulator.log";
     testsupport::ChildProcess amplifier ({ ORVIK_EMULATOR_PATH, "--alsa", "--dir", folder.path, "--trace" }, {}, log);
-    ASSERT_TRUE (pumpUntil ([&] { return changes == 1; }, 8000)) << testsupport::readFile (log);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return changes == 1; }, 8000)) << testsupport::readFile (log);
     EXPECT_EQ (devicesAtLastChange, 1u);
 
     // While the port list stays the same, nothing more is reported or sent.
@@ -86,11 +66,11 @@ TEST_F (SequencerMonitoring, ReportsTheAmplifierComingGoingAndComingBackAsANewCl
     EXPECT_EQ (testsupport::countOf (testsupport::readFile (log), "RX F0 01 00 00 02 12 F7"), 1) << testsupport::readFile (log);
 
     amplifier.signal (SIGUSR1); // unplug: the client closes
-    ASSERT_TRUE (pumpUntil ([&] { return changes == 2; }, 8000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return changes == 2; }, 8000));
     EXPECT_EQ (devicesAtLastChange, 0u);
 
     amplifier.signal (SIGUSR2); // plug: a new client
-    ASSERT_TRUE (pumpUntil ([&] { return changes == 3; }, 8000)) << testsupport::readFile (log);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return changes == 3; }, 8000)) << testsupport::readFile (log);
     EXPECT_EQ (devicesAtLastChange, 1u);
 
     const auto trace = testsupport::readFile (log);

@@ -2,6 +2,7 @@
 // lists it, SysEx joined across events, replies cut into events, and a new client number after
 // unplugging and plugging again.
 
+#include "alsa/SequencerTest.h"
 #include "support/TestProcess.h"
 #include "tools/emulator/SequencerPort.h"
 
@@ -108,20 +109,7 @@ std::vector<std::vector<uint8_t>> receiveMessages (SequencerPort& amplifier, siz
     return messages;
 }
 
-class SequencerPortTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! testsupport::pathExists ("/dev/snd/seq"))
-        {
-            if (std::getenv ("ORVIK_REQUIRE_SEQUENCER") != nullptr)
-                FAIL() << "no ALSA sequencer (/dev/snd/seq) although ORVIK_REQUIRE_SEQUENCER is set";
-
-            GTEST_SKIP() << "no ALSA sequencer here (/dev/snd/seq)";
-        }
-    }
-};
+using SequencerPortTest = alsatest::SequencerTest;
 
 using Bytes = std::vector<uint8_t>;
 } // namespace

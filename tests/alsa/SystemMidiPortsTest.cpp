@@ -2,6 +2,7 @@
 // sequencer port in the same process: listing, opening, and SysEx that the sender cut into
 // events arriving whole, once, in order.
 
+#include "alsa/SequencerTest.h"
 #include "device/SystemMidiPorts.h"
 #include "support/TestProcess.h"
 #include "tools/emulator/SequencerPort.h"
@@ -54,20 +55,10 @@ Bytes sysex (size_t length, uint8_t seed)
     return message;
 }
 
-class SystemMidiPortsOnTheSequencer : public ::testing::TestWithParam<int>
+class SystemMidiPortsOnTheSequencer : public alsatest::SequencerTest,
+                                      public ::testing::WithParamInterface<int>
 {
 protected:
-    void SetUp() override
-    {
-        if (! testsupport::pathExists ("/dev/snd/seq"))
-        {
-            if (std::getenv ("ORVIK_REQUIRE_SEQUENCER") != nullptr)
-                FAIL() << "no ALSA sequencer (/dev/snd/seq) although ORVIK_REQUIRE_SEQUENCER is set";
-
-            GTEST_SKIP() << "no ALSA sequencer here (/dev/snd/seq)";
-        }
-    }
-
     juce::ScopedJuceInitialiser_GUI juce;
 };
 } // namespace

@@ -40,7 +40,7 @@ inline void runCase (const Case& testCase, const Launcher& launcher)
     writeBytes (work / "ble_firmware.fw", bluetoothfw::buildFirmwareFile ("1.09", bluetoothfw::samplePayload (51200, 3)));
 
     std::string imageName = "image.bin";
-    const std::string embeddedImage = std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin";
+    const std::string embeddedImage = e2e::embeddedImagePath();
 
     if (testCase.image == Image::embedded)
     {

@@ -9,17 +9,8 @@ using testsupport::VirtualAmplifier;
 
 namespace
 {
-const std::string imageTool = std::string (ORVIK_BINARY_DIR) + "/bin/orvik-image-tool";
-const std::string embeddedImage = std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin";
-
-/** Writes a test image of size bytes with the image tool; returns its path. */
-std::string writeImage (const TemporaryFolder& folder, int size, const std::string& name = "image.bin")
-{
-    const auto path = folder / name;
-    const auto command = imageTool + " --write '" + path + "' --size " + std::to_string (size) + " --version 1.13.0.189 >/dev/null";
-    EXPECT_EQ (std::system (command.c_str()), 0);
-    return path;
-}
+const std::string embeddedImage = e2e::embeddedImagePath();
+using e2e::writeTestImage;
 
 /** Starts the amplifier with options and waits until it is plugged in. */
 std::unique_ptr<VirtualAmplifier> plugIn (const TemporaryFolder& ports, std::vector<std::string> options = {})
@@ -145,7 +136,7 @@ TEST (ConsoleReset, AnIgnoredBluetoothResetStillLeadsToTheMcuReset)
 TEST (ConsoleUpdate, WritesASmallImageAndTheAmplifierHoldsItByteForByte)
 {
     TemporaryFolder ports;
-    const auto image = writeImage (ports, 1200);
+    const auto image = writeTestImage (ports, 1200);
     auto amplifier = plugIn (ports, { "--save-flash", ports / "flash.bin" });
 
     const auto run = e2e::runUpdater (ports.path, { "--path", image });
@@ -211,7 +202,7 @@ TEST (ConsoleUpdate, AMissingOrEmptyImageFileFailsWithCode15AfterTheInformationR
 TEST (ConsoleUpdate, AChunkRefusedTwiceFailsWithCode16AndNeverWritesStatus1)
 {
     TemporaryFolder ports;
-    const auto image = writeImage (ports, 3000);
+    const auto image = writeTestImage (ports, 3000);
     auto amplifier = plugIn (ports, { "--status", "0", "--refuse-chunk-always", "2" });
 
     const auto run = e2e::runUpdater (ports.path, { "--path", image });
@@ -226,7 +217,7 @@ TEST (ConsoleUpdate, AChunkRefusedTwiceFailsWithCode16AndNeverWritesStatus1)
 TEST (ConsoleUpdate, AnAmplifierUnpluggedMidUpdateEndsInAFailureCodeWithoutCrashing)
 {
     TemporaryFolder ports;
-    const auto image = writeImage (ports, 20000);
+    const auto image = writeTestImage (ports, 20000);
     auto amplifier = plugIn (ports, { "--status", "0", "--unplug-at-chunk", "10" });
 
     const auto run = e2e::runUpdater (ports.path, { "--path", image });

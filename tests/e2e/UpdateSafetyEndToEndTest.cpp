@@ -14,18 +14,12 @@ using testsupport::VirtualAmplifier;
 
 namespace
 {
-const std::string imageTool = std::string (ORVIK_BINARY_DIR) + "/bin/orvik-image-tool";
-
 /** 3000 bytes: twelve chunks, 0 to 11, with a valid information block. */
 constexpr int imageSize = 3000;
 
 std::string writeImage (const TemporaryFolder& folder)
 {
-    const auto path = folder / "image.bin";
-    const auto command = imageTool + " --write '" + path + "' --size " + std::to_string (imageSize)
-                       + " --version 1.13.0.189 >/dev/null";
-    EXPECT_EQ (std::system (command.c_str()), 0);
-    return path;
+    return e2e::writeTestImage (folder, imageSize);
 }
 
 struct FailingUpdate

@@ -2,6 +2,10 @@
 
 #include "support/TestProcess.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -16,8 +20,9 @@ struct UpdaterRun
 };
 
 #ifdef ORVIK_UPDATER_PATH
-inline UpdaterRun runUpdater (const std::string& folder, const std::vector<std::string>& options,
-                              int timeoutMs = 120000, const std::string& workingDirectory = {})
+/** Runs the real updater with environment added to its own; its output goes to a file in folder. */
+inline UpdaterRun runUpdaterWith (const std::vector<std::string>& environment, const std::string& folder,
+                                  const std::vector<std::string>& options, int timeoutMs, const std::string& workingDirectory = {})
 {
     std::vector<std::string> arguments { ORVIK_UPDATER_PATH };
     arguments.insert (arguments.end(), options.begin(), options.end());
@@ -25,13 +30,41 @@ inline UpdaterRun runUpdater (const std::string& folder, const std::vector<std::
     static int runNumber = 0;
     const auto outputFile = folder + "/updater-" + std::to_string (++runNumber) + ".log";
 
-    testsupport::ChildProcess updater (arguments, { "ORVIK_VIRTUAL_MIDI=" + folder }, outputFile, workingDirectory);
+    testsupport::ChildProcess updater (arguments, environment, outputFile, workingDirectory);
 
     UpdaterRun run;
     run.finished = updater.wait (timeoutMs);
     run.exitStatus = updater.exitStatus;
     run.output = testsupport::readFile (outputFile);
     return run;
+}
+
+inline UpdaterRun runUpdater (const std::string& folder, const std::vector<std::string>& options,
+                              int timeoutMs = 120000, const std::string& workingDirectory = {})
+{
+    return runUpdaterWith ({ "ORVIK_VIRTUAL_MIDI=" + folder }, folder, options, timeoutMs, workingDirectory);
+}
+#endif
+
+#ifdef ORVIK_BINARY_DIR
+inline std::string imageToolPath()
+{
+    return std::string (ORVIK_BINARY_DIR) + "/bin/orvik-image-tool";
+}
+
+/** The MCU image the build embeds in the updater. */
+inline std::string embeddedImagePath()
+{
+    return std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin";
+}
+
+/** Writes a test image (version 1.13.0.189) of size bytes with the image tool; returns its path. */
+inline std::string writeTestImage (const testsupport::TemporaryFolder& folder, int size, const std::string& name = "image.bin")
+{
+    const auto path = folder / name;
+    const auto command = imageToolPath() + " --write '" + path + "' --size " + std::to_string (size) + " --version 1.13.0.189 >/dev/null";
+    EXPECT_EQ (std::system (command.c_str()), 0);
+    return path;
 }
 #endif
 

@@ -1,3 +1,4 @@
+#include "e2e/AmplifierWindowTest.h"
 #include "e2e/UpdaterRun.h"
 #include "e2e/WindowDriver.h"
 #include "support/TestProcess.h"
@@ -23,31 +24,29 @@ namespace
 using namespace windowtest;
 using testsupport::countOf;
 using testsupport::waitUntil;
+using e2e::embeddedImagePath;
 
-constexpr const char* setFwStatus1 = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
 constexpr const char* writeFlash = "RX F0 57 72 69 74 65 46 6C 61 73 68";
-constexpr const char* mcuDueLine = "Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.07";
 constexpr const char* dialogLine = "Screen: Update in progress | ";
 
-// Centres of the dialog's buttons and of "Update Firmware", in window coordinates (checked by
-// the unit tests).
+// Centres of the dialog's buttons, in window coordinates (checked by the unit tests).
 constexpr int dialogButtonX = 187;
 constexpr int keepUpdatingY = 344 + 20;
 constexpr int closeAnywayY = 394 + 20;
-constexpr int updateButtonX = 187;
-constexpr int updateButtonY = 538;
 
 // The window is gone within this long after the run's next safe point (a chunk boundary, the
 // Bluetooth download's next 500 ms check), and after a close in any other state.
 constexpr int exitBoundMs = 5000;
 
-class WindowCloseEndToEndTest : public WindowTest
+class WindowCloseEndToEndTest : public AmplifierWindowTest
 {
 protected:
     void start (std::vector<std::string> amplifierOptions)
     {
-        amplifier = std::make_unique<testsupport::VirtualAmplifier> (ORVIK_EMULATOR_PATH, ports.path, std::move (amplifierOptions));
-        ASSERT_TRUE (amplifier->waitUntilPlugged());
+        plugAmplifier (std::move (amplifierOptions));
+
+        if (HasFatalFailure())
+            return;
 
         // Without a window manager the close-request atoms exist only while some client keeps
         // them, and the updater looks them up only at its start.
@@ -55,29 +54,16 @@ protected:
                                                                   std::vector<std::string> {}, ports / "atoms.log");
         ASSERT_TRUE (waitUntil ([this] { return atomKeeper->output().find ("ready") != std::string::npos; }, 5000));
 
-        updater = std::make_unique<testsupport::ChildProcess> (
-            std::vector<std::string> { ORVIK_UPDATER_PATH },
-            std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_TRACE_SCREENS=1" }, ports / "updater.log",
-            ORVIK_BINARY_DIR);
-        ASSERT_TRUE (waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
+        openWindow();
+
+        if (HasFatalFailure())
+            return;
 
         // JUCE may replace its first native window while setting up; a close request sent to
         // that one would be lost. Let it settle.
         std::this_thread::sleep_for (std::chrono::milliseconds (1000));
         window = findWindow();
         ASSERT_FALSE (window.empty());
-    }
-
-    bool hasLine (const std::string& prefix) const
-    {
-        const auto output = updater->output();
-        const auto found = output.find (prefix);
-        return found != std::string::npos && (found == 0 || output[found - 1] == '\n');
-    }
-
-    bool waitForLine (const std::string& prefix, int timeoutMs)
-    {
-        return waitUntil ([&] { return hasLine (prefix); }, timeoutMs);
     }
 
     void click (int x, int y)
@@ -156,17 +142,8 @@ protected:
         EXPECT_FALSE (hasLine (dialogLine)) << log();
     }
 
-    std::string log() const { return updater->output() + "\n--- amplifier ---\n" + amplifier->trace(); }
-
-    std::unique_ptr<testsupport::VirtualAmplifier> amplifier;
     std::unique_ptr<testsupport::ChildProcess> atomKeeper;
-    std::string window;
 };
-
-std::string embeddedImagePath()
-{
-    return std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin";
-}
 } // namespace
 
 TEST_F (WindowCloseEndToEndTest, ClosingDuringTheMcuWriteAsksAndKeepUpdatingFinishesTheUpdate)

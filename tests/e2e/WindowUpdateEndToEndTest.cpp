@@ -1,3 +1,5 @@
+#include "e2e/AmplifierWindowTest.h"
+#include "e2e/UpdaterRun.h"
 #include "e2e/WindowDriver.h"
 #include "support/TestProcess.h"
 
@@ -24,49 +26,22 @@ using namespace windowtest;
 using testsupport::countOf;
 using testsupport::waitUntil;
 
-constexpr const char* setFwStatus1 = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
 constexpr const char* setFwStatus2 = "RX F0 53 65 74 46 77 53 74 61 74 75 73 02 F7";
-constexpr const char* mcuDueLine = "Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.07";
 constexpr const char* updatedLine = "Screen: Firmware Updated | ";
 constexpr const char* genericAdvice =
     "Something went wrong during the update process, please disconnect the USB cable, then long press the power button "
     "for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.";
 
-// Centre of the connected screen's "Update Firmware" button in window coordinates: x 40..335,
-// y 518..558 (checked by the unit tests).
-constexpr int updateButtonX = 187;
-constexpr int updateButtonY = 538;
-
-class WindowUpdateEndToEndTest : public WindowTest
+class WindowUpdateEndToEndTest : public AmplifierWindowTest
 {
 protected:
-
-
-    /** Plugs in an amplifier with options and opens the window, which finds it by itself. The
-        window runs in the build folder, where the build put "ble_firmware.fw" (version 1.07). */
+    /** Plugs in an amplifier with options and opens the window, which finds it by itself. */
     void start (std::vector<std::string> amplifierOptions)
     {
-        amplifier = std::make_unique<testsupport::VirtualAmplifier> (ORVIK_EMULATOR_PATH, ports.path, std::move (amplifierOptions));
-        ASSERT_TRUE (amplifier->waitUntilPlugged());
+        plugAmplifier (std::move (amplifierOptions));
 
-        updater = std::make_unique<testsupport::ChildProcess> (
-            std::vector<std::string> { ORVIK_UPDATER_PATH },
-            std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_TRACE_SCREENS=1" }, ports / "updater.log",
-            ORVIK_BINARY_DIR);
-        ASSERT_TRUE (waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
-    }
-
-    /** Waits for a line of the window's output that starts with prefix. */
-    bool waitForLine (const std::string& prefix, int timeoutMs)
-    {
-        return waitUntil ([&] { return hasLine (prefix); }, timeoutMs);
-    }
-
-    bool hasLine (const std::string& prefix) const
-    {
-        const auto output = updater->output();
-        const auto found = output.find (prefix);
-        return found != std::string::npos && (found == 0 || output[found - 1] == '\n');
+        if (! HasFatalFailure())
+            openWindow();
     }
 
     /** Lets the screen job paint, then saves the window as <build>/screenshots/<name>.png. */
@@ -87,10 +62,6 @@ protected:
         ASSERT_TRUE (waitForLine ("Screen: Updating", 5000)) << updater->output();
     }
 
-    std::string log() const { return updater->output() + "\n--- amplifier ---\n" + amplifier->trace(); }
-
-    std::unique_ptr<testsupport::VirtualAmplifier> amplifier;
-    std::string window;
 };
 } // namespace
 
@@ -112,7 +83,7 @@ TEST_F (WindowUpdateEndToEndTest, AnOutdatedMcuIsOfferedWithItsArrowAndUpdatedWi
 
     // Only the MCU stage ran, and the amplifier now holds exactly the embedded image.
     EXPECT_EQ (countOf (amplifier->trace(), setFwStatus2), 0);
-    const auto embeddedImage = testsupport::readFile (std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin");
+    const auto embeddedImage = testsupport::readFile (e2e::embeddedImagePath());
     ASSERT_FALSE (embeddedImage.empty());
     EXPECT_TRUE (waitUntil ([&] { return testsupport::readFile (flash) == embeddedImage; }, 5000)) << "the flash differs from the embedded image";
 }

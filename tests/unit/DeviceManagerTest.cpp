@@ -3,11 +3,11 @@
 
 #include "device/DeviceManager.h"
 #include "device/Discovery.h"
+#include "support/DeviceChanges.h"
+#include "support/MessageLoop.h"
 #include "support/TestProcess.h"
 
 #include <gtest/gtest.h>
-
-#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <csignal>
@@ -18,6 +18,8 @@ using testsupport::VirtualAmplifier;
 
 namespace
 {
+using testsupport::runMessageLoopUntil;
+
 /** The virtual port folder this test process uses; the port backend is chosen on first use. */
 const std::string& portFolder()
 {
@@ -25,23 +27,6 @@ const std::string& portFolder()
     static const bool configured = (::setenv ("ORVIK_VIRTUAL_MIDI", folder.path.c_str(), 1), true);
     (void) configured;
     return folder.path;
-}
-
-/** Runs the message loop until condition holds or timeoutMs pass. */
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
-    return true;
 }
 
 class DeviceManagerTest : public ::testing::Test
@@ -132,7 +117,7 @@ TEST_F (DeviceManagerTest, ADeviceHeldByAWorkerOutlivesADisconnectAndAReconnectO
         manager.disconnect();
     }
 
-    pumpUntil ([&] { return looks > 10; }, 2000);
+    runMessageLoopUntil ([&] { return looks > 10; }, 2000);
     done = true;
     worker.join();
 
@@ -161,12 +146,9 @@ TEST_F (DeviceManagerTest, ScanningWithNoPortsFindsNothing)
 
 TEST_F (DeviceManagerTest, MonitoringReportsPluggingAndUnpluggingOnceEachAndProbesOnlyOnChange)
 {
-    int changes = 0;
-    size_t devicesAtLastChange = 99;
-    manager.setDevicesChangedCallback ([&] (qm::DeviceManager* owner) {
-        ++changes;
-        devicesAtLastChange = owner->getDevices().size();
-    });
+    const testsupport::DeviceChangeRecorder recorder (manager);
+    const auto& changes = recorder.changes;
+    const auto& devicesAtLastChange = recorder.devicesAtLastChange;
     manager.startMonitoring();
 
     // Nothing plugged: polls come and go without a report.
@@ -174,7 +156,7 @@ TEST_F (DeviceManagerTest, MonitoringReportsPluggingAndUnpluggingOnceEachAndProb
     EXPECT_EQ (changes, 0);
 
     VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
-    ASSERT_TRUE (pumpUntil ([&] { return changes == 1; }, 8000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return changes == 1; }, 8000));
     EXPECT_EQ (devicesAtLastChange, 1u);
 
     // While the port list stays the same, nothing more is reported or sent.
@@ -183,7 +165,7 @@ TEST_F (DeviceManagerTest, MonitoringReportsPluggingAndUnpluggingOnceEachAndProb
     EXPECT_EQ (testsupport::countOf (amplifier.trace(), "RX F0 01 00 00 02 12 F7"), 1) << amplifier.trace();
 
     amplifier.signal (SIGUSR1); // unplug
-    ASSERT_TRUE (pumpUntil ([&] { return changes == 2; }, 8000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return changes == 2; }, 8000));
     EXPECT_EQ (devicesAtLastChange, 0u);
     EXPECT_TRUE (manager.getDevices().empty());
 

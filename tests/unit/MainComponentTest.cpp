@@ -1,8 +1,8 @@
-#include "device/DeviceManager.h"
 #include "ui/MainComponent.h"
 #include "ui/WebAddresses.h"
 #include "ui/states/TroubleshootingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "unit/MainComponentFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,74 +11,20 @@
 #include <cstdlib>
 #include <vector>
 
-// MainComponent off the desktop, on this test's message thread. The device manager looks at an
-// empty folder of virtual MIDI ports, so no amplifier is ever found.
+// The window's screens and buttons, on MainComponent off the desktop (see MainComponentFixture.h).
 
 namespace
 {
-void runMessageLoopFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using namespace windowunit;
 
-template <typename Condition>
-bool runMessageLoopUntil (Condition&& condition, int timeoutMs)
-{
-    for (int waited = 0; ! condition(); waited += 10)
-    {
-        if (waited > timeoutMs)
-            return false;
-
-        runMessageLoopFor (10);
-    }
-
-    return true;
-}
-
-class MainComponentTest : public testing::Test
+class MainComponentTest : public MainComponentFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Must happen before the device manager first picks its MIDI ports.
-        static const juce::File noPorts = juce::File::createTempFile ("orvik-no-ports");
-        noPorts.createDirectory();
-        ::setenv ("ORVIK_VIRTUAL_MIDI", noPorts.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void SetUp() override
-    {
-        component = std::make_unique<MainComponent>();
-        component->setUrlLauncher ([this] (const juce::URL& url) { openedPages.push_back (url.toString (false)); });
-        component->setQuitHandler ([this] { ++quitRequests; });
-        runMessageLoopFor (50);
-    }
-
-    void TearDown() override
-    {
-        component.reset();
-        auto& manager = qm::DeviceManager::getInstance();
-        manager.stopMonitoring();
-        manager.setDevicesChangedCallback (nullptr);
-    }
-
     void showResult (ResultKind kind, int code)
     {
         component->setState (std::make_unique<UpdateResultAppState> (kind, code));
         runMessageLoopFor (50);
     }
-
-    void click (juce::Button& button)
-    {
-        component->buttonClicked (&button);
-        runMessageLoopFor (50);
-    }
-
-    InitialDeviceInfoView& initialView() { return component->getInitialView(); }
-
-    std::unique_ptr<MainComponent> component;
-    std::vector<juce::String> openedPages;
-    int quitRequests = 0;
 };
 
 constexpr const char* genericFailureText =

@@ -1,3 +1,4 @@
+#include "support/MessageLoop.h"
 #include "ui/views/ConnectedDeviceInfoView.h"
 #include "ui/views/DeviceInfoEditView.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
@@ -20,10 +21,7 @@ namespace
 using Bounds = juce::Rectangle<int>;
 
 // Runs the message loop (timers, animations) for the given time.
-void runMessageLoopFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using testsupport::runMessageLoopFor;
 
 // Paints the view over the window's dark background, as it appears on screen, and saves the
 // picture when ORVIK_VIEW_SNAPSHOT_DIR names a folder (for looking at the views by eye).

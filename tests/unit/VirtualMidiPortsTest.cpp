@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -83,18 +84,31 @@ struct InputSocket
     int listener = -1;
     int connection = -1;
 };
+
+/** The updater's input on the device's socket: opened, started, and taken by the device. */
+struct OpenedInput
+{
+    void open()
+    {
+        input = ports.openInput (0, &callback);
+        ASSERT_NE (input, nullptr);
+        input->start();
+        device.accept();
+    }
+
+    InputSocket device;
+    qmhw::VirtualMidiPorts ports { device.folder.string() };
+    CollectingCallback callback;
+    std::unique_ptr<qmhw::MidiInputPort> input;
+};
 } // namespace
 
 TEST (VirtualMidiInput, DropsOverlongPacketsIgnoresEmptyOnesAndDeliversTheRestWhole)
 {
-    InputSocket device;
-    qmhw::VirtualMidiPorts ports (device.folder.string());
-    CollectingCallback callback;
-
-    auto input = ports.openInput (0, &callback);
-    ASSERT_NE (input, nullptr);
-    input->start();
-    device.accept();
+    OpenedInput opened;
+    ASSERT_NO_FATAL_FAILURE (opened.open());
+    auto& device = opened.device;
+    auto& callback = opened.callback;
     ASSERT_GE (device.connection, 0);
 
     const auto droppedBefore = qmhw::VirtualMidiPorts::truncatedPackets.load();
@@ -118,14 +132,10 @@ TEST (VirtualMidiInput, DropsOverlongPacketsIgnoresEmptyOnesAndDeliversTheRestWh
 
 TEST (VirtualMidiInput, TheLastPacketsOfAHungUpDeviceStillArrive)
 {
-    InputSocket device;
-    qmhw::VirtualMidiPorts ports (device.folder.string());
-    CollectingCallback callback;
-
-    auto input = ports.openInput (0, &callback);
-    ASSERT_NE (input, nullptr);
-    input->start();
-    device.accept();
+    OpenedInput opened;
+    ASSERT_NO_FATAL_FAILURE (opened.open());
+    auto& device = opened.device;
+    auto& callback = opened.callback;
 
     const std::vector<uint8_t> last { 0xF0, 0x03, 0xF7 };
     device.send ({});

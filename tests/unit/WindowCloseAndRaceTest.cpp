@@ -1,4 +1,4 @@
-#include "device/DeviceManager.h"
+#include "support/TestProcess.h"
 #include "ui/MainComponent.h"
 #include "ui/states/BackgroundTask.h"
 #include "ui/states/ConnectedAppState.h"
@@ -6,6 +6,7 @@
 #include "ui/states/StateCompletion.h"
 #include "ui/states/TroubleshootingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "unit/MainComponentFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,13 @@
 
 namespace
 {
-void runMessageLoopFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using namespace windowunit;
 
 /** Waits (without running the message loop, so nothing posted can land) until condition holds. */
 template <typename Condition>
 bool waitWithoutMessages (Condition&& condition, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-
-    return true;
+    return testsupport::waitUntil (std::forward<Condition> (condition), timeoutMs);
 }
 
 /** Stands in for the update run: a task that works until it is asked to stop, and asks before
@@ -74,42 +62,7 @@ private:
     BackgroundTask task;
 };
 
-class WindowCloseAndRaceTest : public testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        static const juce::File noPorts = juce::File::createTempFile ("orvik-no-ports");
-        noPorts.createDirectory();
-        ::setenv ("ORVIK_VIRTUAL_MIDI", noPorts.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void SetUp() override
-    {
-        component = std::make_unique<MainComponent>();
-        component->setQuitHandler ([this] { ++quitRequests; });
-        runMessageLoopFor (50);
-    }
-
-    void TearDown() override
-    {
-        component.reset();
-        auto& manager = qm::DeviceManager::getInstance();
-        manager.stopMonitoring();
-        manager.setDevicesChangedCallback (nullptr);
-    }
-
-    void click (juce::Button& button)
-    {
-        component->buttonClicked (&button);
-        runMessageLoopFor (50);
-    }
-
-    InitialDeviceInfoView& initialView() { return component->getInitialView(); }
-
-    std::unique_ptr<MainComponent> component;
-    int quitRequests = 0;
-};
+using WindowCloseAndRaceTest = MainComponentFixture;
 } // namespace
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "tools/emulator/BluetoothModulePort.h"
 
+#include "tools/emulator/ListenerAccept.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -149,20 +151,8 @@ std::vector<BluetoothModulePort::Packet> BluetoothModulePort::serviceReady (cons
     }
 
     if ((revents (listener) & POLLIN) != 0)
-    {
-        for (;;)
-        {
-            const auto fd = ::accept4 (listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-
-            if (fd < 0)
-                break;
-
-            if (clients.size() >= maxClients)
-                ::close (fd);
-            else
-                clients.push_back (fd);
-        }
-    }
+        for (auto fd : acceptWaitingClients (listener, clients.size(), maxClients))
+            clients.push_back (fd);
 
     return packets;
 }

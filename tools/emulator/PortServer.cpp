@@ -1,5 +1,7 @@
 #include "tools/emulator/PortServer.h"
 
+#include "tools/emulator/ListenerAccept.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -183,19 +185,8 @@ void PortServer::appendPollFds (std::vector<pollfd>& fds) const
 
 void PortServer::acceptClients (int listener, std::vector<int>& clients)
 {
-    for (;;)
-    {
-        const auto fd = ::accept4 (listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-
-        if (fd < 0)
-            return; // EAGAIN: all taken; anything else: the client is gone already
-
-        // Beyond the limit a client is turned away at once rather than starving the others.
-        if (clients.size() >= maxClientsPerSocket)
-            ::close (fd);
-        else
-            clients.push_back (fd);
-    }
+    for (auto fd : acceptWaitingClients (listener, clients.size(), maxClientsPerSocket))
+        clients.push_back (fd);
 }
 
 std::vector<std::vector<uint8_t>> PortServer::serviceReady (const std::vector<pollfd>& fds)

@@ -2,6 +2,7 @@
 
 #include "device/TcpPacketLink.h"
 #include "device/TcpPortFolder.h"
+#include "tools/emulator/ListenerAccept.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -209,20 +210,8 @@ std::vector<TcpEndpoint::Packet> TcpEndpoint::service (const std::vector<pollfd>
 
     if (ready (listener))
     {
-        for (;;)
+        for (auto fd : acceptWaitingClients (listener, clients.size(), maxClients))
         {
-            const auto fd = ::accept4 (listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-
-            if (fd < 0)
-                break;
-
-            // Beyond the limit a client is turned away at once rather than starving the others.
-            if (clients.size() >= maxClients)
-            {
-                ::close (fd);
-                continue;
-            }
-
             int noDelay = 1;
             ::setsockopt (fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof (noDelay));
             clients.push_back ({ fd, {} });

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "device/DeviceManager.h"
+#include "support/MessageLoop.h"
+#include "ui/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+// MainComponent off the desktop, on the test's message thread. The device manager looks at an
+// empty folder of virtual MIDI ports, so no amplifier is ever found. Pages the window would
+// open and its requests to quit are recorded instead.
+
+namespace windowunit
+{
+using testsupport::runMessageLoopFor;
+using testsupport::runMessageLoopUntil;
+
+class MainComponentFixture : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Must happen before the device manager first picks its MIDI ports.
+        static const juce::File noPorts = juce::File::createTempFile ("orvik-no-ports");
+        noPorts.createDirectory();
+        ::setenv ("ORVIK_VIRTUAL_MIDI", noPorts.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void SetUp() override
+    {
+        component = std::make_unique<MainComponent>();
+        component->setUrlLauncher ([this] (const juce::URL& url) { openedPages.push_back (url.toString (false)); });
+        component->setQuitHandler ([this] { ++quitRequests; });
+        runMessageLoopFor (50);
+    }
+
+    void TearDown() override
+    {
+        component.reset();
+        auto& manager = qm::DeviceManager::getInstance();
+        manager.stopMonitoring();
+        manager.setDevicesChangedCallback (nullptr);
+    }
+
+    void click (juce::Button& button)
+    {
+        component->buttonClicked (&button);
+        runMessageLoopFor (50);
+    }
+
+    InitialDeviceInfoView& initialView() { return component->getInitialView(); }
+
+    std::unique_ptr<MainComponent> component;
+    std::vector<juce::String> openedPages;
+    int quitRequests = 0;
+};
+} // namespace windowunit
