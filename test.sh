@@ -4,10 +4,11 @@
 # virtual amplifier's real delays:
 #   release:    the Release build and all its tests; the console cases on the ALSA sequencer in a
 #               throwaway virtual machine (with the Release binaries); the Windows build and its
-#               tests under Wine; the fuzzers, for a bounded time, when clang is present.
+#               tests under Wine; the ThreadSanitizer build and the tests where threads meet.
 #   sanitizers: the AddressSanitizer and UndefinedBehaviorSanitizer build and the suite again
 #               (without the tests named *Slow, whose real 30-second waits the Release run keeps);
-#               the ThreadSanitizer build and the tests where threads meet.
+#               the fuzzers, for a bounded time, when clang is present.
+# The sanitizer builds are optimised lightly and keep line tables only (see CMakeLists.txt).
 # Each chain writes its log to test-logs/<chain>.log; the stage lines show while they run, and
 # each whole log is printed when both chains have ended.
 set -euo pipefail
@@ -44,8 +45,9 @@ release_chain() {
     stage "Windows build and tests under Wine"
     scripts/test-windows.sh
 
-    stage "Fuzzing every parser (when clang is present)"
-    scripts/test-fuzz.sh
+    stage "ThreadSanitizer build and tests"
+    rm -rf build-tsan
+    scripts/test-thread-sanitizer.sh build-tsan
 }
 
 sanitizer_chain() {
@@ -59,9 +61,8 @@ sanitizer_chain() {
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build-sanitize && run_with_display ctest --output-on-failure -j"$jobs" -E "Slow")
 
-    stage "ThreadSanitizer build and tests"
-    rm -rf build-tsan
-    scripts/test-thread-sanitizer.sh build-tsan
+    stage "Fuzzing every parser (when clang is present)"
+    scripts/test-fuzz.sh
 }
 
 start=$SECONDS
