@@ -25,18 +25,27 @@ start=$SECONDS
 scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release -DORVIK_WINDOWS_BIN_DIR="$PWD/build-windows/bin" >/dev/null
 cmake --build build --target orvik_wine_tests -j"$jobs"
 
-# One prefix for all runs, made before any test starts (a cold one takes about 10 s) and under
-# the display the tests use: a prefix first set up without a display gives the first windows of
-# that display no graphics adapter, and JUCE's window then crashes in CreateDXGIFactory. Wine's
-# server stays up for the whole stage and is ended afterwards, so nothing of it outlives the stage.
-export WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One prefix for all runs, made before any test starts (a cold one takes about 10 s); Wine's
+# server is ended afterwards so nothing of it outlives the stage.
+export WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+wine wineboot -i >/dev/null 2>&1
+wineserver -w
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 run_with_display() {
     if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
 }
+
+# Wine sets up a display's graphics adapter when the first window opens on it; a window that asks
+# for the adapters before that gets none, and JUCE's window then crashes in CreateDXGIFactory.
+# So one window is opened and closed first (with no amplifier), while Wine's server stays up for
+# the whole stage so the set-up holds for the tests.
 # shellcheck disable=SC2016
-mkdir -p "$WINEPREFIX"
-run_with_display bash -c 'wineserver -p && wine wineboot -i >/dev/null 2>&1 &&
-                          cd build && ctest --output-on-failure -j"$0" -L wine' "$jobs"
+run_with_display bash -c '
+    set -e
+    wineserver -p
+    ports=$(mktemp -d)
+    ORVIK_VIRTUAL_MIDI=$ports timeout 10 wine build-windows/bin/orvik-go-updater.exe >/dev/null 2>&1 || true
+    rm -rf "$ports"
+    cd build && ctest --output-on-failure -j"$0" -L wine' "$jobs"
 echo "== Wine tests: $((SECONDS - start)) s"
