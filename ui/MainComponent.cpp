@@ -127,7 +127,7 @@ MainComponent::MainComponent()
         }
         else
         {
-            closeNow (! amplifierImageIncomplete && state->sendsFarewellOnClose());
+            closeNow (farewellIsSafe());
         }
     };
     addChildComponent (*updateDialog);
@@ -400,12 +400,17 @@ void MainComponent::closeRequested()
     {
         traceScreen ("Screen: " + updateDialog->titleLabel.getText() + " | " + updateDialog->messageLabel.getText() + " | "
                      + updateDialog->keepUpdatingButton.getButtonText() + " | " + updateDialog->closeAnywayButton.getButtonText());
-        updateDialog->setBounds (getLocalBounds());
         updateDialog->ask();
         return;
     }
 
-    closeNow (! amplifierImageIncomplete && state->sendsFarewellOnClose());
+    closeNow (farewellIsSafe());
+}
+
+bool MainComponent::farewellIsSafe() const
+{
+    // Never over a partly written image: the amplifier stays in update mode for the next run.
+    return ! amplifierImageIncomplete && state->sendsFarewellOnClose();
 }
 
 void MainComponent::closeNow (bool sayGoodbye)

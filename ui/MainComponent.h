@@ -160,6 +160,9 @@ private:
     void traceScreen (const juce::String& line) const;
     void closeNow (bool sayGoodbye);
 
+    /** Whether closing may send the farewell "SetFwStatus" 1 (never over a partial image). */
+    bool farewellIsSafe() const;
+
     std::unique_ptr<juce::ImageButton> heroButton;
     std::unique_ptr<juce::ImageButton> badgeButton;
     juce::Image heroImage;
