@@ -140,7 +140,7 @@ options=trans=virtio,version=9p2000.L,msize=512000,cache=loose
 mount -t 9p -o \$options control /control || { echo "in-vm: cannot mount the control folder"; reboot -f; }
 finish() { sync; umount /control 2>/dev/null; reboot -f; }
 mount -t 9p -o \$options,ro hostroot /lower || { echo "cannot mount the host's root" >/control/error; finish; }
-mount -t tmpfs -o size=64m tmpfs /rw
+mount -t tmpfs tmpfs /rw
 mkdir -p /rw/upper /rw/work
 mount -t overlay overlay -o lowerdir=/lower,upperdir=/rw/upper,workdir=/rw/work /newroot || { echo "cannot mount the overlay" >/control/error; finish; }
 mount -t proc proc /newroot/proc
@@ -149,7 +149,6 @@ mount -t devtmpfs dev /newroot/dev
 mkdir -p /newroot/dev/pts /newroot/dev/shm
 mount -t devpts devpts /newroot/dev/pts
 mount -t tmpfs tmpfs /newroot/dev/shm
-mount -t tmpfs tmpfs /newroot/tmp
 mount -t tmpfs tmpfs /newroot/run
 mkdir -p /newroot/run/in-vm
 mount --bind /control /newroot/run/in-vm
