@@ -1,7 +1,7 @@
 #include "app/CommandLineDispatch.h"
 
 #include "app/ConsoleOperations.h"
-#include "app/Platform.h"
+#include "platform/Platform.h"
 #include "device/DeviceManager.h"
 
 #include <iostream>

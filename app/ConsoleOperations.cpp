@@ -1,10 +1,10 @@
 #include "app/ConsoleOperations.h"
 
 #include "device/DeviceManager.h"
-#include "protocol/Bootloader.h"
-#include "protocol/GenericDeviceSession.h"
+#include "session/BootloaderCommands.h"
+#include "session/GenericDeviceSession.h"
 #include "update/BleFirmwareUpdater.h"
-#include "update/DeviceInfoSessions.h"
+#include "session/DeviceInfoSessions.h"
 #include "update/FirmwareUpdateSession.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "app/FerrunFwUpgradeLauncherApplication.h"
 
 #include "app/CommandLineDispatch.h"
-#include "app/Platform.h"
+#include "platform/Platform.h"
 #include "device/DeviceManager.h"
 #include "ui/Fonts.h"
 #include "ui/MainComponent.h"

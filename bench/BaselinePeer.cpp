@@ -1,6 +1,6 @@
 #include "BaselinePeer.h"
 
-#include "protocol/Bootloader.h"
+#include "protocol/BootloaderMessages.h"
 #include "protocol/CommandFrame.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
 #include "device/QmQueue.h"
-#include "protocol/Bootloader.h"
+#include "session/BootloaderCommands.h"
 #include "update/FirmwareUpdateSession.h"
 
 #include <juce_events/juce_events.h>

@@ -2,11 +2,11 @@
 
 #include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
-#include "protocol/GenericDeviceSession.h"
+#include "session/GenericDeviceSession.h"
 #include "ui/MainComponent.h"
 #include "ui/states/UpdateResultAppState.h"
 #include "update/BleFirmwareUpdater.h"
-#include "update/DeviceInfoSessions.h"
+#include "session/DeviceInfoSessions.h"
 #include "update/FirmwareImage.h"
 #include "update/VersionComparison.h"
 

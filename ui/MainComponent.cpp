@@ -1,7 +1,7 @@
 #include "ui/MainComponent.h"
 
 #include "device/DeviceManager.h"
-#include "protocol/Bootloader.h"
+#include "session/BootloaderCommands.h"
 #include "ui/Fonts.h"
 #include "ui/WebAddresses.h"
 #include "ui/states/ConnectingAppState.h"

@@ -2,7 +2,7 @@
 
 #include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
-#include "protocol/Bootloader.h"
+#include "session/BootloaderCommands.h"
 #include "ui/MainComponent.h"
 #include "ui/states/StateCompletion.h"
 #include "update/BleFirmwareUpdater.h"

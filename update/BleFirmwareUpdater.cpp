@@ -1,6 +1,6 @@
 #include "update/BleFirmwareUpdater.h"
 
-#include "app/Platform.h"
+#include "platform/Platform.h"
 #include "ui/MainComponent.h"
 #include "update/FolderRemoval.h"
 

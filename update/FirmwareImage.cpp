@@ -1,6 +1,6 @@
 #include "update/FirmwareImage.h"
 
-#include "protocol/Bootloader.h"
+#include "protocol/BootloaderMessages.h"
 #include "update/FileOpening.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "protocol/Bootloader.h"
-#include "protocol/QmDeviceSession.h"
-#include "protocol/ReplyWait.h"
+#include "session/BootloaderCommands.h"
+#include "session/QmDeviceSession.h"
+#include "session/ReplyWait.h"
 #include "update/FirmwareImage.h"
 
 #include <cstdint>

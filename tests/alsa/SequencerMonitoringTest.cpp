@@ -4,7 +4,7 @@
 
 #include "device/DeviceManager.h"
 #include "device/Discovery.h"
-#include "protocol/Bootloader.h"
+#include "session/BootloaderCommands.h"
 #include "alsa/SequencerTest.h"
 #include "support/DeviceChanges.h"
 #include "support/MessageLoop.h"

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes from the amplifier into the bootloader requests (status, information
 // and battery records, a chunk's acknowledgement) and the record decoders.
 
-#include "protocol/Bootloader.h"
-#include "protocol/ReplyWait.h"
+#include "session/BootloaderCommands.h"
+#include "session/ReplyWait.h"
 #include "protocol/SevenBits.h"
 #include "support/DeviceWithoutTransport.h"
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as the amplifier's answer to the generic session's requests (device
 // name, serial number) and through the frame codec stack.
 
-#include "protocol/GenericDeviceSession.h"
+#include "session/GenericDeviceSession.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/SevenBits.h"
 

@@ -1,5 +1,5 @@
 #include "FirmwareBinaryData.h"
-#include "protocol/Bootloader.h"
+#include "session/BootloaderCommands.h"
 #include "update/FirmwareImage.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "protocol/Bootloader.h"
+#include "session/BootloaderCommands.h"
 #include "protocol/SevenBits.h"
 #include "wire/ScriptedDevice.h"
 

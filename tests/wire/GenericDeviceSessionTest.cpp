@@ -1,4 +1,4 @@
-#include "protocol/GenericDeviceSession.h"
+#include "session/GenericDeviceSession.h"
 #include "protocol/CommandFrame.h"
 #include "wire/ScriptedDevice.h"
 

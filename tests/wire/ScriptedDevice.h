@@ -4,7 +4,7 @@
 // through the real receive path (onBytesReceived), as the MIDI input thread would.
 
 #include "device/QmDevice.h"
-#include "protocol/Bootloader.h"
+#include "session/BootloaderCommands.h"
 #include "protocol/SevenBits.h"
 
 #include <cstdint>

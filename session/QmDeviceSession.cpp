@@ -1,4 +1,4 @@
-#include "protocol/QmDeviceSession.h"
+#include "session/QmDeviceSession.h"
 
 #include "device/QmDevice.h"
 

@@ -1,4 +1,4 @@
-#include "update/DeviceInfoSessions.h"
+#include "session/DeviceInfoSessions.h"
 
 #include "device/QmDevice.h"
 #include "protocol/CommandFrame.h"

@@ -4,7 +4,7 @@
 #include "protocol/CommandFrame.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/Messages.h"
-#include "protocol/QmDeviceSession.h"
+#include "session/QmDeviceSession.h"
 
 #include <array>
 #include <cstdint>

@@ -4,16 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace qmhw
-{
-class QmDevice;
-}
-
-/** The amplifier's bootloader commands: plain ASCII names inside a SysEx message,
-    F0 <name> [payload] F7, with the records they return.
-
-    Every reply is read from the device's default slot, where the receive path puts all
-    bootloader replies, and waited for at most replyTimeoutMs.
+/** The messages of the amplifier's bootloader: plain ASCII names inside a SysEx message,
+    F0 <name> [payload] F7, and the records its replies carry. Building and reading them only;
+    session/BootloaderCommands.h sends them and waits for the replies.
 */
 namespace bootloader
 {
@@ -26,8 +19,6 @@ constexpr int replyTimeoutMs = 3000;
 
 /** Milliseconds one wait for a reply may last in all, while other messages keep coming. */
 constexpr int wholeReplyWaitMs = 10 * replyTimeoutMs;
-
-struct ReplyWaitOutcome;
 
 /** A four-byte version (a.b.c.d) or a four-character text as stored in a record. */
 using FourBytes = std::array<uint8_t, 4>;
@@ -85,35 +76,16 @@ struct BattStatus
     void toBytes (uint8_t* output) const;
 };
 
-/** Reads "GetFwStatus"'s answer: true and status when a "RetFwStatus" came. When given,
-    outcome tells what the wait for the reply saw. */
-bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                  MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome = nullptr);
-
-/** Sends "SetFwStatus" with value; no reply is awaited. True when the device took the
-    frame; false without sending for a value of 0x80 or more, which cannot travel raw. */
-bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuffer);
-
-/** Reads the battery record. The record is only changed on success. */
-bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                    MessageBuffer& replyBuffer, BattStatus& status);
-
-/** Reads the firmware-information record, printing its progress to standard output.
-    The record is only changed on success. When given, outcome tells what the wait saw. */
-bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
-
 /** Builds a command without payload (F0 <name> F7) into buffer; returns its length. */
 int buildCommand (const char* name, MessageBuffer& buffer);
 
 /** True when message (length bytes) carries name from offset 1 on. Byte 0 is not checked. */
 bool isReply (const uint8_t* message, int length, const char* name);
 
-/** Reads messages of slot into replyBuffer until one named replyName arrives, dropping the
-    others; each read waits replyTimeoutMs afresh, the whole wait at most wholeReplyWaitMs.
-    The buffer is not cleared in between. Returns the reply's length, or -1 when a read failed.
-*/
-int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName);
+/** Decodes the seven-bit packed record that starts at payloadStart of a reply and ends at its
+    first F7 into record. Returns false when it yields fewer than recordSize bytes: the missing
+    fields were never sent, so they must not be reported as zeros. */
+bool decodeRecord (const MessageBuffer& reply, int replyLength, int payloadStart, int recordSize, uint8_t* record);
 
 /** The WriteFlash frame: F0 "WriteFlash", the chunk's byte offset in four seven-bit groups,
     then a 257-byte block (256 image bytes, zero-padded in the last chunk, and the low 8 bits

@@ -1,4 +1,4 @@
-#include "protocol/ReplyWait.h"
+#include "session/ReplyWait.h"
 
 #include "device/QmDevice.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/Bootloader.h"
-#include "protocol/QmDeviceSession.h"
+#include "session/BootloaderCommands.h"
+#include "session/QmDeviceSession.h"
 
 #include <cstdint>
 

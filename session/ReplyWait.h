@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/Bootloader.h"
+#include "protocol/BootloaderMessages.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,9 @@
-#include "protocol/Bootloader.h"
+#include "protocol/BootloaderMessages.h"
 
-#include "device/QmDevice.h"
-#include "protocol/ReplyWait.h"
 #include "protocol/SevenBits.h"
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 namespace bootloader
 {
@@ -64,52 +61,6 @@ namespace
     int nameLength (const char* name)
     {
         return static_cast<int> (std::strlen (name));
-    }
-
-    /** Takes the packed record that starts at payloadStart of a reply and ends at its first
-        F7, and decodes it. Returns false when it yields fewer than recordSize bytes: the
-        missing fields were never sent, so they must not be reported as zeros. */
-    bool decodeRecord (const MessageBuffer& reply, int replyLength, int payloadStart,
-                       int recordSize, uint8_t* record)
-    {
-        const auto end = std::min (replyLength, bufferSize);
-        auto payloadEnd = payloadStart;
-
-        while (payloadEnd < end && reply[static_cast<size_t> (payloadEnd)] != 0xF7)
-            ++payloadEnd;
-
-        if (payloadEnd <= payloadStart)
-            return false;
-
-        MessageBuffer decoded {};
-        const auto decodedLength = qm::decodeSevenBits (reply.data() + payloadStart, decoded.data(),
-                                                        payloadEnd - payloadStart);
-
-        if (decodedLength < recordSize)
-            return false;
-
-        std::memcpy (record, decoded.data(), static_cast<size_t> (recordSize));
-        return true;
-    }
-
-    /** Sends command and waits for replyName; the reply's length or -1. */
-    int exchange (qmhw::QmDevice& device, int slot, const char* command, const char* replyName,
-                  MessageBuffer& sendBuffer, MessageBuffer& replyBuffer, ReplyWaitOutcome* outcome = nullptr)
-    {
-        if (outcome != nullptr)
-            *outcome = {};
-
-        const auto length = buildCommand (command, sendBuffer);
-
-        if (device.send (sendBuffer.data(), length) == -1)
-            return -1;
-
-        const auto waited = waitForReply (device, slot, replyBuffer, replyName);
-
-        if (outcome != nullptr)
-            *outcome = waited;
-
-        return waited.length;
     }
 } // namespace
 
@@ -195,7 +146,6 @@ void BattStatus::toBytes (uint8_t* output) const
     std::memcpy (&bits, &temperature, sizeof (bits));
     writeU32 (output + 4, bits);
 }
-
 //==============================================================================
 int buildCommand (const char* name, MessageBuffer& buffer)
 {
@@ -212,88 +162,26 @@ bool isReply (const uint8_t* message, int length, const char* name)
     return length >= n + 1 && std::memcmp (message + 1, name, static_cast<size_t> (n)) == 0;
 }
 
-int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName)
+bool decodeRecord (const MessageBuffer& reply, int replyLength, int payloadStart,
+                   int recordSize, uint8_t* record)
 {
-    return waitForReply (device, slot, replyBuffer, replyName).length;
-}
+    const auto end = std::min (replyLength, bufferSize);
+    auto payloadEnd = payloadStart;
 
-//==============================================================================
-bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                  MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome)
-{
-    constexpr int statusPosition = 12;
-    const auto length = exchange (device, slot, "GetFwStatus", "RetFwStatus", sendBuffer, replyBuffer, outcome);
+    while (payloadEnd < end && reply[static_cast<size_t> (payloadEnd)] != 0xF7)
+        ++payloadEnd;
 
-    // A reply cut off before its status byte carries no status.
-    if (length <= statusPosition + 1)
+    if (payloadEnd <= payloadStart)
         return false;
 
-    status = replyBuffer[statusPosition];
-    return true;
-}
+    MessageBuffer decoded {};
+    const auto decodedLength = qm::decodeSevenBits (reply.data() + payloadStart, decoded.data(),
+                                                    payloadEnd - payloadStart);
 
-bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuffer)
-{
-    // The value travels raw: a byte with bit 7 set would break the SysEx message.
-    if (value >= 0x80)
+    if (decodedLength < recordSize)
         return false;
 
-    auto length = buildCommand ("SetFwStatus", sendBuffer);
-
-    // The value goes where the F7 was, and the F7 moves one byte on.
-    sendBuffer[static_cast<size_t> (length - 1)] = value;
-    sendBuffer[static_cast<size_t> (length)] = 0xF7;
-    ++length;
-
-    return device.send (sendBuffer.data(), length) != -1;
-}
-
-bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                    MessageBuffer& replyBuffer, BattStatus& status)
-{
-    const auto length = exchange (device, slot, "GetBattStatus", "RetBattStatus", sendBuffer, replyBuffer);
-
-    if (length <= 0)
-        return false;
-
-    uint8_t record[BattStatus::size];
-
-    if (! decodeRecord (replyBuffer, length, 14, BattStatus::size, record))
-        return false;
-
-    status = BattStatus::fromBytes (record);
-    return true;
-}
-
-bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome)
-{
-    if (outcome != nullptr)
-        *outcome = {};
-
-    std::cout << "Sending GetFwInfo command" << std::endl;
-
-    const auto commandLength = buildCommand ("GetFwInfo", sendBuffer);
-
-    if (device.send (sendBuffer.data(), commandLength) == -1)
-        return false;
-
-    std::cout << "Sent GetFwInfo command" << std::endl;
-
-    const auto waited = waitForReply (device, slot, replyBuffer, "RetFwInfo");
-    const auto length = waited.length;
-    uint8_t record[FwInfo::size];
-
-    if (outcome != nullptr)
-        *outcome = waited;
-
-    if (length <= 0 || ! decodeRecord (replyBuffer, length, 10, FwInfo::size, record))
-    {
-        std::cout << "Cannot read RetFwInfo data!" << std::endl;
-        return false;
-    }
-
-    info = FwInfo::fromBytes (record);
+    std::memcpy (record, decoded.data(), static_cast<size_t> (recordSize));
     return true;
 }
 

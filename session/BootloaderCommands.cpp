@@ -1,0 +1,117 @@
+#include "session/BootloaderCommands.h"
+
+#include "device/QmDevice.h"
+#include "session/ReplyWait.h"
+
+#include <iostream>
+
+namespace bootloader
+{
+namespace
+{
+    /** Sends command and waits for replyName; the reply's length or -1. */
+    int exchange (qmhw::QmDevice& device, int slot, const char* command, const char* replyName,
+                  MessageBuffer& sendBuffer, MessageBuffer& replyBuffer, ReplyWaitOutcome* outcome = nullptr)
+    {
+        if (outcome != nullptr)
+            *outcome = {};
+
+        const auto length = buildCommand (command, sendBuffer);
+
+        if (device.send (sendBuffer.data(), length) == -1)
+            return -1;
+
+        const auto waited = waitForReply (device, slot, replyBuffer, replyName);
+
+        if (outcome != nullptr)
+            *outcome = waited;
+
+        return waited.length;
+    }
+} // namespace
+
+int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName)
+{
+    return waitForReply (device, slot, replyBuffer, replyName).length;
+}
+
+//==============================================================================
+bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                  MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome)
+{
+    constexpr int statusPosition = 12;
+    const auto length = exchange (device, slot, "GetFwStatus", "RetFwStatus", sendBuffer, replyBuffer, outcome);
+
+    // A reply cut off before its status byte carries no status.
+    if (length <= statusPosition + 1)
+        return false;
+
+    status = replyBuffer[statusPosition];
+    return true;
+}
+
+bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuffer)
+{
+    // The value travels raw: a byte with bit 7 set would break the SysEx message.
+    if (value >= 0x80)
+        return false;
+
+    auto length = buildCommand ("SetFwStatus", sendBuffer);
+
+    // The value goes where the F7 was, and the F7 moves one byte on.
+    sendBuffer[static_cast<size_t> (length - 1)] = value;
+    sendBuffer[static_cast<size_t> (length)] = 0xF7;
+    ++length;
+
+    return device.send (sendBuffer.data(), length) != -1;
+}
+
+bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                    MessageBuffer& replyBuffer, BattStatus& status)
+{
+    const auto length = exchange (device, slot, "GetBattStatus", "RetBattStatus", sendBuffer, replyBuffer);
+
+    if (length <= 0)
+        return false;
+
+    uint8_t record[BattStatus::size];
+
+    if (! decodeRecord (replyBuffer, length, 14, BattStatus::size, record))
+        return false;
+
+    status = BattStatus::fromBytes (record);
+    return true;
+}
+
+bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome)
+{
+    if (outcome != nullptr)
+        *outcome = {};
+
+    std::cout << "Sending GetFwInfo command" << std::endl;
+
+    const auto commandLength = buildCommand ("GetFwInfo", sendBuffer);
+
+    if (device.send (sendBuffer.data(), commandLength) == -1)
+        return false;
+
+    std::cout << "Sent GetFwInfo command" << std::endl;
+
+    const auto waited = waitForReply (device, slot, replyBuffer, "RetFwInfo");
+    const auto length = waited.length;
+    uint8_t record[FwInfo::size];
+
+    if (outcome != nullptr)
+        *outcome = waited;
+
+    if (length <= 0 || ! decodeRecord (replyBuffer, length, 10, FwInfo::size, record))
+    {
+        std::cout << "Cannot read RetFwInfo data!" << std::endl;
+        return false;
+    }
+
+    info = FwInfo::fromBytes (record);
+    return true;
+}
+} // namespace bootloader

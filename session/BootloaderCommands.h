@@ -1,0 +1,44 @@
+#pragma once
+
+#include "protocol/BootloaderMessages.h"
+
+#include <cstdint>
+
+namespace qmhw
+{
+class QmDevice;
+}
+
+/** The bootloader's exchanges with an amplifier: each sends one command and reads its reply.
+
+    Every reply is read from the device's default slot, where the receive path puts all
+    bootloader replies, and waited for at most replyTimeoutMs.
+*/
+namespace bootloader
+{
+struct ReplyWaitOutcome;
+
+/** Reads "GetFwStatus"'s answer: true and status when a "RetFwStatus" came. When given,
+    outcome tells what the wait for the reply saw. */
+bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                  MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome = nullptr);
+
+/** Sends "SetFwStatus" with value; no reply is awaited. True when the device took the
+    frame; false without sending for a value of 0x80 or more, which cannot travel raw. */
+bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuffer);
+
+/** Reads the battery record. The record is only changed on success. */
+bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                    MessageBuffer& replyBuffer, BattStatus& status);
+
+/** Reads the firmware-information record, printing its progress to standard output.
+    The record is only changed on success. When given, outcome tells what the wait saw. */
+bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
+
+/** Reads messages of slot into replyBuffer until one named replyName arrives, dropping the
+    others; each read waits replyTimeoutMs afresh, the whole wait at most wholeReplyWaitMs.
+    The buffer is not cleared in between. Returns the reply's length, or -1 when a read failed.
+*/
+int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName);
+} // namespace bootloader
