@@ -1,6 +1,7 @@
 #include "app/FerrunFwUpgradeLauncherApplication.h"
 
 #include "app/CommandLineDispatch.h"
+#include "app/ConsoleLineSink.h"
 #include "platform/Platform.h"
 #include "device/DeviceManager.h"
 #include "ui/Fonts.h"
@@ -13,6 +14,8 @@ FerrunFwUpgradeLauncherApplication::~FerrunFwUpgradeLauncherApplication()
 
 void FerrunFwUpgradeLauncherApplication::initialise (const juce::String&)
 {
+    installConsoleLineSink();
+
     // An option runs its operation to completion right here; the quit posted afterwards ends
     // the process before the message loop would start.
     if (runConsoleCommand (platform::commandLineArguments()))

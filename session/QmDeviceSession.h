@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/OperationResult.h"
+
 #include <cstdint>
 
 namespace qmhw
@@ -12,29 +14,27 @@ namespace qm
 /** The base of every exchange with the amplifier: built, run once on the current device,
     then read for its result and errorCode.
 
-    Result codes left in errorCode by a failed run:
-    0 none, 1 no answer to a reset, 2 a reset answer of the wrong kind, 8 no device,
-    10 no slot, 11 firmware status not read, 12 firmware status not written,
-    13 device did not come back after the switch to update mode, 14 firmware information
-    not read, 15 image file unusable, 16 writing the flash failed.
+    A failed run leaves one of the session codes of ResultCode in errorCode; result() gives it
+    with the context the session recorded.
 */
 class QmDeviceSession
 {
 public:
+    /** The codes a failed run leaves in errorCode: the session entries of ResultCode. */
     enum ErrorCode : int32_t
     {
-        noError = 0,
-        resetNoAnswer = 1,
-        resetWrongAnswer = 2,
-        noDevice = 8,
-        noSlot = 10,
-        statusNotRead = 11,
-        statusNotWritten = 12,
-        deviceNotBack = 13,
-        infoNotRead = 14,
-        imageUnusable = 15,
-        flashWriteFailed = 16,
-        stoppedOnRequest = 17   ///< the caller asked the run to stop (the window is closing)
+        noError = codeNumber (ResultCode::ok),
+        resetNoAnswer = codeNumber (ResultCode::resetNoAnswer),
+        resetWrongAnswer = codeNumber (ResultCode::resetWrongAnswer),
+        noDevice = codeNumber (ResultCode::noDevice),
+        noSlot = codeNumber (ResultCode::noSlot),
+        statusNotRead = codeNumber (ResultCode::statusNotRead),
+        statusNotWritten = codeNumber (ResultCode::statusNotWritten),
+        deviceNotBack = codeNumber (ResultCode::deviceNotBack),
+        infoNotRead = codeNumber (ResultCode::infoNotRead),
+        imageUnusable = codeNumber (ResultCode::imageUnusable),
+        flashWriteFailed = codeNumber (ResultCode::flashWriteFailed),
+        stoppedOnRequest = codeNumber (ResultCode::stoppedOnRequest)
     };
 
     virtual ~QmDeviceSession() = default;
@@ -48,6 +48,13 @@ public:
 
     int32_t timeoutMs = 3000;   ///< milliseconds allowed for an answer
     int32_t errorCode = noError;
+
+    /** errorCode as a result, with failureContext. */
+    OperationResult result() const { return OperationResult::fromNumber (errorCode, failureContext); }
+
+    /** Where the last failure happened (the command, the chunk offset, the slot); empty when
+        the session did not say. */
+    std::string failureContext;
 
 protected:
     /** The device's default slot, where bootloader replies arrive; -1 (with errorCode 8 for

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qm
+{
+/** Every result code a user can meet: shown on the result screen as "Error Code: N" and printed
+    by the console operations. The numbers are part of what support staff and scripts read, so
+    they never change. The Bluetooth module's own failure codes pass through unnamed.
+*/
+enum class ResultCode : int32_t
+{
+    ok = 0,
+
+    // The sessions (session/, update/FirmwareUpdateSession).
+    resetNoAnswer = 1,          ///< a factory reset got no answer
+    resetWrongAnswer = 2,       ///< a factory reset got an answer of the wrong kind
+    noDevice = 8,               ///< no amplifier to run on
+    noSlot = 10,                ///< no free reply slot
+    statusNotRead = 11,         ///< "GetFwStatus" got no answer
+    statusNotWritten = 12,      ///< "SetFwStatus" could not be sent
+    deviceNotBack = 13,         ///< the amplifier did not come back after the switch to update mode
+    infoNotRead = 14,           ///< "GetFwInfo" got no usable answer
+    imageUnusable = 15,         ///< the MCU image is missing, empty or too large
+    flashWriteFailed = 16,      ///< a "WriteFlash" chunk was refused or not acknowledged
+    stoppedOnRequest = 17,      ///< the run stopped because the window was closing; never shown
+
+    // The Bluetooth module update (update/).
+    bluetoothNoLibrary = -1,    ///< the vendor library object is missing
+    bluetoothModuleSilent = -2, ///< the module did not answer within 3 s
+    bluetoothNoVersion = -3,    ///< "ble_firmware.fw" gave no version text
+    bluetoothIncomplete = -4,   ///< the Bluetooth stage was incomplete; the MCU stage still ran
+    bluetoothErrorEvent = -6,   ///< the module reported an error text
+    bluetoothStillBusy = -7,    ///< the download had not ended after 30 s
+    bluetoothFileRefused = -65535, ///< the vendor library refused "ble_firmware.fw"
+
+    // The Python step of the window (ui/PythonInstaller).
+    pythonCancelled = -10,
+    pythonInstallTimeout = -11,
+    pythonInstallerNotStarted = -13,
+    pythonInstallFailed = -14,
+    pythonNoAmplifier = -15,
+
+    // Identification and the update run (update/).
+    identificationFailed = -20,  ///< the amplifier stopped answering while it was identified
+    versionsNotComparable = -21, ///< two firmware versions could not be compared
+    updateRunFailed = -22        ///< the update run stopped on an unexpected error
+};
+
+/** The number a code is shown and printed as. */
+constexpr int32_t codeNumber (ResultCode code) noexcept
+{
+    return static_cast<int32_t> (code);
+}
+
+/** The outcome of one operation: its code and, for a failure, where it happened (the command,
+    the chunk offset, the slot), for the failure line and the logs. */
+struct OperationResult
+{
+    ResultCode code = ResultCode::ok;
+    std::string context;   ///< e.g. "WriteFlash chunk @0x00000300"; empty when there is nothing to add
+
+    bool succeeded() const noexcept { return code == ResultCode::ok; }
+    int32_t number() const noexcept { return codeNumber (code); }
+
+    static OperationResult success() { return {}; }
+    static OperationResult failure (ResultCode failed, std::string where = {}) { return { failed, std::move (where) }; }
+
+    /** A result from a number that came from elsewhere (a session's errorCode, the module). */
+    static OperationResult fromNumber (int32_t number, std::string where = {})
+    {
+        return { static_cast<ResultCode> (number), std::move (where) };
+    }
+};
+} // namespace qm
