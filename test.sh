@@ -14,6 +14,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Every include points down the layers (app, ui, update, session, device, protocol, platform).
+scripts/check-layers.sh
+
 scripts/install-deps.sh
 . scripts/ccache-env.sh
 
