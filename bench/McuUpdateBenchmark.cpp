@@ -23,8 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,17 +150,13 @@ bool waitForPorts (const std::string& folder)
     return bench::waitForPaths ({ folder + "/in/" + portName, folder + "/out/" + portName }, 10000);
 }
 
-/** Scans without the discovery's port listing on standard output and connects to the first
-    amplifier found. */
-qmhw::QmDevice* connectQuietly()
+/** Scans and connects to the first amplifier found. The benchmark installs no line sink, so
+    the discovery's port listing and the session's lines go nowhere. */
+qmhw::QmDevice* connectFirstAmplifier()
 {
     auto& manager = qm::DeviceManager::getInstance();
-    std::ostringstream discarded;
-    auto* previous = std::cout.rdbuf (discarded.rdbuf());
-    const auto found = manager.scan();
-    std::cout.rdbuf (previous);
 
-    if (found < 1)
+    if (manager.scan() < 1)
         return nullptr;
 
     return manager.connect (manager.getDevices().front());
@@ -182,7 +176,7 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
                                BaselineClient& baseline)
 {
     PairedSamples result;
-    auto* device = connectQuietly();
+    auto* device = connectFirstAmplifier();
 
     if (device == nullptr)
     {

@@ -4,8 +4,8 @@
 #include "device/MessageThread.h"
 #include "device/MidiPortBackend.h"
 #include "device/QmUsbMidiG1.h"
+#include "protocol/ReportLines.h"
 
-#include <iostream>
 #include <mutex>
 
 namespace qm
@@ -102,7 +102,7 @@ int DeviceManager::scan()
     impl->setInputNames (names);
 
     for (const auto& name : names)
-        std::cout << name << std::endl;
+        reportLine (name.toStdString());
 
     qmhw::discoverDevices();
     return static_cast<int> (qmhw::foundDevicesSnapshot().size());

@@ -33,7 +33,8 @@ public:
 
     static DeviceManager& getInstance();
 
-    /** Runs one discovery and returns the number of amplifiers found. Prints the input names. */
+    /** Runs one discovery and returns the number of amplifiers found. Reports the input names,
+        one line each, to reportLine before the discovery's own lines. */
     int scan();
 
     /** The identities found by the last discovery, in the order they answered. */

@@ -4,11 +4,11 @@
 #include "device/MessageThread.h"
 #include "device/QmUsbMidiG1.h"
 #include "protocol/CommandFrame.h"
+#include "protocol/ReportLines.h"
 #include "protocol/SevenBits.h"
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <thread>
 
 namespace qmhw
@@ -82,7 +82,7 @@ void discoverDevices()
 
     for (int i = 0; i < inputNames.size(); ++i)
     {
-        std::cout << "Found MIDI IN device:" << inputNames[i] << std::endl;
+        qm::reportLine ("Found MIDI IN device:" + inputNames[i].toStdString());
 
         if (! isAmplifierPortName (inputNames[i]))
             continue;
@@ -101,7 +101,7 @@ void discoverDevices()
         }
 
         port->start();
-        std::cout << "Start this MIDI input device" << std::endl;
+        qm::reportLine ("Start this MIDI input device");
     }
 
     juce::StringArray outputNames;
@@ -109,7 +109,7 @@ void discoverDevices()
 
     for (int j = 0; j < outputNames.size(); ++j)
     {
-        std::cout << "Found MIDI OUT device:" << outputNames[j] << std::endl;
+        qm::reportLine ("Found MIDI OUT device:" + outputNames[j].toStdString());
 
         if (! isAmplifierPortName (outputNames[j]))
             continue;
@@ -124,7 +124,7 @@ void discoverDevices()
         const auto probeLength = qm::buildCommandFrame (0, identifyRequestKind, identifyCommand, nullptr, 0, probe);
 
         state.probeOutputPort = j;
-        std::cout << "This MIDI Out device is available" << std::endl;
+        qm::reportLine ("This MIDI Out device is available");
         output->sendMessageNow (probe, probeLength);
 
         // Replies heard during this pause belong to this output.

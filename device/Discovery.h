@@ -51,7 +51,8 @@ DiscoveryState& discoveryState();
 bool isAmplifierPortName (const juce::String& name);
 
 /** Probes every matching MIDI port pair and replaces the found-devices list with the
-    amplifiers that answered and can be opened. Prints one line per port seen. */
+    amplifiers that answered and can be opened. Reports one line per port seen (and one per
+    port it starts or probes) to qm::reportLine. */
 void discoverDevices();
 
 /** A copy of the found-devices list. */

@@ -1,9 +1,8 @@
 #include "session/BootloaderCommands.h"
 
 #include "device/QmDevice.h"
+#include "protocol/ReportLines.h"
 #include "session/ReplyWait.h"
-
-#include <iostream>
 
 namespace bootloader
 {
@@ -89,14 +88,14 @@ bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
     if (outcome != nullptr)
         *outcome = {};
 
-    std::cout << "Sending GetFwInfo command" << std::endl;
+    qm::reportLine ("Sending GetFwInfo command");
 
     const auto commandLength = buildCommand ("GetFwInfo", sendBuffer);
 
     if (device.send (sendBuffer.data(), commandLength) == -1)
         return false;
 
-    std::cout << "Sent GetFwInfo command" << std::endl;
+    qm::reportLine ("Sent GetFwInfo command");
 
     const auto waited = waitForReply (device, slot, replyBuffer, "RetFwInfo");
     const auto length = waited.length;
@@ -107,7 +106,7 @@ bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
 
     if (length <= 0 || ! decodeRecord (replyBuffer, length, 10, FwInfo::size, record))
     {
-        std::cout << "Cannot read RetFwInfo data!" << std::endl;
+        qm::reportLine ("Cannot read RetFwInfo data!");
         return false;
     }
 

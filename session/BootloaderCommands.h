@@ -31,7 +31,8 @@ bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuff
 bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
                     MessageBuffer& replyBuffer, BattStatus& status);
 
-/** Reads the firmware-information record, printing its progress to standard output.
+/** Reads the firmware-information record, handing its progress ("Sending GetFwInfo command",
+    "Sent GetFwInfo command", "Cannot read RetFwInfo data!") to qm::reportLine.
     The record is only changed on success. When given, outcome tells what the wait saw. */
 bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
                 MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome = nullptr);

@@ -4,6 +4,8 @@
 #include "protocol/CommandFrame.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
 
 namespace qm
 {
@@ -12,6 +14,14 @@ namespace
     constexpr uint8_t resetRequestKind = 0x09;
     constexpr uint8_t resetAnswerKind = 0x10;
 } // namespace
+
+std::string FactoryResetSession::describeReset (int slot) const
+{
+    const auto what = resetTarget == resetBluetooth ? std::string ("Bluetooth module")
+                    : resetTarget == resetMcu       ? std::string ("MCU")
+                                                    : "target " + std::to_string (resetTarget);
+    return "factory reset of the " + what + " on slot " + std::to_string (slot);
+}
 
 bool FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
 {
@@ -25,16 +35,14 @@ bool FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
     std::array<uint8_t, frame::maxFrameSize> answer {};
 
     if (device->read (slot, answer.data(), static_cast<int> (answer.size()), timeoutMs) <= 0)
-    {
-        errorCode = resetNoAnswer;
-        return false;
-    }
+        return fail (ResultCode::resetNoAnswer, describeReset (slot) + ": no answer within " + std::to_string (timeoutMs) + " ms");
 
     // Only the kind counts; an answer too short to have one reads as the cleared zero.
     if (answer[frame::kindOffset] != resetAnswerKind)
     {
-        errorCode = resetWrongAnswer;
-        return false;
+        char kind[8];
+        std::snprintf (kind, sizeof (kind), "0x%02x", static_cast<unsigned> (answer[frame::kindOffset]));
+        return fail (ResultCode::resetWrongAnswer, describeReset (slot) + ": an answer of kind " + kind);
     }
 
     return true;

@@ -4,6 +4,7 @@
 #include "session/QmDeviceSession.h"
 
 #include <cstdint>
+#include <string>
 
 namespace qm
 {
@@ -11,7 +12,9 @@ namespace qm
     factory state, in a numbered frame of kind 0x09 on a reserved slot.
 
     Set timeoutMs to the time allowed for the answer. Result codes: 1 no answer within
-    timeoutMs, 2 an answer whose kind is not 0x10, 8 no device, 10 no free slot.
+    timeoutMs, 2 an answer whose kind is not 0x10, 8 no device, 10 no free slot. A failed
+    answer leaves the reset in failureContext, e.g. "factory reset of the MCU on slot 3: no
+    answer within 3000 ms".
 */
 class FactoryResetSession : public QmDeviceSession
 {
@@ -24,6 +27,10 @@ public:
     bool execute (qmhw::QmDevice* device, int slot) override;
 
     uint8_t resetTarget;   ///< command byte of the reset frame
+
+private:
+    /** "factory reset of the <target> on slot <slot>", for failureContext. */
+    std::string describeReset (int slot) const;
 };
 
 /** Reads the battery record with "GetBattStatus" on the device's default slot.

@@ -25,18 +25,12 @@ namespace
 bool QmDeviceSession::run (qmhw::QmDevice* device)
 {
     if (device == nullptr)
-    {
-        errorCode = noDevice;
-        return false;
-    }
+        return fail (ResultCode::noDevice);
 
     const auto slot = device->allocateSlot();
 
     if (slot == -1)
-    {
-        errorCode = noSlot;
-        return false;
-    }
+        return fail (ResultCode::noSlot, "reserved slot: all " + std::to_string (qmhw::QmDevice::numSlots) + " in use");
 
     SlotReservation reservation (*device, slot);
     return execute (device, slot);
@@ -46,16 +40,23 @@ int QmDeviceSession::defaultSlotOf (qmhw::QmDevice* device)
 {
     if (device == nullptr)
     {
-        errorCode = noDevice;
+        fail (ResultCode::noDevice);
         return -1;
     }
 
     const auto slot = device->defaultSlot();
 
     if (slot == -1)
-        errorCode = noSlot;
+        fail (ResultCode::noSlot, "default slot: the device has none");
 
     return slot;
+}
+
+bool QmDeviceSession::fail (ResultCode code, std::string where)
+{
+    errorCode = codeNumber (code);
+    failureContext = std::move (where);
+    return false;
 }
 
 bool QmDeviceSession::execute (qmhw::QmDevice*, int)

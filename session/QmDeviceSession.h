@@ -3,6 +3,7 @@
 #include "session/OperationResult.h"
 
 #include <cstdint>
+#include <string>
 
 namespace qmhw
 {
@@ -14,13 +15,14 @@ namespace qm
 /** The base of every exchange with the amplifier: built, run once on the current device,
     then read for its result and errorCode.
 
-    A failed run leaves one of the session codes of ResultCode in errorCode; result() gives it
-    with the context the session recorded.
+    A failed run leaves one of the session codes of ResultCode in errorCode and says where it
+    failed in failureContext; result() gives both.
 */
 class QmDeviceSession
 {
 public:
-    /** The codes a failed run leaves in errorCode: the session entries of ResultCode. */
+    /** The codes a failed run leaves in errorCode: the session entries of ResultCode, for
+        readers that compare errorCode with a name. */
     enum ErrorCode : int32_t
     {
         noError = codeNumber (ResultCode::ok),
@@ -40,7 +42,8 @@ public:
     virtual ~QmDeviceSession() = default;
 
     /** Reserves a slot, runs execute on it and releases it again, also when execute throws.
-        A null device sets errorCode 8, no free slot errorCode 10; both return false. */
+        A null device sets errorCode 8, no free slot errorCode 10 (context "reserved slot ...");
+        both return false. */
     virtual bool run (qmhw::QmDevice* device);
 
     /** The exchange itself, on the slot that run reserved. */
@@ -58,7 +61,12 @@ public:
 
 protected:
     /** The device's default slot, where bootloader replies arrive; -1 (with errorCode 8 for
-        a null device, 10 for a device without one) when there is none to use. */
+        a null device, 10 and context "default slot ..." for a device without one) when there
+        is none to use. */
     int defaultSlotOf (qmhw::QmDevice* device);
+
+    /** Records a failure: errorCode becomes code's number, failureContext where. Returns false,
+        so a failing step can end with return fail (...). */
+    bool fail (ResultCode code, std::string where = {});
 };
 } // namespace qm

@@ -1,11 +1,12 @@
 #include "update/FirmwareUpdateSession.h"
 
 #include "device/QmDevice.h"
+#include "protocol/ReportLines.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
-#include <iostream>
 #include <thread>
 
 namespace qm
@@ -17,28 +18,40 @@ namespace
         std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
     }
 
-    void printFwInfo (const bootloader::FwInfo& info)
+    /** Formats one report line from a C format string and hands it on whole: a "%c" of a
+        zero byte stays in the line, as the console has always printed it. */
+    __attribute__ ((format (printf, 1, 2))) void reportFormatted (const char* format, ...)
+    {
+        char line[128];
+        va_list values;
+        va_start (values, format);
+        const auto length = std::vsnprintf (line, sizeof (line), format, values);
+        va_end (values);
+
+        if (length >= 0)
+            reportLine (std::string (line, std::min (static_cast<size_t> (length), sizeof (line) - 1)));
+    }
+
+    void reportFwInfo (const bootloader::FwInfo& info)
     {
         const auto& name = info.deviceName;
         const auto& boot = info.bootloaderVersion;
         const auto& bt = info.btVersion;
         const auto& fw = info.fwVersion;
 
-        std::printf ("Got FW Info:\n");
-        std::printf ("Device Name: %c%c%c%c\n", name[0], name[1], name[2], name[3]);
-        std::printf ("Device Type Code: %d\n", static_cast<int> (info.deviceTypeCode));
-        std::printf ("Bootloader Version: %d.%d.%d.%d\n", boot[0], boot[1], boot[2], boot[3]);
-        std::printf ("BT Version: %c%c%c%c\n", bt[0], bt[1], bt[2], bt[3]);
-        std::printf ("FW Version: %d.%d.%d.%d\n", fw[0], fw[1], fw[2], fw[3]);
-        std::printf ("FW Length: %d\n", static_cast<int> (info.fwLength));
-        std::printf ("Checksum: %d\n", static_cast<int> (info.checksum));
+        reportLine ("Got FW Info:");
+        reportFormatted ("Device Name: %c%c%c%c", name[0], name[1], name[2], name[3]);
+        reportFormatted ("Device Type Code: %d", static_cast<int> (info.deviceTypeCode));
+        reportFormatted ("Bootloader Version: %d.%d.%d.%d", boot[0], boot[1], boot[2], boot[3]);
+        reportFormatted ("BT Version: %c%c%c%c", bt[0], bt[1], bt[2], bt[3]);
+        reportFormatted ("FW Version: %d.%d.%d.%d", fw[0], fw[1], fw[2], fw[3]);
+        reportFormatted ("FW Length: %d", static_cast<int> (info.fwLength));
+        reportFormatted ("Checksum: %d", static_cast<int> (info.checksum));
 
         // The amplifier's eighth sector pair is not shown.
         for (size_t i = 0; i < 7; ++i)
-            std::printf ("Sector len: %d & checksum: %d\n",
-                         static_cast<int> (info.sectors[i].length), static_cast<int> (info.sectors[i].checksum));
-
-        std::fflush (stdout);
+            reportFormatted ("Sector len: %d & checksum: %d",
+                             static_cast<int> (info.sectors[i].length), static_cast<int> (info.sectors[i].checksum));
     }
 
     /** Why an exchange whose request was sent (or not) found no usable reply. */
@@ -49,11 +62,6 @@ namespace
 
         auto text = outcome.received() ? std::string ("the reply was incomplete") : outcome.describeMissingReply();
         return text + ", " + std::to_string (outcome.otherMessages) + " other messages skipped";
-    }
-
-    void reportFailure (const std::string& line)
-    {
-        std::cerr << line << std::endl;
     }
 } // namespace
 
@@ -115,70 +123,47 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
     if (slot == -1)
         return false;
 
-    std::cout << "Get FW SID: " << slot << std::endl;
+    reportLine ("Get FW SID: " + std::to_string (slot));
 
     uint8_t status = 0;
     bootloader::ReplyWaitOutcome outcome;
 
     if (! bootloader::getFwStatus (*device, slot, sendBuffer, replyBuffer, status, &outcome))
-    {
-        reportFailure ("GetFwStatus failed: " + describeFailedExchange (outcome));
-        errorCode = statusNotRead;
-        return false;
-    }
+        return failExchange (ResultCode::statusNotRead, "GetFwStatus", describeFailedExchange (outcome));
 
-    std::printf ("Get FW Status: %d\n", status);
-    std::fflush (stdout);
+    reportFormatted ("Get FW Status: %d", status);
 
     if (status == 1)
     {
         if (! bootloader::setFwStatus (*device, 0, sendBuffer))
-        {
-            reportFailure ("SetFwStatus 0 failed: the request could not be sent");
-            errorCode = statusNotWritten;
-            return false;
-        }
+            return failExchange (ResultCode::statusNotWritten, "SetFwStatus 0", "the request could not be sent");
 
-        std::cout << "Set FW Status as 0" << std::endl;
+        reportLine ("Set FW Status as 0");
 
         if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (device, this, modeSwitchedUserData) && ! stopRequested())
-        {
-            reportFailure ("SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode");
-            errorCode = deviceNotBack;
-            return false;
-        }
+            return failExchange (ResultCode::deviceNotBack, "SetFwStatus 0", "the amplifier did not come back after the switch to update mode");
 
         if (stopRequested())
-        {
-            errorCode = stoppedOnRequest;
-            return false;
-        }
+            return fail (ResultCode::stoppedOnRequest, "after SetFwStatus 0");
     }
 
-    std::cout << "Will sleep for " << stepDelayMs << " ms" << std::endl;
+    reportLine ("Will sleep for " + std::to_string (stepDelayMs) + " ms");
     sleepFor (stepDelayMs);
 
     bootloader::FwInfo info;
 
     if (! bootloader::getFwInfo (*device, slot, sendBuffer, replyBuffer, info, &outcome))
-    {
-        reportFailure ("GetFwInfo failed: " + describeFailedExchange (outcome));
-        errorCode = infoNotRead;
-        return false;
-    }
+        return failExchange (ResultCode::infoNotRead, "GetFwInfo", describeFailedExchange (outcome));
 
-    printFwInfo (info);
+    reportFwInfo (info);
 
     if (loadFromFile)
     {
         const auto result = loadedImage.load (firmwarePath);
 
         if (result != FirmwareImage::LoadResult::loaded)
-        {
-            std::cerr << "Firmware image " << firmwarePath << " " << FirmwareImage::describe (result) << std::endl;
-            errorCode = imageUnusable;
-            return false;
-        }
+            return failWithLine (ResultCode::imageUnusable, "Firmware image " + firmwarePath,
+                                 "Firmware image " + firmwarePath + " " + FirmwareImage::describe (result));
 
         imageData = loadedImage.data();
         imageSize = loadedImage.size();
@@ -186,9 +171,7 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
     else if (imageData == nullptr || imageSize <= 0)
     {
         // Writing nothing and then starting the old flash contents is no update.
-        std::cerr << "Firmware image is empty" << std::endl;
-        errorCode = imageUnusable;
-        return false;
+        return failWithLine (ResultCode::imageUnusable, "Firmware image", "Firmware image is empty");
     }
 
     const auto succeeded = runWithImage (*device, slot);
@@ -207,18 +190,15 @@ bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
 {
     sleepFor (stepDelayMs);
 
+    // writeFlash has already named the chunk where it ended in failureContext.
     if (! writeFlash (&device, slot, imageData, imageSize))
     {
-        errorCode = stopRequested() ? stoppedOnRequest : flashWriteFailed;
+        errorCode = codeNumber (stopRequested() ? ResultCode::stoppedOnRequest : ResultCode::flashWriteFailed);
         return false;
     }
 
     if (! bootloader::setFwStatus (device, 1, sendBuffer))
-    {
-        reportFailure ("SetFwStatus 1 failed: the request could not be sent");
-        errorCode = statusNotWritten;
-        return false;
-    }
+        return failExchange (ResultCode::statusNotWritten, "SetFwStatus 1", "the request could not be sent");
 
     sleepFor (stepDelayMs);
     return true;
@@ -264,7 +244,25 @@ int FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& device, int slot, i
     return waited.length;
 }
 
-void FirmwareUpdateSession::reportChunkFailure (int32_t offset, const char* why) const
+bool FirmwareUpdateSession::failWithLine (ResultCode code, std::string where, const std::string& line)
+{
+    reportFailureLine (line);
+    return fail (code, std::move (where));
+}
+
+bool FirmwareUpdateSession::failExchange (ResultCode code, const char* command, const std::string& why)
+{
+    return failWithLine (code, command, std::string (command) + " failed: " + why);
+}
+
+std::string FirmwareUpdateSession::chunkContext (int32_t offset)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "WriteFlash chunk @0x%08x", static_cast<unsigned> (offset));
+    return text;
+}
+
+void FirmwareUpdateSession::reportChunkFailure (int32_t offset, const char* why)
 {
     char line[160];
     const auto reason = chunkReport.missingReply.empty()
@@ -273,7 +271,8 @@ void FirmwareUpdateSession::reportChunkFailure (int32_t offset, const char* why)
 
     std::snprintf (line, sizeof (line), "Failed to write chunk @0x%08x %s: %s, %d stale acknowledgements skipped",
                    static_cast<unsigned> (offset), why, reason.c_str(), chunkReport.staleAcks);
-    reportFailure (line);
+    failureContext = chunkContext (offset);
+    reportFailureLine (line);
 }
 
 bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size)
@@ -285,7 +284,10 @@ bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const 
 
     // The offset field cannot address more; wrapped offsets would overwrite the start.
     if (device == nullptr || image == nullptr || size >= maxImageSize)
+    {
+        failureContext = "WriteFlash of " + std::to_string (size) + " bytes: no device, no image or too large";
         return false;
+    }
 
     const auto accepted = [this] (int replyLength)
     {
@@ -298,13 +300,19 @@ bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const 
     {
         // The one safe point inside the write: no chunk is in flight.
         if (stopRequested())
+        {
+            failureContext = "before " + chunkContext (offset);
             return false;
+        }
 
         sendBuffer.fill (0);
         const auto carried = bootloader::buildWriteFlashFrame (image, size, offset, sendBuffer);
 
         if (carried <= 0)
+        {
+            failureContext = chunkContext (offset);
             return false;
+        }
 
         chunkReport = {};
         auto replyLength = sendChunkAndWait (*device, slot, frameSize);

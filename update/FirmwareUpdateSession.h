@@ -15,13 +15,16 @@ namespace qm
 
     The run reads the firmware status, switches the amplifier to update mode when the status
     is 1 (then calls modeSwitchedCallback, which normally re-opens the connection), reads and
-    prints the firmware information, loads the image file when loadFromFile is set, writes
+    reports the firmware information, loads the image file when loadFromFile is set, writes
     the image in 256-byte WriteFlash chunks, writes status 1 and calls doneCallback.
 
     Result codes: 8 no device, 10 no default slot, 11 status not read, 12 status not written,
     13 mode-switched callback failed, 14 information not read, 15 image file unusable or
-    empty, 16 writing the flash failed, 17 stopped on request. Each failure of an exchange also
-    writes one line saying where and why to standard error (standard output keeps its fixed lines).
+    empty, 16 writing the flash failed, 17 stopped on request. Each failure also sets
+    failureContext to where it happened ("GetFwStatus", "SetFwStatus 0", "GetFwInfo",
+    "WriteFlash chunk @0x00000300", "SetFwStatus 1", the image) and, for an exchange or the
+    image, hands one line saying where and why to reportFailureLine. The steps and the
+    information record go to reportLine, in the fixed wording the console prints.
 
     An acknowledgement counts only for the chunk whose offset it echoes: a late or duplicated
     "RetWriteFlash" of another chunk is skipped, so it can neither pass a refused chunk nor
@@ -52,7 +55,8 @@ public:
 
     /** Writes the image chunk by chunk on slot; each chunk refused once is sent once more.
         Reports progress after every accepted chunk. Nothing is sent for size <= 0 (the run
-        refuses an empty image before it gets here). */
+        refuses an empty image before it gets here). On failure failureContext names the
+        chunk ("WriteFlash chunk @0x00000300"); errorCode is left to the caller. */
     bool writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size);
 
     void setProgressCallback (ProgressCallback callback, void* userData);
@@ -97,7 +101,18 @@ private:
         std::string missingReply;    ///< why no acknowledgement came, if none did
     };
 
-    void reportChunkFailure (int32_t offset, const char* why) const;
+    /** Sets errorCode and failureContext to code and where, hands line to the failure
+        report and returns false. */
+    bool failWithLine (ResultCode code, std::string where, const std::string& line);
+
+    /** failWithLine for a bootloader exchange: context command, line "<command> failed: <why>". */
+    bool failExchange (ResultCode code, const char* command, const std::string& why);
+
+    /** "WriteFlash chunk @0x%08x": how the failure context names a chunk. */
+    static std::string chunkContext (int32_t offset);
+
+    /** Names the chunk in failureContext and reports why it failed. */
+    void reportChunkFailure (int32_t offset, const char* why);
 
     bool runWithImage (qmhw::QmDevice& device, int slot);
     int sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength);

@@ -1,10 +1,12 @@
 #include "session/DeviceInfoSessions.h"
 #include "protocol/CommandFrame.h"
+#include "wire/PrintingLineSink.h"
 #include "wire/ScriptedDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 using namespace wiretest;
 
@@ -195,5 +197,127 @@ TEST (DeviceInfoSessions, AFailedReadLeavesZeroRecordsAndNoCode)
         EXPECT_FALSE (battery.run (&device));
         EXPECT_EQ (battery.errorCode, 0);
         EXPECT_EQ (battery.status.voltage, 0);
+    }
+}
+
+//==============================================================================
+TEST (DeviceInfoSessions, TheVersionSessionHandsItsTwoLinesToTheInstalledSinkAndPrintsNothing)
+{
+    ScriptedDevice device;
+    device.responder = [] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply ({})); };
+    bootloader::DownloadFirmwareVersionSession session;
+
+    CapturedLines captured;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto succeeded = session.run (&device);
+    const auto errors = testing::internal::GetCapturedStderr();
+    const auto output = testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE (succeeded);
+    EXPECT_EQ (output, "");
+    EXPECT_EQ (errors, "");
+    EXPECT_EQ (captured.lines(), (std::vector<CapturedLines::Line> { { qm::LineStream::report, "Sending GetFwInfo command" },
+                                                                     { qm::LineStream::report, "Sent GetFwInfo command" } }));
+}
+
+TEST (DeviceInfoSessions, AnUnreadableRecordAddsItsLineAfterTheTwo)
+{
+    ScriptedDevice device;
+    device.responder = [] (ScriptedDevice& d, const Bytes&)
+    {
+        const uint8_t few[4] = { 1, 2, 3, 4 };
+        d.deliver (recordReply ("RetFwInfo", few, 4));
+    };
+    bootloader::DownloadFirmwareVersionSession session;
+
+    CapturedLines captured;
+    EXPECT_FALSE (session.run (&device));
+    EXPECT_EQ (captured.of (qm::LineStream::report),
+               (std::vector<std::string> { "Sending GetFwInfo command", "Sent GetFwInfo command", "Cannot read RetFwInfo data!" }));
+    EXPECT_TRUE (captured.of (qm::LineStream::failure).empty());
+}
+
+TEST (DeviceInfoSessions, WithoutASinkTheLinesGoNowhere)
+{
+    ScriptedDevice device;
+    device.responder = [] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply ({})); };
+    bootloader::DownloadFirmwareVersionSession session;
+
+    qm::setLineSink ({});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto succeeded = session.run (&device);
+    const auto errors = testing::internal::GetCapturedStderr();
+    const auto output = testing::internal::GetCapturedStdout();
+    installPrintingLineSink();
+
+    EXPECT_TRUE (succeeded);
+    EXPECT_EQ (output, "");
+    EXPECT_EQ (errors, "");
+}
+
+//==============================================================================
+// A failed run's result says which slot ran out or which reset got no usable answer.
+TEST (SessionResult, FailuresOfTheSlotsAndTheResetsSayWhereTheyHappened)
+{
+    using qm::ResultCode;
+
+    struct Case
+    {
+        const char* what;
+        std::function<qm::OperationResult (ScriptedDevice&)> run;
+        ResultCode code;
+        int32_t number;
+        std::string context;
+    };
+
+    auto resetOf = [] (uint8_t target, ScriptedDevice::Responder responder)
+    {
+        return [target, responder] (ScriptedDevice& device)
+        {
+            device.responder = responder;
+            qm::FactoryResetSession session (target);
+            session.timeoutMs = 50;
+            EXPECT_FALSE (session.run (&device));
+            return session.result();
+        };
+    };
+
+    const std::vector<Case> cases {
+        { "no device",
+          [] (ScriptedDevice&)
+          {
+              qm::FactoryResetSession session;
+              EXPECT_FALSE (session.run (nullptr));
+              return session.result();
+          },
+          ResultCode::noDevice, 8, "" },
+        { "every slot taken",
+          [] (ScriptedDevice& device)
+          {
+              takeAllSlots (device);
+              qm::FactoryResetSession session;
+              EXPECT_FALSE (session.run (&device));
+              return session.result();
+          },
+          ResultCode::noSlot, 10, "reserved slot: all 64 in use" },
+        { "Bluetooth reset unanswered", resetOf (qm::FactoryResetSession::resetBluetooth, nullptr),
+          ResultCode::resetNoAnswer, 1, "factory reset of the Bluetooth module on slot 1: no answer within 50 ms" },
+        { "MCU reset answered with kind 0x03", resetOf (qm::FactoryResetSession::resetMcu, resetAnswer (0x03)),
+          ResultCode::resetWrongAnswer, 2, "factory reset of the MCU on slot 1: an answer of kind 0x03" },
+        { "reset of an unknown target unanswered", resetOf (7, nullptr),
+          ResultCode::resetNoAnswer, 1, "factory reset of the target 7 on slot 1: no answer within 50 ms" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScriptedDevice device;
+        const auto result = c.run (device);
+
+        EXPECT_EQ (result.code, c.code);
+        EXPECT_EQ (result.number(), c.number);
+        EXPECT_EQ (result.context, c.context);
     }
 }

@@ -1,4 +1,5 @@
 #include "update/FirmwareUpdateSession.h"
+#include "wire/PrintingLineSink.h"
 #include "wire/ScriptedDevice.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace wiretest;
 using qm::FirmwareUpdateSession;
@@ -666,4 +668,144 @@ TEST (FirmwareUpdateStop, ACheckThatNeverStopsChangesNothing)
     EXPECT_GE (asked, 4) << "the check is asked before every chunk";
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0, 1 }));
     EXPECT_EQ (h.progress, std::vector<int> ({ 25, 51, 76, 100 }));
+}
+
+//==============================================================================
+// A failed run's result names the step it failed at, and the failure line agrees with it.
+TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappenedAt)
+{
+    using qm::ResultCode;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Harness&, FirmwareUpdateSession&)> setUp;
+        ResultCode code;
+        int32_t number;
+        std::string context;
+        std::string failureLineStart;      ///< how standard error starts; empty: nothing written there
+        int32_t imageSize = 1000;          ///< bytes of the test image the session is given
+        const char* path = nullptr;        ///< an image file instead of the bytes
+        bool withoutDevice = false;
+    };
+
+    auto refuse = [] (std::function<bool (const Bytes&)> which)
+    {
+        return [which] (Harness& h, FirmwareUpdateSession&) { h.device.refuseSend = which; };
+    };
+    auto named = [] (const char* name) { return [name] (const Bytes& m) { return startsWithName (m, name); }; };
+    auto statusWrite = [] (uint8_t value)
+    {
+        return [value] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == value; };
+    };
+    auto nothing = [] (Harness&, FirmwareUpdateSession&) {};
+
+    const std::vector<Case> cases {
+        { "no device", nothing, ResultCode::noDevice, 8, "", "", 1000, nullptr, true },
+        { "no GetFwStatus reply", [] (Harness& h, FirmwareUpdateSession&) { h.device.responder = nullptr; },
+          ResultCode::statusNotRead, 11, "GetFwStatus", "GetFwStatus failed: no reply within 3000 ms" },
+        { "GetFwStatus not sent", refuse (named ("GetFwStatus")), ResultCode::statusNotRead, 11, "GetFwStatus",
+          "GetFwStatus failed: the request could not be sent" },
+        { "status 0 not written", refuse (statusWrite (0)), ResultCode::statusNotWritten, 12, "SetFwStatus 0",
+          "SetFwStatus 0 failed: the request could not be sent" },
+        { "amplifier not back after the switch",
+          [] (Harness& h, FirmwareUpdateSession& s)
+          {
+              h.device.openResult = false;
+              s.setModeSwitchedCallback (qm::reopenDevice);
+          },
+          ResultCode::deviceNotBack, 13, "SetFwStatus 0", "SetFwStatus 0 failed: the amplifier did not come back" },
+        { "stopped while switching",
+          [] (Harness&, FirmwareUpdateSession& s) { s.setStopCheck ([] { return true; }); },
+          ResultCode::stoppedOnRequest, 17, "after SetFwStatus 0", "" },
+        { "GetFwInfo not sent", refuse (named ("GetFwInfo")), ResultCode::infoNotRead, 14, "GetFwInfo",
+          "GetFwInfo failed: the request could not be sent" },
+        { "empty image", nothing, ResultCode::imageUnusable, 15, "Firmware image", "Firmware image is empty", 0 },
+        { "missing image file", nothing, ResultCode::imageUnusable, 15, "Firmware image /nonexistent/orvik/firmware.bin",
+          "Firmware image /nonexistent/orvik/firmware.bin ", 1000, "/nonexistent/orvik/firmware.bin" },
+        { "chunk refused twice at 0x300",
+          [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.acks = { 1, 1, 1, 0, 0 }; },
+          ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000300",
+          "Failed to write chunk @0x00000300 on the resend after a refusal" },
+        { "chunk at 0x200 never acknowledged",
+          [] (Harness& h, FirmwareUpdateSession& s)
+          {
+              h.amplifier.silentAt = { 2 };
+              s.ackWaitLimits = { 50, 500 };
+          },
+          ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000200",
+          "Failed to write chunk @0x00000200 on the first attempt: no reply within 50 ms" },
+        { "first chunk not sent", refuse (named ("WriteFlash")), ResultCode::flashWriteFailed, 16,
+          "WriteFlash chunk @0x00000000", "Failed to write chunk @0x00000000 on the first attempt" },
+        { "image the offset cannot address", nothing, ResultCode::flashWriteFailed, 16,
+          "WriteFlash of 268435456 bytes: no device, no image or too large", "", int32_t { 1 } << 28 },
+        { "stopped after the first chunk",
+          [] (Harness& h, FirmwareUpdateSession& s) { s.setStopCheck ([&h] { return ! h.progress.empty(); }); },
+          ResultCode::stoppedOnRequest, 17, "before WriteFlash chunk @0x00000100", "" },
+        { "status 1 not written", refuse (statusWrite (1)), ResultCode::statusNotWritten, 12, "SetFwStatus 1",
+          "SetFwStatus 1 failed: the request could not be sent" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        const auto image = testImage (1000);   // a larger size is refused before any byte is read
+        auto session = c.path != nullptr ? std::make_unique<FirmwareUpdateSession> (std::string (c.path))
+                                         : std::make_unique<FirmwareUpdateSession> (c.imageSize > 0 ? image.data() : nullptr, c.imageSize);
+        h.prepare (*session);
+        c.setUp (h, *session);
+
+        if (c.withoutDevice)
+            EXPECT_FALSE (session->run (nullptr));
+        else
+            EXPECT_FALSE (h.runQuietly (*session));
+
+        const auto result = session->result();
+        EXPECT_EQ (result.code, c.code);
+        EXPECT_EQ (result.number(), c.number);
+        EXPECT_EQ (result.number(), session->errorCode);
+        EXPECT_EQ (result.context, c.context);
+        EXPECT_EQ (h.errors.substr (0, c.failureLineStart.size()), c.failureLineStart);
+        EXPECT_EQ (h.errors.empty(), c.failureLineStart.empty()) << h.errors;
+    }
+}
+
+TEST (FirmwareUpdateResult, ASuccessfulRunGivesCode0WithoutContext)
+{
+    Harness h;
+    const auto image = testImage (1000);
+    FirmwareUpdateSession session (image.data(), 1000);
+    h.prepare (session);
+
+    ASSERT_TRUE (h.runQuietly (session));
+    EXPECT_TRUE (session.result().succeeded());
+    EXPECT_EQ (session.result().context, "");
+}
+
+TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInOrder)
+{
+    Harness h;
+    h.amplifier.status = 0;
+    h.amplifier.acks = { 0, 0 };
+    const auto image = testImage (10);
+    FirmwareUpdateSession session (image.data(), 10);
+    h.prepare (session);
+
+    wiretest::CapturedLines captured;
+    EXPECT_FALSE (h.runQuietly (session));
+
+    EXPECT_EQ (h.output, "");
+    EXPECT_EQ (h.errors, "");
+
+    const auto lines = captured.lines();
+    ASSERT_EQ (lines.size(), 21u);
+    EXPECT_EQ (lines.front(), wiretest::CapturedLines::Line (qm::LineStream::report, "Get FW SID: 0"));
+    EXPECT_EQ (lines[1], wiretest::CapturedLines::Line (qm::LineStream::report, "Get FW Status: 0"));
+
+    // A name of zero bytes keeps them, as the console has always written them.
+    EXPECT_EQ (lines[6], wiretest::CapturedLines::Line (qm::LineStream::report, "Device Name: " + std::string (4, '\0')));
+    EXPECT_EQ (lines.back(), wiretest::CapturedLines::Line (qm::LineStream::failure,
+        "Failed to write chunk @0x00000000 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped"));
+    EXPECT_EQ (captured.of (qm::LineStream::failure).size(), 1u);
 }
