@@ -2,7 +2,7 @@
 # test-fuzz.sh: builds the libFuzzer targets with clang (wire-only build in build-fuzz/) and
 # runs each one for a bounded time, ORVIK_FUZZ_SECONDS (default 20) per target, starting from
 # its committed seed corpus in tests/fuzz/corpus/<target>/ (standard output of the code under
-# test is closed: the bootloader requests print their progress). The seeds are only read; what the
+# test is closed, so only the fuzzer's own report shows). The seeds are only read; what the
 # fuzzer finds goes to a scratch folder. Any crash, leak or failed check fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
