@@ -2,6 +2,7 @@
 
 #include "EmulatorTestSupport.h"
 
+#include "protocol/Definitions.h"
 #include "tools/emulator/AmplifierModel.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,10 @@ using emulator::ReplyKind;
 
 namespace
 {
+constexpr uint8_t updateMode = wire::byteOf (wire::FwStatus::updateMode);
+constexpr uint8_t runFirmware = wire::byteOf (wire::FwStatus::runFirmware);
+constexpr uint8_t bluetoothUpdateMode = wire::byteOf (wire::FwStatus::bluetoothUpdateMode);
+
 Reaction send (AmplifierModel& model, const Bytes& message)
 {
     return model.handleMessage (message.data(), static_cast<int> (message.size()));
@@ -31,7 +36,7 @@ Bytes replyOf (const Reaction& reaction)
 EmulatorOptions optionsInUpdateMode()
 {
     EmulatorOptions options;
-    options.status = AmplifierModel::updateMode;
+    options.status = updateMode;
     return options;
 }
 
@@ -139,10 +144,10 @@ TEST (EmulatorBootloader, SwitchToUpdateModeReenumeratesWithoutAReply)
     const auto reaction = send (model, asciiCommand ("SetFwStatus", { 0x00 }));
     EXPECT_TRUE (reaction.packets.empty());
     EXPECT_EQ (reaction.plug, Reaction::Plug::reenumerate);
-    EXPECT_EQ (model.status(), AmplifierModel::updateMode);
+    EXPECT_EQ (model.status(), updateMode);
 
     EXPECT_EQ (send (model, asciiCommand ("SetFwStatus", { 0x02 })).plug, Reaction::Plug::stay);
-    EXPECT_EQ (model.status(), AmplifierModel::bluetoothUpdateMode);
+    EXPECT_EQ (model.status(), bluetoothUpdateMode);
 }
 
 TEST (EmulatorBootloader, MalformedCommandsAreIgnored)
@@ -219,13 +224,13 @@ TEST (EmulatorFlashWriting, AnIncompleteOrUncheckedImageIsNotStartedAndTheAmplif
         const auto done = send (model, asciiCommand ("SetFwStatus", { 0x01 }));
         EXPECT_FALSE (done.updateCompleted);
         EXPECT_EQ (done.trace.rfind (c.why, 0), 0u) << done.trace;
-        EXPECT_EQ (model.status(), AmplifierModel::updateMode);
+        EXPECT_EQ (model.status(), updateMode);
         EXPECT_EQ (model.fwVersion(), (std::array<uint8_t, 4> { 1, 12, 0, 0 }));
 
         // A second, complete write is started.
         writeImage (model, whole);
         EXPECT_TRUE (send (model, asciiCommand ("SetFwStatus", { 0x01 })).updateCompleted);
-        EXPECT_EQ (model.status(), AmplifierModel::normalMode);
+        EXPECT_EQ (model.status(), runFirmware);
         EXPECT_EQ (model.fwVersion(), (std::array<uint8_t, 4> { 2, 0, 0, 1 }));
     }
 }
