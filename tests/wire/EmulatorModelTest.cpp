@@ -2,11 +2,13 @@
 
 #include "EmulatorTestSupport.h"
 
+#include "protocol/CommandFrame.h"
 #include "protocol/Definitions.h"
 #include "tools/emulator/AmplifierModel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -57,6 +59,50 @@ TEST (EmulatorIdentify, ProbeIsAnsweredWithTheIdentityInTheProbesSlot)
 
     EXPECT_EQ (replyOf (send (model, emptyFrame (7, 0x02, 0x12))),
                (Bytes { 0xF0, 0x01, 0x07, 0x09, 0x03, 0x12, 0x00, 0x4F, 0x47, 0x01, 0x00, 0xF7 }));
+}
+
+TEST (EmulatorVocabulary, TheSharedIdentifyProbeIsTheSevenByteFrameDiscoveryBuildsAndTheAmplifierAnswersIt)
+{
+    const Bytes probe (std::begin (wire::identify::probe), std::end (wire::identify::probe));
+    EXPECT_EQ (probe, (Bytes { 0xF0, 0x01, 0x00, 0x00, 0x02, 0x12, 0xF7 }));
+
+    uint8_t built[qm::frame::overhead] {};
+    const auto length = qm::buildCommandFrame (wire::identify::probeSlot, wire::byteOf (wire::FrameKind::request),
+                                               wire::byteOf (wire::FrameCommand::identify), nullptr, 0, built);
+    EXPECT_EQ (Bytes (built, built + length), probe);
+
+    AmplifierModel model { EmulatorOptions {} };
+    const auto answer = replyOf (send (model, probe));
+    ASSERT_GT (answer.size(), static_cast<size_t> (qm::frame::commandOffset));
+    EXPECT_EQ (answer[qm::frame::kindOffset], wire::byteOf (wire::FrameKind::answer));
+    EXPECT_EQ (answer[qm::frame::commandOffset], wire::byteOf (wire::FrameCommand::identify));
+}
+
+TEST (EmulatorVocabulary, EveryBootloaderReplyCarriesOneOfTheSharedReplyNamesWhereTheUpdaterLooksForIt)
+{
+    AmplifierModel model { optionsInUpdateMode() };
+    const std::pair<Bytes, const char*> exchanges[] = {
+        { asciiCommand (wire::names::getFwStatus), wire::names::retFwStatus },
+        { asciiCommand (wire::names::getFwInfo), wire::names::retFwInfo },
+        { asciiCommand (wire::names::getBattStatus), wire::names::retBattStatus },
+        { writeFlashFrame (makeImage (256), 0), wire::names::retWriteFlash },
+    };
+
+    for (const auto& [request, replyName] : exchanges)
+    {
+        const auto reply = replyOf (send (model, request));
+        const std::string name (replyName);
+        ASSERT_GE (reply.size(), name.size() + 2) << name;
+        EXPECT_EQ (std::string (reply.begin() + 1, reply.begin() + 1 + static_cast<std::ptrdiff_t> (name.size())), name);
+        EXPECT_NE (std::find_if (std::begin (wire::names::replies), std::end (wire::names::replies),
+                                 [&] (const char* known) { return name == known; }),
+                   std::end (wire::names::replies)) << name;
+    }
+
+    // The status byte and the acknowledgement's status sit where the named positions say.
+    EXPECT_EQ (replyOf (send (model, asciiCommand (wire::names::getFwStatus)))[wire::payloadStart (wire::names::retFwStatus)],
+               wire::byteOf (wire::FwStatus::updateMode));
+    EXPECT_EQ (replyOf (send (model, writeFlashFrame (makeImage (512), 256)))[18], wire::byteOf (wire::ChunkStatus::accepted));
 }
 
 TEST (EmulatorIdentify, IdentityPayloadComesFromTheOptions)
