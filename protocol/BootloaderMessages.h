@@ -99,11 +99,11 @@ namespace writeflash
 {
     constexpr int chunkSize = 256;
     constexpr int blockSize = chunkSize + 1;
-    constexpr int offsetPosition = wire::payloadStart (wire::names::writeFlash);          // 11
-    constexpr int blockPosition = offsetPosition + 4;                                     // 15
-    constexpr int frameSize = blockPosition + qm::packedSize (blockSize) + 1;             // 310
-    constexpr int ackOffsetPosition = wire::payloadStart (wire::names::retWriteFlash);    ///< 14, in a "RetWriteFlash": the chunk's four offset groups echoed
-    constexpr int statusPosition = ackOffsetPosition + 4;                                 ///< 18, in a "RetWriteFlash": 1 = chunk accepted
+    constexpr int offsetPosition = wire::payloadStart (wire::names::writeFlash);       ///< 11: the four offset groups
+    constexpr int blockPosition = offsetPosition + 4;                                  ///< 15: the packed block
+    constexpr int frameSize = blockPosition + qm::packedSize (blockSize) + 1;          ///< 310, the closing F7 included
+    constexpr int ackOffsetPosition = wire::payloadStart (wire::names::retWriteFlash); ///< 14, in a "RetWriteFlash": the chunk's four offset groups echoed
+    constexpr int statusPosition = ackOffsetPosition + 4;                              ///< 18, in a "RetWriteFlash": 1 = chunk accepted
 
     static_assert (frameSize == 310, "a WriteFlash frame is 310 bytes");
 
