@@ -1,5 +1,6 @@
 #include "protocol/BootloaderMessages.h"
 
+#include "protocol/Definitions.h"
 #include "protocol/SevenBits.h"
 
 #include <algorithm>
@@ -150,9 +151,9 @@ void BattStatus::toBytes (uint8_t* output) const
 int buildCommand (const char* name, MessageBuffer& buffer)
 {
     const auto length = nameLength (name);
-    buffer[0] = 0xF0;
+    buffer[0] = wire::sysex::start;
     std::memcpy (buffer.data() + 1, name, static_cast<size_t> (length));
-    buffer[static_cast<size_t> (length + 1)] = 0xF7;
+    buffer[static_cast<size_t> (length + 1)] = wire::sysex::end;
     return length + 2;
 }
 
@@ -168,7 +169,7 @@ bool decodeRecord (const MessageBuffer& reply, int replyLength, int payloadStart
     const auto end = std::min (replyLength, bufferSize);
     auto payloadEnd = payloadStart;
 
-    while (payloadEnd < end && reply[static_cast<size_t> (payloadEnd)] != 0xF7)
+    while (payloadEnd < end && reply[static_cast<size_t> (payloadEnd)] != wire::sysex::end)
         ++payloadEnd;
 
     if (payloadEnd <= payloadStart)
@@ -193,10 +194,10 @@ int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, Messa
     if (image == nullptr || offset < 0 || offset >= imageSize || imageSize >= maxImageSize)
         return 0;
 
-    buildCommand ("WriteFlash", buffer);
+    buildCommand (wire::names::writeFlash, buffer);
 
     for (int group = 0; group < 4; ++group)
-        buffer[static_cast<size_t> (offsetPosition + group)] = static_cast<uint8_t> ((offset >> (7 * group)) & 0x7F);
+        buffer[static_cast<size_t> (offsetPosition + group)] = static_cast<uint8_t> ((offset >> (7 * group)) & wire::sysex::dataMask);
 
     const auto carried = std::min (chunkSize, imageSize - offset);
     uint8_t block[blockSize] = {};
@@ -211,7 +212,7 @@ int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, Messa
     block[chunkSize] = static_cast<uint8_t> (sum & 0xFF);
 
     const auto packed = qm::encodeSevenBits (buffer.data() + blockPosition, block, blockSize);
-    buffer[static_cast<size_t> (blockPosition + packed)] = 0xF7;
+    buffer[static_cast<size_t> (blockPosition + packed)] = wire::sysex::end;
     return carried;
 }
 
@@ -219,7 +220,7 @@ bool acknowledgesChunk (const uint8_t* reply, int length, const MessageBuffer& f
 {
     using namespace writeflash;
 
-    return reply != nullptr && length > statusPosition && isReply (reply, length, "RetWriteFlash")
+    return reply != nullptr && length > statusPosition && isReply (reply, length, wire::names::retWriteFlash)
         && std::memcmp (reply + ackOffsetPosition, frame.data() + offsetPosition, 4) == 0;
 }
 } // namespace bootloader

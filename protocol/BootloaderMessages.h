@@ -1,5 +1,8 @@
 #pragma once
 
+#include "protocol/Definitions.h"
+#include "protocol/SevenBits.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -36,7 +39,8 @@ struct SectorInfo
     int32_t checksum = 0;
 };
 
-/** The 92-byte firmware-information record (also stored in every image at offset 1024).
+/** The 92-byte firmware-information record (also stored in every image at offset 1024,
+    wire::fwInfoImageOffset).
     All multi-byte fields are little-endian on the wire.
 */
 struct FwInfo
@@ -95,11 +99,13 @@ namespace writeflash
 {
     constexpr int chunkSize = 256;
     constexpr int blockSize = chunkSize + 1;
-    constexpr int frameSize = 310;
-    constexpr int offsetPosition = 11;
-    constexpr int blockPosition = 15;
-    constexpr int ackOffsetPosition = 14; ///< in a "RetWriteFlash": the chunk's four offset groups echoed
-    constexpr int statusPosition = 18;   ///< in a "RetWriteFlash": 1 = chunk accepted
+    constexpr int offsetPosition = wire::payloadStart (wire::names::writeFlash);       ///< 11: the four offset groups
+    constexpr int blockPosition = offsetPosition + 4;                                  ///< 15: the packed block
+    constexpr int frameSize = blockPosition + qm::packedSize (blockSize) + 1;          ///< 310, the closing F7 included
+    constexpr int ackOffsetPosition = wire::payloadStart (wire::names::retWriteFlash); ///< 14, in a "RetWriteFlash": the chunk's four offset groups echoed
+    constexpr int statusPosition = ackOffsetPosition + 4;                              ///< 18, in a "RetWriteFlash": 1 = chunk accepted
+
+    static_assert (frameSize == 310, "a WriteFlash frame is 310 bytes");
 
     /** Largest image the 28-bit offset can address, plus one. */
     constexpr int64_t maxImageSize = int64_t { 1 } << 28;

@@ -1,5 +1,6 @@
 #include "protocol/CommandFrame.h"
 
+#include "protocol/Definitions.h"
 #include "protocol/SevenBits.h"
 
 namespace qm
@@ -11,7 +12,7 @@ uint8_t frameChecksum (const uint8_t* data, int length)
     for (int i = 0; data != nullptr && i < length; ++i)
         sum ^= data[i];
 
-    return static_cast<uint8_t> (sum & 0x7F);
+    return static_cast<uint8_t> (sum & wire::sysex::dataMask);
 }
 
 uint8_t frameChecksum (const std::vector<uint8_t>& bytes)
@@ -25,8 +26,8 @@ int buildCommandFrame (uint8_t index, uint8_t kind, uint8_t command,
     if (output == nullptr)
         return 0;
 
-    output[0] = 0xF0;
-    output[1] = 0x01;
+    output[0] = wire::sysex::start;
+    output[1] = wire::numberedFrameMarker;
     output[frame::indexOffset] = index;
     output[frame::checksumOffset] = 0;
     output[frame::kindOffset] = kind;
@@ -38,7 +39,7 @@ int buildCommandFrame (uint8_t index, uint8_t kind, uint8_t command,
         packedLength = encodeSevenBits (output + frame::payloadOffset, payload, payloadLength);
 
     output[frame::checksumOffset] = frameChecksum (output + frame::payloadOffset, packedLength);
-    output[frame::payloadOffset + packedLength] = 0xF7;
+    output[frame::payloadOffset + packedLength] = wire::sysex::end;
     return frame::overhead + packedLength;
 }
 
@@ -47,7 +48,7 @@ bool isValidCommandFrame (const uint8_t* data, int length)
     if (data == nullptr || length < frame::overhead)
         return false;
 
-    if (data[0] != 0xF0 || data[length - 1] != 0xF7)
+    if (data[0] != wire::sysex::start || data[length - 1] != wire::sysex::end)
         return false;
 
     return data[frame::checksumOffset]

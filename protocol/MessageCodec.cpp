@@ -1,6 +1,7 @@
 #include "protocol/MessageCodec.h"
 
 #include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 #include "protocol/SevenBits.h"
 
 #include <stdexcept>
@@ -29,7 +30,7 @@ int SevenBitsCodec::decodedSize (int inputSize) const { return unpackedSize (inp
 
 //==============================================================================
 SysExCommandCodec::SysExCommandCodec (uint8_t index, uint8_t kind, uint8_t command)
-    : header { 0xF0, 0x01, index, 0x00, kind, command }
+    : header { wire::sysex::start, wire::numberedFrameMarker, index, 0x00, kind, command }
 {
 }
 
@@ -39,7 +40,7 @@ ByteString SysExCommandCodec::encode (const ByteString& input)
 
     ByteString output (header, header + sizeof (header));
     output.insert (output.end(), input.begin(), input.end());
-    output.push_back (0xF7);
+    output.push_back (wire::sysex::end);
     return output;
 }
 

@@ -2,12 +2,16 @@
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
 set -euo pipefail
 
+# Each line serves one stage: the build and JUCE's headers and libraries (ALSA, FreeType,
+# libpng, libjpeg, X11 and its extensions); the tests; the window tests (Xvfb, xdotool,
+# xwininfo, ImageMagick's import and convert); the fuzzers; the throwaway virtual machine; the
+# Windows cross build and Wine.
 packages=(
     cmake make g++ pkg-config ccache
     juce-modules-source
-    libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libasound2-dev libfreetype-dev libpng-dev libjpeg-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
+    libgtest-dev libgmock-dev
     xvfb xauth xdotool x11-utils imagemagick
     clang libclang-rt-14-dev
     qemu-system-x86 linux-image-amd64 busybox-static cpio

@@ -2,10 +2,13 @@
 
 #include "EmulatorTestSupport.h"
 
+#include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 #include "tools/emulator/AmplifierModel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -17,6 +20,10 @@ using emulator::ReplyKind;
 
 namespace
 {
+constexpr uint8_t updateMode = wire::byteOf (wire::FwStatus::updateMode);
+constexpr uint8_t runFirmware = wire::byteOf (wire::FwStatus::runFirmware);
+constexpr uint8_t bluetoothUpdateMode = wire::byteOf (wire::FwStatus::bluetoothUpdateMode);
+
 Reaction send (AmplifierModel& model, const Bytes& message)
 {
     return model.handleMessage (message.data(), static_cast<int> (message.size()));
@@ -31,7 +38,7 @@ Bytes replyOf (const Reaction& reaction)
 EmulatorOptions optionsInUpdateMode()
 {
     EmulatorOptions options;
-    options.status = AmplifierModel::updateMode;
+    options.status = updateMode;
     return options;
 }
 
@@ -52,6 +59,50 @@ TEST (EmulatorIdentify, ProbeIsAnsweredWithTheIdentityInTheProbesSlot)
 
     EXPECT_EQ (replyOf (send (model, emptyFrame (7, 0x02, 0x12))),
                (Bytes { 0xF0, 0x01, 0x07, 0x09, 0x03, 0x12, 0x00, 0x4F, 0x47, 0x01, 0x00, 0xF7 }));
+}
+
+TEST (EmulatorVocabulary, TheSharedIdentifyProbeIsTheSevenByteFrameDiscoveryBuildsAndTheAmplifierAnswersIt)
+{
+    const Bytes probe (std::begin (wire::identify::probe), std::end (wire::identify::probe));
+    EXPECT_EQ (probe, (Bytes { 0xF0, 0x01, 0x00, 0x00, 0x02, 0x12, 0xF7 }));
+
+    uint8_t built[qm::frame::overhead] {};
+    const auto length = qm::buildCommandFrame (wire::identify::probeSlot, wire::byteOf (wire::FrameKind::request),
+                                               wire::byteOf (wire::FrameCommand::identify), nullptr, 0, built);
+    EXPECT_EQ (Bytes (built, built + length), probe);
+
+    AmplifierModel model { EmulatorOptions {} };
+    const auto answer = replyOf (send (model, probe));
+    ASSERT_GT (answer.size(), static_cast<size_t> (qm::frame::commandOffset));
+    EXPECT_EQ (answer[qm::frame::kindOffset], wire::byteOf (wire::FrameKind::answer));
+    EXPECT_EQ (answer[qm::frame::commandOffset], wire::byteOf (wire::FrameCommand::identify));
+}
+
+TEST (EmulatorVocabulary, EveryBootloaderReplyCarriesOneOfTheSharedReplyNamesWhereTheUpdaterLooksForIt)
+{
+    AmplifierModel model { optionsInUpdateMode() };
+    const std::pair<Bytes, const char*> exchanges[] = {
+        { asciiCommand (wire::names::getFwStatus), wire::names::retFwStatus },
+        { asciiCommand (wire::names::getFwInfo), wire::names::retFwInfo },
+        { asciiCommand (wire::names::getBattStatus), wire::names::retBattStatus },
+        { writeFlashFrame (makeImage (256), 0), wire::names::retWriteFlash },
+    };
+
+    for (const auto& [request, replyName] : exchanges)
+    {
+        const auto reply = replyOf (send (model, request));
+        const std::string name (replyName);
+        ASSERT_GE (reply.size(), name.size() + 2) << name;
+        EXPECT_EQ (std::string (reply.begin() + 1, reply.begin() + 1 + static_cast<std::ptrdiff_t> (name.size())), name);
+        EXPECT_NE (std::find_if (std::begin (wire::names::replies), std::end (wire::names::replies),
+                                 [&] (const char* known) { return name == known; }),
+                   std::end (wire::names::replies)) << name;
+    }
+
+    // The status byte and the acknowledgement's status sit where the named positions say.
+    EXPECT_EQ (replyOf (send (model, asciiCommand (wire::names::getFwStatus)))[wire::payloadStart (wire::names::retFwStatus)],
+               wire::byteOf (wire::FwStatus::updateMode));
+    EXPECT_EQ (replyOf (send (model, writeFlashFrame (makeImage (512), 256)))[18], wire::byteOf (wire::ChunkStatus::accepted));
 }
 
 TEST (EmulatorIdentify, IdentityPayloadComesFromTheOptions)
@@ -139,10 +190,10 @@ TEST (EmulatorBootloader, SwitchToUpdateModeReenumeratesWithoutAReply)
     const auto reaction = send (model, asciiCommand ("SetFwStatus", { 0x00 }));
     EXPECT_TRUE (reaction.packets.empty());
     EXPECT_EQ (reaction.plug, Reaction::Plug::reenumerate);
-    EXPECT_EQ (model.status(), AmplifierModel::updateMode);
+    EXPECT_EQ (model.status(), updateMode);
 
     EXPECT_EQ (send (model, asciiCommand ("SetFwStatus", { 0x02 })).plug, Reaction::Plug::stay);
-    EXPECT_EQ (model.status(), AmplifierModel::bluetoothUpdateMode);
+    EXPECT_EQ (model.status(), bluetoothUpdateMode);
 }
 
 TEST (EmulatorBootloader, MalformedCommandsAreIgnored)
@@ -219,13 +270,13 @@ TEST (EmulatorFlashWriting, AnIncompleteOrUncheckedImageIsNotStartedAndTheAmplif
         const auto done = send (model, asciiCommand ("SetFwStatus", { 0x01 }));
         EXPECT_FALSE (done.updateCompleted);
         EXPECT_EQ (done.trace.rfind (c.why, 0), 0u) << done.trace;
-        EXPECT_EQ (model.status(), AmplifierModel::updateMode);
+        EXPECT_EQ (model.status(), updateMode);
         EXPECT_EQ (model.fwVersion(), (std::array<uint8_t, 4> { 1, 12, 0, 0 }));
 
         // A second, complete write is started.
         writeImage (model, whole);
         EXPECT_TRUE (send (model, asciiCommand ("SetFwStatus", { 0x01 })).updateCompleted);
-        EXPECT_EQ (model.status(), AmplifierModel::normalMode);
+        EXPECT_EQ (model.status(), runFirmware);
         EXPECT_EQ (model.fwVersion(), (std::array<uint8_t, 4> { 2, 0, 0, 1 }));
     }
 }

@@ -115,7 +115,7 @@ TEST (FirmwareImageVersion, TheVersionIsReadFromBytes1032To1035)
 //==============================================================================
 TEST (ImageGenerator, TheShippedImageShapeHasItsDocumentedLengths)
 {
-    imagetool::ImageSpec recipe;
+    imagetool::ImageRecipe recipe;
     recipe.size = 750941;
     recipe.version = { 1, 13, 0, 189 };
     recipe.seed = 7;
@@ -153,7 +153,7 @@ TEST (ImageGenerator, TheShippedImageShapeHasItsDocumentedLengths)
 
 TEST (ImageGenerator, TheBlockCarriesTheGivenFieldsAndTheSameSeedGivesTheSameImage)
 {
-    imagetool::ImageSpec recipe;
+    imagetool::ImageRecipe recipe;
     recipe.size = 2000;
     recipe.version = { 2, 0, 1, 3 };
     recipe.btVersion = "12";
@@ -176,7 +176,7 @@ TEST (ImageGenerator, TheBlockCarriesTheGivenFieldsAndTheSameSeedGivesTheSameIma
 
 TEST (ImageGenerator, ImagesTooSmallForTheBlockGetNone)
 {
-    imagetool::ImageSpec recipe;
+    imagetool::ImageRecipe recipe;
     recipe.version = { 9, 9, 9, 9 };
     recipe.size = 1115;
     const auto small = imagetool::generateImage (recipe);

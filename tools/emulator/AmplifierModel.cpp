@@ -1,6 +1,7 @@
 #include "tools/emulator/AmplifierModel.h"
 
 #include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 #include "protocol/SevenBits.h"
 #include "tools/emulator/NoiseGenerator.h"
 
@@ -8,16 +9,22 @@ namespace emulator
 {
 namespace
 {
+    using wire::byteOf;
+
     // Numbered requests the amplifier answers: kinds and commands.
-    constexpr uint8_t kindRequest = 0x02;
-    constexpr uint8_t kindIdentifyAnswer = 0x03;
-    constexpr uint8_t kindReset = 0x09;
-    constexpr uint8_t kindResetAnswer = 0x10;
-    constexpr uint8_t commandIdentify = 0x12;
-    constexpr uint8_t commandDeviceName = 0x11;
-    constexpr uint8_t commandSerialNumber = 0x23;
-    constexpr uint8_t resetMcu = 0x00;
-    constexpr uint8_t resetBluetooth = 0x01;
+    constexpr uint8_t kindRequest = byteOf (wire::FrameKind::request);
+    constexpr uint8_t kindAnswer = byteOf (wire::FrameKind::answer);
+    constexpr uint8_t kindReset = byteOf (wire::FrameKind::resetRequest);
+    constexpr uint8_t kindResetAnswer = byteOf (wire::FrameKind::resetAnswer);
+    constexpr uint8_t commandIdentify = byteOf (wire::FrameCommand::identify);
+    constexpr uint8_t commandDeviceName = byteOf (wire::FrameCommand::deviceName);
+    constexpr uint8_t commandSerialNumber = byteOf (wire::FrameCommand::serialNumber);
+    constexpr uint8_t resetMcu = byteOf (wire::ResetTarget::mcu);
+    constexpr uint8_t resetBluetooth = byteOf (wire::ResetTarget::bluetooth);
+
+    // Firmware status values the bootloader knows.
+    constexpr uint8_t updateMode = byteOf (wire::FwStatus::updateMode);
+    constexpr uint8_t runFirmware = byteOf (wire::FwStatus::runFirmware);
 
     const uint8_t* textBytes (const std::string& text)
     {
@@ -36,7 +43,7 @@ AmplifierModel::AmplifierModel (const EmulatorOptions& emulatorOptions)
 
 Reaction AmplifierModel::handleMessage (const uint8_t* message, int length)
 {
-    if (message == nullptr || length <= 0 || message[0] != 0xF0)
+    if (message == nullptr || length <= 0 || message[0] != wire::sysex::start)
         return {};
 
     bool recognised = false;
@@ -60,10 +67,10 @@ Reaction AmplifierModel::handleBootloaderCommand (const uint8_t* message, int le
     // "WriteFlash" is recognised by its name alone, so a damaged one can still be refused.
     WriteFlashRequest request;
     const auto isWriteFlash = parseWriteFlash (message, length, request);
-    const auto isGetFwStatus = isCommand (message, length, "GetFwStatus", 0);
-    const auto isSetFwStatus = isCommand (message, length, "SetFwStatus", 1);
-    const auto isGetFwInfo = isCommand (message, length, "GetFwInfo", 0);
-    const auto isGetBattStatus = isCommand (message, length, "GetBattStatus", 0);
+    const auto isGetFwStatus = isCommand (message, length, wire::names::getFwStatus, 0);
+    const auto isSetFwStatus = isCommand (message, length, wire::names::setFwStatus, 1);
+    const auto isGetFwInfo = isCommand (message, length, wire::names::getFwInfo, 0);
+    const auto isGetBattStatus = isCommand (message, length, wire::names::getBattStatus, 0);
 
     recognised = isWriteFlash || isGetFwStatus || isSetFwStatus || isGetFwInfo || isGetBattStatus;
 
@@ -77,8 +84,10 @@ Reaction AmplifierModel::handleBootloaderCommand (const uint8_t* message, int le
     else if (isSetFwStatus)
     {
         // The value travels raw; a byte with bit 7 set is no data byte and is not taken.
-        if (message[12] < 0x80)
-            setStatus (message[12], reaction);
+        const auto value = message[wire::payloadStart (wire::names::setFwStatus)];
+
+        if (value <= wire::sysex::dataMask)
+            setStatus (value, reaction);
     }
     else if (isGetFwInfo)
     {
@@ -106,7 +115,7 @@ void AmplifierModel::setStatus (uint8_t value, Reaction& reaction)
         nextOffset = 0;
         reaction.plug = Reaction::Plug::reenumerate;
     }
-    else if (value == normalMode && imagePending)
+    else if (value == runFirmware && imagePending)
     {
         // Like a real bootloader, start only an image that is whole and sound; otherwise stay
         // in update mode with the old version, so a broken update can be run again.
@@ -196,13 +205,15 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
     if (alignedChunk && chunk > 0 && faults.staleAckChunks.count (chunk) != 0)
     {
         const auto previous = request.offset - EmulatedFlash::chunkSize;
-        const std::array<uint8_t, 4> groups { static_cast<uint8_t> (previous & 0x7F), static_cast<uint8_t> ((previous >> 7) & 0x7F),
-                                              static_cast<uint8_t> ((previous >> 14) & 0x7F),
-                                              static_cast<uint8_t> ((previous >> 21) & 0x7F) };
-        reaction.packets.push_back (bootloaderwire::retWriteFlash (groups, 1));
+        const std::array<uint8_t, 4> groups { static_cast<uint8_t> (previous & wire::sysex::dataMask),
+                                              static_cast<uint8_t> ((previous >> 7) & wire::sysex::dataMask),
+                                              static_cast<uint8_t> ((previous >> 14) & wire::sysex::dataMask),
+                                              static_cast<uint8_t> ((previous >> 21) & wire::sysex::dataMask) };
+        reaction.packets.push_back (bootloaderwire::retWriteFlash (groups, byteOf (wire::ChunkStatus::accepted)));
     }
 
-    const auto ack = bootloaderwire::retWriteFlash (request.offsetGroups, accepted ? 1 : 0);
+    const auto ack = bootloaderwire::retWriteFlash (request.offsetGroups,
+                                                    byteOf (accepted ? wire::ChunkStatus::accepted : wire::ChunkStatus::refused));
     addReply (reaction, ReplyKind::retWriteFlash, 0, ack);
 
     if (reaction.hasReply && alignedChunk && faults.duplicateAckChunks.count (chunk) != 0)
@@ -214,7 +225,7 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
 void AmplifierModel::bluetoothModuleRestarted (const std::string& version)
 {
     info.btVersion = version;
-    status_ = normalMode;
+    status_ = runFirmware;
 }
 
 //==============================================================================
@@ -226,7 +237,8 @@ Reaction AmplifierModel::handleNumberedFrame (const uint8_t* message, int length
     const auto command = message[qm::frame::commandOffset];
 
     // Header bytes with bit 7 set cannot be part of a real frame.
-    if (index >= 0x80 || kind >= 0x80 || command >= 0x80 || length < qm::frame::overhead)
+    if (index > wire::sysex::dataMask || kind > wire::sysex::dataMask || command > wire::sysex::dataMask
+        || length < qm::frame::overhead)
         return reaction;
 
     if (kind == kindRequest && command == commandIdentify)
@@ -236,7 +248,7 @@ Reaction AmplifierModel::handleNumberedFrame (const uint8_t* message, int length
 
         // The identify probe is answered even with --silent-frames, so the amplifier is found.
         addReply (reaction, index,
-                  numberedAnswer (index, kindIdentifyAnswer, commandIdentify, options.identity.data(),
+                  numberedAnswer (index, kindAnswer, commandIdentify, options.identity.data(),
                                   static_cast<int> (options.identity.size())),
                   false);
         return reaction;
@@ -248,7 +260,7 @@ Reaction AmplifierModel::handleNumberedFrame (const uint8_t* message, int length
     if (kind == kindRequest && command == commandDeviceName)
     {
         addReply (reaction, ReplyKind::deviceName, index,
-                  numberedAnswer (index, kindIdentifyAnswer, commandDeviceName, textBytes (options.deviceName),
+                  numberedAnswer (index, kindAnswer, commandDeviceName, textBytes (options.deviceName),
                                   static_cast<int> (options.deviceName.size())));
     }
     else if (kind == kindRequest && command == commandSerialNumber)
@@ -291,7 +303,7 @@ void AmplifierModel::addReply (Reaction& reaction, ReplyKind kind, uint8_t slot,
     // overrun the socket, and the flood is meant for the updater's queue.
     if (isBootloaderReply && faults.identifyFlood > 0)
     {
-        const auto answer = numberedAnswer (0, kindIdentifyAnswer, commandIdentify, options.identity.data(),
+        const auto answer = numberedAnswer (0, kindAnswer, commandIdentify, options.identity.data(),
                                             static_cast<int> (options.identity.size()));
         Bytes flood;
         flood.reserve (answer.size() * static_cast<size_t> (faults.identifyFlood));

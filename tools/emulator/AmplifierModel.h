@@ -42,6 +42,7 @@ public:
     /** Reacts to one complete MIDI message. Any bytes are safe, including garbage. */
     Reaction handleMessage (const uint8_t* message, int length);
 
+    /** The firmware status: a wire::FwStatus value, or whatever other value was set. */
     uint8_t status() const noexcept { return status_; }
     const std::array<uint8_t, 4>& fwVersion() const noexcept { return info.fwVersion; }
     const EmulatedFlash& flash() const noexcept { return flash_; }
@@ -56,11 +57,6 @@ public:
 
     /** The Bluetooth module was flashed but not restarted: only the version changes. */
     void bluetoothModuleFlashed (const std::string& version) { info.btVersion = version; }
-
-    /** Firmware status values the bootloader knows. */
-    static constexpr uint8_t updateMode = 0;
-    static constexpr uint8_t normalMode = 1;
-    static constexpr uint8_t bluetoothUpdateMode = 2;
 
 private:
     Reaction handleBootloaderCommand (const uint8_t* message, int length, bool& recognised);

@@ -1,5 +1,7 @@
 #include "tools/emulator/BootloaderReplies.h"
 
+#include "protocol/BootloaderMessages.h"
+#include "protocol/Definitions.h"
 #include "protocol/SevenBits.h"
 
 #include <algorithm>
@@ -27,13 +29,13 @@ namespace
     {
         const auto nameLength = std::strlen (name);
         Bytes message (nameLength + payloadLength + 2);
-        message.front() = 0xF0;
+        message.front() = wire::sysex::start;
         std::memcpy (message.data() + 1, name, nameLength);
 
         if (payloadLength > 0)
             std::memcpy (message.data() + 1 + nameLength, payload, payloadLength);
 
-        message.back() = 0xF7;
+        message.back() = wire::sysex::end;
         return message;
     }
 
@@ -50,7 +52,7 @@ bool startsWithName (const uint8_t* message, int length, const char* name)
 {
     const auto nameLength = static_cast<int> (std::strlen (name));
 
-    return message != nullptr && length >= 1 + nameLength && message[0] == 0xF0
+    return message != nullptr && length >= 1 + nameLength && message[0] == wire::sysex::start
         && std::memcmp (message + 1, name, static_cast<size_t> (nameLength)) == 0;
 }
 
@@ -59,7 +61,7 @@ bool isCommand (const uint8_t* message, int length, const char* name, int payloa
     const auto nameLength = static_cast<int> (std::strlen (name));
 
     return startsWithName (message, length, name) && length == 2 + nameLength + payloadLength
-        && message[length - 1] == 0xF7;
+        && message[length - 1] == wire::sysex::end;
 }
 
 std::array<uint8_t, 92> encodeFwInfo (const FwInfoValues& values)
@@ -92,36 +94,36 @@ std::array<uint8_t, 8> encodeBattStatus (const BatteryValues& battery)
 
 Bytes retFwStatus (uint8_t status)
 {
-    return asciiMessage ("RetFwStatus", &status, 1);
+    return asciiMessage (wire::names::retFwStatus, &status, 1);
 }
 
 Bytes retFwInfo (const FwInfoValues& values)
 {
     const auto record = encodeFwInfo (values);
-    return packedRecordMessage ("RetFwInfo", record.data(), static_cast<int> (record.size()));
+    return packedRecordMessage (wire::names::retFwInfo, record.data(), static_cast<int> (record.size()));
 }
 
 Bytes retBattStatus (const BatteryValues& battery)
 {
     const auto record = encodeBattStatus (battery);
-    return packedRecordMessage ("RetBattStatus", record.data(), static_cast<int> (record.size()));
+    return packedRecordMessage (wire::names::retBattStatus, record.data(), static_cast<int> (record.size()));
 }
 
 Bytes retWriteFlash (const std::array<uint8_t, 4>& offsetGroups, uint8_t status)
 {
     uint8_t payload[5] = { offsetGroups[0], offsetGroups[1], offsetGroups[2], offsetGroups[3], status };
-    return asciiMessage ("RetWriteFlash", payload, sizeof (payload));
+    return asciiMessage (wire::names::retWriteFlash, payload, sizeof (payload));
 }
 
 bool parseWriteFlash (const uint8_t* message, int length, WriteFlashRequest& request)
 {
-    constexpr int offsetStart = 11;
-    constexpr int blockStart = 15;
-    constexpr int packedBlockSize = qm::packedSize (257);
+    constexpr int offsetStart = bootloader::writeflash::offsetPosition;
+    constexpr int blockStart = bootloader::writeflash::blockPosition;
+    constexpr int packedBlockSize = qm::packedSize (bootloader::writeflash::blockSize);
 
     request = {};
 
-    if (! startsWithName (message, length, "WriteFlash") || length < blockStart)
+    if (! startsWithName (message, length, wire::names::writeFlash) || length < blockStart)
         return false;
 
     bool sevenBitData = true;
@@ -129,16 +131,16 @@ bool parseWriteFlash (const uint8_t* message, int length, WriteFlashRequest& req
     for (int i = 0; i < 4; ++i)
     {
         // Echoed in the reply, so kept to seven bits even when a damaged frame had more.
-        request.offsetGroups[static_cast<size_t> (i)] = static_cast<uint8_t> (message[offsetStart + i] & 0x7F);
-        sevenBitData = sevenBitData && message[offsetStart + i] < 0x80;
-        request.offset |= static_cast<uint32_t> (message[offsetStart + i] & 0x7F) << (7 * i);
+        request.offsetGroups[static_cast<size_t> (i)] = static_cast<uint8_t> (message[offsetStart + i] & wire::sysex::dataMask);
+        sevenBitData = sevenBitData && message[offsetStart + i] <= wire::sysex::dataMask;
+        request.offset |= static_cast<uint32_t> (message[offsetStart + i] & wire::sysex::dataMask) << (7 * i);
     }
 
-    if (length != writeFlashFrameSize || message[length - 1] != 0xF7)
+    if (length != bootloader::writeflash::frameSize || message[length - 1] != wire::sysex::end)
         return true;
 
     for (int i = blockStart; i < blockStart + packedBlockSize; ++i)
-        sevenBitData = sevenBitData && message[i] < 0x80;
+        sevenBitData = sevenBitData && message[i] <= wire::sysex::dataMask;
 
     if (! sevenBitData)
         return true;

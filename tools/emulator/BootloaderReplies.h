@@ -35,9 +35,6 @@ struct WriteFlashRequest
 /** Builders for the bootloader's ASCII replies and parsers for its commands. */
 namespace bootloaderwire
 {
-    constexpr int writeFlashFrameSize = 310;
-    constexpr int writeFlashReplySize = 20;
-
     /** True when message is F0, then exactly the ASCII name, then payloadLength bytes, then F7. */
     bool isCommand (const uint8_t* message, int length, const char* name, int payloadLength);
 

@@ -1,6 +1,7 @@
 #include "tools/emulator/EmulatorOptions.h"
 
 #include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 
 #include <sys/un.h>
 
@@ -218,7 +219,7 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
           {
               // The status travels as a raw SysEx data byte, so it must stay below 0x80.
               long long parsed = 0;
-              if (! parseInteger (value, 0, 127, parsed))
+              if (! parseInteger (value, 0, wire::sysex::dataMask, parsed))
                   return false;
               options.status = static_cast<uint8_t> (parsed);
               return true;

@@ -1,5 +1,7 @@
 #include "tools/emulator/EmulatorRunner.h"
 
+#include "protocol/Definitions.h"
+
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -349,7 +351,7 @@ void EmulatorRunner::handleModulePacket (const BluetoothModulePort::Packet& pack
 
 void EmulatorRunner::updateModuleOffer()
 {
-    const auto wanted = model.status() == AmplifierModel::bluetoothUpdateMode && ! options.faults.bluetoothAbsent;
+    const auto wanted = model.status() == wire::byteOf (wire::FwStatus::bluetoothUpdateMode) && ! options.faults.bluetoothAbsent;
 
     if (! wanted)
         moduleOfferFailed = false;

@@ -1,5 +1,7 @@
 #include "tools/emulator/FaultOptions.h"
 
+#include "protocol/Definitions.h"
+
 #include <utility>
 
 namespace emulator
@@ -7,10 +9,10 @@ namespace emulator
 std::optional<ReplyKind> replyKindFromName (const std::string& name)
 {
     static const std::pair<const char*, ReplyKind> names[] = {
-        { "RetFwStatus", ReplyKind::retFwStatus },
-        { "RetFwInfo", ReplyKind::retFwInfo },
-        { "RetBattStatus", ReplyKind::retBattStatus },
-        { "RetWriteFlash", ReplyKind::retWriteFlash },
+        { wire::names::retFwStatus, ReplyKind::retFwStatus },
+        { wire::names::retFwInfo, ReplyKind::retFwInfo },
+        { wire::names::retBattStatus, ReplyKind::retBattStatus },
+        { wire::names::retWriteFlash, ReplyKind::retWriteFlash },
         { "name", ReplyKind::deviceName },
         { "serial", ReplyKind::serialNumber },
         { "reset", ReplyKind::factoryReset },

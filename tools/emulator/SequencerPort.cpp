@@ -1,5 +1,7 @@
 #include "tools/emulator/SequencerPort.h"
 
+#include "protocol/Definitions.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,8 +9,8 @@ namespace emulator
 {
 namespace
 {
-    constexpr uint8_t sysexStart = 0xF0;
-    constexpr uint8_t sysexEnd = 0xF7;
+    constexpr uint8_t sysexStart = wire::sysex::start;
+    constexpr uint8_t sysexEnd = wire::sysex::end;
 
     /** Longest short message the codec turns into one event or back (status + two data bytes,
         with room to spare). */

@@ -31,7 +31,7 @@ namespace
     }
 } // namespace
 
-bootloader::FwInfo makeInfoBlock (const ImageSpec& recipe, const uint8_t* image, size_t size)
+bootloader::FwInfo makeInfoBlock (const ImageRecipe& recipe, const uint8_t* image, size_t size)
 {
     using qm::FirmwareImage;
 
@@ -58,7 +58,7 @@ bootloader::FwInfo makeInfoBlock (const ImageSpec& recipe, const uint8_t* image,
     return info;
 }
 
-std::vector<uint8_t> generateImage (const ImageSpec& recipe)
+std::vector<uint8_t> generateImage (const ImageRecipe& recipe)
 {
     std::vector<uint8_t> image (recipe.size);
     auto state = recipe.seed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/BootloaderMessages.h"
+#include "protocol/Definitions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +10,9 @@
 
 namespace imagetool
 {
-/** What a generated firmware image looks like. */
-struct ImageSpec
+/** The recipe for generating a firmware image: its size, the values of its information block
+    and the seed of its pseudo-random bytes. */
+struct ImageRecipe
 {
     size_t size = 0;
     bootloader::FourBytes version {};
@@ -28,14 +30,17 @@ struct ImageSpec
     Sector pair i covers the i-th eighth of the image's whole words (the last takes the
     remainder); its checksum is the sum of those words outside the block.
 */
-std::vector<uint8_t> generateImage (const ImageSpec& recipe);
+std::vector<uint8_t> generateImage (const ImageRecipe& recipe);
 
 /** The information block the generator writes for image (size bytes, block bytes ignored). */
-bootloader::FwInfo makeInfoBlock (const ImageSpec& recipe, const uint8_t* image, size_t size);
+bootloader::FwInfo makeInfoBlock (const ImageRecipe& recipe, const uint8_t* image, size_t size);
 
 /** Parses "a.b.c.d" (each 0-255); false for anything else. */
 bool parseVersion (const std::string& text, bootloader::FourBytes& version);
 
 /** True when an image of size bytes holds a whole information block. */
-constexpr bool hasInfoBlock (size_t size) noexcept { return size >= 1024 + bootloader::FwInfo::size; }
+constexpr bool hasInfoBlock (size_t size) noexcept
+{
+    return size >= static_cast<size_t> (wire::fwInfoImageOffset + bootloader::FwInfo::size);
+}
 } // namespace imagetool

@@ -35,7 +35,7 @@ bool parseNumber (const std::string& text, uint64_t& value)
 
 int writeImage (int argc, char** argv)
 {
-    imagetool::ImageSpec recipe;
+    imagetool::ImageRecipe recipe;
     std::string path;
     bool haveSize = false, haveVersion = false;
 

@@ -9,6 +9,7 @@
 
 #include "device/TcpPacketLink.h"
 #include "device/TcpPortFolder.h"
+#include "protocol/Definitions.h"
 #include "update/vendor/BluetoothFirmwareFile.h"
 
 #ifndef _WIN32
@@ -36,11 +37,6 @@ namespace
 {
 using namespace bluetoothfw;
 
-/** Event numbers reported to the callback. */
-constexpr int eventModuleState = 1;
-constexpr int eventError = 6;
-constexpr int eventProgress = 7;
-constexpr int eventEnd = 9;
 
 /** End codes of the library's own failures (the module's own codes are passed on as they come). */
 constexpr unsigned int endNoFirmware = 101;
@@ -264,13 +260,13 @@ public:
         module.reset();
     }
 
-    void emit (int event, unsigned int value, long fourth = 0)
+    void emit (wire::ControllerEvent event, unsigned int value, long fourth = 0)
     {
         if (callback != nullptr && ! cancelled)
-            callback (event, 0, value, fourth);
+            callback (wire::byteOf (event), 0, value, fourth);
     }
 
-    /** Event 6 with text, then event 9 with code. */
+    /** An error event with text, then an end event with code. */
     void fail (const char* text, unsigned int code)
     {
         std::vector<unsigned short> units (text, text + std::strlen (text));
@@ -279,8 +275,8 @@ public:
         // The address travels in the value; it also goes in the fourth argument, the only one
         // wide enough for it where pointers have 64 bits.
         const auto address = reinterpret_cast<uintptr_t> (units.data());
-        emit (eventError, static_cast<unsigned int> (address), static_cast<long> (address));
-        emit (eventEnd, code);
+        emit (wire::ControllerEvent::error, static_cast<unsigned int> (address), static_cast<long> (address));
+        emit (wire::ControllerEvent::end, code);
     }
 
     /** Sends packet and waits for one answer; its length, or -1 on silence, hang-up or cancel. */
@@ -321,7 +317,7 @@ public:
                         module = std::move (link);
                     }
 
-                    emit (eventModuleState, 1);
+                    emit (wire::ControllerEvent::moduleState, wire::moduleReady);
                     return;
                 }
             }
@@ -370,7 +366,7 @@ public:
         if (length != 1 || reply[0] != protocol::accept)
             return fail ("The Bluetooth module stopped answering", endNoAnswer);
 
-        emit (eventProgress, 0);
+        emit (wire::ControllerEvent::progress, 0);
         unsigned int lastPercent = 0;
 
         for (uint32_t offset = 0; offset < total;)
@@ -393,7 +389,7 @@ public:
             const auto percent = static_cast<unsigned int> (static_cast<uint64_t> (offset) * 100 / total);
 
             if (percent > lastPercent)
-                emit (eventProgress, lastPercent = percent);
+                emit (wire::ControllerEvent::progress, lastPercent = percent);
         }
 
         length = exchange (*module, { protocol::end }, reply, sizeof (reply), replyTimeoutMs);
@@ -402,7 +398,7 @@ public:
             return fail ("The Bluetooth module stopped answering", endNoAnswer);
 
         // 0: flashed. Anything else is the module's own failure code, passed on unchanged.
-        emit (eventEnd, protocol::getU32 (&reply[1]));
+        emit (wire::ControllerEvent::end, protocol::getU32 (&reply[1]));
     }
 
     ControllerEventCallback callback = nullptr;
