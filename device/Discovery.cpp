@@ -3,7 +3,7 @@
 #include "device/IdentifyReply.h"
 #include "device/MessageThread.h"
 #include "device/QmUsbMidiG1.h"
-#include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 #include "protocol/SevenBits.h"
 
@@ -15,9 +15,6 @@ namespace qmhw
 {
 namespace
 {
-    constexpr uint8_t identifyRequestKind = 0x02;
-    constexpr uint8_t identifyCommand = 0x12;
-
     /** Closes the probe inputs. They are taken out under the lock but destroyed outside it,
         because closing waits for an input's thread, which may be waiting for that lock. */
     void closeProbeInputs (DiscoveryState& state)
@@ -120,12 +117,9 @@ void discoverDevices()
         if (output == nullptr)
             continue;
 
-        uint8_t probe[qm::frame::overhead];
-        const auto probeLength = qm::buildCommandFrame (0, identifyRequestKind, identifyCommand, nullptr, 0, probe);
-
         state.probeOutputPort = j;
         qm::reportLine ("This MIDI Out device is available");
-        output->sendMessageNow (probe, probeLength);
+        output->sendMessageNow (wire::identify::probe, wire::identify::probeSize);
 
         // Replies heard during this pause belong to this output.
         std::this_thread::sleep_for (std::chrono::milliseconds (state.probeWaitMs.load()));

@@ -1,23 +1,18 @@
 #include "device/IdentifyReply.h"
 
 #include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 #include "protocol/SevenBits.h"
 
 #include <algorithm>
 
 namespace qmhw
 {
-namespace
-{
-    constexpr uint8_t identifyReplyKind = 0x03;
-    constexpr uint8_t identifyCommand = 0x12;
-} // namespace
-
 bool readIdentifyReply (const uint8_t* data, int length, DeviceId& id)
 {
     if (! qm::isValidCommandFrame (data, length)
-        || data[qm::frame::kindOffset] != identifyReplyKind
-        || data[qm::frame::commandOffset] != identifyCommand)
+        || data[qm::frame::kindOffset] != wire::byteOf (wire::FrameKind::answer)
+        || data[qm::frame::commandOffset] != wire::byteOf (wire::FrameCommand::identify))
         return false;
 
     // Only the first four decoded bytes count, and the first packed group holds seven.

@@ -1,6 +1,7 @@
 #include "device/QmDevice.h"
 
 #include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 
 #include <cstring>
 
@@ -9,11 +10,9 @@ namespace qmhw
 namespace
 {
     // Bootloader replies carry their name in ASCII right after the F0.
-    constexpr const char* bootloaderReplyNames[] = { "RetFwStatus", "RetFwInfo", "RetBattStatus", "RetWriteFlash" };
-
     bool isBootloaderReply (const uint8_t* data, int length)
     {
-        for (auto* name : bootloaderReplyNames)
+        for (auto* name : wire::names::replies)
         {
             const auto nameLength = static_cast<int> (std::strlen (name));
 
@@ -144,17 +143,17 @@ bool QmDevice::findNextMessage (const std::vector<uint8_t>& buffer, size_t from,
             return true;
         }
 
-        if (byte == 0xF0)
+        if (byte == wire::sysex::start)
         {
             auto start = i;
 
             for (size_t j = i + 1; j < size; ++j)
             {
-                if (buffer[j] == 0xF0)
+                if (buffer[j] == wire::sysex::start)
                 {
                     start = j;
                 }
-                else if (buffer[j] == 0xF7)
+                else if (buffer[j] == wire::sysex::end)
                 {
                     found = { start, j };
                     return true;
@@ -192,7 +191,7 @@ void QmDevice::dispatchMessage (const uint8_t* data, int length)
 
     if (eventDelegate != nullptr)
     {
-        if (data[0] == 0xF0 && data[length - 1] != 0)
+        if (data[0] == wire::sysex::start && data[length - 1] != 0)
             eventDelegate->handleDeviceSysEx (data, length);
 
         eventDelegate->handleDeviceMessage (data, length);

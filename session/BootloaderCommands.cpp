@@ -1,6 +1,7 @@
 #include "session/BootloaderCommands.h"
 
 #include "device/QmDevice.h"
+#include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 #include "session/ReplyWait.h"
 
@@ -38,8 +39,8 @@ int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, con
 bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
                   MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome)
 {
-    constexpr int statusPosition = 12;
-    const auto length = exchange (device, slot, "GetFwStatus", "RetFwStatus", sendBuffer, replyBuffer, outcome);
+    constexpr int statusPosition = wire::payloadStart (wire::names::retFwStatus);
+    const auto length = exchange (device, slot, wire::names::getFwStatus, wire::names::retFwStatus, sendBuffer, replyBuffer, outcome);
 
     // A reply cut off before its status byte carries no status.
     if (length <= statusPosition + 1)
@@ -52,14 +53,14 @@ bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
 bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuffer)
 {
     // The value travels raw: a byte with bit 7 set would break the SysEx message.
-    if (value >= 0x80)
+    if (value > wire::sysex::dataMask)
         return false;
 
-    auto length = buildCommand ("SetFwStatus", sendBuffer);
+    auto length = buildCommand (wire::names::setFwStatus, sendBuffer);
 
     // The value goes where the F7 was, and the F7 moves one byte on.
     sendBuffer[static_cast<size_t> (length - 1)] = value;
-    sendBuffer[static_cast<size_t> (length)] = 0xF7;
+    sendBuffer[static_cast<size_t> (length)] = wire::sysex::end;
     ++length;
 
     return device.send (sendBuffer.data(), length) != -1;
@@ -68,14 +69,14 @@ bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuff
 bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
                     MessageBuffer& replyBuffer, BattStatus& status)
 {
-    const auto length = exchange (device, slot, "GetBattStatus", "RetBattStatus", sendBuffer, replyBuffer);
+    const auto length = exchange (device, slot, wire::names::getBattStatus, wire::names::retBattStatus, sendBuffer, replyBuffer);
 
     if (length <= 0)
         return false;
 
     uint8_t record[BattStatus::size];
 
-    if (! decodeRecord (replyBuffer, length, 14, BattStatus::size, record))
+    if (! decodeRecord (replyBuffer, length, wire::payloadStart (wire::names::retBattStatus), BattStatus::size, record))
         return false;
 
     status = BattStatus::fromBytes (record);
@@ -90,21 +91,21 @@ bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
 
     qm::reportLine ("Sending GetFwInfo command");
 
-    const auto commandLength = buildCommand ("GetFwInfo", sendBuffer);
+    const auto commandLength = buildCommand (wire::names::getFwInfo, sendBuffer);
 
     if (device.send (sendBuffer.data(), commandLength) == -1)
         return false;
 
     qm::reportLine ("Sent GetFwInfo command");
 
-    const auto waited = waitForReply (device, slot, replyBuffer, "RetFwInfo");
+    const auto waited = waitForReply (device, slot, replyBuffer, wire::names::retFwInfo);
     const auto length = waited.length;
     uint8_t record[FwInfo::size];
 
     if (outcome != nullptr)
         *outcome = waited;
 
-    if (length <= 0 || ! decodeRecord (replyBuffer, length, 10, FwInfo::size, record))
+    if (length <= 0 || ! decodeRecord (replyBuffer, length, wire::payloadStart (wire::names::retFwInfo), FwInfo::size, record))
     {
         qm::reportLine ("Cannot read RetFwInfo data!");
         return false;

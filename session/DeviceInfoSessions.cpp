@@ -2,6 +2,7 @@
 
 #include "device/QmDevice.h"
 #include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 
 #include <array>
 #include <cstdio>
@@ -9,12 +10,6 @@
 
 namespace qm
 {
-namespace
-{
-    constexpr uint8_t resetRequestKind = 0x09;
-    constexpr uint8_t resetAnswerKind = 0x10;
-} // namespace
-
 std::string FactoryResetSession::describeReset (int slot) const
 {
     const auto what = resetTarget == resetBluetooth ? std::string ("Bluetooth module")
@@ -26,7 +21,7 @@ std::string FactoryResetSession::describeReset (int slot) const
 bool FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
 {
     std::array<uint8_t, frame::maxFrameSize> request {};
-    const auto length = buildCommandFrame (static_cast<uint8_t> (slot), resetRequestKind, resetTarget,
+    const auto length = buildCommandFrame (static_cast<uint8_t> (slot), wire::byteOf (wire::FrameKind::resetRequest), resetTarget,
                                            nullptr, 0, request.data());
 
     // A send that fails shows up as the missing answer.
@@ -38,7 +33,7 @@ bool FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
         return fail (ResultCode::resetNoAnswer, describeReset (slot) + ": no answer within " + std::to_string (timeoutMs) + " ms");
 
     // Only the kind counts; an answer too short to have one reads as the cleared zero.
-    if (answer[frame::kindOffset] != resetAnswerKind)
+    if (answer[frame::kindOffset] != wire::byteOf (wire::FrameKind::resetAnswer))
     {
         char kind[8];
         std::snprintf (kind, sizeof (kind), "0x%02x", static_cast<unsigned> (answer[frame::kindOffset]));

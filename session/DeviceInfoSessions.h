@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/Definitions.h"
 #include "session/BootloaderCommands.h"
 #include "session/QmDeviceSession.h"
 
@@ -19,8 +20,8 @@ namespace qm
 class FactoryResetSession : public QmDeviceSession
 {
 public:
-    static constexpr uint8_t resetBluetooth = 1;
-    static constexpr uint8_t resetMcu = 0;
+    static constexpr uint8_t resetBluetooth = wire::byteOf (wire::ResetTarget::bluetooth);
+    static constexpr uint8_t resetMcu = wire::byteOf (wire::ResetTarget::mcu);
 
     explicit FactoryResetSession (uint8_t target = resetMcu) : resetTarget (target) {}
 

@@ -2,6 +2,7 @@
 
 #include "device/QmDevice.h"
 #include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 #include "protocol/MessageCodec.h"
 #include "protocol/Messages.h"
 #include "session/QmDeviceSession.h"
@@ -87,10 +88,15 @@ public:
 };
 
 /** Reads the amplifier's device name as text. */
-using DeviceNameSession = GenericDeviceSession<SessionOperationCode<0x02, 0x11>, qmmsgpack::CNull,
-                                               SessionOperationCode<0x03, 0x11>, bootloader::StdStringPacker>;
+using DeviceNameSession = GenericDeviceSession<SessionOperationCode<wire::byteOf (wire::FrameKind::request), wire::byteOf (wire::FrameCommand::deviceName)>,
+                                               qmmsgpack::CNull,
+                                               SessionOperationCode<wire::byteOf (wire::FrameKind::answer), wire::byteOf (wire::FrameCommand::deviceName)>,
+                                               bootloader::StdStringPacker>;
 
 /** Reads the amplifier's serial number as text. */
-using SerialNumberSession = GenericDeviceSession<SessionOperationCode<0x02, 0x23>, qmmsgpack::CNull,
-                                                 SessionOperationCode<0x02, 0x23>, bootloader::StdStringPacker>;
+/** The amplifier answers this one with kind request, not answer. */
+using SerialNumberSession = GenericDeviceSession<SessionOperationCode<wire::byteOf (wire::FrameKind::request), wire::byteOf (wire::FrameCommand::serialNumber)>,
+                                                 qmmsgpack::CNull,
+                                                 SessionOperationCode<wire::byteOf (wire::FrameKind::request), wire::byteOf (wire::FrameCommand::serialNumber)>,
+                                                 bootloader::StdStringPacker>;
 } // namespace qm

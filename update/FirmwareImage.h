@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/Definitions.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,7 +18,7 @@ class FirmwareImage
 {
 public:
     /** Offset of the 92-byte information block inside an image. */
-    static constexpr size_t infoBlockOffset = 1024;
+    static constexpr size_t infoBlockOffset = wire::fwInfoImageOffset;
 
     /** Offset of the block's four firmware version bytes. */
     static constexpr size_t versionOffset = infoBlockOffset + 8;

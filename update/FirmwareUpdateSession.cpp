@@ -1,6 +1,7 @@
 #include "update/FirmwareUpdateSession.h"
 
 #include "device/QmDevice.h"
+#include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 
 #include <algorithm>
@@ -133,9 +134,9 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
 
     reportFormatted ("Get FW Status: %d", status);
 
-    if (status == 1)
+    if (status == wire::byteOf (wire::FwStatus::runFirmware))
     {
-        if (! bootloader::setFwStatus (*device, 0, sendBuffer))
+        if (! bootloader::setFwStatus (*device, wire::byteOf (wire::FwStatus::updateMode), sendBuffer))
             return failExchange (ResultCode::statusNotWritten, "SetFwStatus 0", "the request could not be sent");
 
         reportLine ("Set FW Status as 0");
@@ -197,7 +198,7 @@ bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
         return false;
     }
 
-    if (! bootloader::setFwStatus (device, 1, sendBuffer))
+    if (! bootloader::setFwStatus (device, wire::byteOf (wire::FwStatus::runFirmware), sendBuffer))
         return failExchange (ResultCode::statusNotWritten, "SetFwStatus 1", "the request could not be sent");
 
     sleepFor (stepDelayMs);
@@ -228,7 +229,7 @@ int FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& device, int slot, i
     replyBuffer.fill (0);
 
     // Only the acknowledgement that echoes this chunk's offset answers it.
-    const auto waited = bootloader::waitForReply (device, slot, replyBuffer, "RetWriteFlash",
+    const auto waited = bootloader::waitForReply (device, slot, replyBuffer, wire::names::retWriteFlash,
         [this] (const uint8_t* reply, int length) { return bootloader::acknowledgesChunk (reply, length, sendBuffer); },
         ackWaitLimits);
 
@@ -291,7 +292,7 @@ bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const 
 
     const auto accepted = [this] (int replyLength)
     {
-        return replyLength > statusPosition && replyBuffer[statusPosition] == 1;
+        return replyLength > statusPosition && replyBuffer[statusPosition] == wire::byteOf (wire::ChunkStatus::accepted);
     };
 
     int32_t offset = 0;
