@@ -4,6 +4,8 @@
 // so the linker never takes the project's stand-in from its archive for this test binary.
 // Suites whose names end in "Slow" wait for real time-outs (about 33 s).
 
+#include "app/BluetoothProgressToConsole.h"
+#include "ui/BluetoothProgressToWindow.h"
 #include "update/BleFirmwareUpdater.h"
 
 #include <gtest/gtest.h>
@@ -438,8 +440,7 @@ TEST (BleProgressMapping, CombinedUpdateFillsTheFirstPartOfTheBar)
 
 TEST (BleProgressMapping, LogListenerPrintsTheMappedProgressAndTheResult)
 {
-    AsnycBLEEventListenerLog listener;
-    EXPECT_EQ (listener.owner, nullptr);
+    BluetoothProgressToConsole listener;
     EXPECT_FALSE (listener.combinedUpdate);
     EXPECT_EQ (listener.result, 0);
 
@@ -458,7 +459,7 @@ TEST (BleProgressMapping, LogListenerPrintsTheMappedProgressAndTheResult)
 
 TEST (BleProgressMapping, WindowListenerWithoutWindowOnlyKeepsTheResult)
 {
-    AsnycBLEEventListener listener (nullptr);
+    BluetoothProgressToWindow listener { StateCompletion() }; // bound to no window
     listener.combinedUpdate = true;
     listener.onProgress (50); // posted; with no window it must simply do nothing
     listener.onResult (-2);
