@@ -12,6 +12,11 @@ std::string bleFirmwarePath()
     return platform::currentWorkingDirectory().getChildFile ("ble_firmware.fw").getFullPathName().toStdString();
 }
 
+CProductionHolder newLibraryHolder()
+{
+    return std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
+}
+
 //==============================================================================
 BleFirmwareUpdater::BleFirmwareUpdater (CProductionHolder& callersHolder, SleepFunction sleepFunction)
     : holder (std::move (callersHolder)), sleep (std::move (sleepFunction))

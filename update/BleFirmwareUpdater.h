@@ -14,6 +14,9 @@ std::string bleFirmwarePath();
 /** The heap holder of the library object: either pointer may be null. */
 using CProductionHolder = std::unique_ptr<std::unique_ptr<CProduction>>;
 
+/** A holder with a new library object, for BleFirmwareUpdater to take over. */
+CProductionHolder newLibraryHolder();
+
 /** Drives one Bluetooth module download through the vendor library.
 
     The caller has already put the amplifier into Bluetooth update mode and closed the MIDI

@@ -7,6 +7,7 @@
 #include "session/GenericDeviceSession.h"
 #include "update/BleFirmwareUpdater.h"
 #include "update/FirmwareImage.h"
+#include "update/UpdateSteps.h"
 #include "update/VersionComparison.h"
 
 #include <memory>
@@ -45,14 +46,6 @@ std::string embeddedMcuVersion()
 {
     return qm::FirmwareImage::readVersion (reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin),
                                            static_cast<size_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize));
-}
-
-// The version of "ble_firmware.fw" in the working directory, as the vendor library reads it.
-std::string bluetoothFileVersion()
-{
-    CProductionHolder holder = std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
-    BleFirmwareUpdater updater (holder);
-    return updater.setFirmwareFile (bleFirmwarePath());
 }
 } // namespace
 
@@ -168,7 +161,7 @@ Identification identifyAmplifier()
 
         const auto mcuText = bootloader::versionText (versions.info.fwVersion);
         const auto bluetoothText = bootloader::shortText (versions.info.btVersion);
-        const auto targetBluetooth = targetBluetoothVersion (bluetoothFileVersion());
+        const auto targetBluetooth = targetBluetoothVersion (updatesteps::readBluetoothFileVersion());
 
         found.failure = compareFirmware (mcuText, bluetoothText, embeddedMcuVersion(), targetBluetooth, decision.nameRecognised, found.rows);
 

@@ -84,6 +84,13 @@ void letGoOfAmplifier()
     qm::DeviceManager::getInstance().disconnect();
 }
 
+std::string readBluetoothFileVersion()
+{
+    auto holder = newLibraryHolder();
+    BleFirmwareUpdater updater (holder);
+    return updater.setFirmwareFile (bleFirmwarePath());
+}
+
 BluetoothDownloadOutcome downloadBluetoothFirmware (QmBLEDeviceEventListener& listener, const BluetoothDownloadOptions& options)
 {
     // Declared before the updater: the library, which calls it, goes first.
@@ -93,7 +100,7 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (QmBLEDeviceEventListener& li
     BluetoothDownloadOutcome outcome;
 
     {
-        CProductionHolder holder = std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
+        auto holder = newLibraryHolder();
         BleFirmwareUpdater updater (holder, options.sleep);
         updater.setStopCheck (options.stopRequested);
 

@@ -42,6 +42,10 @@ void leaveUpdateMode();
 /** Lets go of the current amplifier (closes its ports). */
 void letGoOfAmplifier();
 
+/** The version text of "ble_firmware.fw" in the working directory as the vendor library reads
+    it: empty without a library object, "-65535" when the library refused the file. */
+std::string readBluetoothFileVersion();
+
 /** How the Bluetooth download went: the library's own result and the last result the module
     reported to the listener. */
 struct BluetoothDownloadOutcome
