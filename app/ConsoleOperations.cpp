@@ -22,15 +22,18 @@ namespace
 qmhw::QmDevice* connectFirstAmplifier()
 {
     int found = 0;
-    const bool connected = updatesteps::connectFirstAmplifier ([&found] (int count)
-                                                               {
-                                                                   found = count;
+    const auto printCount = [&found] (int count)
+    {
+        found = count;
 
-                                                                   if (count == 0)
-                                                                       std::cout << "No device found" << std::endl;
-                                                                   else
-                                                                       std::cout << count << " device(s) found" << std::endl;
-                                                               });
+        if (count == 0)
+            std::cout << "No device found" << std::endl;
+        else
+            std::cout << count << " device(s) found" << std::endl;
+    };
+
+    const bool connected = updatesteps::connectFirstAmplifier (printCount);
+
     if (found == 0)
         return nullptr;
 
