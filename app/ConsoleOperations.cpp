@@ -1,15 +1,18 @@
 #include "app/ConsoleOperations.h"
 
+#include "app/BluetoothProgressToConsole.h"
 #include "device/DeviceManager.h"
 #include "session/BootloaderCommands.h"
-#include "session/GenericDeviceSession.h"
-#include "update/BleFirmwareUpdater.h"
 #include "session/DeviceInfoSessions.h"
+#include "session/GenericDeviceSession.h"
 #include "update/FirmwareUpdateSession.h"
+#include "update/UpdateOrchestrator.h"
+#include "update/UpdateSteps.h"
 
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -18,23 +21,23 @@ namespace
     when there is none or it cannot be opened. */
 qmhw::QmDevice* connectFirstAmplifier()
 {
-    auto& manager = qm::DeviceManager::getInstance();
-    const auto count = manager.scan();
-
-    if (count == 0)
+    int found = 0;
+    const auto printCount = [&found] (int count)
     {
-        std::cout << "No device found" << std::endl;
+        found = count;
+
+        if (count == 0)
+            std::cout << "No device found" << std::endl;
+        else
+            std::cout << count << " device(s) found" << std::endl;
+    };
+
+    const bool connected = updatesteps::connectFirstAmplifier (printCount);
+
+    if (found == 0)
         return nullptr;
-    }
 
-    std::cout << count << " device(s) found" << std::endl;
-
-    const auto devices = manager.getDevices();
-
-    if (! devices.empty())
-        manager.connect (devices.front());
-
-    auto* device = manager.currentDevice();
+    auto* device = connected ? qm::DeviceManager::getInstance().currentDevice() : nullptr;
 
     if (device == nullptr)
         std::cout << "Cannot connect to device!" << std::endl;
@@ -44,7 +47,7 @@ qmhw::QmDevice* connectFirstAmplifier()
 
 void disconnect()
 {
-    qm::DeviceManager::getInstance().disconnect();
+    updatesteps::letGoOfAmplifier();
 }
 
 /** Connects to the first amplifier and reads its serial number into serial. An amplifier
@@ -74,7 +77,7 @@ qmhw::QmDevice* connectAndReadSerialNumber (std::string& serial)
     return device;
 }
 
-void printUpdateProgress (qmhw::QmDevice*, qm::FirmwareUpdateSession*, int32_t percent, void*)
+void printUpdateProgress (int percent)
 {
     std::cout << "Updating: " << percent << "%" << std::endl;
 }
@@ -92,11 +95,8 @@ bool runFirmwareUpdateFromFile (const std::string& imagePath)
 
     qm::FirmwareUpdateSession session (imagePath);
     session.timeoutMs = 3000;
-    session.setModeSwitchedCallback (qm::reopenDevice);
-    session.setDoneCallback (qm::reopenDevice);
-    session.setProgressCallback (printUpdateProgress, nullptr);
 
-    const auto upgraded = session.run (device);
+    const auto upgraded = updatesteps::runMcuStage (session, printUpdateProgress);
 
     if (upgraded)
         std::cout << "Firmware upgraded!" << std::endl;
@@ -140,49 +140,50 @@ bool runFactoryReset()
 
 bool runBluetoothUpdate()
 {
-    auto* device = connectFirstAmplifier();
-
-    if (device == nullptr)
+    if (connectFirstAmplifier() == nullptr)
         return false;
 
-    // The module is updated outside the MIDI link: switch the amplifier to Bluetooth update
-    // mode, let go of it and give the module time to come up.
-    bootloader::MessageBuffer sendBuffer {};
-    const auto switched = bootloader::setFwStatus (*device, 2, sendBuffer);
+    // Hears the module through the whole download, so it is declared before the run.
+    BluetoothProgressToConsole listener;
+    auto environment = UpdateRunEnvironment::forAmplifier (listener);
+    bool switched = false;
 
-    std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!")
-              << std::endl;
-
-    qm::DeviceManager::getInstance().disconnect();
-
-    std::this_thread::sleep_for (std::chrono::seconds (3));
-    std::cout << "Start executing BT updater" << std::endl;
-
-    auto listener = std::make_unique<AsnycBLEEventListenerLog>();
-    bleDownloadState.listener = listener.get();
-
+    environment.enterBluetoothUpdateMode = [&switched]
     {
-        CProductionHolder holder = std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
-        BleFirmwareUpdater updater (holder);
+        switched = updatesteps::enterBluetoothUpdateMode();
+        std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!") << std::endl;
+    };
 
-        const auto version = updater.setFirmwareFile (bleFirmwarePath());
-        std::cout << "Set fw path in " << bleFirmwarePath() << std::endl;
-        std::cout << "Got fw version: " << version << std::endl;
+    environment.runBluetoothStage = [&listener] (bool)
+    {
+        std::cout << "Start executing BT updater" << std::endl;
 
-        const auto result = updater.download();
+        updatesteps::BluetoothDownloadOptions options;
+        options.endOnUnusableFile = false; // support staff see what the library makes of any file
+        options.onFileRead = [] (const std::string& path, const std::string& version)
+        {
+            std::cout << "Set fw path in " << path << std::endl;
+            std::cout << "Got fw version: " << version << std::endl;
+        };
 
-        if (result == 0)
+        const auto outcome = updatesteps::downloadBluetoothFirmware (listener, options);
+
+        if (outcome.downloaded == 0)
         {
             std::cout << "BT update firmware completed!" << std::endl;
-            std::cout << "Get result code again: " << listener->result << std::endl;
+            std::cout << "Get result code again: " << outcome.reported << std::endl;
         }
         else
         {
-            std::cout << "BT update firmware failed with code " << result << std::endl;
+            std::cout << "BT update firmware failed with code " << outcome.downloaded << std::endl;
         }
-    } // the updater and its library go before the listener, so no event reaches a dead listener
 
-    listener.reset();
+        return qm::OperationResult::fromNumber (outcome.code());
+    };
+
+    // The amplifier is switched to Bluetooth update mode, given time and let go; then the
+    // module is updated outside the MIDI link.
+    runUpdate (environment, UpdatePlan { false, true });
     return switched;
 }
 

@@ -1,15 +1,16 @@
 #include "ui/MainComponent.h"
 
 #include "device/DeviceManager.h"
-#include "session/BootloaderCommands.h"
 #include "ui/Fonts.h"
+#include "ui/ResultScreens.h"
 #include "ui/WebAddresses.h"
 #include "ui/states/ConnectingAppState.h"
+#include "ui/states/FirmwareCheckingAppState.h"
 #include "ui/states/InitialAppState.h"
-#include "ui/states/OrvikMiniFwCheckingAppState.h"
 #include "ui/states/PythonInstallingAppState.h"
 #include "ui/states/TroubleshootingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "update/UpdateSteps.h"
 
 #include <BinaryData.h>
 
@@ -33,26 +34,6 @@ void givePicture (juce::ImageButton& button, const juce::Image& picture)
                       picture, 1.0f, juce::Colours::transparentBlack);
 }
 
-const char* const descriptionAfterUpdate = "Orvik GO turns off automatically when\n everything is done.";
-
-/** The description of the Failed result screen for a failure code. */
-juce::String failureDescription (int code)
-{
-    switch (code)
-    {
-        case -15: return "Orvik Firmware installation timeout, please try again.\n";
-        case -14:
-        case -13: return "Python installation can not be completed, please try again.\n The installation of Orvik Firmware will be aborted.";
-        case -11: return "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted.";
-        case -10: return "The installation was cancelled by user.\n";
-        case -4:
-            return "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\n"
-                   "If you still see this message, please visit our help center and\n contact our support team for detailed instructions.";
-        default:
-            return "Something went wrong during the update process, please disconnect the USB cable, then long press the power "
-                   "button for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.";
-    }
-}
 } // namespace
 
 MainComponent::MainComponent()
@@ -229,6 +210,7 @@ void MainComponent::showInitialScreen()
     auto& view = *initialView;
     view.actionButton.setButtonText ("OK. Go Next");
     view.actionButton.setEnabled (true);
+    actionRole = ActionRole::connect;
     view.troubleshootingButton.setVisible (true);
     view.titleLabel.setText ("Connect to USB,\n then turn on the Orvik GO", juce::dontSendNotification);
     view.descriptionLabel.setText ("Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.",
@@ -243,6 +225,7 @@ void MainComponent::showConnectingScreen()
 {
     initialView->actionButton.setButtonText ("Connecting...");
     initialView->actionButton.setEnabled (false);
+    actionRole = ActionRole::none;
     resized();
     traceScreen ("Screen: Connecting...");
 }
@@ -258,52 +241,21 @@ void MainComponent::showResultScreen (ResultKind kind, int code)
     // A result screen leads on only by quitting or to web pages.
     view.troubleshootingButton.setVisible (false);
 
-    juce::String title, description, buttonText;
+    const auto screen = resultScreenFor (kind, code);
+    badgeKind = screen.badge;
+    actionRole = screen.role;
 
-    switch (kind)
-    {
-        case ResultKind::Updated:
-        case ResultKind::UpToDate:
-            badgeKind = BadgeKind::Ok;
-            title = kind == ResultKind::Updated ? "Firmware Updated" : "You're Up-to-Date";
-            description = descriptionAfterUpdate;
-            buttonText = "Done";
-            break;
-
-        case ResultKind::Failed:
-            badgeKind = BadgeKind::Error;
-            title = code == -4 ? juce::String ("Bluetooth Firmware\nUpdate Incomplete") : "Error Code: " + juce::String (code);
-            description = failureDescription (code);
-            buttonText = "Exit & Try Again";
-            break;
-
-        case ResultKind::WrongDevice:
-            badgeKind = BadgeKind::Error;
-            title = "Wrong Device";
-            // The blanks around " Download " tell the two download targets apart on click.
-            description = code == 1 ? "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater"
-                                    : "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.";
-            buttonText = code == 1 ? " Download " : "Download";
-            break;
-    }
-
-    view.titleLabel.setText (title, juce::dontSendNotification);
-    view.descriptionLabel.setText (description, juce::dontSendNotification);
-    view.actionButton.setButtonText (buttonText);
+    view.titleLabel.setText (screen.title, juce::dontSendNotification);
+    view.descriptionLabel.setText (screen.description, juce::dontSendNotification);
+    view.actionButton.setButtonText (screen.buttonText);
 
     // Nothing to update: let the amplifier leave update mode and run normally again.
     if (kind == ResultKind::UpToDate)
-    {
-        if (auto* device = qm::DeviceManager::getInstance().currentDevice())
-        {
-            bootloader::MessageBuffer sendBuffer {};
-            bootloader::setFwStatus (*device, 1, sendBuffer);
-        }
-    }
+        updatesteps::leaveUpdateMode();
 
     setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
     resized();
-    traceScreen ("Screen: " + title + " | " + description + " | " + buttonText);
+    traceScreen ("Screen: " + screen.title + " | " + screen.description + " | " + screen.buttonText);
 }
 
 void MainComponent::showTroubleshootingScreen()
@@ -314,8 +266,9 @@ void MainComponent::showTroubleshootingScreen()
 }
 
 void MainComponent::showConnectedScreen (const juce::String& serial, const juce::String& mcuText,
-                                         const juce::String& bluetoothText)
+                                         const juce::String& bluetoothText, const UpdatePlan& plan)
 {
+    offeredPlan = plan;
     setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
     connectedView->infoRows[ConnectedDeviceInfoView::serialNumberRow]->setValue (serial);
     connectedView->infoRows[ConnectedDeviceInfoView::mcuFirmwareRow]->setValue (mcuText);
@@ -419,13 +372,7 @@ void MainComponent::closeNow (bool sayGoodbye)
 
     // "SetFwStatus" 1: the amplifier leaves update mode and runs its firmware again.
     if (sayGoodbye)
-    {
-        if (const auto device = manager.currentDeviceShared())
-        {
-            bootloader::MessageBuffer sendBuffer {};
-            bootloader::setFwStatus (*device, 1, sendBuffer);
-        }
-    }
+        updatesteps::leaveUpdateMode();
 
     manager.stopMonitoring();
 
@@ -449,19 +396,15 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     if (button == &initialView->actionButton)
     {
-        // The action button's meaning follows the screen, so its text decides.
-        const auto text = button->getButtonText();
-
-        if (text == "Done")
-            quitApplication();
-        else if (text == "OK. Go Next")
-            requestState (std::make_unique<ConnectingAppState> (false));
-        else if (text == "Exit & Try Again")
-            quitApplication();
-        else if (text == " Download ")
-            openWebPage (ui::web::firmwareVideoTutorial);
-        else if (text == "Download")
-            openWebPage (ui::web::miniFirmwareArticle);
+        // The action button's meaning follows the screen that set its role.
+        switch (actionRole)
+        {
+            case ActionRole::connect: requestState (std::make_unique<ConnectingAppState> (false)); break;
+            case ActionRole::quit: quitApplication(); break;
+            case ActionRole::openVideoTutorial: openWebPage (ui::web::firmwareVideoTutorial); break;
+            case ActionRole::openMiniArticle: openWebPage (ui::web::miniFirmwareArticle); break;
+            case ActionRole::none: break;
+        }
     }
     else if (button == &initialView->productPageButton)
     {
@@ -477,16 +420,11 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &connectedView->updateButton)
     {
-        requestState (std::make_unique<OrvikMiniFwCheckingAppState>());
+        requestState (std::make_unique<FirmwareCheckingAppState> (offeredPlan));
     }
     else if (button == &connectedView->cancelButton)
     {
-        if (auto* device = qm::DeviceManager::getInstance().currentDevice())
-        {
-            bootloader::MessageBuffer sendBuffer {};
-            bootloader::setFwStatus (*device, 1, sendBuffer);
-        }
-
+        updatesteps::leaveUpdateMode();
         requestState (std::make_unique<InitialAppState>());
     }
     else if (button == &troubleshootingView->backButton)
@@ -504,7 +442,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &pythonView->cancelButton)
     {
-        requestState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, -10));
+        requestState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, qm::codeNumber (qm::ResultCode::pythonCancelled)));
     }
 }
 

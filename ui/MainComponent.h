@@ -9,6 +9,7 @@
 #include "ui/views/PythonInstallInfoView.h"
 #include "ui/views/TroubleshootingPageView.h"
 #include "ui/views/UpdateInProgressDialog.h"
+#include "update/UpdatePlan.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -96,8 +97,16 @@ public:
     void showTroubleshootingScreen();
 
     /** The connected screen: the serial number, MCU firmware and Bluetooth firmware texts in the
-        three rows (a text containing "->" marks a firmware that needs updating). */
-    void showConnectedScreen (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText);
+        three rows (the identification marks a firmware that needs updating with "->"). plan says
+        what is due; "Update Firmware" hands it to the update run. */
+    void showConnectedScreen (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText,
+                              const UpdatePlan& plan);
+
+    /** What the last connected screen offered to update. */
+    const UpdatePlan& getOfferedPlan() const { return offeredPlan; }
+
+    /** What the initial view's action button does on the screen shown now. */
+    ActionRole getActionRole() const { return actionRole; }
 
     /** The progress view for the Python installation, at 0 %. */
     void showPythonProgressScreen();
@@ -182,6 +191,8 @@ private:
     std::mutex pendingCallsMutex;
     bool troubleshootingMode = false;
     BadgeKind badgeKind = BadgeKind::None;
+    ActionRole actionRole = ActionRole::connect; // the view starts with "OK. Go Next"
+    UpdatePlan offeredPlan;
 
     std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept
     std::function<void (const juce::URL&)> urlLauncher;

@@ -2,6 +2,7 @@
 
 #include "device/DeviceManager.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
+#include "update/UpdateSteps.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -104,16 +105,7 @@ PythonInstallEnvironment::PythonInstallEnvironment()
                                  }),
       startMonitoring ([] { qm::DeviceManager::getInstance().startMonitoring(); }),
       stopMonitoring ([] { qm::DeviceManager::getInstance().stopMonitoring(); }),
-      scanAndConnect ([]
-                      {
-                          auto& manager = qm::DeviceManager::getInstance();
-
-                          if (manager.scan() <= 0)
-                              return false;
-
-                          const auto found = manager.getDevices();
-                          return ! found.empty() && manager.connect (found.front()) != nullptr;
-                      })
+      scanAndConnect ([] { return updatesteps::connectFirstAmplifier(); })
 {
 }
 
@@ -158,7 +150,7 @@ juce::String pythonInstallerScript (const juce::File& package)
 }
 
 //==============================================================================
-int installPython (PythonInstallEnvironment& environment)
+qm::ResultCode installPython (PythonInstallEnvironment& environment)
 {
     auto& env = environment;
 
@@ -243,7 +235,7 @@ int installPython (PythonInstallEnvironment& environment)
         }
     }
 
-    int result = pythonInstalledCode;
+    auto result = qm::ResultCode::ok;
 
     // Otherwise the bundled installer package, with administrator rights.
     if (! interpreterReady)
@@ -251,7 +243,7 @@ int installPython (PythonInstallEnvironment& environment)
         if (! startProcess (process, { "osascript", "-e", pythonInstallerScript (env.installerPackage) }))
         {
             env.writeLine ("Call installer script failed!");
-            result = pythonInstallerNotStartedCode;
+            result = qm::ResultCode::pythonInstallerNotStarted;
         }
         else
         {
@@ -266,21 +258,21 @@ int installPython (PythonInstallEnvironment& environment)
             if (process.isRunning())
             {
                 process.kill();
-                result = pythonInstallTimeoutCode;
+                result = qm::ResultCode::pythonInstallTimeout;
             }
 
             // The installer's own report decides, also for one that was still running at the bound.
             if (process.readAllProcessOutput().contains ("successful"))
             {
                 env.writeLine ("Install python successfully");
-                result = pythonInstalledCode;
+                result = qm::ResultCode::ok;
             }
             else
             {
                 env.writeLine ("Install python failed");
 
-                if (result == pythonInstalledCode)
-                    result = pythonInstallFailedCode;
+                if (result == qm::ResultCode::ok)
+                    result = qm::ResultCode::pythonInstallFailed;
             }
 
             collectExitStatus (process);
@@ -288,7 +280,7 @@ int installPython (PythonInstallEnvironment& environment)
     }
 
     // Wait for the amplifier until 65 s after the flow began; one step when that is already past.
-    if (result == pythonInstalledCode)
+    if (result == qm::ResultCode::ok)
     {
         const auto elapsed = env.millisecondCounter() - env.startTime; // unsigned: survives the counter wrapping
         const int budget = static_cast<int> (elapsed <= flowBudgetMs ? flowBudgetMs - elapsed : static_cast<juce::uint32> (waitPauseMs));
@@ -310,7 +302,7 @@ int installPython (PythonInstallEnvironment& environment)
             }
         }
 
-        result = deviceConnected->load() ? pythonInstalledCode : pythonNoAmplifierCode;
+        result = deviceConnected->load() ? qm::ResultCode::ok : qm::ResultCode::pythonNoAmplifier;
     }
 
     // Monitoring off; the caller shows the result.

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "session/OperationResult.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
 
 class FirmwareUpdateProgressView;
 
-/** Result codes of the Python installation, shown as "Error Code: N" when they are not 0. */
-constexpr int pythonInstalledCode = 0;          ///< interpreter linked or installed, amplifier present
-constexpr int pythonCancelledCode = -10;        ///< "Cancel" on the Python page (never produced here)
-constexpr int pythonInstallTimeoutCode = -11;   ///< installer still running at the bound, killed
-constexpr int pythonInstallerNotStartedCode = -13; ///< the installer script could not be started
-constexpr int pythonInstallFailedCode = -14;    ///< the installer ended without reporting success
-constexpr int pythonNoAmplifierCode = -15;      ///< no amplifier connected by the end of the wait
+/** The numbers of the Python installation's failures (qm::ResultCode), under the names its
+    tests use: the installer still running at the bound (killed); the installer script not
+    started; the installer ending without reporting success; no amplifier connected by the end
+    of the wait. */
+constexpr int pythonInstallTimeoutCode = qm::codeNumber (qm::ResultCode::pythonInstallTimeout);
+constexpr int pythonInstallerNotStartedCode = qm::codeNumber (qm::ResultCode::pythonInstallerNotStarted);
+constexpr int pythonInstallFailedCode = qm::codeNumber (qm::ResultCode::pythonInstallFailed);
+constexpr int pythonNoAmplifierCode = qm::codeNumber (qm::ResultCode::pythonNoAmplifier);
 
 /** Everything the Python installation touches outside itself.
 
@@ -73,10 +76,10 @@ struct PythonInstallEnvironment
     rights when that gives a 2.7 interpreter, else runs the bundled installer package (at most
     152 s, then it is killed); then waits until 65 s after startTime for an amplifier to be
     connected. Raises the progress to at most 0.99 on the way, stops monitoring at the end and
-    returns the result code (pythonInstalledCode or one of the failures above). Showing the
+    returns the result code (ok or one of the Python failures of qm::ResultCode). Showing the
     result (progress 1.0 and the next state) is left to the caller.
 */
-int installPython (PythonInstallEnvironment& environment);
+qm::ResultCode installPython (PythonInstallEnvironment& environment);
 
 /** text in single quotes for a POSIX shell, each ' written as '\'', so that no character in it
     can end the word or be interpreted. */

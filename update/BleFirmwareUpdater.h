@@ -1,91 +1,21 @@
 #pragma once
 
+#include "update/BleDownloadState.h"
 #include "update/vendor/CProduction.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-class MainComponent;
-
-/** Hears the course of a Bluetooth module download. Called on the vendor library's thread. */
-class QmBLEDeviceEventListener
-{
-public:
-    virtual ~QmBLEDeviceEventListener() = default;
-
-    /** The module reported percent (0 to 100) of the download done. */
-    virtual void onProgress (int32_t percent) = 0;
-
-    /** The download ended: 0 for success, anything else is a failure code. */
-    virtual void onResult (int32_t result) = 0;
-};
-
-/** The share of the progress bar a Bluetooth download fills: the percent itself, or, when an
-    MCU update follows in the same run (combinedUpdate), about its first 40 %. */
-int32_t mapBleProgress (int32_t percent, bool combinedUpdate);
-
-/** Shows the download's progress on the window's progress bar. */
-class AsnycBLEEventListener : public QmBLEDeviceEventListener
-{
-public:
-    explicit AsnycBLEEventListener (MainComponent* ownerComponent) : owner (ownerComponent) {}
-
-    /** Posts the mapped progress to the owner's progress view; never blocks. */
-    void onProgress (int32_t percent) override;
-    void onResult (int32_t value) override { result = value; }
-
-    MainComponent* owner;
-    bool combinedUpdate = false;       ///< an MCU update follows in the same run
-    std::atomic<int32_t> result { 0 }; ///< the last result reported
-};
-
-/** Prints the download's progress and result to standard output (console mode). */
-class AsnycBLEEventListenerLog : public QmBLEDeviceEventListener
-{
-public:
-    AsnycBLEEventListenerLog() = default;
-
-    /** Prints "BT update progress <v>". */
-    void onProgress (int32_t percent) override;
-
-    /** Keeps the result and prints "BT firmware updated with result <result>". */
-    void onResult (int32_t value) override;
-
-    MainComponent* owner = nullptr;    ///< always null: there is no window
-    bool combinedUpdate = false;
-    std::atomic<int32_t> result { 0 };
-};
-
-/** The process-wide state of the one Bluetooth download a process runs, shared between the
-    library's thread (onControllerEvent) and the thread waiting in BleFirmwareUpdater::download. */
-struct BleDownloadState
-{
-    std::atomic<QmBLEDeviceEventListener*> listener { nullptr }; ///< set by the caller beforehand
-    std::atomic<int32_t> busy { 0 };        ///< 1 while a download runs
-    std::atomic<int32_t> deviceState { 0 }; ///< value of the last module-state event (1 = ready)
-    std::atomic<int32_t> result { 0 };      ///< first non-zero end result; 0 = no failure reported
-
-    /** The result recorded for an error event (6): its text is printed, the download ends. */
-    static constexpr int32_t errorEventResult = -6;
-
-    /** Back to the start state. Only tests call this: a process runs one download. */
-    void reset();
-};
-
-/** The one download state of the process. */
-extern BleDownloadState bleDownloadState;
-
-/** The vendor library's event callback (see CProduction.h). Always returns 0. */
-int onControllerEvent (int event, unsigned long, unsigned int value, long fourth);
 
 /** "ble_firmware.fw" in the process's current working directory. */
 std::string bleFirmwarePath();
 
 /** The heap holder of the library object: either pointer may be null. */
 using CProductionHolder = std::unique_ptr<std::unique_ptr<CProduction>>;
+
+/** A holder with a new library object, for BleFirmwareUpdater to take over. */
+CProductionHolder newLibraryHolder();
 
 /** Drives one Bluetooth module download through the vendor library.
 

@@ -4,12 +4,16 @@
 // so the linker never takes the project's stand-in from its archive for this test binary.
 // Suites whose names end in "Slow" wait for real time-outs (about 33 s).
 
+#include "app/BluetoothProgressToConsole.h"
+#include "ui/BluetoothProgressToWindow.h"
 #include "update/BleFirmwareUpdater.h"
+#include "update/UpdateSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -438,8 +442,7 @@ TEST (BleProgressMapping, CombinedUpdateFillsTheFirstPartOfTheBar)
 
 TEST (BleProgressMapping, LogListenerPrintsTheMappedProgressAndTheResult)
 {
-    AsnycBLEEventListenerLog listener;
-    EXPECT_EQ (listener.owner, nullptr);
+    BluetoothProgressToConsole listener;
     EXPECT_FALSE (listener.combinedUpdate);
     EXPECT_EQ (listener.result, 0);
 
@@ -458,7 +461,7 @@ TEST (BleProgressMapping, LogListenerPrintsTheMappedProgressAndTheResult)
 
 TEST (BleProgressMapping, WindowListenerWithoutWindowOnlyKeepsTheResult)
 {
-    AsnycBLEEventListener listener (nullptr);
+    BluetoothProgressToWindow listener { StateCompletion() }; // bound to no window
     listener.combinedUpdate = true;
     listener.onProgress (50); // posted; with no window it must simply do nothing
     listener.onResult (-2);
@@ -511,6 +514,85 @@ TEST_F (BleFirmwareFileVersion, VersionTextIsReadAtOffset448AndNarrowed)
         BleFirmwareUpdater updater (holder, recordingSleep());
         EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), c.expected);
     }
+}
+
+//==============================================================================
+// The Bluetooth stage both the window's run and --bt use: an unusable firmware file ends the
+// window's stage with our codes before anything is downloaded, while the console still tries.
+namespace
+{
+void giveFileVersion (const std::u16string& text)
+{
+    fakelib::script.onSetFirmwareFile = [text] (DS_FIRMWARE_INFO* info)
+    {
+        auto* bytes = reinterpret_cast<unsigned char*> (info);
+
+        for (size_t i = 0; i < text.size(); ++i)
+            bytes[448 + 2 * i] = static_cast<unsigned char> (text[i] & 0xFF);
+
+        return 0;
+    };
+}
+
+bool downloadWasCalled()
+{
+    const auto& calls = fakelib::script.calls;
+    return std::find (calls.begin(), calls.end(), "Download") != calls.end();
+}
+} // namespace
+
+TEST_F (BleDownload, TheStageEndsOnAnUnusableFileWithOurCodeBeforeAnyDownloadWhenAskedTo)
+{
+    fakelib::script.onRefresh = reportModuleReady;
+    fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
+    fakelib::script.synchronous = true;
+
+    updatesteps::BluetoothDownloadOptions options;
+    options.sleep = recordingSleep();
+    std::vector<std::string> versionsHeard;
+    options.onFileRead = [&versionsHeard] (const std::string&, const std::string& version) { versionsHeard.push_back (version); };
+
+    // No version text: -3.
+    EXPECT_EQ (updatesteps::downloadBluetoothFirmware (listener, options).code(), -3);
+    EXPECT_FALSE (downloadWasCalled());
+
+    // A file the library refuses: -65535.
+    fakelib::script.onSetFirmwareFile = [] (DS_FIRMWARE_INFO*) { return -1; };
+    EXPECT_EQ (updatesteps::downloadBluetoothFirmware (listener, options).code(), -65535);
+    EXPECT_FALSE (downloadWasCalled());
+    EXPECT_EQ (versionsHeard, (std::vector<std::string> { "", "-65535" }));
+
+    // The console's way: the refused file is handed to the download all the same.
+    options.endOnUnusableFile = false;
+    const auto outcome = updatesteps::downloadBluetoothFirmware (listener, options);
+    EXPECT_TRUE (downloadWasCalled());
+    EXPECT_EQ (outcome.downloaded, 0);
+    EXPECT_EQ (outcome.code(), 0);
+}
+
+TEST_F (BleDownload, TheStagePassesTheModulesReportsOnAndLetsGoOfTheListenerAfterwards)
+{
+    giveFileVersion (u"1.07");
+    fakelib::script.onRefresh = reportModuleReady;
+    fakelib::script.onDownload = [] (ControllerEventCallback callback)
+    {
+        callback (7, 0, 50, 0);
+        callback (9, 0, 0, 0);
+    };
+    fakelib::script.synchronous = true;
+
+    updatesteps::BluetoothDownloadOptions options;
+    options.sleep = recordingSleep();
+    std::string heard;
+    options.onFileRead = [&heard] (const std::string& path, const std::string& version) { heard = path + " " + version; };
+
+    const auto outcome = updatesteps::downloadBluetoothFirmware (listener, options);
+
+    EXPECT_EQ (heard, bleFirmwarePath() + " 1.07");
+    EXPECT_EQ (outcome.code(), 0);
+    EXPECT_EQ (listener.progress, std::vector<int32_t> { 50 });
+    EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
+    EXPECT_EQ (bleDownloadState.listener.load(), nullptr); // no late event reaches the caller's listener
 }
 
 TEST (BleFirmwarePath, IsTheFileInTheWorkingDirectory)

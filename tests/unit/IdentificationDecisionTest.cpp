@@ -1,4 +1,4 @@
-#include "ui/DeviceIdentification.h"
+#include "update/DeviceIdentification.h"
 
 #include <gtest/gtest.h>
 
@@ -110,16 +110,30 @@ TEST (TargetBluetoothVersion, IsTheFilesVersionCutToFourCharactersOrEmpty)
 TEST (CompareFirmware, VersionsThatCannotBeComparedGiveOurCodeAndALineSayingWhich)
 {
     VersionRows rows;
-    std::string failure;
 
     // No usable "ble_firmware.fw": the target is empty while the amplifier reports a version.
-    EXPECT_EQ (compareFirmware ("1.12.0.0", "1.06", embedded, "", true, rows, failure), versionsNotComparableCode);
+    auto compared = compareFirmware ("1.12.0.0", "1.06", embedded, "", true, rows);
+    const auto& failure = compared.context;
+    EXPECT_EQ (compared.number(), -21);
     EXPECT_EQ (failure.rfind ("Identification failed: cannot compare the firmware versions", 0), 0u) << failure;
     EXPECT_NE (failure.find ("Bluetooth \"1.06\""), std::string::npos) << failure;
     EXPECT_NE (failure.find ("ble_firmware.fw"), std::string::npos) << failure;
 
-    failure.clear();
-    EXPECT_EQ (compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, rows, failure), 0);
+    compared = compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, rows);
+    EXPECT_EQ (compared.number(), 0);
     EXPECT_TRUE (failure.empty());
     EXPECT_EQ (rows.bluetoothText, "1.06 -> 1.07");
+}
+
+TEST (VersionRows, ThePlanIsDueExactlyWhereARowCarriesAnArrow)
+{
+    for (const auto& each : rowsCases)
+    {
+        SCOPED_TRACE (each.description);
+        const auto rows = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised);
+
+        EXPECT_EQ (rows.plan.mcuDue, std::string (each.mcuText).find (" -> ") != std::string::npos);
+        EXPECT_EQ (rows.plan.bluetoothDue, std::string (each.bluetoothText).find (" -> ") != std::string::npos);
+        EXPECT_EQ (rows.plan.nothingDue(), each.upToDate);
+    }
 }

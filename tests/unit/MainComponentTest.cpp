@@ -183,31 +183,33 @@ TEST_F (MainComponentTest, TheToastNeverLeavesFragmentsOfTheLinksAroundIt)
     }
 }
 
-TEST_F (MainComponentTest, TheActionButtonActsOnItsExactText)
+TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
 {
     struct ClickCase
     {
+        ResultKind kind;
+        int code;
         const char* text;
         const char* openedPage; // null: none
         int quits;
     };
 
     const ClickCase cases[] = {
-        { "Done", nullptr, 1 },
-        { "Exit & Try Again", nullptr, 1 },
-        { " Download ", ui::web::firmwareVideoTutorial, 0 },
-        { "Download", ui::web::miniFirmwareArticle, 0 },
-        { "Download ", nullptr, 0 },
-        { "done", nullptr, 0 },
+        { ResultKind::Updated, 0, "Done", nullptr, 1 },
+        { ResultKind::UpToDate, 0, "Done", nullptr, 1 },
+        { ResultKind::Failed, 16, "Exit & Try Again", nullptr, 1 },
+        { ResultKind::WrongDevice, 1, " Download ", ui::web::firmwareVideoTutorial, 0 },
+        { ResultKind::WrongDevice, 2, "Download", ui::web::miniFirmwareArticle, 0 },
     };
 
     for (const auto& expected : cases)
     {
         SCOPED_TRACE (juce::String ("\"") + expected.text + "\"");
+        showResult (expected.kind, expected.code);
         openedPages.clear();
         quitRequests = 0;
 
-        initialView().actionButton.setButtonText (expected.text);
+        EXPECT_EQ (initialView().actionButton.getButtonText(), expected.text);
         click (initialView().actionButton);
 
         EXPECT_EQ (quitRequests, expected.quits);
@@ -220,6 +222,24 @@ TEST_F (MainComponentTest, TheActionButtonActsOnItsExactText)
         // None of these leaves the screen.
         EXPECT_EQ (initialView().actionButton.getButtonText(), expected.text);
     }
+}
+
+TEST_F (MainComponentTest, TheActionButtonsTextDoesNotDecideWhatAClickDoes)
+{
+    // A screen that opens a page keeps doing so whatever its button reads.
+    showResult (ResultKind::WrongDevice, 2);
+    initialView().actionButton.setButtonText ("Done");
+    click (initialView().actionButton);
+    EXPECT_EQ (openedPages, std::vector<juce::String> { ui::web::miniFirmwareArticle });
+    EXPECT_EQ (quitRequests, 0);
+
+    // And a quitting screen does not open pages because of a text that looks like a link.
+    openedPages.clear();
+    showResult (ResultKind::Failed, 16);
+    initialView().actionButton.setButtonText (" Download ");
+    click (initialView().actionButton);
+    EXPECT_TRUE (openedPages.empty());
+    EXPECT_EQ (quitRequests, 1);
 }
 
 TEST_F (MainComponentTest, LinkButtonsOpenTheirPages)
@@ -306,7 +326,7 @@ TEST_F (MainComponentTest, AResizedWindowKeepsPictureMarginsAndTheToastPosition)
 TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessionsCodeWithTheFailureToast)
 {
     // The MCU row is due; no amplifier is connected, so the MCU session fails with code 8.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07");
+    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", UpdatePlan { true, false });
 
     // Where the window tests click "Update Firmware".
     auto& updateButton = component->getConnectedView().updateButton;
@@ -331,6 +351,24 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
     EXPECT_TRUE (component->getToast().isVisible());
     EXPECT_EQ (component->getToast().label.getText(), "Firmware updating failed!");
     EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
+}
+
+TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTheRowTexts)
+{
+    // Rows without any arrow, but a plan with the MCU due: the run still starts the MCU stage,
+    // which fails with code 8 as no amplifier is connected.
+    component->showConnectedScreen ("OG26A0000001", "1.12.0.0", "1.07", UpdatePlan { true, false });
+    EXPECT_TRUE (component->getOfferedPlan().mcuDue);
+
+    component->buttonClicked (&component->getConnectedView().updateButton);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000));
+    EXPECT_EQ (initialView().titleLabel.getText(), "Error Code: 8");
+
+    // Rows with arrows, but nothing due in the plan: the run touches nothing and ends updated.
+    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", UpdatePlan {});
+    component->buttonClicked (&component->getConnectedView().updateButton);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000));
+    EXPECT_EQ (initialView().titleLabel.getText(), "Firmware Updated");
 }
 
 TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelledCode)

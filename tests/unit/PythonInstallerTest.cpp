@@ -162,7 +162,7 @@ public:
 
     void removeScriptRunner() { bin.getChildFile ("osascript").deleteFile(); }
 
-    int run() { return installPython (env); }
+    int run() { return qm::codeNumber (installPython (env)); }
 
     bool installerRan() const { return testsupport::pathExists (folder / "installer-ran"); }
     std::vector<std::string> sudoCalls() const { return readLines (folder / "sudo.log"); }

@@ -1,6 +1,6 @@
 #include "ui/states/ConnectedAppState.h"
 
-#include "ui/DeviceIdentification.h"
+#include "ui/IdentificationToScreen.h"
 #include "ui/MainComponent.h"
 #include "ui/states/StateCompletion.h"
 
@@ -12,5 +12,5 @@ void ConnectedAppState::enter (MainComponent& owner)
     // to this state, so a click that left it first ("Go Back & Retry" on the troubleshooting
     // page, which stays shown while connecting from it) is not followed by a late identification
     // of a device that has been let go.
-    StateCompletion (owner).post ([] (MainComponent& component) { identifyDevice (component); });
+    StateCompletion (owner).post ([] (MainComponent& component) { showIdentification (component); });
 }

@@ -1,7 +1,7 @@
 #include "ui/states/PythonInstallingAppState.h"
 
 #include "ui/MainComponent.h"
-#include "ui/states/OrvikMiniFwUpdatingAppState.h"
+#include "ui/states/FirmwareUpdatingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
 
 void PythonInstallingAppState::enter (MainComponent& owner)
@@ -16,19 +16,19 @@ void PythonInstallingAppState::enter (MainComponent& owner)
 
     task.start ([this]
                 {
-                    const int result = installPython (environment);
+                    const auto result = installPython (environment);
 
                     // The last action of the task.
                     completion.post ([result] (MainComponent& component) { finish (component, result); });
                 });
 }
 
-void PythonInstallingAppState::finish (MainComponent& owner, int result)
+void PythonInstallingAppState::finish (MainComponent& owner, qm::ResultCode result)
 {
     owner.getProgressView().setProgress (1.0);
 
-    if (result == pythonInstalledCode)
-        owner.setState (std::make_unique<OrvikMiniFwUpdatingAppState>());
+    if (result == qm::ResultCode::ok)
+        owner.setState (std::make_unique<FirmwareUpdatingAppState> (owner.getOfferedPlan()));
     else
-        owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, result));
+        owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, qm::codeNumber (result)));
 }

@@ -15,8 +15,8 @@ public:
     bool isBusy() const override { return task.isRunning(); }
 
     /** The end of the installation, on the message thread: progress 1.0, then the update run
-        for pythonInstalledCode or the Failed screen with result. */
-    static void finish (MainComponent& owner, int result);
+        with the plan the connected screen offered for ok, or the Failed screen with result. */
+    static void finish (MainComponent& owner, qm::ResultCode result);
 
 private:
     PythonInstallEnvironment environment;

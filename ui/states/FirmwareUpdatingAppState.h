@@ -1,43 +1,49 @@
 #pragma once
 
-#include "ui/UpdateRun.h"
+#include "session/OperationResult.h"
+#include "ui/BluetoothProgressToWindow.h"
 #include "ui/states/AppState.h"
 #include "ui/states/BackgroundTask.h"
 #include "ui/states/StateCompletion.h"
-#include "update/BleFirmwareUpdater.h"
+#include "update/UpdateOrchestrator.h"
+#include "update/UpdatePlan.h"
 
 #include <atomic>
 #include <memory>
 
-/** The firmware update run: shows the progress screen and runs runUpdate in a task with the
-    connected screen's rows (an arrow marks a firmware that is due). The task's posted result
-    replaces this state with the result screen and shows the toast.
+/** The firmware update run: shows the progress screen and runs runUpdate in a task with the plan
+    of what is due, as the identification decided it. The task's posted result replaces this
+    state with the result screen and shows the toast.
 
     Threading: no button leads out of the progress screen and monitoring is off, so nothing but
     the task's own final call replaces this state (clicks go through requestState, which ignores
-    them while the task runs). The rows are read here, on the message thread, and handed to the
-    task as values.
+    them while the task runs).
 
     Closing the window while the task runs asks first (asksBeforeClosing); closing anyway sets
     the stop flag, and the task ends at its next safe point: between two WriteFlash chunks (no
     final status write, so a partly written amplifier stays in update mode), when the Bluetooth
     download returns or at its next 500 ms check, or when one of its waits is cut short. */
-class OrvikMiniFwUpdatingAppState : public AppState
+class FirmwareUpdatingAppState : public AppState
 {
 public:
+    explicit FirmwareUpdatingAppState (const UpdatePlan& updatePlan) : plan (updatePlan) {}
+
     void enter (MainComponent& owner) override;
     bool isBusy() const override { return task.isRunning(); }
     bool asksBeforeClosing() const override { return task.isRunning(); }
     void requestStop() override { stopFlag = true; }
     bool sendsFarewellOnClose() const override { return false; }
 
-    /** The end of a run, on the message thread: the result screen for result (0 = updated) and
+    /** The end of a run, on the message thread: the result screen for result (ok = updated) and
         the toast for 4 s. */
-    static void finish (MainComponent& owner, int result);
+    static void finish (MainComponent& owner, const qm::OperationResult& result);
+
+    /** What the run rewrites. */
+    const UpdatePlan plan;
 
     /** Hears the Bluetooth module's progress; declared before the task so that it outlives the
         task and with it the Bluetooth updater that reports to it. */
-    std::unique_ptr<AsnycBLEEventListener> bleListener;
+    std::unique_ptr<BluetoothProgressToWindow> bluetoothListener;
 
 private:
     std::atomic<bool> stopFlag { false };

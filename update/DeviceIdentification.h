@@ -1,17 +1,10 @@
 #pragma once
 
+#include "session/OperationResult.h"
+#include "update/UpdatePlan.h"
+
+#include <functional>
 #include <string>
-
-class MainComponent;
-
-/** Our own result code for an amplifier that stopped answering (or could not be reached) while
-    it was being identified; shown as "Error Code: -20" with the generic advice. */
-constexpr int identificationFailedCode = -20;
-
-/** Our own result code for firmware versions that cannot be compared (a part without digits or
-    beyond the int range, or no usable Bluetooth firmware file to compare with); shown as
-    "Error Code: -21" with the generic advice. */
-constexpr int versionsNotComparableCode = -21;
 
 /** Model codes; 1 and 2 are also the code of the "Wrong Device" screen. */
 constexpr int modelOrvikGo = 0;
@@ -34,12 +27,13 @@ ModelDecision decideModel (const std::string& name, const std::string& serial);
     empty for an empty text or "-65535" (no usable file), else its first 4 characters. */
 std::string targetBluetoothVersion (const std::string& fileVersionText);
 
-/** The texts of the connected screen's firmware rows, and whether anything is due. */
+/** The texts of the connected screen's firmware rows, and what is due. */
 struct VersionRows
 {
     std::string mcuText;        ///< the amplifier's MCU version, with " -> target" when due
     std::string bluetoothText;  ///< the Bluetooth version or "N/A", with " -> target" when due
     bool upToDate = false;      ///< nothing to update: the "You're Up-to-Date" screen follows
+    UpdatePlan plan;            ///< the rows that carry an arrow, as data for the update run
 };
 
 /** Compares the amplifier's versions with the targets and marks each row that needs updating
@@ -51,19 +45,36 @@ struct VersionRows
 VersionRows decideVersionRows (const std::string& mcuVersion, const std::string& bluetoothVersion,
                                const std::string& targetMcu, const std::string& targetBluetooth, bool nameRecognised);
 
-/** decideVersionRows for identifyDevice: returns 0 and fills rows, or, for versions that cannot be
-    compared, returns versionsNotComparableCode and fills failure with a line that says which. */
-int compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
-                     const std::string& targetBluetooth, bool nameRecognised, VersionRows& rows, std::string& failure);
+/** decideVersionRows for identifyAmplifier: returns ok and fills rows, or, for versions that
+    cannot be compared, versionsNotComparable with a line that says which as its context. */
+qm::OperationResult compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
+                                     const std::string& targetBluetooth, bool nameRecognised, VersionRows& rows);
 
-/** Finds out which amplifier is connected and shows what comes next, on the message thread.
+/** What identifying the connected amplifier found. */
+struct Identification
+{
+    enum class Outcome
+    {
+        failed,       ///< failure holds the code and the line saying what failed
+        wrongDevice,  ///< model is the family's other model (modelOrvik40 or modelOrvikMini)
+        upToDate,     ///< nothing to update
+        updateDue     ///< serial and rows for the connected screen; rows.plan says what is due
+    };
 
-    Reads the device name and serial number and prints them; the family's other models end on the
-    "Wrong Device" screen. For an Orvik GO it reads the firmware versions and compares them with
-    the embedded MCU image and "ble_firmware.fw" in the working directory: both current ends on
-    "You're Up-to-Date", otherwise the connected screen shows the rows (with arrows where due) and
-    monitoring starts again. An amplifier that does not answer ends on the Failed screen with
-    identificationFailedCode, versions that cannot be compared with versionsNotComparableCode;
-    either way a line on standard output says what failed.
+    Outcome outcome = Outcome::failed;
+    qm::OperationResult failure;
+    int model = modelOrvikGo;
+    std::string serial;
+    VersionRows rows;
+};
+
+/** Finds out which amplifier is connected, on the calling thread.
+
+    Reads the device name and serial number and reports them ("Connected device name:...",
+    "Connected device sn:..." to qm::reportLine); the family's other models end there. For an
+    Orvik GO it reads the firmware versions and compares them with the embedded MCU image and
+    "ble_firmware.fw" in the working directory. An amplifier that does not answer fails with
+    identificationFailed ("Identification failed: <why>"), versions that cannot be compared with
+    versionsNotComparable; the failure's context is the line to show for it.
 */
-void identifyDevice (MainComponent& owner);
+Identification identifyAmplifier();

@@ -1,16 +1,15 @@
-#include "ui/DeviceIdentification.h"
+#include "update/DeviceIdentification.h"
 
 #include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
-#include "session/GenericDeviceSession.h"
-#include "ui/MainComponent.h"
-#include "ui/states/UpdateResultAppState.h"
-#include "update/BleFirmwareUpdater.h"
+#include "protocol/ReportLines.h"
 #include "session/DeviceInfoSessions.h"
+#include "session/GenericDeviceSession.h"
+#include "update/BleFirmwareUpdater.h"
 #include "update/FirmwareImage.h"
+#include "update/UpdateSteps.h"
 #include "update/VersionComparison.h"
 
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,14 +46,6 @@ std::string embeddedMcuVersion()
 {
     return qm::FirmwareImage::readVersion (reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin),
                                            static_cast<size_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize));
-}
-
-// The version of "ble_firmware.fw" in the working directory, as the vendor library reads it.
-std::string bluetoothFileVersion()
-{
-    CProductionHolder holder = std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
-    BleFirmwareUpdater updater (holder);
-    return updater.setFirmwareFile (bleFirmwarePath());
 }
 } // namespace
 
@@ -105,39 +96,43 @@ VersionRows decideVersionRows (const std::string& mcuVersion, const std::string&
     }
 
     // An unrecognised name is offered the MCU update even when the versions are equal.
-    if (! nameRecognised || mcuOrder < 0)
+    rows.plan.mcuDue = ! nameRecognised || mcuOrder < 0;
+    rows.plan.bluetoothDue = bluetoothOrder < 0;
+
+    if (rows.plan.mcuDue)
         rows.mcuText += arrow + targetMcu;
 
-    if (bluetoothOrder < 0)
+    if (rows.plan.bluetoothDue)
         rows.bluetoothText += arrow + targetBluetooth;
 
     return rows;
 }
 
-int compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
-                     const std::string& targetBluetooth, bool nameRecognised, VersionRows& rows, std::string& failure)
+qm::OperationResult compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
+                                     const std::string& targetBluetooth, bool nameRecognised, VersionRows& rows)
 {
     try
     {
         rows = decideVersionRows (mcuVersion, bluetoothVersion, targetMcu, targetBluetooth, nameRecognised);
-        return 0;
+        return qm::OperationResult::success();
     }
     catch (const std::logic_error& error) // invalid_argument and out_of_range
     {
-        failure = "Identification failed: cannot compare the firmware versions: amplifier MCU \"" + mcuVersion + "\", Bluetooth \""
-                  + bluetoothVersion + "\"; updater MCU \"" + targetMcu + "\", Bluetooth \"" + targetBluetooth + "\" (from "
-                  + bleFirmwarePath() + "): " + error.what();
-        return versionsNotComparableCode;
+        return qm::OperationResult::failure (
+            qm::ResultCode::versionsNotComparable,
+            "Identification failed: cannot compare the firmware versions: amplifier MCU \"" + mcuVersion + "\", Bluetooth \""
+                + bluetoothVersion + "\"; updater MCU \"" + targetMcu + "\", Bluetooth \"" + targetBluetooth + "\" (from "
+                + bleFirmwarePath() + "): " + error.what());
     }
 }
 
-void identifyDevice (MainComponent& owner)
+Identification identifyAmplifier()
 {
+    Identification found;
+
     // Held for the whole identification, whatever happens to the manager's reference meanwhile.
     const auto currentDevice = qm::DeviceManager::getInstance().currentDeviceShared();
     auto* device = currentDevice.get();
-    VersionRows rows;
-    std::string serial;
 
     try
     {
@@ -145,16 +140,17 @@ void identifyDevice (MainComponent& owner)
             throw std::runtime_error ("no device");
 
         const auto name = readText<qm::DeviceNameSession> (device);
-        serial = readText<qm::SerialNumberSession> (device);
-        const auto decision = decideModel (name, serial);
+        found.serial = readText<qm::SerialNumberSession> (device);
+        const auto decision = decideModel (name, found.serial);
 
-        std::cout << "Connected device name:" << name << std::endl;
-        std::cout << "Connected device sn:" << serial << std::endl;
+        qm::reportLine ("Connected device name:" + name);
+        qm::reportLine ("Connected device sn:" + found.serial);
 
         if (decision.model != modelOrvikGo)
         {
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::WrongDevice, decision.model));
-            return;
+            found.outcome = Identification::Outcome::wrongDevice;
+            found.model = decision.model;
+            return found;
         }
 
         bootloader::DownloadFirmwareVersionSession versions;
@@ -165,35 +161,25 @@ void identifyDevice (MainComponent& owner)
 
         const auto mcuText = bootloader::versionText (versions.info.fwVersion);
         const auto bluetoothText = bootloader::shortText (versions.info.btVersion);
-        const auto targetBluetooth = targetBluetoothVersion (bluetoothFileVersion());
+        const auto targetBluetooth = targetBluetoothVersion (updatesteps::readBluetoothFileVersion());
 
-        std::string failure;
+        found.failure = compareFirmware (mcuText, bluetoothText, embeddedMcuVersion(), targetBluetooth, decision.nameRecognised, found.rows);
 
-        if (const int code = compareFirmware (mcuText, bluetoothText, embeddedMcuVersion(), targetBluetooth, decision.nameRecognised, rows, failure);
-            code != 0)
+        if (! found.failure.succeeded())
         {
-            std::cout << failure << std::endl;
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, code));
-            return;
+            found.outcome = Identification::Outcome::failed;
+            return found;
         }
     }
     catch (const std::exception& error)
     {
         // The amplifier stopped answering (or was never reachable): say so instead of showing
         // half-read information.
-        std::cout << "Identification failed: " << error.what() << std::endl;
-        owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, identificationFailedCode));
-        return;
+        found.outcome = Identification::Outcome::failed;
+        found.failure = qm::OperationResult::failure (qm::ResultCode::identificationFailed, std::string ("Identification failed: ") + error.what());
+        return found;
     }
 
-    if (rows.upToDate)
-    {
-        owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::UpToDate, 0));
-        return;
-    }
-
-    owner.post ([&owner, serialText = juce::String (serial), mcu = juce::String (rows.mcuText), bluetooth = juce::String (rows.bluetoothText)]
-                { owner.showConnectedScreen (serialText, mcu, bluetooth); });
-
-    qm::DeviceManager::getInstance().startMonitoring();
+    found.outcome = found.rows.upToDate ? Identification::Outcome::upToDate : Identification::Outcome::updateDue;
+    return found;
 }

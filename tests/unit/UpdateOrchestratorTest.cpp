@@ -1,5 +1,5 @@
-#include "ui/UpdateRun.h"
-#include "update/BleFirmwareUpdater.h"
+#include "update/QmBLEDeviceEventListener.h"
+#include "update/UpdateOrchestrator.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ struct FakeRun
                 progressHistory.push_back (progress);
             }
 
-            return bluetoothResult;
+            return qm::OperationResult::fromNumber (bluetoothResult);
         };
         env.runMcuStage = [this] (const std::function<void (int)>& report)
         {
@@ -72,7 +72,7 @@ struct FakeRun
             for (int percent : mcuPercents)
                 report (percent);
 
-            return mcuResult;
+            return qm::OperationResult::fromNumber (mcuResult);
         };
         return env;
     }
@@ -80,7 +80,7 @@ struct FakeRun
     int run (bool mcuDue, bool bluetoothDue)
     {
         auto env = environment();
-        return runUpdate (env, mcuDue, bluetoothDue);
+        return runUpdate (env, UpdatePlan { mcuDue, bluetoothDue }).number();
     }
 
     /** The progress values from the first one equal to from up to (not including) the MCU stage's. */
@@ -247,7 +247,7 @@ TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
         env.stopRequested = [&fake, &each]
         { return std::find (fake.events.begin(), fake.events.end(), each.stopAfter) != fake.events.end(); };
 
-        EXPECT_EQ (runUpdate (env, true, true), updateRunStoppedCode);
+        EXPECT_EQ (runUpdate (env, UpdatePlan { true, true }).code, qm::ResultCode::stoppedOnRequest);
         EXPECT_EQ (fake.events, each.events);
     }
 }
@@ -255,6 +255,6 @@ TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
 TEST (UpdateRunStop, TheMcuStagesOwnStopCodeIsTheRunsResult)
 {
     FakeRun fake;
-    fake.mcuResult = updateRunStoppedCode;
-    EXPECT_EQ (fake.run (true, false), updateRunStoppedCode);
+    fake.mcuResult = qm::codeNumber (qm::ResultCode::stoppedOnRequest);
+    EXPECT_EQ (fake.run (true, false), 17);
 }

@@ -1,0 +1,14 @@
+#include "app/BluetoothProgressToConsole.h"
+
+#include <iostream>
+
+void BluetoothProgressToConsole::onProgress (int32_t percent)
+{
+    std::cout << "BT update progress " << mapBleProgress (percent, combinedUpdate) << std::endl;
+}
+
+void BluetoothProgressToConsole::onResult (int32_t value)
+{
+    result = value;
+    std::cout << "BT firmware updated with result " << value << std::endl;
+}

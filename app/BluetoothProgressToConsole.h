@@ -1,0 +1,20 @@
+#pragma once
+
+#include "update/QmBLEDeviceEventListener.h"
+
+#include <atomic>
+#include <cstdint>
+
+/** Prints a Bluetooth module download's progress and result to standard output, for --bt. */
+class BluetoothProgressToConsole : public QmBLEDeviceEventListener
+{
+public:
+    /** Prints "BT update progress <v>" (v mapped with combinedUpdate). */
+    void onProgress (int32_t percent) override;
+
+    /** Keeps the result and prints "BT firmware updated with result <result>". */
+    void onResult (int32_t value) override;
+
+    bool combinedUpdate = false;       ///< an MCU update follows (never on the console)
+    std::atomic<int32_t> result { 0 }; ///< the last result reported
+};

@@ -1,0 +1,39 @@
+#include "ui/IdentificationToScreen.h"
+
+#include "device/DeviceManager.h"
+#include "ui/MainComponent.h"
+#include "ui/states/UpdateResultAppState.h"
+#include "update/DeviceIdentification.h"
+
+#include <iostream>
+#include <memory>
+
+void showIdentification (MainComponent& owner)
+{
+    const auto found = identifyAmplifier();
+
+    switch (found.outcome)
+    {
+        case Identification::Outcome::failed:
+            std::cout << found.failure.context << std::endl;
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, found.failure.number()));
+            return;
+
+        case Identification::Outcome::wrongDevice:
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::WrongDevice, found.model));
+            return;
+
+        case Identification::Outcome::upToDate:
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::UpToDate, 0));
+            return;
+
+        case Identification::Outcome::updateDue:
+            break;
+    }
+
+    owner.post ([&owner, serial = juce::String (found.serial), mcu = juce::String (found.rows.mcuText),
+                 bluetooth = juce::String (found.rows.bluetoothText), plan = found.rows.plan]
+                { owner.showConnectedScreen (serial, mcu, bluetooth, plan); });
+
+    qm::DeviceManager::getInstance().startMonitoring();
+}

@@ -1,0 +1,77 @@
+#include "ui/ResultScreens.h"
+
+#include "session/OperationResult.h"
+
+namespace
+{
+const char* const descriptionAfterUpdate = "Orvik GO turns off automatically when\n everything is done.";
+const char* const exitAndTryAgain = "Exit & Try Again";
+
+const char* const genericAdvice = "Something went wrong during the update process, please disconnect the USB cable, then long press the power "
+                                  "button for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.";
+const char* const pythonNotCompleted =
+    "Python installation can not be completed, please try again.\n The installation of Orvik Firmware will be aborted.";
+
+/** A failure with texts of its own; a null title reads "Error Code: N". */
+struct FailureTexts
+{
+    qm::ResultCode code;
+    const char* title;
+    const char* description;
+};
+
+const FailureTexts failureTable[] = {
+    { qm::ResultCode::pythonNoAmplifier, nullptr, "Orvik Firmware installation timeout, please try again.\n" },
+    { qm::ResultCode::pythonInstallFailed, nullptr, pythonNotCompleted },
+    { qm::ResultCode::pythonInstallerNotStarted, nullptr, pythonNotCompleted },
+    { qm::ResultCode::pythonInstallTimeout, nullptr,
+      "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted." },
+    { qm::ResultCode::pythonCancelled, nullptr, "The installation was cancelled by user.\n" },
+    { qm::ResultCode::bluetoothIncomplete, "Bluetooth Firmware\nUpdate Incomplete",
+      "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\n"
+      "If you still see this message, please visit our help center and\n contact our support team for detailed instructions." },
+};
+
+ResultScreen failureScreen (int code)
+{
+    ResultScreen screen { "Error Code: " + juce::String (code), genericAdvice, exitAndTryAgain, BadgeKind::Error, ActionRole::quit };
+
+    for (const auto& each : failureTable)
+    {
+        if (qm::codeNumber (each.code) == code)
+        {
+            if (each.title != nullptr)
+                screen.title = each.title;
+
+            screen.description = each.description;
+        }
+    }
+
+    return screen;
+}
+} // namespace
+
+ResultScreen resultScreenFor (ResultKind kind, int code)
+{
+    switch (kind)
+    {
+        case ResultKind::Updated:
+            return { "Firmware Updated", descriptionAfterUpdate, "Done", BadgeKind::Ok, ActionRole::quit };
+
+        case ResultKind::UpToDate:
+            return { "You're Up-to-Date", descriptionAfterUpdate, "Done", BadgeKind::Ok, ActionRole::quit };
+
+        case ResultKind::Failed:
+            return failureScreen (code);
+
+        case ResultKind::WrongDevice:
+            if (code == 1)
+                return { "Wrong Device", "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", " Download ",
+                         BadgeKind::Error, ActionRole::openVideoTutorial };
+
+            return { "Wrong Device", "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.", "Download",
+                     BadgeKind::Error, ActionRole::openMiniArticle };
+    }
+
+    return failureScreen (code);
+}

@@ -1,0 +1,88 @@
+#include "ui/states/FirmwareUpdatingAppState.h"
+
+#include "device/DeviceManager.h"
+#include "ui/MainComponent.h"
+#include "ui/states/UpdateResultAppState.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+namespace
+{
+/** The run's environment on the amplifier, with the window's progress bar (adjustments are
+    dropped once the state that completion is bound to has gone) and the stop flag, which cuts
+    the run's sleeps short and stops it at its next safe point. Made on the message thread; the
+    listener and the flag must outlive the run. */
+UpdateRunEnvironment environmentForWindow (const StateCompletion& completion, BluetoothProgressToWindow& listener,
+                                           const std::atomic<bool>& stopFlag)
+{
+    // Slept in short steps so that a stop request is heard within a tenth of a second.
+    auto sleep = [flag = &stopFlag] (int milliseconds)
+    {
+        constexpr int stepMs = 100;
+
+        for (int slept = 0; slept < milliseconds && ! flag->load(); slept += stepMs)
+            juce::Thread::sleep (std::min (stepMs, milliseconds - slept));
+    };
+
+    auto environment = UpdateRunEnvironment::forAmplifier (listener, sleep, [flag = &stopFlag] { return flag->load(); });
+
+    environment.adjustProgress = [completion] (std::function<double (double)> change)
+    {
+        completion.post ([change = std::move (change)] (MainComponent& component)
+                         {
+                             auto& view = component.getProgressView();
+                             view.setProgress (change (view.progress));
+                         });
+    };
+
+    // The bar's share of a Bluetooth download depends on whether the MCU stage follows.
+    environment.runBluetoothStage = [listener = &listener, download = environment.runBluetoothStage] (bool combinedUpdate)
+    {
+        listener->combinedUpdate = combinedUpdate;
+        return download (combinedUpdate);
+    };
+
+    return environment;
+}
+} // namespace
+
+void FirmwareUpdatingAppState::enter (MainComponent& owner)
+{
+    completion = StateCompletion (owner);
+    bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion);
+    qm::DeviceManager::getInstance().stopMonitoring();
+    owner.post ([&owner] { owner.showUpdateProgressScreen(); });
+
+    environment = environmentForWindow (completion, *bluetoothListener, stopFlag);
+
+    task.start ([this]
+                {
+                    auto result = qm::OperationResult::failure (qm::ResultCode::updateRunFailed);
+
+                    try
+                    {
+                        result = runUpdate (environment, plan);
+                    }
+                    catch (const std::exception& error)
+                    {
+                        // The window must not stay on the progress screen: report it as a failure.
+                        std::cout << "Update failed: " << error.what() << std::endl;
+                    }
+
+                    // The last action of the task.
+                    completion.post ([result] (MainComponent& component) { finish (component, result); });
+                });
+}
+
+void FirmwareUpdatingAppState::finish (MainComponent& owner, const qm::OperationResult& result)
+{
+    // A write that stopped midway leaves an image the amplifier must not be told to run.
+    if (result.code == qm::ResultCode::flashWriteFailed || result.code == qm::ResultCode::stoppedOnRequest)
+        owner.setAmplifierImageIncomplete (true);
+
+    const bool updated = result.succeeded();
+    owner.setState (std::make_unique<UpdateResultAppState> (updated ? ResultKind::Updated : ResultKind::Failed, result.number()));
+    owner.showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);
+}

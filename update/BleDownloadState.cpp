@@ -1,0 +1,100 @@
+#include "update/BleDownloadState.h"
+
+#include "protocol/ReportLines.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+BleDownloadState bleDownloadState;
+
+namespace
+{
+/** Longest error text printed, in characters. */
+constexpr size_t maxErrorTextLength = 255;
+
+void endDownload (int32_t value)
+{
+    // Only the first failure counts; a later end event changes nothing.
+    int32_t expected = 0;
+
+    if (! bleDownloadState.result.compare_exchange_strong (expected, value))
+        return;
+
+    if (auto* listener = bleDownloadState.listener.load())
+        listener->onResult (value);
+
+    // result is written before busy is cleared, so a waiter seeing 0 sees the final result.
+    bleDownloadState.busy = 0;
+}
+
+/** The address of an error event's text. The library passes it in the value; where pointers
+    are wider than the value (64-bit builds) only the fourth argument can hold it. */
+const unsigned short* errorText (unsigned int value, long fourth)
+{
+    if constexpr (sizeof (void*) <= sizeof (unsigned int))
+    {
+        (void) fourth;
+        return reinterpret_cast<const unsigned short*> (static_cast<uintptr_t> (value));
+    }
+    else if constexpr (sizeof (void*) <= sizeof (long))
+    {
+        (void) value;
+        return reinterpret_cast<const unsigned short*> (static_cast<uintptr_t> (fourth));
+    }
+    else
+    {
+        (void) value;
+        (void) fourth;
+        return nullptr;
+    }
+}
+} // namespace
+
+void BleDownloadState::reset()
+{
+    listener = nullptr;
+    busy = 0;
+    deviceState = 0;
+    result = 0;
+}
+
+int onControllerEvent (int event, unsigned long, unsigned int value, long fourth)
+{
+    switch (event)
+    {
+        case 1:
+            bleDownloadState.deviceState = static_cast<int32_t> (value);
+            break;
+
+        case 6:
+        {
+            // Narrowed to single bytes and cut to 255 characters.
+            char text[maxErrorTextLength + 1] {};
+
+            if (const auto* units = errorText (value, fourth))
+                for (size_t i = 0; i < maxErrorTextLength && units[i] != 0; ++i)
+                    text[i] = static_cast<char> (units[i] & 0xFF);
+
+            qm::reportLine (std::string ("ERROR: ") + text);
+
+            // The text's address says nothing; a fixed code of our own marks the failure.
+            endDownload (BleDownloadState::errorEventResult);
+            break;
+        }
+
+        case 7:
+            if (auto* listener = bleDownloadState.listener.load())
+                listener->onProgress (static_cast<int32_t> (value));
+            break;
+
+        case 9:
+            endDownload (static_cast<int32_t> (value));
+            break;
+
+        default:
+            break;
+    }
+
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "update/QmBLEDeviceEventListener.h"
+
+#include <atomic>
+#include <cstdint>
+
+/** The process-wide state of the one Bluetooth download a process runs, shared between the
+    library's thread (onControllerEvent) and the thread waiting in BleFirmwareUpdater::download. */
+struct BleDownloadState
+{
+    std::atomic<QmBLEDeviceEventListener*> listener { nullptr }; ///< set by the caller beforehand
+    std::atomic<int32_t> busy { 0 };        ///< 1 while a download runs
+    std::atomic<int32_t> deviceState { 0 }; ///< value of the last module-state event (1 = ready)
+    std::atomic<int32_t> result { 0 };      ///< first non-zero end result; 0 = no failure reported
+
+    /** The result recorded for an error event (6): its text is reported, the download ends. */
+    static constexpr int32_t errorEventResult = -6;
+
+    /** Back to the start state. Only tests call this: a process runs one download. */
+    void reset();
+};
+
+/** The one download state of the process. */
+extern BleDownloadState bleDownloadState;
+
+/** The vendor library's event callback (see CProduction.h). An error event's text goes to
+    qm::reportLine as "ERROR: <text>". Always returns 0. */
+int onControllerEvent (int event, unsigned long, unsigned int value, long fourth);

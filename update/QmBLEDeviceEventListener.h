@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+/** Hears the course of a Bluetooth module download. Called on the vendor library's thread.
+    The console prints what it hears, the window moves its progress bar. */
+class QmBLEDeviceEventListener
+{
+public:
+    virtual ~QmBLEDeviceEventListener() = default;
+
+    /** The module reported percent (0 to 100) of the download done. */
+    virtual void onProgress (int32_t percent) = 0;
+
+    /** The download ended: 0 for success, anything else is a failure code. */
+    virtual void onResult (int32_t result) = 0;
+};
+
+/** The share of the progress bar a Bluetooth download fills: the percent itself, or, when an
+    MCU update follows in the same run (combinedUpdate), about its first 40 %. */
+constexpr int32_t mapBleProgress (int32_t percent, bool combinedUpdate) noexcept
+{
+    if (! combinedUpdate)
+        return percent;
+
+    return percent >= 80 ? (percent - 20) / 2 : percent / 2;
+}

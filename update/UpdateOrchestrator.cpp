@@ -1,0 +1,145 @@
+#include "update/UpdateOrchestrator.h"
+
+#include "FirmwareBinaryData.h"
+#include "device/DeviceManager.h"
+#include "protocol/ReportLines.h"
+#include "update/FirmwareUpdateSession.h"
+#include "update/UpdateSteps.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+const char* const foundAgainLine = "Found device and connected!";
+
+bool isIncompleteBluetooth (const qm::OperationResult& result)
+{
+    return result.code == qm::ResultCode::bluetoothIncomplete;
+}
+} // namespace
+
+int mcuProgressShown (int percent, bool bluetoothUpdated)
+{
+    return bluetoothUpdated ? percent / 2 + 50 : percent;
+}
+
+double progressAfterWaitStep (double progress)
+{
+    return progress < 0.5 ? std::min (progress + 0.01, 0.5) : progress;
+}
+
+UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (QmBLEDeviceEventListener& bluetoothListener,
+                                                         std::function<void (int milliseconds)> sleep,
+                                                         std::function<bool()> stopRequested)
+{
+    if (! sleep)
+        sleep = [] (int milliseconds) { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); };
+
+    UpdateRunEnvironment environment;
+    environment.sleep = sleep;
+    environment.stopRequested = stopRequested;
+    environment.writeLine = [] (const std::string& line) { qm::reportLine (line); };
+    environment.adjustProgress = [] (std::function<double (double)>) {};
+    environment.enterBluetoothUpdateMode = [] { updatesteps::enterBluetoothUpdateMode(); };
+    environment.disconnect = updatesteps::letGoOfAmplifier;
+    environment.stopMonitoring = [] { qm::DeviceManager::getInstance().stopMonitoring(); };
+    environment.scanAndConnect = [] { return updatesteps::connectFirstAmplifier(); };
+    environment.hasCurrentDevice = [] { return qm::DeviceManager::getInstance().currentDevice() != nullptr; };
+
+    environment.runBluetoothStage = [listener = &bluetoothListener, sleep, stopRequested] (bool)
+    {
+        updatesteps::BluetoothDownloadOptions options;
+        options.sleep = sleep;
+        options.stopRequested = stopRequested;
+        return qm::OperationResult::fromNumber (updatesteps::downloadBluetoothFirmware (*listener, options).code());
+    };
+
+    environment.runMcuStage = [sleep, stopRequested] (const std::function<void (int)>& progress)
+    {
+        qm::FirmwareUpdateSession session (reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin),
+                                           static_cast<int32_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize));
+        session.stepDelayMs = 0;
+        session.chunkDelayMs = 0;
+
+        if (updatesteps::runMcuStage (session, progress, stopRequested, sleep))
+            return qm::OperationResult::success();
+
+        return qm::OperationResult::fromNumber (session.errorCode);
+    };
+
+    return environment;
+}
+
+qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan)
+{
+    const auto stopRequested = [&environment] { return environment.stopRequested && environment.stopRequested(); };
+    const auto stopped = qm::OperationResult::failure (qm::ResultCode::stoppedOnRequest);
+    auto result = qm::OperationResult::success();
+
+    if (plan.bluetoothDue)
+    {
+        environment.enterBluetoothUpdateMode();
+        environment.sleep (bluetoothModeSwitchMs);
+        environment.disconnect();
+
+        if (stopRequested())
+            return stopped;
+
+        environment.adjustProgress ([] (double) { return 0.02; });
+
+        result = environment.runBluetoothStage (plan.mcuDue);
+
+        if (stopRequested())
+            return stopped;
+
+        // An incomplete Bluetooth update still lets the MCU be updated; any other failure ends here.
+        if (! result.succeeded() && ! isIncompleteBluetooth (result))
+            return result;
+    }
+
+    if (plan.mcuDue)
+    {
+        if (plan.bluetoothDue)
+        {
+            // The module restarts after its download; look for the amplifier until it is back.
+            if (environment.scanAndConnect())
+                environment.writeLine (foundAgainLine);
+
+            for (int waited = 0; ! environment.hasCurrentDevice() && waited < amplifierWaitMs; waited += amplifierWaitStepMs)
+            {
+                environment.sleep (amplifierWaitStepMs);
+
+                if (stopRequested())
+                    return stopped;
+
+                environment.adjustProgress (progressAfterWaitStep);
+
+                if (environment.scanAndConnect())
+                    environment.writeLine (foundAgainLine);
+            }
+
+            environment.stopMonitoring();
+
+            if (stopRequested())
+                return stopped;
+        }
+
+        const std::function<void (int)> progress = [&environment, bluetoothUpdated = plan.bluetoothDue] (int percent)
+        {
+            environment.writeLine ("Updating: " + std::to_string (percent) + "%");
+            const int shown = mcuProgressShown (percent, bluetoothUpdated);
+            environment.adjustProgress ([shown] (double) { return shown / 100.0; });
+        };
+
+        const auto mcuResult = environment.runMcuStage (progress);
+
+        if (! mcuResult.succeeded())
+            result = mcuResult;
+        else if (! isIncompleteBluetooth (result))
+            result = qm::OperationResult::success();
+    }
+
+    return result;
+}

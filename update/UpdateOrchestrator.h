@@ -1,0 +1,69 @@
+#pragma once
+
+#include "session/OperationResult.h"
+#include "update/QmBLEDeviceEventListener.h"
+#include "update/UpdatePlan.h"
+
+#include <functional>
+#include <string>
+
+/** The bar position (in percent) for an MCU update percentage: the percentage itself, or, when
+    the Bluetooth module was updated first in the same run, 50 plus half of it. */
+int mcuProgressShown (int percent, bool bluetoothUpdated);
+
+/** One step of the wait for the amplifier after the Bluetooth stage: 1 % more, but never past
+    50 %, which is where the MCU stage starts. */
+double progressAfterWaitStep (double progress);
+
+/** Everything the update run touches outside itself, so that tests can run it without an
+    amplifier or a window. forAmplifier() gives the real one; the window adds its progress bar,
+    the console its report lines. Called on the run's worker thread. */
+struct UpdateRunEnvironment
+{
+    /** Sleeps; the window's ends early once stopRequested answers true. */
+    std::function<void (int milliseconds)> sleep;
+
+    /** True once the run is to stop at its next safe point; empty: never. */
+    std::function<bool()> stopRequested;
+    std::function<void (const std::string&)> writeLine;     ///< one report line
+
+    /** Replaces the bar's progress (0.0 to 1.0) with the function's result for the current one. */
+    std::function<void (std::function<double (double)>)> adjustProgress;
+
+    std::function<void()> enterBluetoothUpdateMode;          ///< "SetFwStatus" 2 on the current device
+    std::function<void()> disconnect;
+    std::function<void()> stopMonitoring;
+    std::function<bool()> scanAndConnect;                    ///< true when it connected to the first amplifier found
+    std::function<bool()> hasCurrentDevice;
+
+    /** Runs the Bluetooth module download (combinedUpdate: an MCU update follows) and returns
+        its result: ok, the module's code, or one of bluetoothNoVersion, bluetoothFileRefused,
+        bluetoothStillBusy. A stop request ends the wait for the module at its next 500 ms check. */
+    std::function<qm::OperationResult (bool combinedUpdate)> runBluetoothStage;
+
+    /** Runs the MCU update with the embedded image, calling the function with each percentage;
+        returns ok or the session's error code (stoppedOnRequest when a stop request ended it
+        between two chunks, without the final status write). */
+    std::function<qm::OperationResult (const std::function<void (int percent)>&)> runMcuStage;
+
+    /** The real environment: the device manager, the embedded MCU image, "ble_firmware.fw" in the
+        working directory with bluetoothListener hearing the module, report lines to
+        qm::reportLine and no progress bar. sleep (empty: the real sleep) serves every wait,
+        stopRequested (empty: never) every stop point. The listener must outlive the run. */
+    static UpdateRunEnvironment forAmplifier (QmBLEDeviceEventListener& bluetoothListener,
+                                              std::function<void (int milliseconds)> sleep = {},
+                                              std::function<bool()> stopRequested = {});
+};
+
+/** The milliseconds waited after "SetFwStatus" 2 before letting go of the amplifier, between two
+    looks for the amplifier after the Bluetooth stage, and at most in all for it. */
+constexpr int bluetoothModeSwitchMs = 3000;
+constexpr int amplifierWaitStepMs = 4000;
+constexpr int amplifierWaitMs = 65000;
+
+/** The firmware update run, on a worker thread: the Bluetooth stage when plan.bluetoothDue (the
+    amplifier is switched to Bluetooth update mode and let go), then, when plan.mcuDue, the wait
+    for the amplifier to come back and the MCU stage. Moves the progress bar on the way and
+    returns the run's result: ok when everything asked for was updated, else the failure code.
+    A stop request ends the run at the next step boundary with stoppedOnRequest. */
+qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan);

@@ -1,0 +1,144 @@
+#include "update/UpdateSteps.h"
+
+#include "device/DeviceManager.h"
+#include "session/BootloaderCommands.h"
+#include "update/BleFirmwareUpdater.h"
+#include "update/FirmwareUpdateSession.h"
+
+#include <atomic>
+#include <memory>
+
+namespace updatesteps
+{
+namespace
+{
+/** Passes the module's reports on to the caller's listener and keeps the last result. */
+class RecordingListener : public QmBLEDeviceEventListener
+{
+public:
+    explicit RecordingListener (QmBLEDeviceEventListener& callersListener) : target (callersListener) {}
+
+    void onProgress (int32_t percent) override { target.onProgress (percent); }
+
+    void onResult (int32_t value) override
+    {
+        result = value;
+        target.onResult (value);
+    }
+
+    std::atomic<int32_t> result { 0 };
+
+private:
+    QmBLEDeviceEventListener& target;
+};
+
+/** "SetFwStatus" with status to the current amplifier; false without one. */
+bool setStatusOfCurrentAmplifier (uint8_t status)
+{
+    // Our own reference: a disconnect elsewhere cannot free the device while the command is sent.
+    if (const auto device = qm::DeviceManager::getInstance().currentDeviceShared())
+    {
+        bootloader::MessageBuffer sendBuffer {};
+        return bootloader::setFwStatus (*device, status, sendBuffer);
+    }
+
+    return false;
+}
+
+// The MCU session reports progress through a plain function pointer; its user value is the
+// caller's progress function.
+void forwardMcuProgress (qmhw::QmDevice*, qm::FirmwareUpdateSession*, int32_t percent, void* userData)
+{
+    if (const auto& progress = *static_cast<const std::function<void (int)>*> (userData))
+        progress (static_cast<int> (percent));
+}
+} // namespace
+
+bool connectFirstAmplifier (const std::function<void (int found)>& onScanned)
+{
+    auto& manager = qm::DeviceManager::getInstance();
+    const int found = manager.scan();
+
+    if (onScanned)
+        onScanned (found);
+
+    if (found <= 0)
+        return false;
+
+    const auto devices = manager.getDevices();
+    return ! devices.empty() && manager.connect (devices.front()) != nullptr;
+}
+
+bool enterBluetoothUpdateMode()
+{
+    return setStatusOfCurrentAmplifier (2);
+}
+
+void leaveUpdateMode()
+{
+    setStatusOfCurrentAmplifier (1);
+}
+
+void letGoOfAmplifier()
+{
+    qm::DeviceManager::getInstance().disconnect();
+}
+
+std::string readBluetoothFileVersion()
+{
+    auto holder = newLibraryHolder();
+    BleFirmwareUpdater updater (holder);
+    return updater.setFirmwareFile (bleFirmwarePath());
+}
+
+BluetoothDownloadOutcome downloadBluetoothFirmware (QmBLEDeviceEventListener& listener, const BluetoothDownloadOptions& options)
+{
+    // Declared before the updater: the library, which calls it, goes first.
+    RecordingListener recording (listener);
+    bleDownloadState.listener = &recording;
+
+    BluetoothDownloadOutcome outcome;
+
+    {
+        auto holder = newLibraryHolder();
+        BleFirmwareUpdater updater (holder, options.sleep);
+        updater.setStopCheck (options.stopRequested);
+
+        const auto path = bleFirmwarePath();
+        const auto version = updater.setFirmwareFile (path);
+
+        if (options.onFileRead)
+            options.onFileRead (path, version);
+
+        if (options.endOnUnusableFile && version.empty())
+            outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothNoVersion);
+        else if (options.endOnUnusableFile && version == "-65535")
+            outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothFileRefused);
+        else
+            outcome.downloaded = updater.download();
+    } // the updater and its library go before the listener, so no event reaches a dead listener
+
+    bleDownloadState.listener = nullptr;
+    outcome.reported = recording.result;
+    return outcome;
+}
+
+bool runMcuStage (qm::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
+                  const StopCheck& stopRequested, const SleepFunction& sleep)
+{
+    // The run's own reference: a disconnect elsewhere cannot free the device mid-run.
+    const auto device = qm::DeviceManager::getInstance().currentDeviceShared();
+
+    session.setModeSwitchedCallback (qm::reopenDevice);
+    session.setDoneCallback (qm::reopenDevice);
+    session.setProgressCallback (forwardMcuProgress, const_cast<std::function<void (int)>*> (&progress));
+
+    if (stopRequested)
+        session.setStopCheck (stopRequested);
+
+    if (sleep)
+        session.setSleepFunction ([sleep] (int32_t milliseconds) { sleep (static_cast<int> (milliseconds)); });
+
+    return session.run (device.get());
+}
+} // namespace updatesteps

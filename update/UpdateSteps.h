@@ -1,0 +1,87 @@
+#pragma once
+
+#include "session/OperationResult.h"
+#include "update/QmBLEDeviceEventListener.h"
+
+#include <functional>
+#include <string>
+
+namespace qmhw
+{
+class QmDevice;
+}
+
+namespace qm
+{
+class FirmwareUpdateSession;
+}
+
+/** The steps on the amplifier that the console operations and the window's update run share.
+    None of them prints: what a caller shows it learns from the results and callbacks. */
+namespace updatesteps
+{
+/** Sleeps the calling thread for the given milliseconds. */
+using SleepFunction = std::function<void (int milliseconds)>;
+
+/** True once the caller wants the work to stop at its next safe point. */
+using StopCheck = std::function<bool()>;
+
+/** Scans the MIDI ports and connects to the first amplifier found. onScanned (may be empty)
+    hears how many were found before the connection is made. Returns true when that gave a
+    current amplifier. */
+bool connectFirstAmplifier (const std::function<void (int found)>& onScanned = {});
+
+/** "SetFwStatus" 2 to the current amplifier: it hands its USB link over to the Bluetooth
+    module's updater. False when there is no current amplifier or the command was not sent. */
+bool enterBluetoothUpdateMode();
+
+/** "SetFwStatus" 1 to the current amplifier, if there is one: it leaves update mode and runs
+    its firmware again. Never after a partly written MCU image. */
+void leaveUpdateMode();
+
+/** Lets go of the current amplifier (closes its ports). */
+void letGoOfAmplifier();
+
+/** The version text of "ble_firmware.fw" in the working directory as the vendor library reads
+    it: empty without a library object, "-65535" when the library refused the file. */
+std::string readBluetoothFileVersion();
+
+/** How the Bluetooth download went: the library's own result and the last result the module
+    reported to the listener. */
+struct BluetoothDownloadOutcome
+{
+    int32_t downloaded = 0;  ///< BleFirmwareUpdater::download, or ours for an unusable file
+    int32_t reported = 0;    ///< the last onResult value (0 when none came)
+
+    /** The one code of the stage: the download's failure, else what the module reported. */
+    int32_t code() const noexcept { return downloaded == 0 ? reported : downloaded; }
+};
+
+/** Options of downloadBluetoothFirmware. */
+struct BluetoothDownloadOptions
+{
+    SleepFunction sleep;    ///< empty: the real sleep
+    StopCheck stopRequested; ///< empty: never
+
+    /** Hears the file's path and the version text the library read from it, before the download. */
+    std::function<void (const std::string& path, const std::string& version)> onFileRead;
+
+    /** When set, a file without version text ends the stage with bluetoothNoVersion (-3) and one
+        the library refused with bluetoothFileRefused (-65535), before any download. The console
+        tries the download all the same. */
+    bool endOnUnusableFile = true;
+};
+
+/** The Bluetooth module download with "ble_firmware.fw" from the working directory, after the
+    amplifier was switched to Bluetooth update mode and let go. listener hears the module's
+    progress and result; it must outlive the call. */
+BluetoothDownloadOutcome downloadBluetoothFirmware (QmBLEDeviceEventListener& listener, const BluetoothDownloadOptions& options);
+
+/** Runs the MCU update session on the current amplifier with the reopen callbacks (the
+    amplifier restarts into its bootloader and after the write), calling progress with each
+    percentage. stopRequested and sleep may be empty. Returns true when the amplifier has its
+    new firmware; otherwise session.errorCode says why (stoppedOnRequest when a stop ended it
+    between two chunks). */
+bool runMcuStage (qm::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
+                  const StopCheck& stopRequested = {}, const SleepFunction& sleep = {});
+} // namespace updatesteps
