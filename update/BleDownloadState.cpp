@@ -1,5 +1,6 @@
 #include "update/BleDownloadState.h"
 
+#include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 
 #include <cstddef>
@@ -61,13 +62,13 @@ void BleDownloadState::reset()
 
 int onControllerEvent (int event, unsigned long, unsigned int value, long fourth)
 {
-    switch (event)
+    switch (static_cast<wire::ControllerEvent> (event))
     {
-        case 1:
+        case wire::ControllerEvent::moduleState:
             bleDownloadState.deviceState = static_cast<int32_t> (value);
             break;
 
-        case 6:
+        case wire::ControllerEvent::error:
         {
             // Narrowed to single bytes and cut to 255 characters.
             char text[maxErrorTextLength + 1] {};
@@ -83,12 +84,12 @@ int onControllerEvent (int event, unsigned long, unsigned int value, long fourth
             break;
         }
 
-        case 7:
+        case wire::ControllerEvent::progress:
             if (auto* listener = bleDownloadState.listener.load())
                 listener->onProgress (static_cast<int32_t> (value));
             break;
 
-        case 9:
+        case wire::ControllerEvent::end:
             endDownload (static_cast<int32_t> (value));
             break;
 

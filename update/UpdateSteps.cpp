@@ -1,6 +1,7 @@
 #include "update/UpdateSteps.h"
 
 #include "device/DeviceManager.h"
+#include "protocol/Definitions.h"
 #include "session/BootloaderCommands.h"
 #include "update/BleFirmwareUpdater.h"
 #include "update/FirmwareUpdateSession.h"
@@ -33,13 +34,13 @@ private:
 };
 
 /** "SetFwStatus" with status to the current amplifier; false without one. */
-bool setStatusOfCurrentAmplifier (uint8_t status)
+bool setStatusOfCurrentAmplifier (wire::FwStatus status)
 {
     // Our own reference: a disconnect elsewhere cannot free the device while the command is sent.
     if (const auto device = qm::DeviceManager::getInstance().currentDeviceShared())
     {
         bootloader::MessageBuffer sendBuffer {};
-        return bootloader::setFwStatus (*device, status, sendBuffer);
+        return bootloader::setFwStatus (*device, wire::byteOf (status), sendBuffer);
     }
 
     return false;
@@ -71,12 +72,12 @@ bool connectFirstAmplifier (const std::function<void (int found)>& onScanned)
 
 bool enterBluetoothUpdateMode()
 {
-    return setStatusOfCurrentAmplifier (2);
+    return setStatusOfCurrentAmplifier (wire::FwStatus::bluetoothUpdateMode);
 }
 
 void leaveUpdateMode()
 {
-    setStatusOfCurrentAmplifier (1);
+    setStatusOfCurrentAmplifier (wire::FwStatus::runFirmware);
 }
 
 void letGoOfAmplifier()
