@@ -63,7 +63,7 @@ std::string BleFirmwareUpdater::setFirmwareFile (const std::string& path)
     DS_FIRMWARE_INFO info {};
 
     if ((*holder)->SetFirmwareFile (units.data(), &info) < 0)
-        return "-65535";
+        return refusedFileVersion;
 
     std::string version;
 

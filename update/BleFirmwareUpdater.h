@@ -39,8 +39,12 @@ public:
     BleFirmwareUpdater (const BleFirmwareUpdater&) = delete;
     BleFirmwareUpdater& operator= (const BleFirmwareUpdater&) = delete;
 
-    /** Hands the file (UTF-8 path) to the library. Returns its version text, "-65535" when the
-        library refused the file, or an empty text when there is no library object. */
+    /** What setFirmwareFile returns for a file the library refused. The console prints it as
+        the file's version, as support staff know it. */
+    static constexpr const char* refusedFileVersion = "-65535";
+
+    /** Hands the file (UTF-8 path) to the library. Returns its version text, refusedFileVersion
+        when the library refused the file, or an empty text when there is no library object. */
     std::string setFirmwareFile (const std::string& path);
 
     /** Runs the download: 0 when it ended without failure, -1 without library object, -2 when

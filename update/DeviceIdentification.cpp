@@ -69,7 +69,7 @@ ModelDecision decideModel (const std::string& name, const std::string& serial)
 
 std::string targetBluetoothVersion (const std::string& fileVersionText)
 {
-    if (fileVersionText.empty() || fileVersionText == "-65535")
+    if (fileVersionText.empty() || fileVersionText == BleFirmwareUpdater::refusedFileVersion)
         return {};
 
     return fileVersionText.substr (0, 4);

@@ -113,7 +113,7 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (QmBLEDeviceEventListener& li
 
         if (options.endOnUnusableFile && version.empty())
             outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothNoVersion);
-        else if (options.endOnUnusableFile && version == "-65535")
+        else if (options.endOnUnusableFile && version == BleFirmwareUpdater::refusedFileVersion)
             outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothFileRefused);
         else
             outcome.downloaded = updater.download();
