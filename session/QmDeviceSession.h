@@ -21,24 +21,6 @@ namespace qm
 class QmDeviceSession
 {
 public:
-    /** The codes a failed run leaves in errorCode: the session entries of ResultCode, for
-        readers that compare errorCode with a name. */
-    enum ErrorCode : int32_t
-    {
-        noError = codeNumber (ResultCode::ok),
-        resetNoAnswer = codeNumber (ResultCode::resetNoAnswer),
-        resetWrongAnswer = codeNumber (ResultCode::resetWrongAnswer),
-        noDevice = codeNumber (ResultCode::noDevice),
-        noSlot = codeNumber (ResultCode::noSlot),
-        statusNotRead = codeNumber (ResultCode::statusNotRead),
-        statusNotWritten = codeNumber (ResultCode::statusNotWritten),
-        deviceNotBack = codeNumber (ResultCode::deviceNotBack),
-        infoNotRead = codeNumber (ResultCode::infoNotRead),
-        imageUnusable = codeNumber (ResultCode::imageUnusable),
-        flashWriteFailed = codeNumber (ResultCode::flashWriteFailed),
-        stoppedOnRequest = codeNumber (ResultCode::stoppedOnRequest)
-    };
-
     virtual ~QmDeviceSession() = default;
 
     /** Reserves a slot, runs execute on it and releases it again, also when execute throws.
@@ -50,7 +32,7 @@ public:
     virtual bool execute (qmhw::QmDevice* device, int slot);
 
     int32_t timeoutMs = 3000;   ///< milliseconds allowed for an answer
-    int32_t errorCode = noError;
+    int32_t errorCode = codeNumber (ResultCode::ok);   ///< a ResultCode number; 0 until a run fails
 
     /** errorCode as a result, with failureContext. */
     OperationResult result() const { return OperationResult::fromNumber (errorCode, failureContext); }

@@ -8,15 +8,6 @@
 
 class FirmwareUpdateProgressView;
 
-/** The numbers of the Python installation's failures (qm::ResultCode), under the names its
-    tests use: the installer still running at the bound (killed); the installer script not
-    started; the installer ending without reporting success; no amplifier connected by the end
-    of the wait. */
-constexpr int pythonInstallTimeoutCode = qm::codeNumber (qm::ResultCode::pythonInstallTimeout);
-constexpr int pythonInstallerNotStartedCode = qm::codeNumber (qm::ResultCode::pythonInstallerNotStarted);
-constexpr int pythonInstallFailedCode = qm::codeNumber (qm::ResultCode::pythonInstallFailed);
-constexpr int pythonNoAmplifierCode = qm::codeNumber (qm::ResultCode::pythonNoAmplifier);
-
 /** Everything the Python installation touches outside itself.
 
     A default-constructed environment is the real one: the system clock and sleep, the system's

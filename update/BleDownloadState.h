@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/OperationResult.h"
 #include "update/QmBLEDeviceEventListener.h"
 
 #include <atomic>
@@ -15,7 +16,7 @@ struct BleDownloadState
     std::atomic<int32_t> result { 0 };      ///< first non-zero end result; 0 = no failure reported
 
     /** The result recorded for an error event (6): its text is reported, the download ends. */
-    static constexpr int32_t errorEventResult = -6;
+    static constexpr int32_t errorEventResult = qm::codeNumber (qm::ResultCode::bluetoothErrorEvent);
 
     /** Back to the start state. Only tests call this: a process runs one download. */
     void reset();

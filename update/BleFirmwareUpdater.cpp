@@ -76,7 +76,7 @@ std::string BleFirmwareUpdater::setFirmwareFile (const std::string& path)
 int32_t BleFirmwareUpdater::download()
 {
     if (holder == nullptr || *holder == nullptr)
-        return -1;
+        return qm::codeNumber (qm::ResultCode::bluetoothNoLibrary);
 
     auto& library = **holder;
     auto text = [] (const char16_t* value)
@@ -99,7 +99,7 @@ int32_t BleFirmwareUpdater::download()
     sleep (moduleWaitMs);
 
     if (bleDownloadState.deviceState != 1)
-        return -2;
+        return qm::codeNumber (qm::ResultCode::bluetoothModuleSilent);
 
     const auto stopRequested = [this] { return stopCheck && stopCheck(); };
 

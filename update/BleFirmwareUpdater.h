@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/OperationResult.h"
 #include "update/BleDownloadState.h"
 #include "update/vendor/CProduction.h"
 
@@ -53,7 +54,7 @@ public:
     int32_t download();
 
     /** The result of a download that had not ended when the 30-second wait ran out. */
-    static constexpr int32_t stillBusyResult = -7;
+    static constexpr int32_t stillBusyResult = qm::codeNumber (qm::ResultCode::bluetoothStillBusy);
 
     /** Asked at each 500 ms check of the wait for the end event (and when the module wait is
         over) whether to stop waiting; download then returns what was reported so far. */

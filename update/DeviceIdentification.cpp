@@ -81,7 +81,7 @@ VersionRows decideVersionRows (const std::string& mcuVersion, const std::string&
     const int mcuOrder = compareVersions (mcuVersion, targetMcu);
     int bluetoothOrder = 0;
 
-    VersionRows rows { mcuVersion, bluetoothVersion, false };
+    VersionRows rows { mcuVersion, bluetoothVersion, {} };
 
     // A module that reports no version is left alone.
     if (bluetoothVersion.empty())
@@ -90,10 +90,7 @@ VersionRows decideVersionRows (const std::string& mcuVersion, const std::string&
         bluetoothOrder = compareVersions (bluetoothVersion, targetBluetooth);
 
     if (nameRecognised && mcuOrder >= 0 && bluetoothOrder >= 0)
-    {
-        rows.upToDate = true;
-        return rows;
-    }
+        return rows; // nothing due: up to date
 
     // An unrecognised name is offered the MCU update even when the versions are equal.
     rows.plan.mcuDue = ! nameRecognised || mcuOrder < 0;
@@ -180,6 +177,6 @@ Identification identifyAmplifier()
         return found;
     }
 
-    found.outcome = found.rows.upToDate ? Identification::Outcome::upToDate : Identification::Outcome::updateDue;
+    found.outcome = found.rows.upToDate() ? Identification::Outcome::upToDate : Identification::Outcome::updateDue;
     return found;
 }

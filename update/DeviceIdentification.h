@@ -32,8 +32,10 @@ struct VersionRows
 {
     std::string mcuText;        ///< the amplifier's MCU version, with " -> target" when due
     std::string bluetoothText;  ///< the Bluetooth version or "N/A", with " -> target" when due
-    bool upToDate = false;      ///< nothing to update: the "You're Up-to-Date" screen follows
     UpdatePlan plan;            ///< the rows that carry an arrow, as data for the update run
+
+    /** Nothing to update: the "You're Up-to-Date" screen follows. */
+    bool upToDate() const noexcept { return plan.nothingDue(); }
 };
 
 /** Compares the amplifier's versions with the targets and marks each row that needs updating

@@ -66,7 +66,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (QmBLEDeviceEventListene
         if (updatesteps::runMcuStage (session, progress, stopRequested, sleep))
             return qm::OperationResult::success();
 
-        return qm::OperationResult::fromNumber (session.errorCode);
+        return session.result();
     };
 
     return environment;

@@ -78,7 +78,7 @@ TEST (VersionRows, AnArrowToTheTargetMarksEachRowThatIsDue)
     {
         SCOPED_TRACE (each.description);
         const auto rows = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised);
-        EXPECT_EQ (rows.upToDate, each.upToDate);
+        EXPECT_EQ (rows.upToDate(), each.upToDate);
 
         // An up-to-date amplifier never shows the connected screen; its texts stay unmarked.
         EXPECT_EQ (rows.mcuText, each.mcuText);

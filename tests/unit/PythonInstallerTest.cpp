@@ -23,6 +23,12 @@
 
 namespace
 {
+// The Python step's failure numbers, as the result screen shows them.
+constexpr int pythonInstallTimeoutCode = qm::codeNumber (qm::ResultCode::pythonInstallTimeout);
+constexpr int pythonInstallerNotStartedCode = qm::codeNumber (qm::ResultCode::pythonInstallerNotStarted);
+constexpr int pythonInstallFailedCode = qm::codeNumber (qm::ResultCode::pythonInstallFailed);
+constexpr int pythonNoAmplifierCode = qm::codeNumber (qm::ResultCode::pythonNoAmplifier);
+
 /** Stand-in for the script runner: records its arguments, then runs the command inside
     'do shell script "..." with administrator privileges' with sh, after undoing the AppleScript
     escapes, as the real one would. Everything is exec'd, so killing it ends the whole chain. */
