@@ -195,9 +195,11 @@ protected:
         ASSERT_TRUE (testsupport::waitUntil ([this] { return ! (window = windowtest::findWindow()).empty(); }, 30000))
             << "no window appeared\n" << updater->output();
 
+        // JUCE may still replace the native window while it sets it up, which takes longer on
+        // a loaded machine: after settling, take the window that is viewable then.
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-        window = windowtest::findWindow();
-        ASSERT_FALSE (window.empty());
+        ASSERT_TRUE (testsupport::waitUntil ([this] { return ! (window = windowtest::findWindow()).empty(); }, 30000))
+            << "the window went away\n" << updater->output();
     }
 
     void closeAndExpectExit()
