@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qmhw
 {
@@ -35,11 +36,23 @@ struct DeviceId
     bool operator!= (const DeviceId& other) const noexcept { return bytes != other.bytes; }
 };
 
-/** One entry of the found-devices list: an identity and the MIDI port positions it answered on. */
+/** A MIDI port as the amplifier is found on it again after it re-enumerated: its name, and
+    which of the ports carrying that name it is (0 for the first), since positions in the port
+    lists change whenever any device comes or goes. */
+struct PortName
+{
+    std::string name;
+    int occurrence = 0;
+};
+
+/** One entry of the found-devices list: an identity, the MIDI port positions it answered on at
+    discovery, and the names of those ports, by which it is opened. */
 struct FoundDevice
 {
     DeviceId id;
     int32_t inputPort = -1;
     int32_t outputPort = -1;
+    PortName input;
+    PortName output;
 };
 } // namespace qmhw

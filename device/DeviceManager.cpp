@@ -118,7 +118,25 @@ std::vector<qmhw::DeviceId> DeviceManager::getDevices() const
     return ids;
 }
 
+std::vector<qmhw::FoundDevice> DeviceManager::getFoundDevices() const
+{
+    return qmhw::foundDevicesSnapshot();
+}
+
 qmhw::QmDevice* DeviceManager::connect (const qmhw::DeviceId& id)
+{
+    qmhw::FoundDevice found;
+
+    if (! qmhw::findFoundDevice (id, found))
+    {
+        disconnect();
+        return nullptr;
+    }
+
+    return connect (found);
+}
+
+qmhw::QmDevice* DeviceManager::connect (const qmhw::FoundDevice& found)
 {
     // The previous device goes first, as deleting it would: its ports close before the new
     // device opens its own. A user still holding it keeps a closed device.
@@ -126,7 +144,7 @@ qmhw::QmDevice* DeviceManager::connect (const qmhw::DeviceId& id)
         previous->close();
 
     // Opened before it becomes current, so nobody meets a half-opened device.
-    std::shared_ptr<qmhw::QmDevice> next = std::make_shared<qmhw::QmUsbMidiG1> (id);
+    std::shared_ptr<qmhw::QmDevice> next = std::make_shared<qmhw::QmUsbMidiG1> (found);
 
     if (! next->open())
         return nullptr;

@@ -40,9 +40,16 @@ public:
     /** The identities found by the last discovery, in the order they answered. */
     std::vector<qmhw::DeviceId> getDevices() const;
 
-    /** Makes the amplifier with this identity the current device and opens it.
+    /** The amplifiers found by the last discovery, with their ports, in the order they answered. */
+    std::vector<qmhw::FoundDevice> getFoundDevices() const;
+
+    /** Makes the first found amplifier with this identity the current device and opens it.
         Returns the device, or null when it could not be opened (then there is none). */
     qmhw::QmDevice* connect (const qmhw::DeviceId& id);
+
+    /** Makes this found amplifier the current device and opens it (by its ports' names).
+        Returns the device, or null when it could not be opened (then there is none). */
+    qmhw::QmDevice* connect (const qmhw::FoundDevice& found);
 
     /** The current device, or null. Valid until the next connect or disconnect; a thread that
         may outlive those holds currentDeviceShared() instead. */

@@ -128,14 +128,17 @@ void discoverDevices()
 
     closeProbeInputs (state);
 
-    // Keep only the amplifiers whose ports can really be opened. A trial device looks itself
-    // up in the list while it opens, so the list is left alone until every trial is done.
+    // Keep only the amplifiers whose ports can really be opened, each named by the ports it
+    // answered on, which is how it is opened from now on.
     std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
     std::vector<FoundDevice> openable;
 
-    for (const auto& device : state.foundDevices)
+    for (auto device : state.foundDevices)
     {
-        QmUsbMidiG1 trial (device.id);
+        device.input = portNameAt (inputNames, device.inputPort);
+        device.output = portNameAt (outputNames, device.outputPort);
+
+        QmUsbMidiG1 trial (device);
 
         if (trial.open())
             openable.push_back (device);

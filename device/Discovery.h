@@ -51,13 +51,14 @@ DiscoveryState& discoveryState();
 bool isAmplifierPortName (const juce::String& name);
 
 /** Probes every matching MIDI port pair and replaces the found-devices list with the
-    amplifiers that answered and can be opened. Reports one line per port seen (and one per
+    amplifiers that answered and can be opened, with the names of their ports. Reports one line per port seen (and one per
     port it starts or probes) to qm::reportLine. */
 void discoverDevices();
 
 /** A copy of the found-devices list. */
 std::vector<FoundDevice> foundDevicesSnapshot();
 
-/** The first found entry with this identity; false when there is none. */
+/** The first found entry with this identity; false when there is none. Amplifiers of one
+    model share their identity, so this is the first of them. */
 bool findFoundDevice (const DeviceId& id, FoundDevice& result);
 } // namespace qmhw

@@ -31,4 +31,32 @@ MidiPortBackend& MidiPortBackend::get()
 
     return *backend;
 }
+
+PortName portNameAt (const juce::StringArray& names, int index)
+{
+    if (index < 0 || index >= names.size())
+        return {};
+
+    PortName port { names[index].toStdString(), 0 };
+
+    for (int i = 0; i < index; ++i)
+        port.occurrence += names[i] == names[index] ? 1 : 0;
+
+    return port;
+}
+
+int findPort (const juce::StringArray& names, const PortName& port)
+{
+    if (port.name.empty())
+        return -1;
+
+    const auto name = juce::String (port.name);
+    int seen = 0;
+
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i] == name && seen++ == port.occurrence)
+            return i;
+
+    return -1;
+}
 } // namespace qmhw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceId.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -69,4 +71,11 @@ public:
     /** Opens output number index; null when it cannot be opened. */
     virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
 };
+
+/** The name of port number index in names, and which of the ports with that name it is. */
+PortName portNameAt (const juce::StringArray& names, int index);
+
+/** The position of port in names: the port.occurrence-th one carrying port.name; -1 when
+    there are not that many. */
+int findPort (const juce::StringArray& names, const PortName& port);
 } // namespace qmhw

@@ -1,11 +1,10 @@
 #include "device/QmUsbMidiG1.h"
 
-#include "device/Discovery.h"
 #include "device/MessageThread.h"
 
 namespace qmhw
 {
-QmUsbMidiG1::QmUsbMidiG1 (const DeviceId& deviceIdentity) : id (deviceIdentity) {}
+QmUsbMidiG1::QmUsbMidiG1 (const FoundDevice& found) : id (found.id), inputName (found.input), outputName (found.output) {}
 
 QmUsbMidiG1::~QmUsbMidiG1()
 {
@@ -15,16 +14,17 @@ QmUsbMidiG1::~QmUsbMidiG1()
 
 bool QmUsbMidiG1::open()
 {
-    FoundDevice found;
-
-    if (findFoundDevice (id, found))
-        rememberedPorts = std::make_unique<FoundDevice> (found);
-
-    if (rememberedPorts == nullptr)
-        return false;
-
     bool opened = false;
-    runOnMessageThread ([&] { opened = openPorts (rememberedPorts->inputPort, rememberedPorts->outputPort); });
+
+    runOnMessageThread ([&]
+                        {
+                            auto& ports = MidiPortBackend::get();
+                            const auto inputPort = findPort (ports.getInputNames(), inputName);
+                            const auto outputPort = findPort (ports.getOutputNames(), outputName);
+
+                            opened = inputPort >= 0 && outputPort >= 0 && openPorts (inputPort, outputPort);
+                        });
+
     return opened;
 }
 

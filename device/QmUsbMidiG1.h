@@ -10,14 +10,17 @@ namespace qmhw
 {
 /** An amplifier reached through its pair of USB-MIDI ports.
 
-    The ports are looked up by identity in the found-devices list each time the device is
-    opened; a device that has left the list reopens the ports it used last.
+    Each open looks the ports up by the names (and occurrence among equal names) they had when
+    the amplifier was found, never by position: after the amplifier re-enumerates, or when
+    another device comes or goes, a position may name another device, which must never receive
+    what was meant for this one. While no port carries the name, open fails.
 */
 class QmUsbMidiG1 : public QmDevice,
                     public MidiPortCallback
 {
 public:
-    explicit QmUsbMidiG1 (const DeviceId& id);
+    /** The amplifier found on found's ports. */
+    explicit QmUsbMidiG1 (const FoundDevice& found);
     ~QmUsbMidiG1() override;
 
     bool open() override;
@@ -39,8 +42,8 @@ private:
     bool openPorts (int inputPort, int outputPort);
 
     DeviceId id;
+    PortName inputName, outputName;
     std::unique_ptr<MidiInputPort> input;
     std::unique_ptr<MidiOutputPort> output;
-    std::unique_ptr<FoundDevice> rememberedPorts;
 };
 } // namespace qmhw

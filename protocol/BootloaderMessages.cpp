@@ -126,6 +126,16 @@ void FwInfo::toBytes (uint8_t* output) const
     writeFour (output + 88, btVersion);
 }
 
+std::string FwInfo::hardwareText() const
+{
+    std::string name;
+
+    for (auto c : deviceName)
+        name += c >= 0x20 && c < 0x7F ? static_cast<char> (c) : '?';
+
+    return name + ", device type " + std::to_string (deviceTypeCode);
+}
+
 BattStatus BattStatus::fromBytes (const uint8_t* bytes)
 {
     BattStatus status;

@@ -65,6 +65,16 @@ struct FwInfo
 
     std::string mcuVersionText() const { return versionText (fwVersion); }
     std::string btVersionText() const { return shortText (btVersion); }
+
+    /** True when both records describe the same hardware: the same device name and device
+        type code. An image carries the hardware it is made for; an amplifier reports its own. */
+    bool isSameHardwareAs (const FwInfo& other) const noexcept
+    {
+        return deviceName == other.deviceName && deviceTypeCode == other.deviceTypeCode;
+    }
+
+    /** The hardware as a user reads it: "OGO1, device type 10" (unprintable name bytes as '?'). */
+    std::string hardwareText() const;
 };
 
 /** The 8-byte battery record, values as the amplifier reports them. */

@@ -28,6 +28,45 @@ namespace
 
         return waited.length;
     }
+
+    /** "GetFwInfo" and its record; announce hands the progress lines to qm::reportLine. */
+    bool exchangeFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer, MessageBuffer& replyBuffer,
+                         FwInfo& info, ReplyWaitOutcome* outcome, bool announce)
+    {
+        const auto report = [announce] (const char* line)
+        {
+            if (announce)
+                qm::reportLine (line);
+        };
+
+        if (outcome != nullptr)
+            *outcome = {};
+
+        report ("Sending GetFwInfo command");
+
+        const auto commandLength = buildCommand (wire::names::getFwInfo, sendBuffer);
+
+        if (device.send (sendBuffer.data(), commandLength) == -1)
+            return false;
+
+        report ("Sent GetFwInfo command");
+
+        const auto waited = waitForReply (device, slot, replyBuffer, wire::names::retFwInfo);
+        const auto length = waited.length;
+        uint8_t record[FwInfo::size];
+
+        if (outcome != nullptr)
+            *outcome = waited;
+
+        if (length <= 0 || ! decodeRecord (replyBuffer, length, wire::payloadStart (wire::names::retFwInfo), FwInfo::size, record))
+        {
+            report ("Cannot read RetFwInfo data!");
+            return false;
+        }
+
+        info = FwInfo::fromBytes (record);
+        return true;
+    }
 } // namespace
 
 int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName)
@@ -86,32 +125,12 @@ bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
 bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
                 MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome)
 {
-    if (outcome != nullptr)
-        *outcome = {};
+    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, true);
+}
 
-    qm::reportLine ("Sending GetFwInfo command");
-
-    const auto commandLength = buildCommand (wire::names::getFwInfo, sendBuffer);
-
-    if (device.send (sendBuffer.data(), commandLength) == -1)
-        return false;
-
-    qm::reportLine ("Sent GetFwInfo command");
-
-    const auto waited = waitForReply (device, slot, replyBuffer, wire::names::retFwInfo);
-    const auto length = waited.length;
-    uint8_t record[FwInfo::size];
-
-    if (outcome != nullptr)
-        *outcome = waited;
-
-    if (length <= 0 || ! decodeRecord (replyBuffer, length, wire::payloadStart (wire::names::retFwInfo), FwInfo::size, record))
-    {
-        qm::reportLine ("Cannot read RetFwInfo data!");
-        return false;
-    }
-
-    info = FwInfo::fromBytes (record);
-    return true;
+bool getFwInfoQuietly (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                       MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome)
+{
+    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, false);
 }
 } // namespace bootloader

@@ -37,6 +37,12 @@ bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
 bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
                 MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
 
+/** getFwInfo without the progress lines: for the checks the update makes of its own accord
+    (which amplifier it is about to switch, what runs after the write), so the console's
+    report stays as support staff know it. */
+bool getFwInfoQuietly (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
+                       MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
+
 /** Reads messages of slot into replyBuffer until one named replyName arrives, dropping the
     others; each read waits replyTimeoutMs afresh, the whole wait at most wholeReplyWaitMs.
     The buffer is not cleared in between. Returns the reply's length, or -1 when a read failed.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace qm
 {
@@ -99,4 +100,20 @@ using SerialNumberSession = GenericDeviceSession<SessionOperationCode<wire::byte
                                                  qmmsgpack::CNull,
                                                  SessionOperationCode<wire::byteOf (wire::FrameKind::request), wire::byteOf (wire::FrameCommand::serialNumber)>,
                                                  bootloader::StdStringPacker>;
+
+/** Runs a text session (DeviceNameSession, SerialNumberSession) on device, allowing timeoutMs
+    for the answer, and returns the text up to its first zero byte. Throws std::runtime_error
+    when the exchange fails, also without an exception of its own (no device, no free slot). */
+template <typename TextSession>
+std::string readText (qmhw::QmDevice* device, int32_t timeoutMs = 3000)
+{
+    auto session = std::make_shared<TextSession>();
+    session->timeoutMs = timeoutMs;
+
+    if (! session->run (device))
+        throw std::runtime_error ("session failed with code " + std::to_string (session->errorCode));
+
+    const auto& text = session->reply.value;
+    return text.substr (0, text.find ('\0'));
+}
 } // namespace qm

@@ -25,6 +25,10 @@ enum class ResultCode : int32_t
     imageUnusable = 15,         ///< the MCU image is missing, empty or too large
     flashWriteFailed = 16,      ///< a "WriteFlash" chunk was refused or not acknowledged
     stoppedOnRequest = 17,      ///< the run stopped because the window was closing; never shown
+    wrongAmplifier = 18,        ///< the device reached is not the amplifier being updated (or not the image's hardware)
+    amplifierNotBack = 19,      ///< the amplifier did not come back, or did not answer, after the write or the Bluetooth stage
+    imageNotStarted = 20,       ///< after the write the amplifier did not start the new image (still in update mode)
+    versionNotInstalled = 21,   ///< the amplifier runs, but reports another version than the image's
 
     // The Bluetooth module update (update/).
     bluetoothNoLibrary = -1,    ///< the vendor library object is missing

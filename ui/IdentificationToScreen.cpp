@@ -12,6 +12,9 @@ void showIdentification (MainComponent& owner)
 {
     const auto found = identifyAmplifier();
 
+    // Whatever follows, an amplifier found in update mode is never told to run its flash.
+    owner.setAmplifierInUpdateMode (found.rows.lastUpdateUnfinished);
+
     switch (found.outcome)
     {
         case Identification::Outcome::failed:
@@ -32,8 +35,9 @@ void showIdentification (MainComponent& owner)
     }
 
     owner.post ([&owner, serial = juce::String (found.serial), mcu = juce::String (found.rows.mcuText),
-                 bluetooth = juce::String (found.rows.bluetoothText), plan = found.rows.plan]
-                { owner.showConnectedScreen (serial, mcu, bluetooth, plan); });
+                 bluetooth = juce::String (found.rows.bluetoothText), plan = found.rows.plan,
+                 unfinished = found.rows.lastUpdateUnfinished]
+                { owner.showConnectedScreen (serial, mcu, bluetooth, plan, unfinished); });
 
     qm::DeviceManager::getInstance().startMonitoring();
 }

@@ -5,5 +5,6 @@ class MainComponent;
 /** Identifies the connected amplifier (identifyAmplifier) on the message thread and shows what
     comes next: the "Wrong Device", "You're Up-to-Date" or Failed screen (after printing the line
     that says what failed), or the connected screen with its rows and the plan of what is due,
-    after which monitoring starts again. */
+    after which monitoring starts again. An amplifier found in update mode is marked as such on
+    the component, so nothing tells it to run a flash that may hold half an image. */
 void showIdentification (MainComponent& owner);

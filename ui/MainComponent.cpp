@@ -10,6 +10,7 @@
 #include "ui/states/PythonInstallingAppState.h"
 #include "ui/states/TroubleshootingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "update/EmbeddedImage.h"
 #include "update/UpdateSteps.h"
 
 #include <BinaryData.h>
@@ -36,8 +37,24 @@ void givePicture (juce::ImageButton& button, const juce::Image& picture)
 
 } // namespace
 
+namespace
+{
+/** The initial screen, or, when the built-in firmware image is unfit to write (a broken build),
+    a failure screen from which no amplifier is ever reached. */
+std::unique_ptr<AppState> firstState()
+{
+    const auto image = embeddedimage::check();
+
+    if (image.succeeded())
+        return std::make_unique<InitialAppState>();
+
+    std::cout << image.context << std::endl;
+    return std::make_unique<UpdateResultAppState> (ResultKind::Failed, image.number());
+}
+} // namespace
+
 MainComponent::MainComponent()
-    : state (std::make_unique<InitialAppState>()),
+    : state (firstState()),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
       quitHandler ([] { juce::JUCEApplication::quit(); }),
       updateFlowStartTime (juce::Time::getMillisecondCounter())
@@ -251,7 +268,7 @@ void MainComponent::showResultScreen (ResultKind kind, int code)
 
     // Nothing to update: let the amplifier leave update mode and run normally again.
     if (kind == ResultKind::UpToDate)
-        updatesteps::leaveUpdateMode();
+        leaveUpdateModeIfSafe();
 
     setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
     resized();
@@ -266,16 +283,23 @@ void MainComponent::showTroubleshootingScreen()
 }
 
 void MainComponent::showConnectedScreen (const juce::String& serial, const juce::String& mcuText,
-                                         const juce::String& bluetoothText, const UpdatePlan& plan)
+                                         const juce::String& bluetoothText, const UpdatePlan& plan, bool lastUpdateUnfinished)
 {
     offeredPlan = plan;
     setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
     connectedView->infoRows[ConnectedDeviceInfoView::serialNumberRow]->setValue (serial);
     connectedView->infoRows[ConnectedDeviceInfoView::mcuFirmwareRow]->setValue (mcuText);
     connectedView->infoRows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->setValue (bluetoothText);
+    connectedView->showUnfinishedUpdateNotice (lastUpdateUnfinished);
     hideAllViewsBut (connectedView.get());
     resized();
-    traceScreen ("Screen: Connected | " + serial + " | " + mcuText + " | " + bluetoothText);
+
+    auto line = "Screen: Connected | " + serial + " | " + mcuText + " | " + bluetoothText;
+
+    if (lastUpdateUnfinished)
+        line << " | " << connectedView->unfinishedUpdateNotice.getText();
+
+    traceScreen (line);
 }
 
 void MainComponent::showPythonProgressScreen()
@@ -363,7 +387,14 @@ void MainComponent::closeRequested()
 bool MainComponent::farewellIsSafe() const
 {
     // Never over a partly written image: the amplifier stays in update mode for the next run.
-    return ! amplifierImageIncomplete && state->sendsFarewellOnClose();
+    return ! amplifierInUpdateMode && state->sendsFarewellOnClose();
+}
+
+void MainComponent::leaveUpdateModeIfSafe()
+{
+    // An amplifier in update mode may hold half an image; only a verified update may start it.
+    if (! amplifierInUpdateMode)
+        updatesteps::leaveUpdateMode();
 }
 
 void MainComponent::closeNow (bool sayGoodbye)
@@ -372,7 +403,7 @@ void MainComponent::closeNow (bool sayGoodbye)
 
     // "SetFwStatus" 1: the amplifier leaves update mode and runs its firmware again.
     if (sayGoodbye)
-        updatesteps::leaveUpdateMode();
+        leaveUpdateModeIfSafe();
 
     manager.stopMonitoring();
 
@@ -424,7 +455,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &connectedView->cancelButton)
     {
-        updatesteps::leaveUpdateMode();
+        leaveUpdateModeIfSafe();
         requestState (std::make_unique<InitialAppState>());
     }
     else if (button == &troubleshootingView->backButton)

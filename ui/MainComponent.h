@@ -73,13 +73,16 @@ public:
     /** The window's close button. During an update run it shows the "Update in progress" dialog
         and does nothing else; "Close Anyway" there stops the run at its next safe point and
         closes. In every other state it closes at once: the farewell "SetFwStatus" 1 to a
-        connected amplifier (unless its MCU image was left partly written), monitoring stopped,
+        connected amplifier (unless it may be in update mode), monitoring stopped,
         the amplifier let go, and the quit handler called. Never waits for a task. */
     void closeRequested();
 
-    /** Set when an update run ended with the MCU image partly written: closing the window then
-        does not tell the amplifier to run it. */
-    void setAmplifierImageIncomplete (bool incomplete) { amplifierImageIncomplete = incomplete; }
+    /** Set when the amplifier is, or may be, in update mode with a flash that may hold part of an
+        image: identification found it in update mode, or an update run did not end verified.
+        Nothing then tells it to run its firmware ("SetFwStatus" 1): not closing the window, not
+        "Cancel", not a result screen. A verified update clears it. */
+    void setAmplifierInUpdateMode (bool inUpdateMode) { amplifierInUpdateMode = inUpdateMode; }
+    bool isAmplifierInUpdateMode() const { return amplifierInUpdateMode; }
 
     //==============================================================================
     // Screen jobs, run from the queue of post().
@@ -98,9 +101,10 @@ public:
 
     /** The connected screen: the serial number, MCU firmware and Bluetooth firmware texts in the
         three rows (the identification marks a firmware that needs updating with "->"). plan says
-        what is due; "Update Firmware" hands it to the update run. */
+        what is due; "Update Firmware" hands it to the update run. lastUpdateUnfinished shows the
+        notice that the amplifier's last update did not finish. */
     void showConnectedScreen (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText,
-                              const UpdatePlan& plan);
+                              const UpdatePlan& plan, bool lastUpdateUnfinished = false);
 
     /** What the last connected screen offered to update. */
     const UpdatePlan& getOfferedPlan() const { return offeredPlan; }
@@ -169,8 +173,11 @@ private:
     void traceScreen (const juce::String& line) const;
     void closeNow (bool sayGoodbye);
 
-    /** Whether closing may send the farewell "SetFwStatus" 1 (never over a partial image). */
+    /** Whether closing may send the farewell "SetFwStatus" 1 (never to an amplifier in update mode). */
     bool farewellIsSafe() const;
+
+    /** "SetFwStatus" 1 to a connected amplifier, unless it may be in update mode. */
+    void leaveUpdateModeIfSafe();
 
     std::unique_ptr<juce::ImageButton> heroButton;
     std::unique_ptr<juce::ImageButton> badgeButton;
@@ -200,7 +207,7 @@ private:
     juce::uint32 updateFlowStartTime = 0;
     bool traceScreens = false;
     uint64_t stateToken = 0;
-    bool amplifierImageIncomplete = false;
+    bool amplifierInUpdateMode = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,16 +1,15 @@
 #include "update/DeviceIdentification.h"
 
-#include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
 #include "protocol/ReportLines.h"
+#include "session/BootloaderCommands.h"
 #include "session/DeviceInfoSessions.h"
 #include "session/GenericDeviceSession.h"
 #include "update/BleFirmwareUpdater.h"
-#include "update/FirmwareImage.h"
+#include "update/EmbeddedImage.h"
 #include "update/UpdateSteps.h"
 #include "update/VersionComparison.h"
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -18,34 +17,21 @@ namespace
 {
 const char* const arrow = " -> ";
 
-// A text payload may carry trailing zero bytes; the text ends at the first.
-std::string textOf (const std::string& payload)
-{
-    return payload.substr (0, payload.find ('\0'));
-}
-
-template <typename Session>
-std::string readText (qmhw::QmDevice* device)
-{
-    auto session = std::make_shared<Session>();
-    session->timeoutMs = 3000;
-
-    // A failed run without an exception (no device, no free slot) is a failure all the same.
-    if (! session->run (device))
-        throw std::runtime_error ("session failed with code " + std::to_string (session->errorCode));
-
-    return textOf (session->reply.value);
-}
-
 bool startsWith (const std::string& text, const char* prefix)
 {
     return text.rfind (prefix, 0) == 0;
 }
 
-std::string embeddedMcuVersion()
+/** The amplifier's firmware status ("GetFwStatus"); throws when it does not answer. */
+uint8_t readFirmwareStatus (qmhw::QmDevice& device)
 {
-    return qm::FirmwareImage::readVersion (reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin),
-                                           static_cast<size_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize));
+    bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
+    uint8_t status = 0;
+
+    if (! bootloader::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer, status))
+        throw std::runtime_error ("no answer to GetFwStatus");
+
+    return status;
 }
 } // namespace
 
@@ -76,12 +62,13 @@ std::string targetBluetoothVersion (const std::string& fileVersionText)
 }
 
 VersionRows decideVersionRows (const std::string& mcuVersion, const std::string& bluetoothVersion,
-                               const std::string& targetMcu, const std::string& targetBluetooth, bool nameRecognised)
+                               const std::string& targetMcu, const std::string& targetBluetooth, bool nameRecognised,
+                               bool lastUpdateUnfinished)
 {
     const int mcuOrder = compareVersions (mcuVersion, targetMcu);
     int bluetoothOrder = 0;
 
-    VersionRows rows { mcuVersion, bluetoothVersion, {} };
+    VersionRows rows { mcuVersion, bluetoothVersion, {}, lastUpdateUnfinished };
 
     // A module that reports no version is left alone.
     if (bluetoothVersion.empty())
@@ -89,11 +76,12 @@ VersionRows decideVersionRows (const std::string& mcuVersion, const std::string&
     else
         bluetoothOrder = compareVersions (bluetoothVersion, targetBluetooth);
 
-    if (nameRecognised && mcuOrder >= 0 && bluetoothOrder >= 0)
+    if (nameRecognised && ! lastUpdateUnfinished && mcuOrder >= 0 && bluetoothOrder >= 0)
         return rows; // nothing due: up to date
 
-    // An unrecognised name is offered the MCU update even when the versions are equal.
-    rows.plan.mcuDue = ! nameRecognised || mcuOrder < 0;
+    // An unrecognised name is offered the MCU update even when the versions are equal, and so
+    // is an amplifier whose flash may hold half an image, whatever its version reads.
+    rows.plan.mcuDue = ! nameRecognised || lastUpdateUnfinished || mcuOrder < 0;
     rows.plan.bluetoothDue = bluetoothOrder < 0;
 
     if (rows.plan.mcuDue)
@@ -106,11 +94,12 @@ VersionRows decideVersionRows (const std::string& mcuVersion, const std::string&
 }
 
 qm::OperationResult compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
-                                     const std::string& targetBluetooth, bool nameRecognised, VersionRows& rows)
+                                     const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished,
+                                     VersionRows& rows)
 {
     try
     {
-        rows = decideVersionRows (mcuVersion, bluetoothVersion, targetMcu, targetBluetooth, nameRecognised);
+        rows = decideVersionRows (mcuVersion, bluetoothVersion, targetMcu, targetBluetooth, nameRecognised, lastUpdateUnfinished);
         return qm::OperationResult::success();
     }
     catch (const std::logic_error& error) // invalid_argument and out_of_range
@@ -136,8 +125,8 @@ Identification identifyAmplifier()
         if (device == nullptr)
             throw std::runtime_error ("no device");
 
-        const auto name = readText<qm::DeviceNameSession> (device);
-        found.serial = readText<qm::SerialNumberSession> (device);
+        const auto name = qm::readText<qm::DeviceNameSession> (device);
+        found.serial = qm::readText<qm::SerialNumberSession> (device);
         const auto decision = decideModel (name, found.serial);
 
         qm::reportLine ("Connected device name:" + name);
@@ -150,6 +139,9 @@ Identification identifyAmplifier()
             return found;
         }
 
+        // An amplifier still in update mode was left there by an update that did not finish.
+        const auto inUpdateMode = readFirmwareStatus (*device) == wire::byteOf (wire::FwStatus::updateMode);
+
         bootloader::DownloadFirmwareVersionSession versions;
         versions.timeoutMs = 3000;
 
@@ -160,7 +152,9 @@ Identification identifyAmplifier()
         const auto bluetoothText = bootloader::shortText (versions.info.btVersion);
         const auto targetBluetooth = targetBluetoothVersion (updatesteps::readBluetoothFileVersion());
 
-        found.failure = compareFirmware (mcuText, bluetoothText, embeddedMcuVersion(), targetBluetooth, decision.nameRecognised, found.rows);
+        found.failure = compareFirmware (mcuText, bluetoothText, embeddedimage::version(), targetBluetooth, decision.nameRecognised,
+                                         inUpdateMode, found.rows);
+        found.rows.plan.amplifierSerial = found.serial;
 
         if (! found.failure.succeeded())
         {

@@ -34,23 +34,30 @@ struct VersionRows
     std::string bluetoothText;  ///< the Bluetooth version or "N/A", with " -> target" when due
     UpdatePlan plan;            ///< the rows that carry an arrow, as data for the update run
 
+    /** The amplifier was found in update mode: an earlier update did not finish, its flash may
+        hold part of an image, and it must not be told to run it. */
+    bool lastUpdateUnfinished = false;
+
     /** Nothing to update: the "You're Up-to-Date" screen follows. */
     bool upToDate() const noexcept { return plan.nothingDue(); }
 };
 
 /** Compares the amplifier's versions with the targets and marks each row that needs updating
     with " -> " and its target. An empty amplifier Bluetooth version reads "N/A" and is never
-    updated. An unrecognised name always gets the MCU arrow and is never up to date.
+    updated. An unrecognised name, and an amplifier whose last update did not finish (found in
+    update mode), always get the MCU arrow and are never up to date.
 
     Throws std::invalid_argument or std::out_of_range (from compareVersions) when two versions
     cannot be compared, e.g. an empty targetBluetooth against a non-empty bluetoothVersion. */
 VersionRows decideVersionRows (const std::string& mcuVersion, const std::string& bluetoothVersion,
-                               const std::string& targetMcu, const std::string& targetBluetooth, bool nameRecognised);
+                               const std::string& targetMcu, const std::string& targetBluetooth, bool nameRecognised,
+                               bool lastUpdateUnfinished = false);
 
 /** decideVersionRows for identifyAmplifier: returns ok and fills rows, or, for versions that
     cannot be compared, versionsNotComparable with a line that says which as its context. */
 qm::OperationResult compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
-                                     const std::string& targetBluetooth, bool nameRecognised, VersionRows& rows);
+                                     const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished,
+                                     VersionRows& rows);
 
 /** What identifying the connected amplifier found. */
 struct Identification
@@ -74,8 +81,10 @@ struct Identification
 
     Reads the device name and serial number and reports them ("Connected device name:...",
     "Connected device sn:..." to qm::reportLine); the family's other models end there. For an
-    Orvik GO it reads the firmware versions and compares them with the embedded MCU image and
-    "ble_firmware.fw" in the working directory. An amplifier that does not answer fails with
+    Orvik GO it reads the firmware status (update mode: the last update did not finish) and the
+    firmware versions, and compares them with the embedded MCU image and "ble_firmware.fw" in the
+    working directory. The plan carries the serial number, so the update run can find this
+    amplifier again. An amplifier that does not answer fails with
     identificationFailed ("Identification failed: <why>"), versions that cannot be compared with
     versionsNotComparable; the failure's context is the line to show for it.
 */

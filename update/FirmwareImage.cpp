@@ -66,6 +66,40 @@ std::string FirmwareImage::describe (LoadResult result)
     return "unknown error";
 }
 
+std::string FirmwareImage::whyUnwritable (const uint8_t* image, int64_t size)
+{
+    if (image == nullptr || size <= 0)
+        return describe (LoadResult::empty);
+
+    if (size >= maxSize)
+        return describe (LoadResult::tooLarge);
+
+    return {};
+}
+
+std::optional<bootloader::FwInfo> FirmwareImage::informationBlock (const uint8_t* image, size_t size)
+{
+    if (image == nullptr || size < infoBlockOffset + bootloader::FwInfo::size)
+        return std::nullopt;
+
+    const auto block = bootloader::FwInfo::fromBytes (image + infoBlockOffset);
+
+    if (block.fwLength != wordLength (size) || static_cast<uint32_t> (block.checksum) != checksum (image, size))
+        return std::nullopt;
+
+    return block;
+}
+
+std::string FirmwareImage::whyUnfitToShip (const uint8_t* image, int64_t size)
+{
+    auto problem = whyUnwritable (image, size);
+
+    if (problem.empty() && ! informationBlock (image, static_cast<size_t> (size)))
+        problem = "has no information block whose length and checksum match the image";
+
+    return problem;
+}
+
 std::string FirmwareImage::readVersion (const uint8_t* image, size_t size)
 {
     if (image == nullptr || size < versionOffset + 4)

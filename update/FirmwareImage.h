@@ -1,9 +1,11 @@
 #pragma once
 
+#include "protocol/BootloaderMessages.h"
 #include "protocol/Definitions.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,10 @@ namespace qm
 {
 /** An MCU firmware image loaded from a file, and what the updater reads out of images.
 
-    The updater writes an image unchanged; the only thing it reads from one is the firmware
-    version in the information block at offset 1024 (the FwInfo layout).
+    The updater writes an image unchanged and never refuses one for what its bytes say (support
+    staff write test images on purpose). What it reads from an image is its information block
+    at offset 1024 (the FwInfo layout), when the image carries a sound one: the version shown
+    and checked after the update, and the hardware the image is made for.
 */
 class FirmwareImage
 {
@@ -47,6 +51,21 @@ public:
 
     /** Describes a load result for a user. */
     static std::string describe (LoadResult result);
+
+    /** Why size bytes at image cannot be written at all (no bytes, or too many for the
+        WriteFlash offset), in the words of describe; empty when they can. */
+    static std::string whyUnwritable (const uint8_t* image, int64_t size);
+
+    /** The image's information block, when it carries a sound one: the image holds the whole
+        block and the block's fwLength and checksum match the image, which is what the
+        amplifier's bootloader checks before it starts an image. Empty for anything else (a
+        text file, a test image without a block, an image with a changed byte). */
+    static std::optional<bootloader::FwInfo> informationBlock (const uint8_t* image, size_t size);
+
+    /** Why an image built into the updater must not be written: unwritable, or without a sound
+        information block (a built-in image always has one; without it the build is broken).
+        Empty when it is fit to write. */
+    static std::string whyUnfitToShip (const uint8_t* image, int64_t size);
 
     /** The image's firmware version as "a.b.c.d" (bytes 1032-1035); empty for an image too
         short to hold it. */

@@ -5,6 +5,7 @@
 #include "protocol/ReportLines.h"
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -126,38 +127,18 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
 
     reportLine ("Get FW SID: " + std::to_string (slot));
 
-    uint8_t status = 0;
-    bootloader::ReplyWaitOutcome outcome;
+    // A typing mistake must not leave the amplifier in its bootloader: the image is read and
+    // checked before the first command that changes anything.
+    if (! prepareImage())
+        return false;
 
-    if (! bootloader::getFwStatus (*device, slot, sendBuffer, replyBuffer, status, &outcome))
-        return failExchange (ResultCode::statusNotRead, "GetFwStatus", describeFailedExchange (outcome));
+    const auto succeeded = runWithImage (*device, slot);
+    releaseLoadedImage();
+    return succeeded;
+}
 
-    reportFormatted ("Get FW Status: %d", status);
-
-    if (status == wire::byteOf (wire::FwStatus::runFirmware))
-    {
-        if (! bootloader::setFwStatus (*device, wire::byteOf (wire::FwStatus::updateMode), sendBuffer))
-            return failExchange (ResultCode::statusNotWritten, "SetFwStatus 0", "the request could not be sent");
-
-        reportLine ("Set FW Status as 0");
-
-        if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (device, this, modeSwitchedUserData) && ! stopRequested())
-            return failExchange (ResultCode::deviceNotBack, "SetFwStatus 0", "the amplifier did not come back after the switch to update mode");
-
-        if (stopRequested())
-            return fail (ResultCode::stoppedOnRequest, "after SetFwStatus 0");
-    }
-
-    reportLine ("Will sleep for " + std::to_string (stepDelayMs) + " ms");
-    sleepFor (stepDelayMs);
-
-    bootloader::FwInfo info;
-
-    if (! bootloader::getFwInfo (*device, slot, sendBuffer, replyBuffer, info, &outcome))
-        return failExchange (ResultCode::infoNotRead, "GetFwInfo", describeFailedExchange (outcome));
-
-    reportFwInfo (info);
-
+bool FirmwareUpdateSession::prepareImage()
+{
     if (loadFromFile)
     {
         const auto result = loadedImage.load (firmwarePath);
@@ -169,26 +150,67 @@ bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
         imageData = loadedImage.data();
         imageSize = loadedImage.size();
     }
-    else if (imageData == nullptr || imageSize <= 0)
+    else if (const auto problem = FirmwareImage::whyUnwritable (imageData, imageSize); ! problem.empty())
     {
         // Writing nothing and then starting the old flash contents is no update.
-        return failWithLine (ResultCode::imageUnusable, "Firmware image", "Firmware image is empty");
+        return failWithLine (ResultCode::imageUnusable, "Firmware image", "Firmware image " + problem);
     }
 
-    const auto succeeded = runWithImage (*device, slot);
-    releaseLoadedImage();
-
-    if (! succeeded)
-        return false;
-
-    if (doneCallback != nullptr)
-        doneCallback (device, this, doneUserData);
-
+    imageBlock = FirmwareImage::informationBlock (imageData, static_cast<size_t> (imageSize));
     return true;
 }
 
 bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
 {
+    uint8_t status = 0;
+    bootloader::ReplyWaitOutcome outcome;
+
+    if (! bootloader::getFwStatus (device, slot, sendBuffer, replyBuffer, status, &outcome))
+        return failExchange (ResultCode::statusNotRead, "GetFwStatus", describeFailedExchange (outcome));
+
+    reportFormatted ("Get FW Status: %d", status);
+
+    std::optional<bootloader::FwInfo> beforeSwitch;
+
+    if (status == wire::byteOf (wire::FwStatus::runFirmware))
+    {
+        // Who is about to be switched: the device that answers after the re-open must be the same.
+        bootloader::FwInfo running;
+
+        if (! bootloader::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer, running, &outcome))
+            return failExchange (ResultCode::infoNotRead, "GetFwInfo before SetFwStatus 0", describeFailedExchange (outcome));
+
+        if (! checkHardware (running, nullptr, "before the switch to update mode"))
+            return false;
+
+        beforeSwitch = running;
+
+        if (! bootloader::setFwStatus (device, wire::byteOf (wire::FwStatus::updateMode), sendBuffer))
+            return failExchange (ResultCode::statusNotWritten, "SetFwStatus 0", "the request could not be sent");
+
+        reportLine ("Set FW Status as 0");
+
+        if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (&device, this, modeSwitchedUserData) && ! stopRequested())
+            return failExchange (ResultCode::deviceNotBack, "SetFwStatus 0", "the amplifier did not come back after the switch to update mode");
+
+        if (stopRequested())
+            return fail (ResultCode::stoppedOnRequest, "after SetFwStatus 0");
+    }
+
+    reportLine ("Will sleep for " + std::to_string (stepDelayMs) + " ms");
+    sleepFor (stepDelayMs);
+
+    bootloader::FwInfo info;
+
+    if (! bootloader::getFwInfo (device, slot, sendBuffer, replyBuffer, info, &outcome))
+        return failExchange (ResultCode::infoNotRead, "GetFwInfo", describeFailedExchange (outcome));
+
+    reportFwInfo (info);
+
+    // Nothing is written into a device that is not the amplifier this run began with.
+    if (! checkHardware (info, beforeSwitch ? &*beforeSwitch : nullptr, "in update mode"))
+        return false;
+
     sleepFor (stepDelayMs);
 
     // writeFlash has already named the chunk where it ended in failureContext.
@@ -202,6 +224,62 @@ bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
         return failExchange (ResultCode::statusNotWritten, "SetFwStatus 1", "the request could not be sent");
 
     sleepFor (stepDelayMs);
+    return confirmNewImageRuns (device, slot, info);
+}
+
+bool FirmwareUpdateSession::checkHardware (const bootloader::FwInfo& reported, const bootloader::FwInfo* beforeSwitch,
+                                           const char* when)
+{
+    const auto where = std::string ("GetFwInfo ") + when;
+
+    if (imageBlock && ! reported.isSameHardwareAs (*imageBlock))
+        return failWithLine (ResultCode::wrongAmplifier, where,
+                             "the device " + std::string (when) + " reports " + reported.hardwareText()
+                                 + ", the image is for " + imageBlock->hardwareText() + ": nothing was written");
+
+    if (beforeSwitch != nullptr && ! reported.isSameHardwareAs (*beforeSwitch))
+        return failWithLine (ResultCode::wrongAmplifier, where,
+                             "the device " + std::string (when) + " reports " + reported.hardwareText()
+                                 + ", the amplifier switched to update mode reported " + beforeSwitch->hardwareText()
+                                 + ": nothing was written");
+
+    return true;
+}
+
+bool FirmwareUpdateSession::confirmNewImageRuns (qmhw::QmDevice& device, int slot, const bootloader::FwInfo& updated)
+{
+    if (doneCallback != nullptr && ! doneCallback (&device, this, doneUserData))
+        return failWithLine (ResultCode::amplifierNotBack, "after SetFwStatus 1",
+                             "the amplifier did not come back after the update, so the new image could not be checked");
+
+    // Only the amplifier itself can say whether it took the image: ask it.
+    uint8_t status = 0;
+    bootloader::ReplyWaitOutcome outcome;
+
+    if (! bootloader::getFwStatus (device, slot, sendBuffer, replyBuffer, status, &outcome))
+        return failExchange (ResultCode::amplifierNotBack, "GetFwStatus after the update", describeFailedExchange (outcome));
+
+    if (status != wire::byteOf (wire::FwStatus::runFirmware))
+        return failWithLine (ResultCode::imageNotStarted, "GetFwStatus after the update",
+                             status == wire::byteOf (wire::FwStatus::updateMode)
+                                 ? std::string ("the amplifier did not start the new image: it is still in update mode")
+                                 : "the amplifier did not start the new image: its firmware status is " + std::to_string (status));
+
+    bootloader::FwInfo running;
+
+    if (! bootloader::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer, running, &outcome))
+        return failExchange (ResultCode::amplifierNotBack, "GetFwInfo after the update", describeFailedExchange (outcome));
+
+    if (! running.isSameHardwareAs (updated))
+        return failWithLine (ResultCode::wrongAmplifier, "GetFwInfo after the update",
+                             "the device that answered after the update reports " + running.hardwareText()
+                                 + ", the amplifier that was written reported " + updated.hardwareText());
+
+    if (imageBlock && running.fwVersion != imageBlock->fwVersion)
+        return failWithLine (ResultCode::versionNotInstalled, "GetFwInfo after the update",
+                             "the amplifier reports " + running.mcuVersionText() + " after the update, the image is "
+                                 + imageBlock->mcuVersionText());
+
     return true;
 }
 
@@ -354,14 +432,30 @@ bool reopenDevice (qmhw::QmDevice* device, FirmwareUpdateSession* session, void*
     if (device == nullptr)
         return false;
 
+    const auto sleep = [session] (int32_t milliseconds)
+    {
+        if (session != nullptr)
+            session->sleepFor (milliseconds);
+        else
+            realSleep (milliseconds);
+    };
+
     device->close();
 
-    // The amplifier needs time to come back on the bus after changing mode.
-    if (session != nullptr)
-        session->sleepFor (5000);
-    else
-        realSleep (5000);
+    // The amplifier needs time to come back on the bus after changing mode, and some take
+    // longer: look again until the bound. open() finds the ports by name, so a device that
+    // appeared meanwhile in the amplifier's place is never opened instead.
+    sleep (reopenFirstLookMs);
 
-    return device->open();
+    for (int32_t waited = reopenFirstLookMs;; waited += reopenRetryMs)
+    {
+        if (device->open())
+            return true;
+
+        if (waited >= reopenBoundMs || (session != nullptr && session->stopRequested()))
+            return false;
+
+        sleep (reopenRetryMs);
+    }
 }
 } // namespace qm

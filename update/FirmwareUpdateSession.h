@@ -7,24 +7,36 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace qm
 {
-/** Rewrites the amplifier's MCU firmware with bootloader commands on the default slot.
+/** Rewrites the amplifier's MCU firmware with bootloader commands on the default slot, and
+    reports success only when the amplifier runs the new image.
 
-    The run reads the firmware status, switches the amplifier to update mode when the status
-    is 1 (then calls modeSwitchedCallback, which normally re-opens the connection), reads and
-    reports the firmware information, loads the image file when loadFromFile is set, writes
-    the image in 256-byte WriteFlash chunks, writes status 1 and calls doneCallback.
+    The run first reads (a file) and checks the image: nothing is sent to the amplifier for an
+    image that cannot be written. It then reads the firmware status. When the status is 1 it
+    reads which hardware is running (device name and type code of "RetFwInfo"), switches the
+    amplifier to update mode and calls modeSwitchedCallback, which normally re-opens the
+    connection. It reads and reports the firmware information, checks that the device in
+    update mode is the amplifier it switched and the hardware the image's information block is
+    made for, writes the image in 256-byte WriteFlash chunks, writes status 1, calls
+    doneCallback (the re-open) and reads the status and information back: the update succeeded
+    only when the amplifier runs (status 1) on the same hardware and, for an image with an
+    information block, reports the image's version.
 
     Result codes: 8 no device, 10 no default slot, 11 status not read, 12 status not written,
-    13 mode-switched callback failed, 14 information not read, 15 image file unusable or
-    empty, 16 writing the flash failed, 17 stopped on request. Each failure also sets
-    failureContext to where it happened ("GetFwStatus", "SetFwStatus 0", "GetFwInfo",
-    "WriteFlash chunk @0x00000300", "SetFwStatus 1", the image) and, for an exchange or the
-    image, hands one line saying where and why to reportFailureLine. The steps and the
-    information record go to reportLine, in the fixed wording the console prints.
+    13 the amplifier did not come back after the switch, 14 information not read, 15 image file
+    unusable or empty (before anything is sent), 16 writing the flash failed, 17 stopped on
+    request, 18 the device is not the amplifier being updated or not the image's hardware (before
+    any chunk, or after the write), 19 the amplifier did not come back or answer after the write,
+    20 it did not start the new image, 21 it reports another version than the image's. Each
+    failure also sets failureContext to where it happened ("GetFwStatus", "SetFwStatus 0",
+    "GetFwInfo in update mode", "WriteFlash chunk @0x00000300", "GetFwStatus after the update",
+    the image) and hands one line saying where and why to reportFailureLine. The steps and the
+    information record go to reportLine, in the fixed wording the console prints; the checks of
+    the session's own accord print nothing when they pass.
 
     An acknowledgement counts only for the chunk whose offset it echoes: a late or duplicated
     "RetWriteFlash" of another chunk is skipped, so it can neither pass a refused chunk nor
@@ -74,6 +86,9 @@ public:
     /** Sleeps with the session's sleep function; does nothing for 0 or less. */
     void sleepFor (int32_t milliseconds) const;
 
+    /** True once the stop check asks the run to stop. */
+    bool stopRequested() const { return stopCheck && stopCheck(); }
+
     std::string firmwarePath;
     bootloader::MessageBuffer sendBuffer {};
     bootloader::MessageBuffer replyBuffer {};
@@ -114,18 +129,40 @@ private:
     /** Names the chunk in failureContext and reports why it failed. */
     void reportChunkFailure (int32_t offset, const char* why);
 
+    /** Loads the file (loadFromFile) or checks the caller's bytes, and finds the image's
+        information block; code 15 for an image that cannot be written. */
+    bool prepareImage();
+
+    /** Everything from the status read on, with the image prepared. */
     bool runWithImage (qmhw::QmDevice& device, int slot);
+
+    /** Code 18 unless reported (what the device said "when") is the image block's hardware and,
+        when given, the hardware that was running before the switch. */
+    bool checkHardware (const bootloader::FwInfo& reported, const bootloader::FwInfo* beforeSwitch, const char* when);
+
+    /** After status 1: the done callback, then the read-back that decides success. updated is
+        what the amplifier reported in update mode, before the write. */
+    bool confirmNewImageRuns (qmhw::QmDevice& device, int slot, const bootloader::FwInfo& updated);
+
     int sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength);
     void releaseLoadedImage();
-    bool stopRequested() const { return stopCheck && stopCheck(); }
 
     SleepFunction sleepFunction;
     ChunkReport chunkReport;
     std::function<bool()> stopCheck;
     FirmwareImage loadedImage;   ///< the image read from firmwarePath during a run
+    std::optional<bootloader::FwInfo> imageBlock; ///< the image's sound information block, if it has one
 };
 
-/** The re-open callback: closes the device's connection, waits 5 s (with the session's
-    sleep function when a session is given) and opens it again; returns what open returned. */
+/** How the re-open callback waits for the amplifier: first look after reopenFirstLookMs, then
+    once every reopenRetryMs, giving up reopenBoundMs after the connection was closed. */
+constexpr int32_t reopenFirstLookMs = 5000;
+constexpr int32_t reopenRetryMs = 1000;
+constexpr int32_t reopenBoundMs = 30000;
+
+/** The re-open callback: closes the device's connection, waits 5 s (with the session's sleep
+    function when a session is given) and opens it again, by the names of the ports it was
+    found on, looking again every second until 30 s have passed or the session is to stop.
+    Returns whether it opened. */
 bool reopenDevice (qmhw::QmDevice* device, FirmwareUpdateSession* session, void* userData);
 } // namespace qm

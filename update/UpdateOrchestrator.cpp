@@ -1,8 +1,8 @@
 #include "update/UpdateOrchestrator.h"
 
-#include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
 #include "protocol/ReportLines.h"
+#include "update/EmbeddedImage.h"
 #include "update/FirmwareUpdateSession.h"
 #include "update/UpdateSteps.h"
 
@@ -45,7 +45,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (QmBLEDeviceEventListene
     environment.enterBluetoothUpdateMode = [] { updatesteps::enterBluetoothUpdateMode(); };
     environment.disconnect = updatesteps::letGoOfAmplifier;
     environment.stopMonitoring = [] { qm::DeviceManager::getInstance().stopMonitoring(); };
-    environment.scanAndConnect = [] { return updatesteps::connectFirstAmplifier(); };
+    environment.scanAndConnect = [] (const std::string& serial) { return updatesteps::connectAmplifierWithSerial (serial); };
     environment.hasCurrentDevice = [] { return qm::DeviceManager::getInstance().currentDevice() != nullptr; };
 
     environment.runBluetoothStage = [listener = &bluetoothListener, sleep, stopRequested] (bool)
@@ -58,8 +58,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (QmBLEDeviceEventListene
 
     environment.runMcuStage = [sleep, stopRequested] (const std::function<void (int)>& progress)
     {
-        qm::FirmwareUpdateSession session (reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin),
-                                           static_cast<int32_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize));
+        qm::FirmwareUpdateSession session (embeddedimage::data(), embeddedimage::size());
         session.stepDelayMs = 0;
         session.chunkDelayMs = 0;
 
@@ -103,8 +102,9 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
     {
         if (plan.bluetoothDue)
         {
-            // The module restarts after its download; look for the amplifier until it is back.
-            if (environment.scanAndConnect())
+            // The module restarts after its download; look for the same amplifier (by its serial
+            // number, whatever else is plugged in) until it is back.
+            if (environment.scanAndConnect (plan.amplifierSerial))
                 environment.writeLine (foundAgainLine);
 
             for (int waited = 0; ! environment.hasCurrentDevice() && waited < amplifierWaitMs; waited += amplifierWaitStepMs)
@@ -116,7 +116,7 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
 
                 environment.adjustProgress (progressAfterWaitStep);
 
-                if (environment.scanAndConnect())
+                if (environment.scanAndConnect (plan.amplifierSerial))
                     environment.writeLine (foundAgainLine);
             }
 
@@ -124,6 +124,14 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
 
             if (stopRequested())
                 return stopped;
+
+            if (! environment.hasCurrentDevice())
+            {
+                const auto line = "The amplifier " + plan.amplifierSerial + " did not come back within "
+                                + std::to_string (amplifierWaitMs / 1000) + " s after the Bluetooth update";
+                qm::reportFailureLine (line);
+                return qm::OperationResult::failure (qm::ResultCode::amplifierNotBack, line);
+            }
         }
 
         const std::function<void (int)> progress = [&environment, bluetoothUpdated = plan.bluetoothDue] (int percent)

@@ -33,7 +33,9 @@ struct UpdateRunEnvironment
     std::function<void()> enterBluetoothUpdateMode;          ///< "SetFwStatus" 2 on the current device
     std::function<void()> disconnect;
     std::function<void()> stopMonitoring;
-    std::function<bool()> scanAndConnect;                    ///< true when it connected to the first amplifier found
+    /** Scans and connects to the amplifier with this serial number (the first found when it is
+        empty); true when it did. */
+    std::function<bool (const std::string& serial)> scanAndConnect;
     std::function<bool()> hasCurrentDevice;
 
     /** Runs the Bluetooth module download (combinedUpdate: an MCU update follows) and returns
@@ -63,7 +65,9 @@ constexpr int amplifierWaitMs = 65000;
 
 /** The firmware update run, on a worker thread: the Bluetooth stage when plan.bluetoothDue (the
     amplifier is switched to Bluetooth update mode and let go), then, when plan.mcuDue, the wait
-    for the amplifier to come back and the MCU stage. Moves the progress bar on the way and
-    returns the run's result: ok when everything asked for was updated, else the failure code.
-    A stop request ends the run at the next step boundary with stoppedOnRequest. */
+    for the amplifier with plan.amplifierSerial to come back and the MCU stage. Moves the
+    progress bar on the way and returns the run's result: ok when everything asked for was
+    updated, else the failure code; amplifierNotBack when the amplifier was not back within
+    amplifierWaitMs (the MCU stage is then never started on any other device). A stop request
+    ends the run at the next step boundary with stoppedOnRequest. */
 qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan);

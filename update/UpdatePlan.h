@@ -1,12 +1,18 @@
 #pragma once
 
-/** What an update run is to rewrite, as the identification decided it. The window keeps it
-    from the connected screen until "Update Firmware" starts the run, so the run never has to
-    read it back from the screen's texts. */
+#include <string>
+
+/** What an update run is to rewrite, and on which amplifier, as the identification decided it.
+    The window keeps it from the connected screen until "Update Firmware" starts the run, so the
+    run never has to read it back from the screen's texts. */
 struct UpdatePlan
 {
-    bool mcuDue = false;        ///< the MCU firmware is behind (or the amplifier's name is not recognised)
+    bool mcuDue = false;        ///< the MCU firmware is behind, its last update did not finish, or the name is not recognised
     bool bluetoothDue = false;  ///< the Bluetooth module's firmware is behind the file's
+
+    /** The identified amplifier's serial number: after the Bluetooth stage the run reconnects
+        to this amplifier, not to whichever is found first (empty: the first one found). */
+    std::string amplifierSerial;
 
     bool nothingDue() const noexcept { return ! mcuDue && ! bluetoothDue; }
 };

@@ -3,10 +3,12 @@
 #include "device/DeviceManager.h"
 #include "protocol/Definitions.h"
 #include "session/BootloaderCommands.h"
+#include "session/GenericDeviceSession.h"
 #include "update/BleFirmwareUpdater.h"
 #include "update/FirmwareUpdateSession.h"
 
 #include <atomic>
+#include <exception>
 #include <memory>
 
 namespace updatesteps
@@ -66,8 +68,39 @@ bool connectFirstAmplifier (const std::function<void (int found)>& onScanned)
     if (found <= 0)
         return false;
 
-    const auto devices = manager.getDevices();
+    const auto devices = manager.getFoundDevices();
     return ! devices.empty() && manager.connect (devices.front()) != nullptr;
+}
+
+bool connectAmplifierWithSerial (const std::string& serial)
+{
+    auto& manager = qm::DeviceManager::getInstance();
+    manager.scan();
+
+    for (const auto& found : manager.getFoundDevices())
+    {
+        auto* device = manager.connect (found);
+
+        if (device == nullptr)
+            continue;
+
+        if (serial.empty())
+            return true;
+
+        try
+        {
+            if (qm::readText<qm::SerialNumberSession> (device) == serial)
+                return true;
+        }
+        catch (const std::exception&)
+        {
+            // An amplifier that does not say its serial number is not the one we look for.
+        }
+
+        manager.disconnect();
+    }
+
+    return false;
 }
 
 bool enterBluetoothUpdateMode()

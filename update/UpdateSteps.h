@@ -31,6 +31,11 @@ using StopCheck = std::function<bool()>;
     current amplifier. */
 bool connectFirstAmplifier (const std::function<void (int found)>& onScanned = {});
 
+/** Scans the MIDI ports and connects to the amplifier whose serial number is serial (the first
+    found when serial is empty). Any other amplifier found is only asked for its serial number
+    and let go again. Returns true when that gave a current amplifier with this serial. */
+bool connectAmplifierWithSerial (const std::string& serial);
+
 /** "SetFwStatus" 2 to the current amplifier: it hands its USB link over to the Bluetooth
     module's updater. False when there is no current amplifier or the command was not sent. */
 bool enterBluetoothUpdateMode();

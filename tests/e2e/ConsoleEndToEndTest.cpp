@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 using testsupport::TemporaryFolder;
 using testsupport::VirtualAmplifier;
 
@@ -177,26 +180,99 @@ TEST (ConsoleUpdate, WritesAFullSizeImageThroughNoise)
     EXPECT_NE (versions.output.find ("MCU Firmware Version: 1.13.0.189\n"), std::string::npos) << versions.output;
 }
 
-TEST (ConsoleUpdate, AMissingOrEmptyImageFileFailsWithCode15AfterTheInformationRequest)
+TEST (ConsoleUpdate, AMissingFolderOrEmptyImageFileFailsWithCode15AndTheAmplifierIsNeverSwitched)
 {
     TemporaryFolder ports;
-    auto amplifier = plugIn (ports, { "--status", "0" });
+    auto amplifier = plugIn (ports);
     const auto empty = ports / "empty.bin";
     std::fclose (std::fopen (empty.c_str(), "wb"));
 
     for (const auto& options : { std::vector<std::string> { "--path", ports / "missing.bin" }, std::vector<std::string> { "--path" },
-                                 std::vector<std::string> { "--path", empty } })
+                                 std::vector<std::string> { "--path", ports.path }, std::vector<std::string> { "--path", empty } })
     {
         const auto run = e2e::runUpdater (ports.path, options);
 
         ASSERT_TRUE (run.finished);
         EXPECT_EQ (run.exitStatus, 0);
-        EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Get FW Status: 0", "Got FW Info:", "Firmware upgrade failed! Error code is 15" })))
+        EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Get FW SID: 0", "Firmware upgrade failed! Error code is 15" })))
             << run.output;
-        EXPECT_EQ (run.output.find ("Updating:"), std::string::npos);
+        EXPECT_EQ (run.output.find ("Get FW Status:"), std::string::npos) << run.output;
     }
 
-    EXPECT_EQ (amplifier->trace().find ("RX F0 57 72 69 74 65"), std::string::npos); // no WriteFlash was sent
+    // Nothing that changes the amplifier was sent: it still runs its firmware.
+    EXPECT_EQ (amplifier->trace().find ("RX F0 53 65 74 46 77 53 74 61 74 75 73"), std::string::npos); // no SetFwStatus
+    EXPECT_EQ (amplifier->trace().find ("RX F0 57 72 69 74 65"), std::string::npos);                    // no WriteFlash
+}
+
+TEST (ConsoleUpdate, AnImageTheAmplifierDoesNotStartFailsWithCode20AndAGoodImageAfterwardsSucceedsWithItsVersion)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports, { "--save-flash", ports / "flash.bin" });
+
+    // Any text file, and an image with one byte changed: both are written whole, and the
+    // amplifier refuses to start either.
+    const auto text = ports / "notes.txt";
+    {
+        std::ofstream file (text);
+
+        for (int line = 0; line < 100; ++line)
+            file << "This is not a firmware image, line " << line << ".\n";
+    }
+
+    const auto good = writeTestImage (ports, 3000, "good.bin");
+    auto changedBytes = testsupport::readFile (good);
+    changedBytes[2000] = static_cast<char> (changedBytes[2000] ^ 0x10);
+    const auto changed = ports / "changed.bin";
+    std::ofstream (changed, std::ios::binary) << changedBytes;
+
+    for (const auto& image : { text, changed })
+    {
+        SCOPED_TRACE (image);
+        const auto run = e2e::runUpdater (ports.path, { "--path", image });
+
+        ASSERT_TRUE (run.finished);
+        EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Updating: 100%", "Firmware upgrade failed! Error code is 20" })) << run.output;
+        EXPECT_NE (run.output.find ("the amplifier did not start the new image: it is still in update mode\n"), std::string::npos)
+            << run.output;
+        EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos) << run.output;
+        EXPECT_EQ (testsupport::readFile (ports / "flash.bin"), testsupport::readFile (image)) << "every chunk was acknowledged";
+    }
+
+    // Left in update mode by the refused image, the amplifier takes the next good one, and the
+    // version it reports afterwards is the image's (1.13.0.189, not its old 1.12.0.0).
+    const auto run = e2e::runUpdater (ports.path, { "--path", good });
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Get FW Status: 0", "Updating: 100%", "Firmware upgraded!" })) << run.output;
+
+    const auto versions = e2e::runUpdater (ports.path, { "--version" });
+    EXPECT_NE (versions.output.find ("MCU Firmware Version: 1.13.0.189\n"), std::string::npos) << versions.output;
+}
+
+TEST (ConsoleUpdate, ADeviceInTheAmplifiersPlaceWhileItIsSlowToComeBackReceivesNothing)
+{
+    TemporaryFolder ports;
+    const auto image = writeTestImage (ports, 3000);
+
+    // The amplifier takes 9 s to come back in update mode. Meanwhile the other device is the
+    // first port in the lists, where the amplifier was when it was found.
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--reenumerate-ms", "9000", "--save-flash", ports / "flash.bin" });
+    VirtualAmplifier other (ORVIK_EMULATOR_PATH, ports.path, { "--serial", "OG26A0000002" }, "Orvik GO 2");
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    ASSERT_TRUE (other.waitUntilPlugged());
+
+    const auto run = e2e::runUpdater (ports.path, { "--path", image });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "2 device(s) found", "Get device SN:'OG26A0000001'", "Set FW Status as 0",
+                                                          "Updating: 100%", "Firmware upgraded!" }))
+        << run.output;
+    EXPECT_EQ (testsupport::readFile (ports / "flash.bin"), testsupport::readFile (image));
+
+    // The other device answered the discovery probe and nothing else.
+    const auto otherTrace = other.trace();
+    EXPECT_EQ (otherTrace.find ("RX F0 53 65 74 46 77 53 74 61 74 75 73"), std::string::npos) << otherTrace; // SetFwStatus
+    EXPECT_EQ (otherTrace.find ("RX F0 57 72 69 74 65"), std::string::npos) << otherTrace;                    // WriteFlash
+    EXPECT_EQ (otherTrace.find ("RX F0 47 65 74 46 77 49 6E 66 6F"), std::string::npos) << otherTrace;       // GetFwInfo
 }
 
 TEST (ConsoleUpdate, AChunkRefusedTwiceFailsWithCode16AndNeverWritesStatus1)

@@ -195,6 +195,30 @@ TEST_F (WindowCloseEndToEndTest, CloseAnywayDuringTheMcuWriteStopsBetweenChunksW
         << "the flash differs from the embedded image after the second run";
 }
 
+TEST_F (WindowCloseEndToEndTest, AnAmplifierLeftInUpdateModeIsShownUnfinishedGetsNoSetFwStatus1OnCloseAndUpdateFirmwareCompletesIt)
+{
+    // Left in update mode by an earlier run; its version even reads as current.
+    const auto flash = ports / "flash.bin";
+    start ({ "--status", "0", "--fw-version", "1.13.0.189", "--bt-version", "1.07", "--save-flash", flash });
+    const std::string unfinishedLine = "Screen: Connected | OG26A0000001 | 1.13.0.189 -> 1.13.0.189 | 1.07 | "
+                                       "The last update did not finish.\\n Update Firmware completes it.";
+    ASSERT_TRUE (waitForLine (unfinishedLine, 25000)) << log();
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    screenshot (window, "connected-unfinished-update");
+
+    closeAndExpectAQuickExit();
+    EXPECT_EQ (countOf (amplifier->trace(), setFwStatus1), 0) << "a half-written amplifier was told to run its flash\n" << log();
+
+    // The next start offers the same, and "Update Firmware" writes the whole image.
+    openWindow();
+    ASSERT_FALSE (HasFatalFailure());
+    startUpdateRun (unfinishedLine);
+    ASSERT_TRUE (waitForLine ("Screen: Firmware Updated | ", 60000)) << log();
+    EXPECT_TRUE (waitUntil ([&] { return testsupport::readFile (flash) == testsupport::readFile (embeddedImagePath()); }, 5000))
+        << "the flash differs from the embedded image";
+    EXPECT_EQ (countOf (amplifier->trace(), setFwStatus1), 1) << "status 1 only after the whole image\n" << log();
+}
+
 TEST_F (WindowCloseEndToEndTest, CloseAnywayDuringTheBluetoothDownloadEndsAtTheNextCheck)
 {
     // The module stops answering halfway, so the download would wait its full 30 s.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -88,9 +89,14 @@ TEST_F (WindowUpdateEndToEndTest, AnOutdatedMcuIsOfferedWithItsArrowAndUpdatedWi
     EXPECT_TRUE (waitUntil ([&] { return testsupport::readFile (flash) == embeddedImage; }, 5000)) << "the flash differs from the embedded image";
 }
 
-TEST_F (WindowUpdateEndToEndTest, OutdatedBluetoothAndMcuAreBothUpdatedInOneRun)
+TEST_F (WindowUpdateEndToEndTest, OutdatedBluetoothAndMcuAreBothUpdatedInOneRunOnTheAmplifierThatWasIdentified)
 {
     start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.06" });
+
+    // A second amplifier, plugged in while the first one's module is updated; its ports come
+    // first in the lists, so it is the first one a scan finds.
+    testsupport::VirtualAmplifier second (ORVIK_EMULATOR_PATH, ports.path,
+                                          { "--unplugged", "--serial", "OG26A0000002", "--fw-version", "1.12.0.0" }, "Orvik Another GO");
 
     ASSERT_TRUE (waitForLine ("Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.06 -> 1.07", 25000)) << log();
     keepScreenshot ("connected-both-due");
@@ -98,8 +104,17 @@ TEST_F (WindowUpdateEndToEndTest, OutdatedBluetoothAndMcuAreBothUpdatedInOneRun)
     clickUpdateFirmware();
     ASSERT_TRUE (waitUntil ([this] { return amplifier->trace().find ("bt download started") != std::string::npos; }, 20000)) << log();
     keepScreenshot ("update-progress-bluetooth", 300);
+    second.signal (SIGUSR2); // plug in
+    ASSERT_TRUE (second.waitUntilPlugged());
     ASSERT_TRUE (waitForLine (updatedLine, 120000)) << log();
     keepScreenshot ("firmware-updated-both");
+
+    // The second amplifier was found and asked for its serial number, and for nothing that
+    // changes it.
+    const auto secondTrace = second.trace();
+    EXPECT_NE (secondTrace.find ("RX F0 01 00 00 02 12 F7"), std::string::npos) << "the second amplifier was never scanned\n" << secondTrace;
+    EXPECT_EQ (secondTrace.find ("RX F0 53 65 74 46 77 53 74 61 74 75 73"), std::string::npos) << secondTrace; // SetFwStatus
+    EXPECT_EQ (secondTrace.find ("RX F0 57 72 69 74 65"), std::string::npos) << secondTrace;                    // WriteFlash
 
     // The module was switched, flashed and restarted with the file's version; the amplifier was
     // found again and its MCU updated after that.

@@ -171,3 +171,69 @@ TEST_F (DeviceManagerTest, MonitoringReportsPluggingAndUnpluggingOnceEachAndProb
 
     amplifier.stop();
 }
+
+//==============================================================================
+TEST (PortNames, APortIsFoundAgainByItsNameAndItsPlaceAmongPortsOfTheSameName)
+{
+    const juce::StringArray found { "Orvik GO", "Other", "Orvik GO", "Orvik GO 2" };
+    const auto first = qmhw::portNameAt (found, 0);
+    const auto second = qmhw::portNameAt (found, 2);
+    EXPECT_EQ (first.name, "Orvik GO");
+    EXPECT_EQ (first.occurrence, 0);
+    EXPECT_EQ (second.occurrence, 1);
+    EXPECT_TRUE (qmhw::portNameAt (found, 4).name.empty());
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray now;
+        qmhw::PortName port;
+        int expected;
+    } cases[] = {
+        { "unchanged", found, second, 2 },
+        { "another device came first", { "New", "Orvik GO", "Other", "Orvik GO", "Orvik GO 2" }, second, 3 },
+        { "gone, another device in its place", { "Orvik GO 2", "Other" }, first, -1 },
+        { "one of two equal names gone", { "Orvik GO", "Other" }, second, -1 },
+        { "a name is never matched by a prefix", { "Orvik GO 2" }, first, -1 },
+        { "an empty name names no port", { "" }, qmhw::PortName {}, -1 },
+    };
+
+    for (const auto& each : cases)
+        EXPECT_EQ (qmhw::findPort (each.now, each.port), each.expected) << each.what;
+}
+
+TEST_F (DeviceManagerTest, AnAmplifierIsReopenedByItsPortNamesNeverThroughThePositionAnotherDeviceNowHolds)
+{
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    VirtualAmplifier other (ORVIK_EMULATOR_PATH, portFolder(), {}, "Orvik GO 2");
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    ASSERT_TRUE (other.waitUntilPlugged());
+
+    ASSERT_EQ (manager.scan(), 2);
+    const auto found = manager.getFoundDevices();
+    ASSERT_EQ (found.size(), 2u);
+    EXPECT_EQ (found[0].input.name, "Orvik GO");
+    EXPECT_EQ (found[1].output.name, "Orvik GO 2");
+
+    auto* device = manager.connect (found[0]);
+    ASSERT_NE (device, nullptr);
+    device->close();
+
+    // Unplugged: the other device now holds the first position in both lists.
+    amplifier.signal (SIGUSR1);
+    ASSERT_TRUE (amplifier.waitUntilUnplugged());
+    EXPECT_FALSE (device->open()) << "the device in the amplifier's old place was opened";
+
+    amplifier.signal (SIGUSR2);
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    ASSERT_TRUE (device->open());
+
+    const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
+    ASSERT_EQ (device->send (getStatus, sizeof (getStatus)), static_cast<int> (sizeof (getStatus)));
+    uint8_t reply[512];
+    EXPECT_EQ (device->read (device->defaultSlot(), reply, sizeof (reply), 3000), 14);
+
+    const auto asked = "RX F0 47 65 74 46 77 53 74 61 74 75 73 F7";
+    EXPECT_NE (amplifier.trace().find (asked), std::string::npos);
+    EXPECT_EQ (other.trace().find (asked), std::string::npos) << other.trace();
+}

@@ -43,6 +43,7 @@ struct RowsCase
     const char* mcuText;
     const char* bluetoothText;
     bool upToDate;
+    bool lastUpdateUnfinished = false;   ///< the amplifier was found in update mode
 };
 
 constexpr const char* embedded = "1.13.0.189";
@@ -58,6 +59,10 @@ const RowsCase rowsCases[] = {
     { "no Bluetooth version and no target", "1.12.0.0", "", "", true, "1.12.0.0 -> 1.13.0.189", "N/A", false },
     { "unrecognised name, versions current", "1.13.0.189", "1.07", "1.07", false, "1.13.0.189 -> 1.13.0.189", "1.07", false },
     { "unrecognised name, Bluetooth behind", "1.13.0.189", "1.06", "1.07", false, "1.13.0.189 -> 1.13.0.189", "1.06 -> 1.07", false },
+    // Whatever version a half-written flash reads as, its update must be completed.
+    { "in update mode, versions current", "1.13.0.189", "1.07", "1.07", true, "1.13.0.189 -> 1.13.0.189", "1.07", false, true },
+    { "in update mode, MCU newer", "1.14.0.0", "1.07", "1.07", true, "1.14.0.0 -> 1.13.0.189", "1.07", false, true },
+    { "in update mode, Bluetooth behind", "1.12.0.0", "1.06", "1.07", true, "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", false, true },
 };
 } // namespace
 
@@ -77,12 +82,14 @@ TEST (VersionRows, AnArrowToTheTargetMarksEachRowThatIsDue)
     for (const auto& each : rowsCases)
     {
         SCOPED_TRACE (each.description);
-        const auto rows = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised);
+        const auto rows = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
+                                             each.lastUpdateUnfinished);
         EXPECT_EQ (rows.upToDate(), each.upToDate);
 
         // An up-to-date amplifier never shows the connected screen; its texts stay unmarked.
         EXPECT_EQ (rows.mcuText, each.mcuText);
         EXPECT_EQ (rows.bluetoothText, each.bluetoothText);
+        EXPECT_EQ (rows.lastUpdateUnfinished, each.lastUpdateUnfinished);
     }
 }
 
@@ -112,14 +119,14 @@ TEST (CompareFirmware, VersionsThatCannotBeComparedGiveOurCodeAndALineSayingWhic
     VersionRows rows;
 
     // No usable "ble_firmware.fw": the target is empty while the amplifier reports a version.
-    auto compared = compareFirmware ("1.12.0.0", "1.06", embedded, "", true, rows);
+    auto compared = compareFirmware ("1.12.0.0", "1.06", embedded, "", true, false, rows);
     const auto& failure = compared.context;
     EXPECT_EQ (compared.number(), -21);
     EXPECT_EQ (failure.rfind ("Identification failed: cannot compare the firmware versions", 0), 0u) << failure;
     EXPECT_NE (failure.find ("Bluetooth \"1.06\""), std::string::npos) << failure;
     EXPECT_NE (failure.find ("ble_firmware.fw"), std::string::npos) << failure;
 
-    compared = compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, rows);
+    compared = compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, false, rows);
     EXPECT_EQ (compared.number(), 0);
     EXPECT_TRUE (failure.empty());
     EXPECT_EQ (rows.bluetoothText, "1.06 -> 1.07");
@@ -130,7 +137,8 @@ TEST (VersionRows, ThePlanIsDueExactlyWhereARowCarriesAnArrow)
     for (const auto& each : rowsCases)
     {
         SCOPED_TRACE (each.description);
-        const auto rows = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised);
+        const auto rows = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
+                                             each.lastUpdateUnfinished);
 
         EXPECT_EQ (rows.plan.mcuDue, std::string (each.mcuText).find (" -> ") != std::string::npos);
         EXPECT_EQ (rows.plan.bluetoothDue, std::string (each.bluetoothText).find (" -> ") != std::string::npos);

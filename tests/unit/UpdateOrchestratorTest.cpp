@@ -27,6 +27,7 @@ struct FakeRun
     double progress = 0.0;
     int sleptMs = 0;
     int scans = 0;
+    std::vector<std::string> serialsLookedFor;
     bool connected = true;
     double progressBeforeMcu = -1.0;
 
@@ -43,10 +44,11 @@ struct FakeRun
         env.enterBluetoothUpdateMode = [this] { events.push_back ("SetFwStatus 2"); };
         env.disconnect = [this] { connected = false; events.push_back ("disconnect"); };
         env.stopMonitoring = [this] { events.push_back ("stop monitoring"); };
-        env.scanAndConnect = [this]
+        env.scanAndConnect = [this] (const std::string& serial)
         {
             ++scans;
             events.push_back ("scan");
+            serialsLookedFor.push_back (serial);
             connected = scansUntilAmplifierIsBack > 0 && scans >= scansUntilAmplifierIsBack;
             return connected;
         };
@@ -80,7 +82,7 @@ struct FakeRun
     int run (bool mcuDue, bool bluetoothDue)
     {
         auto env = environment();
-        return runUpdate (env, UpdatePlan { mcuDue, bluetoothDue }).number();
+        return runUpdate (env, UpdatePlan { mcuDue, bluetoothDue, "OG26A0000001" }).number();
     }
 
     /** The progress values from the first one equal to from up to (not including) the MCU stage's. */
@@ -147,21 +149,28 @@ TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMc
     EXPECT_EQ (fake.sleptMs, 3000 + 5 * 4000);
 }
 
-TEST (UpdateRun, AnAmplifierThatNeverComesBackIsWaitedForAbout65SecondsAndTheMcuStageStillRuns)
+TEST (UpdateRun, AnAmplifierThatNeverComesBackIsWaitedForAbout65SecondsAndThenTheRunFailsWithoutAnMcuStage)
 {
     FakeRun fake;
     fake.scansUntilAmplifierIsBack = 0;
-    fake.mcuResult = 8; // what the session reports without a device
-    fake.mcuPercents.clear();
 
-    EXPECT_EQ (fake.run (true, true), 8);
+    EXPECT_EQ (fake.run (true, true), 19);
 
     // 17 steps of 4 s: the last one starts at 64 s, before the 65 s are up.
     EXPECT_EQ (fake.sleptMs, 3000 + 17 * 4000);
     EXPECT_DOUBLE_EQ (fake.progress, 0.5);
     EXPECT_TRUE (fake.neverAbove (0.5, 0, fake.progressHistory.size()));
-    EXPECT_EQ (fake.events.back(), "mcu");
+    EXPECT_EQ (std::count (fake.events.begin(), fake.events.end(), "mcu"), 0) << "the MCU stage ran without the amplifier";
     EXPECT_TRUE (fake.lines.empty());
+}
+
+TEST (UpdateRun, EveryLookForTheAmplifierAfterTheBluetoothStageAsksForTheIdentifiedSerialNumber)
+{
+    FakeRun fake;
+    fake.scansUntilAmplifierIsBack = 3;
+
+    EXPECT_EQ (fake.run (true, true), 0);
+    EXPECT_EQ (fake.serialsLookedFor, (std::vector<std::string> (3, "OG26A0000001")));
 }
 
 TEST (UpdateRun, OnlyTheMcuDueTouchesNeitherTheBluetoothModeNorTheConnection)

@@ -1,3 +1,4 @@
+#include "tools/image/ImageGenerator.h"
 #include "update/FirmwareUpdateSession.h"
 #include "wire/PrintingLineSink.h"
 #include "wire/ScriptedDevice.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 using namespace wiretest;
 using qm::FirmwareUpdateSession;
@@ -35,6 +37,14 @@ struct FakeBootloader
     int writeFlashCount = 0;
     bool blockSumsRight = true;
 
+    // After "SetFwStatus": 0 enters update mode; 1 starts the image in flash (a bootloader
+    // that refuses it stays in update mode) and then reports the version in its block.
+    bool startsImage = true;
+    bool takesImageVersion = true;
+    std::optional<bootloader::FwInfo> infoInUpdateMode;   ///< what answers after the switch, if another device
+    std::optional<bootloader::FwInfo> infoAfterUpdate;    ///< what answers after the update, if another device
+    bool silentAfterUpdate = false;                       ///< no answers at all after status 1
+
     void attach (ScriptedDevice& device)
     {
         device.responder = [this] (ScriptedDevice& d, const Bytes& message) { answer (d, message); };
@@ -42,14 +52,32 @@ struct FakeBootloader
 
     void answer (ScriptedDevice& device, const Bytes& message)
     {
+        if (silentAfterUpdate && ! statusWrites.empty() && statusWrites.back() == 1)
+            return;
+
         if (startsWithName (message, "GetFwStatus"))
             device.deliver (asciiMessage ("RetFwStatus", { status }));
         else if (startsWithName (message, "SetFwStatus"))
-            statusWrites.push_back (message[12]);
+            setStatus (message[12]);
         else if (startsWithName (message, "GetFwInfo"))
             device.deliver (fwInfoReply (info));
         else if (startsWithName (message, "WriteFlash"))
             writeChunk (device, message);
+    }
+
+    void setStatus (uint8_t value)
+    {
+        statusWrites.push_back (value);
+        status = value == 1 && ! startsImage ? 0 : value;
+
+        if (value == 0 && infoInUpdateMode)
+            info = *infoInUpdateMode;
+
+        if (value == 1 && startsImage && takesImageVersion && flash.size() >= 1036)
+            std::copy (flash.begin() + 1032, flash.begin() + 1036, info.fwVersion.begin());
+
+        if (value == 1 && infoAfterUpdate)
+            info = *infoAfterUpdate;
     }
 
     void writeChunk (ScriptedDevice& device, const Bytes& frame)
@@ -106,6 +134,29 @@ std::vector<uint8_t> testImage (size_t size)
     return image;
 }
 
+/** An image with a sound information block for the given hardware and version. */
+std::vector<uint8_t> imageWithBlock (size_t size, bootloader::FourBytes version, const std::string& deviceName = "OGO1",
+                                     int32_t deviceTypeCode = 10)
+{
+    imagetool::ImageRecipe recipe;
+    recipe.size = size;
+    recipe.version = version;
+    recipe.deviceName = deviceName;
+    recipe.deviceTypeCode = deviceTypeCode;
+    return imagetool::generateImage (recipe);
+}
+
+/** The amplifier's information record: the Orvik GO hardware, version 1.12.0.0. */
+bootloader::FwInfo orvikGoInfo (const char* name = "OGO1", int32_t typeCode = 10)
+{
+    bootloader::FwInfo info;
+    info.deviceName = { static_cast<uint8_t> (name[0]), static_cast<uint8_t> (name[1]), static_cast<uint8_t> (name[2]),
+                        static_cast<uint8_t> (name[3]) };
+    info.deviceTypeCode = typeCode;
+    info.fwVersion = { 1, 12, 0, 0 };
+    return info;
+}
+
 void recordProgress (qmhw::QmDevice*, FirmwareUpdateSession*, int32_t percent, void* userData)
 {
     static_cast<std::vector<int>*> (userData)->push_back (percent);
@@ -119,7 +170,11 @@ struct Harness
     std::vector<int32_t> sleeps;
     std::vector<int> progress;
 
-    Harness() { amplifier.attach (device); }
+    Harness()
+    {
+        amplifier.info = orvikGoInfo();
+        amplifier.attach (device);
+    }
 
     void prepare (FirmwareUpdateSession& session)
     {
@@ -234,7 +289,7 @@ TEST (FirmwareUpdate, AStatusOtherThanOneSkipsTheSwitchToUpdateMode)
     EXPECT_EQ (h.output.find ("Set FW Status as 0"), std::string::npos);
 }
 
-TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15AndStatusOneIsNotWritten)
+TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15BeforeAnythingIsSent)
 {
     Harness h;
     FirmwareUpdateSession session (nullptr, 0);
@@ -242,8 +297,7 @@ TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15AndStatusOneIsNotWritten)
 
     EXPECT_FALSE (h.runQuietly (session));
     EXPECT_EQ (session.errorCode, 15);
-    EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
-    EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
+    EXPECT_TRUE (h.device.sent.empty()) << "the amplifier was asked or switched before the image was checked";
     EXPECT_EQ (h.errors, "Firmware image is empty\n");
 }
 
@@ -355,7 +409,14 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
               s.setModeSwitchedCallback (qm::reopenDevice);
           },
           13, 0, "SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode\n" },
-        { "information not read", refuse ("GetFwInfo"), 14, 0, "GetFwInfo failed: the request could not be sent\n" },
+        { "information not read before the switch", refuse ("GetFwInfo"), 14, 0,
+          "GetFwInfo before SetFwStatus 0 failed: the request could not be sent\n" },
+        { "information not read in update mode",
+          [] (Harness& h, FirmwareUpdateSession&)
+          {
+              h.device.refuseSend = [&h] (const Bytes& m) { return startsWithName (m, "GetFwInfo") && ! h.amplifier.statusWrites.empty(); };
+          },
+          14, 0, "GetFwInfo failed: the request could not be sent\n" },
         { "chunk not sent", refuse ("WriteFlash"), 16, 0,
           "Failed to write chunk @0x00000000 on the first attempt: the frame could not be sent, "
           "0 stale acknowledgements skipped\n" },
@@ -380,14 +441,55 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
 TEST (FirmwareUpdate, AModeSwitchFailurePrintsTheSwitchFirst)
 {
     Harness h;
-    FirmwareUpdateSession session (nullptr, 0);
+    const auto image = testImage (10);
+    FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
     session.setModeSwitchedCallback ([] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { return false; });
 
     EXPECT_FALSE (h.runQuietly (session));
     EXPECT_EQ (session.errorCode, 13);
     EXPECT_EQ (h.output, "Get FW SID: 0\nGet FW Status: 1\nSet FW Status as 0\n");
-    EXPECT_EQ (h.device.countSent ("GetFwInfo"), 0);
+
+    // Only the silent look at the running hardware before the switch; nothing after it.
+    EXPECT_EQ (h.device.countSent ("GetFwInfo"), 1);
+    EXPECT_TRUE (startsWithName (h.device.sent.back(), "SetFwStatus"));
+}
+
+TEST (FirmwareUpdate, TheReopenLooksForTheAmplifierAgainEverySecondUntilItsBound)
+{
+    struct Case
+    {
+        int opensRefused;               ///< opens that fail before the amplifier is back
+        bool succeeds;
+        size_t sleepsOfOneSecond;
+    };
+
+    // The first look is after 5 s, then once a second until 30 s after closing: 26 looks.
+    for (const auto& c : { Case { 0, true, 0 }, Case { 3, true, 3 }, Case { 25, true, 25 }, Case { 26, false, 25 } })
+    {
+        SCOPED_TRACE (c.opensRefused);
+        Harness h;
+        const auto image = testImage (300);
+        FirmwareUpdateSession session (image.data(), 300);
+        h.prepare (session);
+        session.setModeSwitchedCallback (qm::reopenDevice);
+
+        // The amplifier is back after c.opensRefused looks have missed it.
+        int retries = 0;
+        h.device.openResult = false;
+        session.setSleepFunction ([&] (int32_t ms)
+                                  {
+                                      h.sleeps.push_back (ms);
+                                      retries += ms == 1000 ? 1 : 0;
+                                      h.device.openResult = retries >= c.opensRefused;
+                                  });
+
+        EXPECT_EQ (h.runQuietly (session), c.succeeds) << h.errors;
+        ASSERT_FALSE (h.sleeps.empty());
+        EXPECT_EQ (h.sleeps.front(), 5000);
+        EXPECT_EQ (static_cast<size_t> (std::count (h.sleeps.begin(), h.sleeps.end(), 1000)), c.sleepsOfOneSecond);
+        EXPECT_EQ (h.device.countSent ("WriteFlash") > 0, c.succeeds);
+    }
 }
 
 TEST (FirmwareUpdate, AMissingDeviceFailsWithCode8)
@@ -397,7 +499,7 @@ TEST (FirmwareUpdate, AMissingDeviceFailsWithCode8)
     EXPECT_EQ (session.errorCode, 8);
 }
 
-TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsNotWrittenAtAll)
+TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent)
 {
     Harness h;
     const uint8_t byte = 0;
@@ -405,31 +507,42 @@ TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsNotWrittenAtAll)
     h.prepare (session);
 
     EXPECT_FALSE (h.runQuietly (session));
-    EXPECT_EQ (session.errorCode, 16);
-    EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
+    EXPECT_EQ (session.errorCode, 15);
+    EXPECT_TRUE (h.device.sent.empty());
 }
 
-TEST (FirmwareUpdate, ADoneCallbackResultIsIgnoredAndItIsCalledOnlyOnSuccess)
+TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierThatIsNotBackFailsWithCode19)
 {
     static int calls = 0;
     calls = 0;
-    auto done = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return false; };
+    auto back = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return true; };
+    auto notBack = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return false; };
+    const auto image = testImage (10);
 
     Harness good;
-    const auto image = testImage (10);
     FirmwareUpdateSession ok (image.data(), 10);
     good.prepare (ok);
-    ok.setDoneCallback (done);
+    ok.setDoneCallback (back);
     EXPECT_TRUE (good.runQuietly (ok));
     EXPECT_EQ (calls, 1);
 
-    Harness bad;
-    bad.amplifier.acks = { 0, 0 };
+    Harness refused;
+    refused.amplifier.acks = { 0, 0 };
     FirmwareUpdateSession failing (image.data(), 10);
-    bad.prepare (failing);
-    failing.setDoneCallback (done);
-    EXPECT_FALSE (bad.runQuietly (failing));
+    refused.prepare (failing);
+    failing.setDoneCallback (back);
+    EXPECT_FALSE (refused.runQuietly (failing));
     EXPECT_EQ (calls, 1);
+
+    // Whatever the write did, an amplifier that cannot be asked afterwards is no success.
+    Harness gone;
+    FirmwareUpdateSession unchecked (image.data(), 10);
+    gone.prepare (unchecked);
+    unchecked.setDoneCallback (notBack);
+    EXPECT_FALSE (gone.runQuietly (unchecked));
+    EXPECT_EQ (calls, 2);
+    EXPECT_EQ (unchecked.errorCode, 19);
+    EXPECT_EQ (gone.device.countSent ("GetFwStatus"), 1) << "nothing is asked of a device that did not come back";
 }
 
 //==============================================================================
@@ -451,7 +564,7 @@ TEST (FirmwareUpdateFromFile, TheWholeFileIsWrittenAndFreedAfterTheRun)
     std::remove (path.c_str());
 }
 
-TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsWritten)
+TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsSent)
 {
     const auto large = (std::filesystem::temp_directory_path() / "orvik-update-too-large.bin").string();
     {
@@ -482,8 +595,7 @@ TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsWritt
 
         EXPECT_EQ (session.errorCode, 15);
         EXPECT_NE (h.errors.find (c.second), std::string::npos);
-        EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
-        EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
+        EXPECT_TRUE (h.device.sent.empty()) << "the amplifier was asked or switched before the file was read";
         EXPECT_EQ (session.imageData, nullptr);
     }
 
@@ -650,7 +762,7 @@ TEST (FirmwareUpdateStop, AStopDuringTheSwitchToUpdateModeWritesNothing)
 
     EXPECT_FALSE (h.runQuietly (session));
     EXPECT_EQ (session.errorCode, 17);
-    EXPECT_EQ (h.device.countSent ("GetFwInfo"), 0);
+    EXPECT_EQ (h.device.countSent ("GetFwInfo"), 1) << "only the look before the switch";
     EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
 }
@@ -718,8 +830,8 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
         { "stopped while switching",
           [] (Harness&, FirmwareUpdateSession& s) { s.setStopCheck ([] { return true; }); },
           ResultCode::stoppedOnRequest, 17, "after SetFwStatus 0", "" },
-        { "GetFwInfo not sent", refuse (named ("GetFwInfo")), ResultCode::infoNotRead, 14, "GetFwInfo",
-          "GetFwInfo failed: the request could not be sent" },
+        { "GetFwInfo not sent", refuse (named ("GetFwInfo")), ResultCode::infoNotRead, 14, "GetFwInfo before SetFwStatus 0",
+          "GetFwInfo before SetFwStatus 0 failed: the request could not be sent" },
         { "empty image", nothing, ResultCode::imageUnusable, 15, "Firmware image", "Firmware image is empty", 0 },
         { "missing image file", nothing, ResultCode::imageUnusable, 15, "Firmware image /nonexistent/orvik/firmware.bin",
           "Firmware image /nonexistent/orvik/firmware.bin ", 1000, "/nonexistent/orvik/firmware.bin" },
@@ -737,13 +849,31 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
           "Failed to write chunk @0x00000200 on the first attempt: no reply within 50 ms" },
         { "first chunk not sent", refuse (named ("WriteFlash")), ResultCode::flashWriteFailed, 16,
           "WriteFlash chunk @0x00000000", "Failed to write chunk @0x00000000 on the first attempt" },
-        { "image the offset cannot address", nothing, ResultCode::flashWriteFailed, 16,
-          "WriteFlash of 268435456 bytes: no device, no image or too large", "", int32_t { 1 } << 28 },
+        { "image the offset cannot address", nothing, ResultCode::imageUnusable, 15, "Firmware image",
+          "Firmware image is too large", int32_t { 1 } << 28 },
         { "stopped after the first chunk",
           [] (Harness& h, FirmwareUpdateSession& s) { s.setStopCheck ([&h] { return ! h.progress.empty(); }); },
           ResultCode::stoppedOnRequest, 17, "before WriteFlash chunk @0x00000100", "" },
         { "status 1 not written", refuse (statusWrite (1)), ResultCode::statusNotWritten, 12, "SetFwStatus 1",
           "SetFwStatus 1 failed: the request could not be sent" },
+        { "another device in the amplifier's place after the switch",
+          [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.infoInUpdateMode = orvikGoInfo ("OGM1", 11); },
+          ResultCode::wrongAmplifier, 18, "GetFwInfo in update mode",
+          "the device in update mode reports OGM1, device type 11, the amplifier switched to update mode reported "
+          "OGO1, device type 10: nothing was written" },
+        { "not back after the update",
+          [] (Harness&, FirmwareUpdateSession& s) { s.setDoneCallback ([] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { return false; }); },
+          ResultCode::amplifierNotBack, 19, "after SetFwStatus 1", "the amplifier did not come back after the update" },
+        { "no answer after the update", [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.silentAfterUpdate = true; },
+          ResultCode::amplifierNotBack, 19, "GetFwStatus after the update", "GetFwStatus after the update failed: no reply within 3000 ms" },
+        { "the image is not started", [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.startsImage = false; },
+          ResultCode::imageNotStarted, 20, "GetFwStatus after the update",
+          "the amplifier did not start the new image: it is still in update mode" },
+        { "another device answers after the update",
+          [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.infoAfterUpdate = orvikGoInfo ("OGM1", 11); },
+          ResultCode::wrongAmplifier, 18, "GetFwInfo after the update",
+          "the device that answered after the update reports OGM1, device type 11, the amplifier that was written reported "
+          "OGO1, device type 10" },
     };
 
     for (const auto& c : cases)
@@ -771,6 +901,65 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
     }
 }
 
+// An image with a sound information block says which hardware it is for and which version the
+// amplifier must report once it runs it.
+TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmplifierMustReportAfterwards)
+{
+    using qm::ResultCode;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> image;
+        std::function<void (FakeBootloader&)> setUp;
+        ResultCode code;
+        std::string failureLine;       ///< empty for success
+        std::vector<uint8_t> statusWrites;
+    };
+
+    const auto good = imageWithBlock (2000, { 1, 13, 0, 189 });
+    auto changed = good;
+    changed[1500] ^= 0x01;   // the block's checksum no longer matches: it counts as no block
+    auto none = [] (FakeBootloader&) {};
+
+    const std::vector<Case> cases {
+        { "the amplifier runs the image's version", good, none, ResultCode::ok, "", { 0, 1 } },
+        { "an image for other hardware is refused before the switch", imageWithBlock (2000, { 1, 13, 0, 189 }, "OGM1", 11), none,
+          ResultCode::wrongAmplifier,
+          "the device before the switch to update mode reports OGO1, device type 10, the image is for OGM1, device type 11: "
+          "nothing was written\n",
+          {} },
+        { "an amplifier already in update mode is checked against the block too",
+          imageWithBlock (2000, { 1, 13, 0, 189 }, "OGM1", 11), [] (FakeBootloader& a) { a.status = 0; },
+          ResultCode::wrongAmplifier,
+          "the device in update mode reports OGO1, device type 10, the image is for OGM1, device type 11: nothing was written\n",
+          {} },
+        { "the amplifier still reports its old version", good, [] (FakeBootloader& a) { a.takesImageVersion = false; },
+          ResultCode::versionNotInstalled, "the amplifier reports 1.12.0.0 after the update, the image is 1.13.0.189\n", { 0, 1 } },
+        { "an image without a sound block is written and its version not checked", changed,
+          [] (FakeBootloader& a) { a.takesImageVersion = false; }, ResultCode::ok, "", { 0, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        c.setUp (h.amplifier);
+        FirmwareUpdateSession session (c.image.data(), static_cast<int32_t> (c.image.size()));
+        h.prepare (session);
+
+        EXPECT_EQ (h.runQuietly (session), c.code == ResultCode::ok);
+        EXPECT_EQ (session.result().code, c.code);
+        EXPECT_EQ (h.errors, c.failureLine);
+        EXPECT_EQ (h.amplifier.statusWrites, c.statusWrites);
+
+        if (c.code == ResultCode::wrongAmplifier)
+        {
+            EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
+        }
+    }
+}
+
 TEST (FirmwareUpdateResult, ASuccessfulRunGivesCode0WithoutContext)
 {
     Harness h;
@@ -786,6 +975,7 @@ TEST (FirmwareUpdateResult, ASuccessfulRunGivesCode0WithoutContext)
 TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInOrder)
 {
     Harness h;
+    h.amplifier.info = {};
     h.amplifier.status = 0;
     h.amplifier.acks = { 0, 0 };
     const auto image = testImage (10);

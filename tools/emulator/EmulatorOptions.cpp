@@ -244,6 +244,14 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
               options.latencyMs = static_cast<int> (parsed);
               return true;
           } },
+        { "--reenumerate-ms", [&] (const std::string& value)
+          {
+              long long parsed = 0;
+              if (! parseInteger (value, 0, 600000, parsed))
+                  return false;
+              options.reenumerationMs = static_cast<int> (parsed);
+              return true;
+          } },
         { "--split-sysex", [&] (const std::string& value)
           {
               long long parsed = 0;
@@ -419,6 +427,8 @@ const char* usageText()
            "  --unplug-after MS         unplug MS milliseconds after start\n"
            "  --save-flash FILE         write the flash contents after each update and on exit\n"
            "  --latency MS              wait MS milliseconds before every reply\n"
+           "  --reenumerate-ms MS       after SetFwStatus 0 the ports stay away MS milliseconds\n"
+           "                            (default 1000)\n"
            "  --alsa                    offer the amplifier as the ALSA sequencer client and port\n"
            "                            --name instead of virtual ports (FOLDER keeps the\n"
            "                            Bluetooth module's endpoint)\n"

@@ -38,6 +38,7 @@ struct EmulatorOptions
     std::optional<int> unplugAfterMs;                    ///< --unplug-after
     std::string saveFlashPath;                           ///< --save-flash, empty for none
     int latencyMs = 0;                                   ///< --latency
+    int reenumerationMs = 1000;                          ///< --reenumerate-ms: ports away after "SetFwStatus" 0
     bool alsaSequencer = false;                          ///< --alsa: the system's MIDI instead of --dir's ports
     int sysexEventBytes = 0;                             ///< --split-sysex, 0 for whole messages
     FaultOptions faults;

@@ -304,7 +304,7 @@ void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
     {
         case Reaction::Plug::reenumerate:
             unplug();
-            replugAt = Clock::now() + std::chrono::milliseconds (reenumerationMs);
+            replugAt = Clock::now() + std::chrono::milliseconds (options.reenumerationMs);
             break;
 
         case Reaction::Plug::unplugForGood:

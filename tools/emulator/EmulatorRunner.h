@@ -25,9 +25,6 @@ public:
     /** Runs until SIGTERM or SIGINT; returns the process exit status. */
     int run();
 
-    /** How long the ports stay away when the amplifier switches into update mode. */
-    static constexpr int reenumerationMs = 1000;
-
 private:
     using Clock = std::chrono::steady_clock;
 

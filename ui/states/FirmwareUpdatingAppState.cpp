@@ -78,11 +78,11 @@ void FirmwareUpdatingAppState::enter (MainComponent& owner)
 
 void FirmwareUpdatingAppState::finish (MainComponent& owner, const qm::OperationResult& result)
 {
-    // A write that stopped midway leaves an image the amplifier must not be told to run.
-    if (result.code == qm::ResultCode::flashWriteFailed || result.code == qm::ResultCode::stoppedOnRequest)
-        owner.setAmplifierImageIncomplete (true);
-
+    // Only a verified update leaves the amplifier running its firmware for sure; after any
+    // failure it may be in update mode with part of an image, which it must not be told to run.
     const bool updated = result.succeeded();
+    owner.setAmplifierInUpdateMode (! updated);
+
     owner.setState (std::make_unique<UpdateResultAppState> (updated ? ResultKind::Updated : ResultKind::Failed, result.number()));
     owner.showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);
 }

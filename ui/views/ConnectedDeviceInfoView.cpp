@@ -1,11 +1,18 @@
 #include "ui/views/ConnectedDeviceInfoView.h"
 
+#include "ui/Fonts.h"
 #include "ui/views/ViewStyle.h"
+
+#include <algorithm>
 
 ConnectedDeviceInfoView::ConnectedDeviceInfoView()
 {
     for (auto* name : { "Serial Number", "MCU Firmware Version", "BT Version" })
         addAndMakeVisible (infoRows.add (std::make_unique<DeviceInfoEditView> (name)));
+
+    ui::style::setUpLabel (unfinishedUpdateNotice, "The last update did not finish.\n Update Firmware completes it.",
+                           ui::mediumFont(), 0xffc8c8c8, juce::Justification::centred);
+    addChildComponent (unfinishedUpdateNotice);
 
     ui::style::setUpButton (updateButton, "Update Firmware", 0xffe40009, 0xffffffff);
     updateButton.setLookAndFeel (&connectButtonLookAndFeel);
@@ -39,4 +46,13 @@ void ConnectedDeviceInfoView::resized()
 
     updateButton.setBounds (40, 2 * h / 3, w - 80, 40);
     cancelButton.setBounds (40, updateButton.getBottom() + 5, w - 80, 40);
+
+    // Between the last row and the buttons.
+    const int noticeTop = infoRows[bluetoothFirmwareRow]->getBottom();
+    unfinishedUpdateNotice.setBounds (20, noticeTop, w - 40, std::max (0, updateButton.getY() - noticeTop));
+}
+
+void ConnectedDeviceInfoView::showUnfinishedUpdateNotice (bool shouldShow)
+{
+    unfinishedUpdateNotice.setVisible (shouldShow);
 }

@@ -5,9 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The connected screen: serial number, MCU firmware version and Bluetooth version rows, then
-    the "Update Firmware" and "Cancel" buttons. The owner writes the rows' values and listens to
-    the buttons. */
+/** The connected screen: serial number, MCU firmware version and Bluetooth version rows, a
+    notice shown only for an amplifier whose last update did not finish, then the "Update
+    Firmware" and "Cancel" buttons. The owner writes the rows' values, shows the notice and
+    listens to the buttons. */
 class ConnectedDeviceInfoView : public juce::Component
 {
 public:
@@ -24,7 +25,11 @@ public:
 
     void resized() override;
 
+    /** Shows or hides unfinishedUpdateNotice. */
+    void showUnfinishedUpdateNotice (bool shouldShow);
+
     juce::OwnedArray<DeviceInfoEditView> infoRows; ///< always three rows, in Row order
+    juce::Label unfinishedUpdateNotice;            ///< "The last update did not finish. ..."; hidden unless shown
     juce::TextButton updateButton;                 ///< "Update Firmware"
     juce::TextButton cancelButton;                 ///< "Cancel"
     lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;

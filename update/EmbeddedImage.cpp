@@ -1,0 +1,32 @@
+#include "update/EmbeddedImage.h"
+
+#include "FirmwareBinaryData.h"
+#include "update/FirmwareImage.h"
+
+namespace embeddedimage
+{
+const uint8_t* data()
+{
+    return reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin);
+}
+
+int32_t size()
+{
+    return static_cast<int32_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize);
+}
+
+std::string version()
+{
+    return qm::FirmwareImage::readVersion (data(), static_cast<size_t> (size()));
+}
+
+qm::OperationResult check()
+{
+    const auto problem = qm::FirmwareImage::whyUnfitToShip (data(), size());
+
+    if (problem.empty())
+        return qm::OperationResult::success();
+
+    return qm::OperationResult::failure (qm::ResultCode::imageUnusable, "The built-in firmware image " + problem);
+}
+} // namespace embeddedimage

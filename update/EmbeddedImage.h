@@ -1,0 +1,23 @@
+#pragma once
+
+#include "session/OperationResult.h"
+
+#include <cstdint>
+#include <string>
+
+/** The MCU firmware image built into the updater: what the window's update writes. */
+namespace embeddedimage
+{
+/** Its first byte; valid for the whole process. */
+const uint8_t* data();
+
+/** Its length in bytes. */
+int32_t size();
+
+/** Its firmware version as "a.b.c.d", read from its information block. */
+std::string version();
+
+/** ok when the image is fit to write; otherwise imageUnusable, with the line that says why as
+    its context. The window checks it at start, so a broken build never reaches an amplifier. */
+qm::OperationResult check();
+} // namespace embeddedimage
