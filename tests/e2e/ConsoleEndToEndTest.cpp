@@ -225,17 +225,20 @@ TEST (ConsoleUpdate, AnImageTheAmplifierDoesNotStartFailsWithCode20AndAGoodImage
     const auto changed = ports / "changed.bin";
     std::ofstream (changed, std::ios::binary) << changedBytes;
 
+    int refusals = 0;
+
     for (const auto& image : { text, changed })
     {
         SCOPED_TRACE (image);
         const auto run = e2e::runUpdater (ports.path, { "--path", image });
 
+        // Every chunk acknowledged (100 %), status 1 written, and the amplifier said no.
         ASSERT_TRUE (run.finished);
         EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Updating: 100%", "Firmware upgrade failed! Error code is 20" })) << run.output;
         EXPECT_NE (run.output.find ("the amplifier did not start the new image: it is still in update mode\n"), std::string::npos)
             << run.output;
         EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos) << run.output;
-        EXPECT_EQ (testsupport::readFile (ports / "flash.bin"), testsupport::readFile (image)) << "every chunk was acknowledged";
+        EXPECT_EQ (testsupport::countOf (amplifier->trace(), "image not started:"), ++refusals) << amplifier->trace();
     }
 
     // Left in update mode by the refused image, the amplifier takes the next good one, and the
@@ -266,7 +269,7 @@ TEST (ConsoleUpdate, ADeviceInTheAmplifiersPlaceWhileItIsSlowToComeBackReceivesN
     EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "2 device(s) found", "Get device SN:'OG26A0000001'", "Set FW Status as 0",
                                                           "Updating: 100%", "Firmware upgraded!" }))
         << run.output;
-    EXPECT_EQ (testsupport::readFile (ports / "flash.bin"), testsupport::readFile (image));
+    EXPECT_TRUE (testsupport::readFile (ports / "flash.bin") == testsupport::readFile (image)) << "the flash differs from the image";
 
     // The other device answered the discovery probe and nothing else.
     const auto otherTrace = other.trace();

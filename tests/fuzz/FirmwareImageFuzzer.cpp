@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes as an MCU image file: loading, the version reader and the
-// information block's length and checksum.
+// Feeds arbitrary bytes as an MCU image file: loading, the version reader, the information
+// block's length and checksum, and the test for a sound block.
 
 #include "update/FirmwareImage.h"
 
@@ -42,5 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     (void) qm::FirmwareImage::checksum (data, size);
     (void) qm::FirmwareImage::wordLength (size);
+
+    // A block counts only when it matches the image it sits in.
+    if (const auto block = qm::FirmwareImage::informationBlock (data, size))
+        if (block->fwLength != qm::FirmwareImage::wordLength (size) || ! qm::FirmwareImage::whyUnfitToShip (data, static_cast<int64_t> (size)).empty())
+            std::abort();
+
     return 0;
 }

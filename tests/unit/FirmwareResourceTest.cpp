@@ -1,5 +1,6 @@
 #include "FirmwareBinaryData.h"
 #include "session/BootloaderCommands.h"
+#include "update/EmbeddedImage.h"
 #include "update/FirmwareImage.h"
 
 #include <gtest/gtest.h>
@@ -25,4 +26,15 @@ TEST (EmbeddedFirmware, TheInformationBlockMatchesTheImage)
     EXPECT_EQ (info.fwLength, 187735);
     EXPECT_EQ (static_cast<uint32_t> (info.checksum), qm::FirmwareImage::checksum (embeddedImage(), embeddedSize));
     EXPECT_NE (embeddedImage()[embeddedSize - 1], 0);
+}
+
+TEST (EmbeddedFirmware, TheWindowsStartCheckPassesItAndReadsItsHardware)
+{
+    EXPECT_TRUE (embeddedimage::check().succeeded()) << embeddedimage::check().context;
+    EXPECT_EQ (embeddedimage::version(), "1.13.0.189");
+
+    // The hardware every update checks the amplifier against.
+    const auto block = qm::FirmwareImage::informationBlock (embeddedimage::data(), static_cast<size_t> (embeddedimage::size()));
+    ASSERT_TRUE (block.has_value());
+    EXPECT_EQ (block->hardwareText(), "OGO1, device type 10");
 }

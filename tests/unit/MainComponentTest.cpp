@@ -59,6 +59,18 @@ const ResultCase resultCases[] = {
       BadgeKind::Error, "Exit & Try Again" },
     { ResultKind::Failed, 8, "Error Code: 8", genericFailureText, BadgeKind::Error, "Exit & Try Again" },
     { ResultKind::Failed, -20, "Error Code: -20", genericFailureText, BadgeKind::Error, "Exit & Try Again" },
+    { ResultKind::Failed, 18, "Error Code: 18",
+      "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again.", BadgeKind::Error,
+      "Exit & Try Again" },
+    { ResultKind::Failed, 19, "Error Code: 19",
+      "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again.", BadgeKind::Error,
+      "Exit & Try Again" },
+    { ResultKind::Failed, 20, "Error Code: 20",
+      "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again.", BadgeKind::Error,
+      "Exit & Try Again" },
+    { ResultKind::Failed, 21, "Error Code: 21",
+      "The Orvik GO does not report the new firmware version.\n Keep the Orvik GO connected and try the update again.",
+      BadgeKind::Error, "Exit & Try Again" },
     { ResultKind::WrongDevice, 1, "Wrong Device",
       "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", BadgeKind::Error, " Download " },
     { ResultKind::WrongDevice, 2, "Wrong Device",
@@ -351,6 +363,30 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
     EXPECT_TRUE (component->getToast().isVisible());
     EXPECT_EQ (component->getToast().label.getText(), "Firmware updating failed!");
     EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
+}
+
+TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetweenTheRowsAndTheButtons)
+{
+    component->setScreenTracing (true);
+    testing::internal::CaptureStdout();
+    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", UpdatePlan { true, false }, true);
+    component->showConnectedScreen ("OG26A0000002", "1.12.0.0 -> 1.13.0.189", "1.07", UpdatePlan { true, false });
+    const auto screens = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE (screens.find ("Screen: Connected | OG26A0000001 | 1.13.0.189 -> 1.13.0.189 | 1.07 | "
+                             "The last update did not finish.\\n Update Firmware completes it.\n"),
+               std::string::npos)
+        << screens;
+    EXPECT_NE (screens.find ("Screen: Connected | OG26A0000002 | 1.12.0.0 -> 1.13.0.189 | 1.07\n"), std::string::npos) << screens;
+    EXPECT_FALSE (component->getConnectedView().unfinishedUpdateNotice.isVisible()) << "the notice outlived its amplifier";
+
+    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", UpdatePlan { true, false }, true);
+    const auto& view = component->getConnectedView();
+    const auto& notice = view.unfinishedUpdateNotice;
+    ASSERT_TRUE (notice.isVisible() && view.isVisible());
+    EXPECT_GE (notice.getY(), view.infoRows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->getBottom());
+    EXPECT_LE (notice.getBottom(), view.updateButton.getY());
+    EXPECT_GE (notice.getHeight(), 2 * static_cast<int> (notice.getFont().getHeight())) << "room for its two lines";
 }
 
 TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTheRowTexts)

@@ -28,6 +28,7 @@ TEST (EmulatorCommandLine, DefaultsDescribeAStockAmplifier)
     EXPECT_FALSE (o.trace || o.startUnplugged || o.faults.noise || o.faults.silentBootloader);
     EXPECT_FALSE (o.plugAfterMs || o.unplugAfterMs || o.faults.unplugAtChunk);
     EXPECT_EQ (o.latencyMs, 0);
+    EXPECT_EQ (o.reenumerationMs, 1000);
     EXPECT_TRUE (o.saveFlashPath.empty());
 }
 
@@ -37,7 +38,7 @@ TEST (EmulatorCommandLine, EveryOptionIsTaken)
         "--dir", "d", "--name", "Orvik GO 2", "--device-name", "Orvik MINI", "--serial", "X1",
         "--fw-version", "1.13.0.189", "--bt-version", "1.1", "--status", "0", "--battery", "4100,99,-3.25",
         "--identity", "4f 47 02", "--trace", "--unplugged", "--plug-after", "500", "--unplug-after", "0",
-        "--save-flash", "f.bin", "--latency", "20", "--refuse-chunk", "3", "--refuse-chunk", "5",
+        "--save-flash", "f.bin", "--latency", "20", "--reenumerate-ms", "9000", "--refuse-chunk", "3", "--refuse-chunk", "5",
         "--refuse-chunk-always", "7", "--drop-reply", "RetWriteFlash", "--drop-reply", "serial",
         "--silent-bootloader", "--silent-frames", "--silent-bt-reset", "--noise", "--unplug-at-chunk", "9" });
     ASSERT_EQ (parsed.error, "");
@@ -57,6 +58,7 @@ TEST (EmulatorCommandLine, EveryOptionIsTaken)
     EXPECT_EQ (o.unplugAfterMs, 0);
     EXPECT_EQ (o.saveFlashPath, "f.bin");
     EXPECT_EQ (o.latencyMs, 20);
+    EXPECT_EQ (o.reenumerationMs, 9000);
     EXPECT_EQ (o.faults.refuseChunkOnce, (std::set<int> { 3, 5 }));
     EXPECT_EQ (o.faults.refuseChunkAlways, (std::set<int> { 7 }));
     EXPECT_EQ (o.faults.dropReplyOnce, (std::set<ReplyKind> { ReplyKind::retWriteFlash, ReplyKind::serialNumber }));
@@ -115,6 +117,7 @@ TEST (EmulatorCommandLine, BadInputIsRefusedWithAMessage)
         { "--dir", "d", "--name", "a/b" },
         { "--dir", "d", "--name", "" },
         { "--dir", "d", "--latency", "-5" },
+        { "--dir", "d", "--reenumerate-ms", "600001" },
         { "--dir", "d", "--plug-after", "soon" },
         { "--dir", "d", "--refuse-chunk", "x" },
         { "--dir", "d", "--drop-reply", "RetSomething" },

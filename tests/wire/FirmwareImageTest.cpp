@@ -207,3 +207,55 @@ TEST (ImageGenerator, VersionsParseOnlyAsFourNumbersUpTo255)
     ASSERT_TRUE (imagetool::parseVersion ("1.13.0.189", version));
     EXPECT_EQ (version, bootloader::FourBytes ({ 1, 13, 0, 189 }));
 }
+
+//==============================================================================
+// A block counts only when it matches the image around it, as the amplifier's bootloader checks.
+TEST (FirmwareImageBlock, OnlyABlockWhoseLengthAndChecksumMatchTheImageCounts)
+{
+    imagetool::ImageRecipe recipe;
+    recipe.size = 3000;
+    recipe.version = { 1, 13, 0, 189 };
+    const auto good = imagetool::generateImage (recipe);
+
+    auto changedOutside = good;
+    changedOutside[2000] ^= 0x01;
+    auto longer = good;
+    longer.push_back (0x5A);
+    longer.push_back (0x5A);
+    longer.push_back (0x5A);
+    longer.push_back (0x5A);
+    const std::vector<uint8_t> shortOfTheBlock (good.begin(), good.begin() + 1115);
+    std::vector<uint8_t> text (3000, 'x');
+
+    const struct
+    {
+        const char* what;
+        const std::vector<uint8_t>& image;
+        bool hasBlock;
+        const char* unfitBecause;
+    } cases[] = {
+        { "generated", good, true, "" },
+        { "a byte changed outside the block", changedOutside, false, "has no information block whose length and checksum match the image" },
+        { "a word appended", longer, false, "has no information block whose length and checksum match the image" },
+        { "ends inside the block", shortOfTheBlock, false, "has no information block whose length and checksum match the image" },
+        { "text", text, false, "has no information block whose length and checksum match the image" },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.what);
+        const auto block = FirmwareImage::informationBlock (each.image.data(), each.image.size());
+        EXPECT_EQ (block.has_value(), each.hasBlock);
+        EXPECT_EQ (FirmwareImage::whyUnfitToShip (each.image.data(), static_cast<int64_t> (each.image.size())), each.unfitBecause);
+
+        if (block)
+        {
+            EXPECT_EQ (block->mcuVersionText(), "1.13.0.189");
+            EXPECT_EQ (block->hardwareText(), "OGO1, device type 10");
+        }
+    }
+
+    EXPECT_EQ (FirmwareImage::whyUnfitToShip (nullptr, 0), "is empty");
+    EXPECT_EQ (FirmwareImage::whyUnwritable (good.data(), int64_t { 1 } << 28), "is too large (2^28 bytes or more)");
+    EXPECT_EQ (FirmwareImage::whyUnwritable (good.data(), 3000), "");
+}
