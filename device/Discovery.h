@@ -51,8 +51,8 @@ DiscoveryState& discoveryState();
 bool isAmplifierPortName (const juce::String& name);
 
 /** Probes every matching MIDI port pair and replaces the found-devices list with the
-    amplifiers that answered and can be opened, with the names of their ports. Reports one line per port seen (and one per
-    port it starts or probes) to qm::reportLine. */
+    amplifiers that answered and can be opened, with the names of their ports. Reports one line
+    per port seen (and one per port it starts or probes) to qm::reportLine. */
 void discoverDevices();
 
 /** A copy of the found-devices list. */

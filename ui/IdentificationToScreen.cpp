@@ -13,7 +13,7 @@ void showIdentification (MainComponent& owner)
     const auto found = identifyAmplifier();
 
     // Whatever follows, an amplifier found in update mode is never told to run its flash.
-    owner.setAmplifierInUpdateMode (found.rows.lastUpdateUnfinished);
+    owner.setAmplifierInUpdateMode (found.inUpdateMode);
 
     switch (found.outcome)
     {

@@ -35,10 +35,6 @@ void givePicture (juce::ImageButton& button, const juce::Image& picture)
                       picture, 1.0f, juce::Colours::transparentBlack);
 }
 
-} // namespace
-
-namespace
-{
 /** The initial screen, or, when the built-in firmware image is unfit to write (a broken build),
     a failure screen from which no amplifier is ever reached. */
 std::unique_ptr<AppState> firstState()

@@ -140,7 +140,7 @@ Identification identifyAmplifier()
         }
 
         // An amplifier still in update mode was left there by an update that did not finish.
-        const auto inUpdateMode = readFirmwareStatus (*device) == wire::byteOf (wire::FwStatus::updateMode);
+        found.inUpdateMode = readFirmwareStatus (*device) == wire::byteOf (wire::FwStatus::updateMode);
 
         bootloader::DownloadFirmwareVersionSession versions;
         versions.timeoutMs = 3000;
@@ -153,7 +153,7 @@ Identification identifyAmplifier()
         const auto targetBluetooth = targetBluetoothVersion (updatesteps::readBluetoothFileVersion());
 
         found.failure = compareFirmware (mcuText, bluetoothText, embeddedimage::version(), targetBluetooth, decision.nameRecognised,
-                                         inUpdateMode, found.rows);
+                                         found.inUpdateMode, found.rows);
         found.rows.plan.amplifierSerial = found.serial;
 
         if (! found.failure.succeeded())

@@ -72,6 +72,10 @@ struct Identification
 
     Outcome outcome = Outcome::failed;
     qm::OperationResult failure;
+
+    /** The amplifier reported update mode (status 0): an earlier update did not finish. Known
+        as soon as the status was read, whatever the outcome. */
+    bool inUpdateMode = false;
     int model = modelOrvikGo;
     std::string serial;
     VersionRows rows;

@@ -5,10 +5,10 @@
 #include "protocol/ReportLines.h"
 
 #include <algorithm>
-#include <optional>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace qm

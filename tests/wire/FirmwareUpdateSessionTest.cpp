@@ -514,35 +514,41 @@ TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent
 TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierThatIsNotBackFailsWithCode19)
 {
     static int calls = 0;
-    calls = 0;
-    auto back = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return true; };
-    auto notBack = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return false; };
-    const auto image = testImage (10);
-
-    Harness good;
-    FirmwareUpdateSession ok (image.data(), 10);
-    good.prepare (ok);
-    ok.setDoneCallback (back);
-    EXPECT_TRUE (good.runQuietly (ok));
-    EXPECT_EQ (calls, 1);
-
-    Harness refused;
-    refused.amplifier.acks = { 0, 0 };
-    FirmwareUpdateSession failing (image.data(), 10);
-    refused.prepare (failing);
-    failing.setDoneCallback (back);
-    EXPECT_FALSE (refused.runQuietly (failing));
-    EXPECT_EQ (calls, 1);
+    const FirmwareUpdateSession::StepCallback back = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return true; };
+    const FirmwareUpdateSession::StepCallback notBack = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return false; };
 
     // Whatever the write did, an amplifier that cannot be asked afterwards is no success.
-    Harness gone;
-    FirmwareUpdateSession unchecked (image.data(), 10);
-    gone.prepare (unchecked);
-    unchecked.setDoneCallback (notBack);
-    EXPECT_FALSE (gone.runQuietly (unchecked));
-    EXPECT_EQ (calls, 2);
-    EXPECT_EQ (unchecked.errorCode, 19);
-    EXPECT_EQ (gone.device.countSent ("GetFwStatus"), 1) << "nothing is asked of a device that did not come back";
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> acks;
+        FirmwareUpdateSession::StepCallback done;
+        int32_t code;
+        int calls;
+        int statusRequests;   ///< nothing is asked of a device that did not come back
+    } cases[] = {
+        { "back after a whole write", {}, back, 0, 1, 2 },
+        { "a chunk refused twice", { 0, 0 }, back, 16, 0, 1 },
+        { "not back after a whole write", {}, notBack, 19, 1, 1 },
+    };
+
+    const auto image = testImage (10);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        calls = 0;
+        Harness h;
+        h.amplifier.acks = c.acks;
+        FirmwareUpdateSession session (image.data(), 10);
+        h.prepare (session);
+        session.setDoneCallback (c.done);
+
+        EXPECT_EQ (h.runQuietly (session), c.code == 0);
+        EXPECT_EQ (session.errorCode, c.code);
+        EXPECT_EQ (calls, c.calls);
+        EXPECT_EQ (h.device.countSent ("GetFwStatus"), c.statusRequests);
+    }
 }
 
 //==============================================================================

@@ -181,6 +181,20 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
         };
     };
 
+    auto integer = [] (int& target, long long lowest, long long highest)
+    {
+        return [&target, lowest, highest] (const std::string& value)
+        {
+            long long parsed = 0;
+
+            if (! parseInteger (value, lowest, highest, parsed))
+                return false;
+
+            target = static_cast<int> (parsed);
+            return true;
+        };
+    };
+
     auto chunkNumber = [] (std::set<int>& target)
     {
         return [&target] (const std::string& value)
@@ -236,30 +250,9 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
         { "--plug-after", milliseconds (options.plugAfterMs) },
         { "--unplug-after", milliseconds (options.unplugAfterMs) },
         { "--save-flash", [&] (const std::string& value) { options.saveFlashPath = value; return ! value.empty(); } },
-        { "--latency", [&] (const std::string& value)
-          {
-              long long parsed = 0;
-              if (! parseInteger (value, 0, 60000, parsed))
-                  return false;
-              options.latencyMs = static_cast<int> (parsed);
-              return true;
-          } },
-        { "--reenumerate-ms", [&] (const std::string& value)
-          {
-              long long parsed = 0;
-              if (! parseInteger (value, 0, 600000, parsed))
-                  return false;
-              options.reenumerationMs = static_cast<int> (parsed);
-              return true;
-          } },
-        { "--split-sysex", [&] (const std::string& value)
-          {
-              long long parsed = 0;
-              if (! parseInteger (value, 1, 65536, parsed))
-                  return false;
-              options.sysexEventBytes = static_cast<int> (parsed);
-              return true;
-          } },
+        { "--latency", integer (options.latencyMs, 0, 60000) },
+        { "--reenumerate-ms", integer (options.reenumerationMs, 0, 600000) },
+        { "--split-sysex", integer (options.sysexEventBytes, 1, 65536) },
         { "--bt-stop-at", [&] (const std::string& value)
           {
               long long parsed = 0;
