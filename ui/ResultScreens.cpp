@@ -23,8 +23,10 @@ struct FailureTexts
 const FailureTexts failureTable[] = {
     { qm::ResultCode::wrongAmplifier, nullptr,
       "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again." },
-    { qm::ResultCode::amplifierNotBack, nullptr, "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again." },
-    { qm::ResultCode::imageNotStarted, nullptr, "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again." },
+    { qm::ResultCode::amplifierNotBack, nullptr,
+      "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again." },
+    { qm::ResultCode::imageNotStarted, nullptr,
+      "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again." },
     { qm::ResultCode::versionNotInstalled, nullptr,
       "The Orvik GO does not report the new firmware version.\n Keep the Orvik GO connected and try the update again." },
     { qm::ResultCode::pythonNoAmplifier, nullptr, "Orvik Firmware installation timeout, please try again.\n" },

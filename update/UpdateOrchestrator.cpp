@@ -127,8 +127,9 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
 
             if (! environment.hasCurrentDevice())
             {
-                const auto line = "The amplifier " + plan.amplifierSerial + " did not come back within "
-                                + std::to_string (amplifierWaitMs / 1000) + " s after the Bluetooth update";
+                const auto amplifier = plan.amplifierSerial.empty() ? std::string ("The amplifier") : "The amplifier " + plan.amplifierSerial;
+                const auto line = amplifier + " did not come back within " + std::to_string (amplifierWaitMs / 1000)
+                                + " s after the Bluetooth update";
                 qm::reportFailureLine (line);
                 return qm::OperationResult::failure (qm::ResultCode::amplifierNotBack, line);
             }
