@@ -93,8 +93,8 @@ TEST_F (WindowUpdateEndToEndTest, OutdatedBluetoothAndMcuAreBothUpdatedInOneRunO
 {
     start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.06" });
 
-    // A second amplifier, plugged in while the first one's module is updated; its ports come
-    // first in the lists, so it is the first one a scan finds.
+    // A second amplifier, plugged in once the run has begun (monitoring is off by then); its
+    // ports come first in the lists, so it is the first one a scan after the module's update finds.
     testsupport::VirtualAmplifier second (ORVIK_EMULATOR_PATH, ports.path,
                                           { "--unplugged", "--serial", "OG26A0000002", "--fw-version", "1.12.0.0" }, "Orvik Another GO");
 
@@ -102,10 +102,10 @@ TEST_F (WindowUpdateEndToEndTest, OutdatedBluetoothAndMcuAreBothUpdatedInOneRunO
     keepScreenshot ("connected-both-due");
 
     clickUpdateFirmware();
-    ASSERT_TRUE (waitUntil ([this] { return amplifier->trace().find ("bt download started") != std::string::npos; }, 20000)) << log();
-    keepScreenshot ("update-progress-bluetooth", 300);
     second.signal (SIGUSR2); // plug in
     ASSERT_TRUE (second.waitUntilPlugged());
+    ASSERT_TRUE (waitUntil ([this] { return amplifier->trace().find ("bt download started") != std::string::npos; }, 20000)) << log();
+    keepScreenshot ("update-progress-bluetooth", 300);
     ASSERT_TRUE (waitForLine (updatedLine, 120000)) << log();
     keepScreenshot ("firmware-updated-both");
 
