@@ -30,25 +30,19 @@ void endDownload (int32_t value)
 }
 
 /** The address of an error event's text. The library passes it in the value; where pointers
-    are wider than the value (64-bit builds) only the fourth argument can hold it. */
-const unsigned short* errorText (unsigned int value, long fourth)
+    are wider than the value's 32 bits (64-bit builds), the second argument carries the upper
+    half. That argument is an unsigned long, 32 bits wide on 64-bit Windows and 64 on Linux, so
+    it is the one that reaches every 64-bit build whole; the fourth, a long, does not. */
+const unsigned short* errorText (unsigned long upperHalf, unsigned int value)
 {
-    if constexpr (sizeof (void*) <= sizeof (unsigned int))
-    {
-        (void) fourth;
-        return reinterpret_cast<const unsigned short*> (static_cast<uintptr_t> (value));
-    }
-    else if constexpr (sizeof (void*) <= sizeof (long))
-    {
-        (void) value;
-        return reinterpret_cast<const unsigned short*> (static_cast<uintptr_t> (fourth));
-    }
+    auto address = static_cast<uintptr_t> (value);
+
+    if constexpr (sizeof (uintptr_t) > sizeof (uint32_t))
+        address |= static_cast<uintptr_t> (upperHalf & 0xFFFFFFFFul) << 32;
     else
-    {
-        (void) value;
-        (void) fourth;
-        return nullptr;
-    }
+        (void) upperHalf;
+
+    return reinterpret_cast<const unsigned short*> (address);
 }
 } // namespace
 
@@ -60,7 +54,7 @@ void BleDownloadState::reset()
     result = 0;
 }
 
-int onControllerEvent (int event, unsigned long, unsigned int value, long fourth)
+int onControllerEvent (int event, unsigned long second, unsigned int value, long)
 {
     switch (static_cast<wire::ControllerEvent> (event))
     {
@@ -73,7 +67,7 @@ int onControllerEvent (int event, unsigned long, unsigned int value, long fourth
             // Narrowed to single bytes and cut to 255 characters.
             char text[maxErrorTextLength + 1] {};
 
-            if (const auto* units = errorText (value, fourth))
+            if (const auto* units = errorText (second, value))
                 for (size_t i = 0; i < maxErrorTextLength && units[i] != 0; ++i)
                     text[i] = static_cast<char> (units[i] & 0xFF);
 

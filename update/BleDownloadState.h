@@ -26,5 +26,6 @@ struct BleDownloadState
 extern BleDownloadState bleDownloadState;
 
 /** The vendor library's event callback (see CProduction.h). An error event's text goes to
-    qm::reportLine as "ERROR: <text>". Always returns 0. */
-int onControllerEvent (int event, unsigned long, unsigned int value, long fourth);
+    qm::reportLine as "ERROR: <text>"; its address is the value, with the upper 32 bits in
+    second where pointers are wider. Always returns 0. */
+int onControllerEvent (int event, unsigned long second, unsigned int value, long fourth);

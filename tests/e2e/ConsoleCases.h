@@ -54,6 +54,12 @@ inline std::vector<Case> cases()
           { scanned, "SetFwStatus as BT update mode completed!", "Start executing BT updater",
             "Set fw path in {work}ble_firmware.fw", "Got fw version: 1.09", "BT update progress 100",
             "BT firmware updated with result 0", "BT update firmware completed!", "Get result code again: 0" } },
+        // The module's error text reaches the console whole on every platform (on 64-bit
+        // Windows its address does not fit the callback's long argument).
+        { "BluetoothRefused", true, { "--bt-version", "1.06", "--bt-refuse" }, { "--bt" },
+          { scanned, "SetFwStatus as BT update mode completed!", "Start executing BT updater", "Got fw version: 1.09",
+            "ERROR: The Bluetooth module refused the firmware file", "BT firmware updated with result -6",
+            "BT update firmware failed with code -6" } },
         { "PathFullImage", true, {}, { "--path", "{image}" },
           { scanned, "Get device SN:'OG26A0000001'", "Got FW Info:", "Updating: 50%", "Updating: 100%", "Firmware upgraded!" },
           false, Image::embedded },

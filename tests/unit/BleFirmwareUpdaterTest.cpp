@@ -357,10 +357,12 @@ std::string printedForErrorText (const std::u16string& text)
 {
     std::vector<unsigned short> units (text.begin(), text.end());
     units.push_back (0);
-    const auto address = reinterpret_cast<uintptr_t> (units.data());
+    const auto address = static_cast<uint64_t> (reinterpret_cast<uintptr_t> (units.data()));
 
+    // The low half in the value, the high half in the second argument; the fourth argument is
+    // a long, too narrow on 64-bit Windows, and is not read.
     testing::internal::CaptureStdout();
-    onControllerEvent (6, 0, static_cast<unsigned int> (address), static_cast<long> (address));
+    onControllerEvent (6, static_cast<unsigned long> (address >> 32), static_cast<unsigned int> (address & 0xFFFFFFFFu), -1);
     return testing::internal::GetCapturedStdout();
 }
 } // namespace

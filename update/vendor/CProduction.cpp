@@ -260,10 +260,10 @@ public:
         module.reset();
     }
 
-    void emit (wire::ControllerEvent event, unsigned int value, long fourth = 0)
+    void emit (wire::ControllerEvent event, unsigned int value, unsigned long second = 0)
     {
         if (callback != nullptr && ! cancelled)
-            callback (wire::byteOf (event), 0, value, fourth);
+            callback (wire::byteOf (event), second, value, 0);
     }
 
     /** An error event with text, then an end event with code. */
@@ -272,10 +272,12 @@ public:
         std::vector<unsigned short> units (text, text + std::strlen (text));
         units.push_back (0);
 
-        // The address travels in the value; it also goes in the fourth argument, the only one
-        // wide enough for it where pointers have 64 bits.
-        const auto address = reinterpret_cast<uintptr_t> (units.data());
-        emit (wire::ControllerEvent::error, static_cast<unsigned int> (address), static_cast<long> (address));
+        // The address travels in the value, its upper 32 bits (where pointers have 64) in the
+        // second argument: an unsigned long has at least 32 bits everywhere, while the fourth
+        // argument, a long, has only 32 on 64-bit Windows.
+        const auto address = static_cast<uint64_t> (reinterpret_cast<uintptr_t> (units.data()));
+        emit (wire::ControllerEvent::error, static_cast<unsigned int> (address & 0xFFFFFFFFu),
+              static_cast<unsigned long> (address >> 32));
         emit (wire::ControllerEvent::end, code);
     }
 

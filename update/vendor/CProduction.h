@@ -25,7 +25,9 @@ struct DS_FIRMWARE_INFO
 
 static_assert (sizeof (DS_FIRMWARE_INFO) == 580, "DS_FIRMWARE_INFO must keep the library's layout");
 
-/** The event callback: (event, second argument, value, fourth argument) -> 0. */
+/** The event callback: (event, second argument, value, fourth argument) -> 0. An error event
+    (6) passes its text's address in the value, with the upper 32 bits in the second argument
+    where pointers are wider than 32 bits. */
 using ControllerEventCallback = int (*) (int, unsigned long, unsigned int, long);
 
 #include <memory>
