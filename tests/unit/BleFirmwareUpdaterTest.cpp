@@ -352,17 +352,22 @@ TEST_F (BleDownload, IgnoredEventNumbersChangeNothing)
 //==============================================================================
 namespace
 {
-/** Sends an error event the way the library does and returns what was printed. */
-std::string printedForErrorText (const std::u16string& text)
+/** Calls callback with an error event for text the way the library does: the text's address
+    with its low half in the value and its high half in the second argument. The fourth
+    argument, a long, is too narrow on 64-bit Windows; it gets a value that is no address. */
+void sendErrorEvent (ControllerEventCallback callback, const std::u16string& text)
 {
     std::vector<unsigned short> units (text.begin(), text.end());
     units.push_back (0);
     const auto address = static_cast<uint64_t> (reinterpret_cast<uintptr_t> (units.data()));
+    callback (6, static_cast<unsigned long> (address >> 32), static_cast<unsigned int> (address & 0xFFFFFFFFu), -1);
+}
 
-    // The low half in the value, the high half in the second argument; the fourth argument is
-    // a long, too narrow on 64-bit Windows, and is not read.
+/** Sends an error event the way the library does and returns what was printed. */
+std::string printedForErrorText (const std::u16string& text)
+{
     testing::internal::CaptureStdout();
-    onControllerEvent (6, static_cast<unsigned long> (address >> 32), static_cast<unsigned int> (address & 0xFFFFFFFFu), -1);
+    sendErrorEvent (onControllerEvent, text);
     return testing::internal::GetCapturedStdout();
 }
 } // namespace
@@ -412,10 +417,7 @@ TEST_F (BleErrorEvent, DownloadEndsWithTheErrorCodeWhenTheLibraryReportsAnError)
     fakelib::script.onRefresh = reportModuleReady;
     fakelib::script.onDownload = [] (ControllerEventCallback callback)
     {
-        std::vector<unsigned short> units (text.begin(), text.end());
-        units.push_back (0);
-        const auto address = reinterpret_cast<uintptr_t> (units.data());
-        callback (6, 0, static_cast<unsigned int> (address), static_cast<long> (address));
+        sendErrorEvent (callback, text);
         callback (9, 0, 104, 0);
     };
     fakelib::script.synchronous = true;
