@@ -23,6 +23,10 @@ public:
     virtual void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) = 0;
 };
 
+/** The longest SysEx message taken from a port: far above the longest reply (a 1024-byte
+    frame), far below what would strain memory. A longer one is dropped. */
+constexpr int maxSysexMessageBytes = 64 * 1024;
+
 /** An opened MIDI input port; closed when destroyed. */
 class MidiInputPort
 {
@@ -34,6 +38,11 @@ public:
 
     /** Stops delivering messages. Safe to call from inside the callback. */
     virtual void stop() = 0;
+
+    /** True once the port met a SysEx message longer than maxSysexMessageBytes: it dropped it
+        and stopped listening, so that the system's assembly of it stops growing. The owner
+        opens the port afresh (never from inside the callback). */
+    virtual bool droppedOversizedSysex() const { return false; }
 };
 
 /** An opened MIDI output port; closed when destroyed. */

@@ -122,6 +122,10 @@ void QmDevice::onBytesReceived (const uint8_t* data, int length)
 
     if (buffer.size() > maxReceiveBufferSize)
         buffer.erase (buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t> (maxReceiveBufferSize));
+
+    // A long message (or a long run of junk) once is no reason to hold its memory for good.
+    if (buffer.capacity() > keptReceiveBufferBytes && buffer.size() <= keptReceiveBufferBytes)
+        std::vector<uint8_t> (buffer.begin(), buffer.end()).swap (buffer);
 }
 
 bool QmDevice::findNextMessage (const std::vector<uint8_t>& buffer, size_t from, MessageSpan& found)

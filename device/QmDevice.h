@@ -41,6 +41,10 @@ public:
         this are discarded so that a chattering port cannot grow memory without bound. */
     static constexpr size_t maxReceiveBufferSize = 64 * 1024;
 
+    /** Memory the receive buffer keeps between messages; more is given back once the bytes
+        that needed it are gone. */
+    static constexpr size_t keptReceiveBufferBytes = 4096;
+
     QmDevice();
     virtual ~QmDevice();
 
@@ -92,6 +96,9 @@ public:
 
     /** Bytes waiting for the rest of their message (for tests). */
     size_t pendingByteCount() const noexcept { return receiveBuffer != nullptr ? receiveBuffer->size() : 0; }
+
+    /** Memory the receive buffer holds (for tests). */
+    size_t receiveBufferCapacity() const noexcept { return receiveBuffer != nullptr ? receiveBuffer->capacity() : 0; }
 
 protected:
     /** Hands one complete message to the transport; returns length, or -1 on failure. */

@@ -22,6 +22,14 @@ void QmQueue::grow()
     head = 0;
 }
 
+void QmQueue::empty (std::vector<uint8_t>& buffer)
+{
+    if (buffer.capacity() > keptBufferBytes)
+        std::vector<uint8_t>().swap (buffer);
+    else
+        buffer.clear(); // keeps its capacity for a later message
+}
+
 void QmQueue::push (const uint8_t* data, int length)
 {
     if (data == nullptr || length < 0)
@@ -33,6 +41,7 @@ void QmQueue::push (const uint8_t* data, int length)
         if (count == capacity)
         {
             // Full: the oldest message makes room; its buffer is reused for the new one.
+            empty (slotAt (0));
             head = (head + 1) % ring.size();
             --count;
             ++droppedOldest;
@@ -74,7 +83,7 @@ int QmQueue::pop (uint8_t* out, int outSize, int timeoutMs)
         if (fits && length > 0)
             std::memcpy (out, message.data(), message.size());
 
-        message.clear(); // keeps its capacity for a later message
+        empty (message);
         head = (head + 1) % ring.size();
         --count;
 
@@ -91,7 +100,7 @@ void QmQueue::clear()
     std::lock_guard<std::mutex> lock (mutex);
 
     for (size_t i = 0; i < count; ++i)
-        slotAt (i).clear();
+        empty (slotAt (i));
 
     head = 0;
     count = 0;
@@ -107,6 +116,17 @@ uint64_t QmQueue::droppedOldestCount() const
 {
     std::lock_guard<std::mutex> lock (mutex);
     return droppedOldest;
+}
+
+size_t QmQueue::heldBufferBytes() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    size_t bytes = 0;
+
+    for (const auto& buffer : ring)
+        bytes += buffer.capacity();
+
+    return bytes;
 }
 
 uint64_t QmQueue::droppedOversizedCount() const

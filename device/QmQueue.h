@@ -26,6 +26,10 @@ public:
     /** Most messages held at once. */
     static constexpr size_t capacity = 64;
 
+    /** Buffer memory an entry keeps for reuse. A longer message's buffer is given back once the
+        message is read or dropped, so one huge message does not stay in memory for good. */
+    static constexpr size_t keptBufferBytes = 4096;
+
     /** Appends a copy of the message and wakes one waiting reader; drops the oldest message
         first when the queue is full. */
     void push (const uint8_t* data, int length);
@@ -51,9 +55,15 @@ public:
     /** Messages dropped because they did not fit a reader's buffer. */
     uint64_t droppedOversizedCount() const;
 
+    /** Memory the entries' buffers hold, queued messages and spare room together. */
+    size_t heldBufferBytes() const;
+
 private:
     std::vector<uint8_t>& slotAt (size_t position) { return ring[(head + position) % ring.size()]; }
     void grow();
+
+    /** Empties an entry's buffer, keeping at most keptBufferBytes of memory for reuse. */
+    static void empty (std::vector<uint8_t>& buffer);
 
     mutable std::mutex mutex;
     std::condition_variable messageArrived;

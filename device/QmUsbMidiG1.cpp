@@ -1,6 +1,9 @@
 #include "device/QmUsbMidiG1.h"
 
 #include "device/MessageThread.h"
+#include "protocol/ReportLines.h"
+
+#include <string>
 
 namespace qmhw
 {
@@ -62,8 +65,21 @@ void QmUsbMidiG1::handleIncomingMidiMessage (MidiInputPort*, const uint8_t* data
     onBytesReceived (data, length);
 }
 
+bool QmUsbMidiG1::reopenAfterOversizedSysex()
+{
+    // The input stopped listening in its own callback; opening both ports afresh, outside it,
+    // also lets the system's MIDI layer give back what it had assembled of the message.
+    qm::reportFailureLine ("The amplifier sent a SysEx message longer than " + std::to_string (maxSysexMessageBytes)
+                           + " bytes; it was dropped and the MIDI ports were opened again");
+    close();
+    return open();
+}
+
 int QmUsbMidiG1::writeRaw (const uint8_t* data, int length)
 {
+    if (input != nullptr && input->droppedOversizedSysex() && ! reopenAfterOversizedSysex())
+        return -1;
+
     if (output == nullptr)
         return -1;
 

@@ -14,6 +14,10 @@ namespace qmhw
     the amplifier was found, never by position: after the amplifier re-enumerates, or when
     another device comes or goes, a position may name another device, which must never receive
     what was meant for this one. While no port carries the name, open fails.
+
+    An input that dropped a SysEx message longer than maxSysexMessageBytes (an amplifier that
+    sends F0 and then data without end) has stopped listening; the next send opens both ports
+    afresh first.
 */
 class QmUsbMidiG1 : public QmDevice,
                     public MidiPortCallback
@@ -40,6 +44,9 @@ protected:
 
 private:
     bool openPorts (int inputPort, int outputPort);
+
+    /** After the input dropped an endless SysEx message: says so and opens both ports afresh. */
+    bool reopenAfterOversizedSysex();
 
     DeviceId id;
     PortName inputName, outputName;

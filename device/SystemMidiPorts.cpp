@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+
 namespace qmhw
 {
 namespace
@@ -35,14 +37,40 @@ namespace
         void start() override { input->start(); }
         void stop() override { input->stop(); }
 
+        bool droppedOversizedSysex() const override { return oversized.load(); }
+
     private:
         void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
         {
-            callback->handleIncomingMidiMessage (this, message.getRawData(), message.getRawDataSize());
+            // A message completed past the bound is dropped here, before anyone copies it.
+            if (message.getRawDataSize() > maxSysexMessageBytes)
+            {
+                stopOversized();
+                return;
+            }
+
+            if (! oversized.load())
+                callback->handleIncomingMidiMessage (this, message.getRawData(), message.getRawDataSize());
+        }
+
+        void handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int numBytesSoFar, double) override
+        {
+            // JUCE keeps assembling a SysEx message for as long as data bytes come. Past the
+            // bound the port stops listening: on ALSA the input thread stops reading, on Windows
+            // the assembly is reset, so the buffer stops growing until the port is opened anew.
+            if (numBytesSoFar > maxSysexMessageBytes)
+                stopOversized();
+        }
+
+        void stopOversized()
+        {
+            if (! oversized.exchange (true))
+                input->stop();
         }
 
         MidiPortCallback* callback;
         std::unique_ptr<juce::MidiInput> input;
+        std::atomic<bool> oversized { false };
     };
 
     class SystemMidiOutputPort final : public MidiOutputPort

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
+#include <string>
 
 using testsupport::ChildProcess;
 using testsupport::TemporaryFolder;
@@ -96,6 +99,18 @@ protected:
 
     TemporaryFolder folder;
 };
+
+/** The resident memory of a running process in KiB (VmRSS), or -1 once it has gone. */
+long residentKiB (pid_t process)
+{
+    std::ifstream status ("/proc/" + std::to_string (process) + "/status");
+
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::atol (line.c_str() + 6);
+
+    return -1;
+}
 
 class SequencerConsoleSplitReplies : public SequencerConsole,
                                      public ::testing::WithParamInterface<int>
@@ -276,4 +291,46 @@ TEST_F (SequencerConsole, AFullSizeUpdateSurvivesReenumerationAndTheFlashEqualsT
 
     const auto versions = runUpdater (folder, { "--version" });
     EXPECT_NE (versions.output.find ("MCU Firmware Version: 1.13.0.189\n"), std::string::npos) << versions.output;
+}
+
+//==============================================================================
+// An amplifier that starts a SysEx message and never ends it: the system's MIDI layer would
+// assemble it without limit. The updater drops it past its bound and opens the ports afresh,
+// so its memory stays flat while the amplifier keeps sending for the whole run.
+TEST_F (SequencerConsole, AnEndlessSysExCostsBoundedMemoryAndTheRunSaysWhatHappened)
+{
+    SequencerAmplifier amplifier (folder, { "--endless-sysex" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    // The Bluetooth reset request starts the endless message and waits its 5 s for an answer
+    // that never comes; the MCU reset request then goes out on fresh ports. Whether its answer
+    // gets through the flood depends on the receiver's sequencer pool, so either outcome is fine.
+    ChildProcess updater ({ ORVIK_UPDATER_PATH, "--reset" }, {}, folder / "updater.log");
+    long atStart = -1, peak = -1;
+
+    while (! updater.wait (0))
+    {
+        const auto now = residentKiB (updater.processId());
+
+        if (atStart < 0 && updater.output().find ("1 device(s) found") != std::string::npos)
+            atStart = now;
+
+        peak = std::max (peak, now);
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        ASSERT_LT (peak, 512 * 1024) << "runaway memory";
+    }
+
+    const auto output = updater.output();
+    EXPECT_EQ (updater.exitStatus, 0) << output;
+    EXPECT_NE (amplifier.trace().find ("endless sysex started"), std::string::npos) << amplifier.trace();
+    EXPECT_TRUE (e2e::containsLinesInOrder (output, afterScan ({ "BT Module Factory Reset failed!",
+                                                                  "The amplifier sent a SysEx message longer than 65536 bytes; "
+                                                                  "it was dropped and the MIDI ports were opened again",
+                                                                  "MCU Factory Reset" })))
+        << output << "\namplifier:\n" << amplifier.trace() << "\nresident memory " << atStart << " KiB, at most " << peak << " KiB";
+
+    // The amplifier went on sending at up to 2 MB/s for the whole run; the updater kept no more
+    // than a few bounded buffers of it. (Without the bound it grew by about 9 MB here.)
+    ASSERT_GT (atStart, 0) << output;
+    EXPECT_LT (peak - atStart, 4 * 1024) << "resident memory grew from " << atStart << " KiB to " << peak << " KiB";
 }

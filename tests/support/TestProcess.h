@@ -155,6 +155,9 @@ public:
 
     std::string output() const { return readFile (outputPath); }
 
+    /** The process's id (the shell that started it replaced itself with the program). */
+    pid_t processId() const { return pid; }
+
     int exitStatus = -1;
 
 private:

@@ -549,6 +549,24 @@ TEST (EmulatorFaults, ChatterReplacesOneChunksAnswerAndFloodPrecedesEveryBootloa
     EXPECT_EQ (send (model, emptyFrame (4, 0x02, 0x23)).packets.size(), 1u);
 }
 
+TEST (EmulatorFaults, EndlessSysexAnswersTheFirstMessageAfterTheProbeOnce)
+{
+    EmulatorOptions options;
+    options.faults.endlessSysex = true;
+    AmplifierModel model { options };
+
+    // Still found: the probe is answered as ever.
+    EXPECT_FALSE (send (model, emptyFrame (0, 0x02, 0x12)).startEndlessSysex);
+
+    const auto first = send (model, asciiCommand ("GetFwStatus"));
+    EXPECT_TRUE (first.startEndlessSysex);
+    EXPECT_TRUE (first.packets.empty()) << "no reply besides the message that never ends";
+
+    const auto second = send (model, asciiCommand ("GetFwStatus"));
+    EXPECT_FALSE (second.startEndlessSysex);
+    EXPECT_EQ (replyOf (second), asciiCommand ("RetFwStatus", { runFirmware }));
+}
+
 //==============================================================================
 TEST (EmulatorRobustness, RandomAndMutatedMessagesNeverCrashOrAnswerWithNonSysEx)
 {

@@ -25,7 +25,7 @@ TEST (EmulatorCommandLine, DefaultsDescribeAStockAmplifier)
     EXPECT_EQ (o.battery.temperatureAdc, 1234);
     EXPECT_FLOAT_EQ (o.battery.temperature, 25.5f);
     EXPECT_EQ (o.identity, (std::vector<uint8_t> { 0x4F, 0x47, 0x01, 0x00 }));
-    EXPECT_FALSE (o.trace || o.startUnplugged || o.faults.noise || o.faults.silentBootloader);
+    EXPECT_FALSE (o.trace || o.startUnplugged || o.faults.noise || o.faults.silentBootloader || o.faults.endlessSysex);
     EXPECT_FALSE (o.plugAfterMs || o.unplugAfterMs || o.faults.unplugAtChunk);
     EXPECT_EQ (o.latencyMs, 0);
     EXPECT_EQ (o.reenumerationMs, 1000);
@@ -40,7 +40,7 @@ TEST (EmulatorCommandLine, EveryOptionIsTaken)
         "--identity", "4f 47 02", "--trace", "--unplugged", "--plug-after", "500", "--unplug-after", "0",
         "--save-flash", "f.bin", "--latency", "20", "--reenumerate-ms", "9000", "--refuse-chunk", "3", "--refuse-chunk", "5",
         "--refuse-chunk-always", "7", "--drop-reply", "RetWriteFlash", "--drop-reply", "serial",
-        "--silent-bootloader", "--silent-frames", "--silent-bt-reset", "--noise", "--unplug-at-chunk", "9" });
+        "--silent-bootloader", "--silent-frames", "--silent-bt-reset", "--noise", "--unplug-at-chunk", "9", "--endless-sysex" });
     ASSERT_EQ (parsed.error, "");
     const auto& o = parsed.options;
     EXPECT_EQ (o.portName, "Orvik GO 2");
@@ -64,6 +64,7 @@ TEST (EmulatorCommandLine, EveryOptionIsTaken)
     EXPECT_EQ (o.faults.dropReplyOnce, (std::set<ReplyKind> { ReplyKind::retWriteFlash, ReplyKind::serialNumber }));
     EXPECT_TRUE (o.faults.silentBootloader && o.faults.silentFrames && o.faults.silentBluetoothReset && o.faults.noise);
     EXPECT_EQ (o.faults.unplugAtChunk, 9);
+    EXPECT_TRUE (o.faults.endlessSysex);
 }
 
 TEST (EmulatorCommandLine, AcknowledgementAndFloodFaultsAreParsed)

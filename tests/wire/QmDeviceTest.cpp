@@ -224,9 +224,13 @@ TEST (StreamCutting, TheReceiveBufferStaysBoundedWhenNoMessageEnds)
 
     EXPECT_LE (device.pendingByteCount(), qmhw::QmDevice::maxReceiveBufferSize);
 
-    // Complete messages still come through afterwards.
+    // Complete messages still come through afterwards, and the memory the endless message took
+    // is given back once it is gone.
+    deliver (device, Bytes { 0xF7 });
     deliver (device, asciiMessage ("RetFwStatus", { 0x01 }));
     EXPECT_EQ (readSlot (device, 0).size(), 14u);
+    EXPECT_EQ (device.pendingByteCount(), 0u);
+    EXPECT_LE (device.receiveBufferCapacity(), qmhw::QmDevice::keptReceiveBufferBytes);
 }
 
 //==============================================================================

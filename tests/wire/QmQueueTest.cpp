@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,32 @@ TEST (ReplyQueueBound, AFullQueueDropsItsOldestMessagesAndCountsThem)
     }
 
     EXPECT_EQ (popInto (queue, out), -1);
+}
+
+TEST (ReplyQueueBound, TheMemoryOfAHugeMessageIsGivenBackOnceItIsReadOrDropped)
+{
+    const auto huge = message (7, 60000);
+    std::vector<uint8_t> out;
+
+    // Read (too long for the reader, so dropped), pushed out by newer messages, or cleared.
+    for (const auto how : { "read", "pushed out", "cleared" })
+    {
+        SCOPED_TRACE (how);
+        qmhw::QmQueue queue;
+        queue.push (huge.data(), static_cast<int> (huge.size()));
+        EXPECT_GE (queue.heldBufferBytes(), huge.size());
+
+        if (how == std::string ("read"))
+            popInto (queue, out);
+        else if (how == std::string ("pushed out"))
+            for (size_t i = 0; i < qmhw::QmQueue::capacity; ++i)
+                queue.push (message (1, 20).data(), 20);
+        else
+            queue.clear();
+
+        EXPECT_LE (queue.heldBufferBytes(), qmhw::QmQueue::capacity * qmhw::QmQueue::keptBufferBytes);
+        EXPECT_LT (queue.heldBufferBytes(), huge.size());
+    }
 }
 
 TEST (ReplyQueueBound, AMessageTooLongForTheReaderIsSkippedAndTheReadGoesOn)

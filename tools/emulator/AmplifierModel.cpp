@@ -30,6 +30,12 @@ namespace
     {
         return reinterpret_cast<const uint8_t*> (text.data());
     }
+
+    bool isIdentifyProbe (const uint8_t* message, int length)
+    {
+        return qm::isValidCommandFrame (message, length) && message[qm::frame::kindOffset] == kindRequest
+            && message[qm::frame::commandOffset] == commandIdentify;
+    }
 } // namespace
 
 AmplifierModel::AmplifierModel (const EmulatorOptions& emulatorOptions)
@@ -45,6 +51,16 @@ Reaction AmplifierModel::handleMessage (const uint8_t* message, int length)
 {
     if (message == nullptr || length <= 0 || message[0] != wire::sysex::start)
         return {};
+
+    // Found by its identify answer, then the amplifier starts a SysEx message it never ends.
+    if (faults.endlessSysex && ! isIdentifyProbe (message, length))
+    {
+        faults.endlessSysex = false;
+        Reaction endless;
+        endless.startEndlessSysex = true;
+        endless.trace = "endless sysex started";
+        return endless;
+    }
 
     bool recognised = false;
     auto reaction = handleBootloaderCommand (message, length, recognised);

@@ -28,6 +28,7 @@ struct Reaction
     Plug plug = Plug::stay;
     bool updateCompleted = false; ///< a new image was completed: save the flash now
     bool startChatter = false;    ///< send chatterMessage() again and again until the next message
+    bool startEndlessSysex = false; ///< send an F0 and then data bytes without end (--endless-sysex)
     std::string trace;            ///< a note for the trace (why an image was not started), if any
 };
 

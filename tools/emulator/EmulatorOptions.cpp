@@ -327,6 +327,7 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
         { "--silent-bt-reset", &faults.silentBluetoothReset },
         { "--noise", &faults.noise },
         { "--silent-probe", &faults.silentProbe },
+        { "--endless-sysex", &faults.endlessSysex },
         { "--bt-absent", &faults.bluetoothAbsent },
         { "--bt-refuse", &faults.bluetoothRefuse },
         { "--split-replies", &faults.splitReplies },
@@ -447,6 +448,8 @@ const char* usageText()
            "  --split-replies           send every reply in two packets\n"
            "  --chatter-at-chunk K      on chunk K, answer nothing but a RetFwStatus every 100 ms, once\n"
            "  --flood-identify N        send N identify answers for slot 0, in one packet, before every bootloader reply\n"
+           "  --endless-sysex           answer the first message after the identify probe with F0 and then\n"
+           "                            data bytes without end (2 MB/s in 256-byte pieces)\n"
            "\n"
            "SIGUSR1 unplugs, SIGUSR2 plugs, SIGTERM/SIGINT end the emulator.\n";
 }

@@ -237,6 +237,13 @@ void EmulatorRunner::handleTimers()
         }
     }
 
+    // The endless message goes on whatever arrives, for as long as the emulator runs.
+    if (endlessSysexAt && *endlessSysexAt <= now)
+    {
+        endlessSysexAt = now + std::chrono::milliseconds (endlessSysexIntervalMs);
+        sendEndlessSysexPiece();
+    }
+
     // Handled in time order, so --unplug-after 100 --plug-after 200 ends plugged.
     for (;;)
     {
@@ -259,11 +266,28 @@ void EmulatorRunner::handleTimers()
     }
 }
 
+void EmulatorRunner::sendEndlessSysexPiece()
+{
+    if (! server.isPlugged())
+        return;
+
+    // Data bytes only, the first piece opened by F0; no F7 ever comes.
+    std::vector<uint8_t> piece (static_cast<size_t> (endlessSysexPieceBytes), 0x55);
+
+    for (int i = 0; i < endlessSysexPieces; ++i)
+    {
+        piece.front() = endlessSysexBegun ? 0x55 : wire::sysex::start;
+        endlessSysexBegun = true;
+        server.sendSysexPart (piece.data(), static_cast<int> (piece.size()));
+        tcpPorts.send (piece.data(), piece.size());
+    }
+}
+
 int EmulatorRunner::nextTimeoutMs() const
 {
     std::optional<Clock::time_point> earliest;
 
-    for (const auto& timer : { plugAt, unplugAt, replugAt, chatterAt })
+    for (const auto& timer : { plugAt, unplugAt, replugAt, chatterAt, endlessSysexAt })
         if (timer && (! earliest || *timer < *earliest))
             earliest = timer;
 
@@ -286,6 +310,9 @@ void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
 
     if (reaction.startChatter)
         chatterAt = Clock::now() + std::chrono::milliseconds (chatterIntervalMs);
+
+    if (reaction.startEndlessSysex)
+        endlessSysexAt = Clock::now();
 
     if (reaction.hasReply && options.latencyMs > 0)
         std::this_thread::sleep_for (std::chrono::milliseconds (options.latencyMs));

@@ -57,8 +57,20 @@ private:
     std::optional<Clock::time_point> unplugAt;
     std::optional<Clock::time_point> replugAt; ///< end of a re-enumeration
     std::optional<Clock::time_point> chatterAt; ///< next message of --chatter-at-chunk
+    std::optional<Clock::time_point> endlessSysexAt; ///< next piece of --endless-sysex's message
+    bool endlessSysexBegun = false;  ///< its F0 went out
 
     /** Milliseconds between two messages of --chatter-at-chunk. */
     static constexpr int chatterIntervalMs = 100;
+
+    /** Every endlessSysexIntervalMs, endlessSysexPieces pieces of endlessSysexPieceBytes each
+        (2 MB/s). Pieces of the size the kernel's USB-MIDI driver hands over fit a receiver's
+        sequencer input pool many at a time; 4096-byte events would fill it one by one. */
+    static constexpr int endlessSysexIntervalMs = 2;
+    static constexpr int endlessSysexPieces = 16;
+    static constexpr int endlessSysexPieceBytes = 256;
+
+    /** Sends the next piece of --endless-sysex's message (not traced: it never ends). */
+    void sendEndlessSysexPiece();
 };
 } // namespace emulator

@@ -47,5 +47,6 @@ struct FaultOptions
     bool splitReplies = false;              ///< send every reply in two packets
     std::optional<int> chatterAtChunk;      ///< on this chunk, answer nothing but endless other messages (once)
     int identifyFlood = 0;                  ///< identify answers for the default slot sent (in one packet) before every bootloader reply
+    bool endlessSysex = false;              ///< answer the first message after the identify probe with F0 and then data bytes without end
 };
 } // namespace emulator

@@ -39,6 +39,10 @@ public:
     /** Sends one complete message to whoever listens; never blocks on a slow listener. */
     virtual void send (const uint8_t* data, int length) = 0;
 
+    /** Sends bytes that begin or continue a SysEx message that may never end (--endless-sysex):
+        they go out as they are, whatever their first byte. */
+    virtual void sendSysexPart (const uint8_t* data, int length) { send (data, length); }
+
     /** A line for the trace after plugging that says where the ports are; empty when there is
         nothing more to say than the folder the emulator was started with. */
     virtual std::string whereabouts() const { return {}; }

@@ -209,24 +209,13 @@ void SequencerPort::send (const uint8_t* data, int length)
     if (! isPlugged() || data == nullptr || length <= 0)
         return;
 
-    snd_seq_event_t event;
-
     if (data[0] == sysexStart)
     {
-        // Cut into pieces of at most eventBytes bytes, each its own event, as the USB-MIDI
-        // driver delivers a long message.
-        const auto piece = eventBytes > 0 ? eventBytes : length;
-
-        for (int offset = 0; offset < length; offset += piece)
-        {
-            snd_seq_ev_clear (&event);
-            snd_seq_ev_set_sysex (&event, static_cast<unsigned int> (std::min (piece, length - offset)),
-                                  const_cast<uint8_t*> (data + offset));
-            sendEvent (event);
-        }
-
+        sendSysexEvents (data, length);
         return;
     }
+
+    snd_seq_event_t event;
 
     // Anything else goes through the codec; bytes that make no MIDI message are dropped.
     snd_midi_event_reset_encode (codec);
@@ -246,6 +235,27 @@ void SequencerPort::send (const uint8_t* data, int length)
     }
 }
 
+void SequencerPort::sendSysexPart (const uint8_t* data, int length)
+{
+    if (isPlugged() && data != nullptr && length > 0)
+        sendSysexEvents (data, length);
+}
+
+void SequencerPort::sendSysexEvents (const uint8_t* data, int length)
+{
+    // Cut into pieces of at most eventBytes bytes, each its own event, as the USB-MIDI driver
+    // delivers a long message.
+    const auto piece = eventBytes > 0 ? eventBytes : length;
+    snd_seq_event_t event;
+
+    for (int offset = 0; offset < length; offset += piece)
+    {
+        snd_seq_ev_clear (&event);
+        snd_seq_ev_set_sysex (&event, static_cast<unsigned int> (std::min (piece, length - offset)), const_cast<uint8_t*> (data + offset));
+        sendEvent (event);
+    }
+}
+
 void SequencerPort::sendEvent (snd_seq_event_t& event)
 {
     snd_seq_ev_set_source (&event, static_cast<unsigned char> (port));
@@ -256,9 +266,15 @@ void SequencerPort::sendEvent (snd_seq_event_t& event)
     // whose input pool is full is not waited for: the kernel marks its queue overflowed and
     // drops everything queued there at its next read, whatever the sender does. Say so, since
     // the receiver will miss messages.
-    if (const auto result = snd_seq_event_output_direct (sequencer, &event); result < 0)
+    // Said once per run of refusals, so an endless stream to a receiver that stopped reading
+    // does not flood the log.
+    const auto result = snd_seq_event_output_direct (sequencer, &event);
+
+    if (result < 0 && ! refusalReported)
         std::fprintf (stderr, "orvik-go-emulator: a receiver did not take an event (%s); its queue overflowed\n",
                       snd_strerror (result));
+
+    refusalReported = result < 0;
 }
 
 std::string SequencerPort::whereabouts() const

@@ -38,6 +38,7 @@ public:
     void appendPollFds (std::vector<pollfd>& fds) const override;
     std::vector<std::vector<uint8_t>> serviceReady (const std::vector<pollfd>& fds) override;
     void send (const uint8_t* data, int length) override;
+    void sendSysexPart (const uint8_t* data, int length) override;
     std::string whereabouts() const override;
 
     /** The client number while plugged, -1 otherwise. */
@@ -47,6 +48,7 @@ private:
     void takeEvent (const snd_seq_event_t& event, std::vector<std::vector<uint8_t>>& messages);
     void takeSysexBytes (const uint8_t* data, size_t length, std::vector<std::vector<uint8_t>>& messages);
     void sendEvent (snd_seq_event_t& event);
+    void sendSysexEvents (const uint8_t* data, int length);
 
     std::string name;
     int eventBytes;
@@ -58,5 +60,6 @@ private:
     std::vector<pollfd> descriptors;
     std::vector<uint8_t> pendingSysex; ///< a SysEx message whose F7 has not come yet
     bool inSysex = false;
+    bool refusalReported = false; ///< a receiver's refusal was said; said again after a taken event
 };
 } // namespace emulator
