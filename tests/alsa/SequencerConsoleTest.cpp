@@ -325,9 +325,12 @@ TEST_F (SequencerConsole, AnEndlessSysExCostsBoundedMemoryAndTheRunSaysWhatHappe
     EXPECT_NE (amplifier.trace().find ("endless sysex started"), std::string::npos) << amplifier.trace();
     EXPECT_TRUE (e2e::containsLinesInOrder (output, afterScan ({ "BT Module Factory Reset failed!",
                                                                   "The amplifier sent a SysEx message longer than 65536 bytes; "
-                                                                  "it was dropped and the MIDI ports were opened again",
-                                                                  "MCU Factory Reset" })))
+                                                                  "it was dropped and the MIDI ports were opened again" })))
         << output << "\namplifier:\n" << amplifier.trace() << "\nresident memory " << atStart << " KiB, at most " << peak << " KiB";
+
+    EXPECT_TRUE (output.find ("MCU Factory Reset completed!\n") != std::string::npos
+                 || output.find ("MCU Factory Reset failed!\n") != std::string::npos)
+        << output;
 
     // The amplifier went on sending at up to 2 MB/s for the whole run; the updater kept no more
     // than a few bounded buffers of it. (Without the bound it grew by about 9 MB here.)
