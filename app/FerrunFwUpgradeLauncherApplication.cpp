@@ -37,6 +37,9 @@ void FerrunFwUpgradeLauncherApplication::shutdown()
     auto& manager = qm::DeviceManager::getInstance();
     manager.stopMonitoring();
     manager.disconnect();
+
+    // On Windows the process ends here, before the system's MIDI driver is unloaded.
+    platform::endProcess();
 }
 
 //==============================================================================

@@ -27,6 +27,16 @@ juce::File currentWorkingDirectory();
     and so is every other platform. */
 void attachParentConsoleIfNoOutput();
 
+/** Ends the process with status 0 once the program is done: its ports closed, its lines said.
+
+    On Windows the process ends here and now, with its output flushed. The usual exit unloads the
+    system's MIDI driver while the driver's notification thread may still be waking up; with
+    Wine's ALSA MIDI driver that thread then crashed the ending process after its last line
+    (status 139 instead of 0), which on Windows shows the user an error report after a console
+    run. Ending the process directly skips that unloading; nothing is left to clean up that the
+    system does not take back. Elsewhere this returns, and the program ends as usual. */
+void endProcess();
+
 /** UTF-8 text as zero-terminated UTF-16 code units, for libraries that take wide paths. */
 std::u16string utf8ToUtf16 (const std::string& text);
 } // namespace platform

@@ -10,6 +10,11 @@ juce::StringArray commandLineArguments()
     return juce::JUCEApplicationBase::getCommandLineParameterArray();
 }
 
+void endProcess()
+{
+    // The usual exit is sound here, and keeps the leak checks of the test builds meaningful.
+}
+
 juce::File temporaryDirectory()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory);

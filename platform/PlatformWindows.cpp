@@ -65,6 +65,14 @@ void attachParentConsoleIfNoOutput()
         std::cerr.clear();
 }
 
+void endProcess()
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush (nullptr);
+    TerminateProcess (GetCurrentProcess(), 0);
+}
+
 std::u16string utf8ToUtf16 (const std::string& text)
 {
     if (text.empty())

@@ -177,7 +177,7 @@ for share in "${shares[@]}"; do
 done
 
 console_log=$work/console.log
-"$qemu" -accel tcg -cpu max -smp 1 -m "$memory_mb" -nographic -no-reboot -nodefaults \
+"$qemu" -accel tcg -cpu max,-smap -smp 1 -m "$memory_mb" -nographic -no-reboot -nodefaults \
     -serial "file:$console_log" -monitor none \
     -kernel "$boot_kernel" -initrd "$work/initramfs.cpio" \
     -append "console=ttyS0 quiet panic=-1 rdinit=/init" \
