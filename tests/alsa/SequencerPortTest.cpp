@@ -192,3 +192,31 @@ TEST_F (SequencerPortTest, PluggingAgainMakesANewClientAndDropsTheOldConnection)
     amplifier.send (reply.data(), static_cast<int> (reply.size()));
     EXPECT_TRUE (computer.receiveSysexEvents (1, 300).empty());
 }
+
+TEST_F (SequencerPortTest, KeepingTheClientBringsThePortBackAtTheSameAddressWithoutItsOldConnection)
+{
+    SequencerPort amplifier ("Orvik GO", 0, true);
+    std::string error;
+    ASSERT_TRUE (amplifier.plug (error)) << error;
+    const auto client = amplifier.clientId();
+
+    PlainClient computer;
+    ASSERT_TRUE (computer.connectBothWays (client, 0));
+
+    amplifier.unplug();
+    EXPECT_FALSE (amplifier.isPlugged());
+    ASSERT_TRUE (amplifier.plug (error)) << error;
+
+    // Same client, same port 0: one that remembered the address finds the amplifier again.
+    EXPECT_EQ (amplifier.clientId(), client);
+    EXPECT_NE (amplifier.whereabouts().find ("alsa client " + std::to_string (client) + ":0"), std::string::npos);
+
+    // The port went away in between, and its subscriptions with it; a new one works.
+    const Bytes reply { 0xF0, 0x7E, 0xF7 };
+    amplifier.send (reply.data(), static_cast<int> (reply.size()));
+    EXPECT_TRUE (computer.receiveSysexEvents (1, 300).empty());
+
+    ASSERT_TRUE (computer.connectBothWays (client, 0));
+    amplifier.send (reply.data(), static_cast<int> (reply.size()));
+    EXPECT_EQ (computer.receiveSysexEvents (1, 1000).size(), 1u);
+}

@@ -1,4 +1,4 @@
-// The virtual amplifier's command line for the system's MIDI: --alsa and --split-sysex.
+// The virtual amplifier's command line for the system's MIDI: --alsa, --split-sysex, --same-client.
 
 #include "tools/emulator/EmulatorOptions.h"
 
@@ -23,7 +23,10 @@ TEST (EmulatorSequencerCommandLine, AlsaAndTheEventSizeAreTaken)
         ASSERT_EQ (parsed.error, "") << size;
         EXPECT_TRUE (parsed.options.alsaSequencer);
         EXPECT_EQ (parsed.options.sysexEventBytes, std::stoi (size));
+        EXPECT_FALSE (parsed.options.alsaSameClient);
     }
+
+    EXPECT_TRUE (parseCommandLine ({ "--alsa", "--dir", "d", "--same-client" }).options.alsaSameClient);
 }
 #else
 TEST (EmulatorSequencerCommandLine, AlsaIsRefusedWhereItIsNotBuiltIn)
@@ -45,6 +48,7 @@ TEST (EmulatorSequencerCommandLine, BadEventSizesAreRefused)
         { { "--alsa", "--dir", "d", "--split-sysex", "12x" }, "invalid value for --split-sysex" },
         { { "--alsa", "--dir", "d", "--split-sysex" }, "missing value after --split-sysex" },
         { { "--dir", "d", "--split-sysex", "256" }, "--split-sysex needs --alsa" },
+        { { "--dir", "d", "--same-client" }, "--same-client needs --alsa" },
     };
 
     for (const auto& c : cases)

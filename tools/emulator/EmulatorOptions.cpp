@@ -321,6 +321,7 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
     const std::map<std::string, bool*> flagOptions {
         { "--trace", &options.trace },
         { "--alsa", &options.alsaSequencer },
+        { "--same-client", &options.alsaSameClient },
         { "--unplugged", &options.startUnplugged },
         { "--silent-bootloader", &faults.silentBootloader },
         { "--silent-frames", &faults.silentFrames },
@@ -390,6 +391,12 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
         return result;
     }
 
+    if (options.alsaSameClient && ! options.alsaSequencer)
+    {
+        result.error = "--same-client needs --alsa (a virtual port has no client number)";
+        return result;
+    }
+
     // The sockets are <folder>/in/<name>, <folder>/out/<name>, and short temporary names in
     // <folder> while a port is being made; all must fit a socket address.
     const auto longestEntry = std::max<size_t> (options.portName.size() + 4, 32);
@@ -427,6 +434,8 @@ const char* usageText()
            "                            --name instead of virtual ports (FOLDER keeps the\n"
            "                            Bluetooth module's endpoint)\n"
            "  --split-sysex N           with --alsa: send every SysEx in events of at most N bytes\n"
+           "  --same-client             with --alsa: unplugging removes only the port, so the amplifier\n"
+           "                            comes back at the same client and port number\n"
            "  --refuse-chunk K          refuse chunk K once (repeatable)\n"
            "  --refuse-chunk-always K   refuse every attempt of chunk K (repeatable)\n"
            "  --refuse-chunk-twice K    refuse the first two attempts of chunk K (repeatable)\n"

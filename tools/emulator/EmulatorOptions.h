@@ -40,6 +40,7 @@ struct EmulatorOptions
     int latencyMs = 0;                                   ///< --latency
     int reenumerationMs = 1000;                          ///< --reenumerate-ms: ports away after "SetFwStatus" 0
     bool alsaSequencer = false;                          ///< --alsa: the system's MIDI instead of --dir's ports
+    bool alsaSameClient = false;                         ///< --same-client: with --alsa, come back at the same client and port
     int sysexEventBytes = 0;                             ///< --split-sysex, 0 for whole messages
     FaultOptions faults;
 };

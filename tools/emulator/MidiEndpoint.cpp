@@ -13,7 +13,7 @@ std::unique_ptr<MidiEndpoint> makeMidiEndpoint (const EmulatorOptions& options)
 {
    #if ORVIK_EMULATOR_ALSA
     if (options.alsaSequencer)
-        return std::make_unique<SequencerPort> (options.portName, options.sysexEventBytes);
+        return std::make_unique<SequencerPort> (options.portName, options.sysexEventBytes, options.alsaSameClient);
    #endif
 
     // Without ALSA the option parser refuses --alsa, so this is the only endpoint left.

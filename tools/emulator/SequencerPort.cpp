@@ -17,14 +17,15 @@ namespace
     constexpr size_t codecBufferSize = 16;
 } // namespace
 
-SequencerPort::SequencerPort (std::string portName, int sysexEventBytes)
-    : name (std::move (portName)), eventBytes (std::max (0, sysexEventBytes))
+SequencerPort::SequencerPort (std::string portName, int sysexEventBytes, bool keepClientWhenUnplugged)
+    : name (std::move (portName)), eventBytes (std::max (0, sysexEventBytes)), keepClient (keepClientWhenUnplugged)
 {
 }
 
 SequencerPort::~SequencerPort()
 {
     unplug();
+    closeClient();
 
     if (placeholder != nullptr)
         snd_seq_close (placeholder);
@@ -39,19 +40,43 @@ bool SequencerPort::plug (std::string& error)
     {
         error = std::string ("ALSA sequencer: ") + what + ": " + snd_strerror (code);
         unplug();
+        closeClient();
         return false;
     };
 
-    if (const auto result = snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK); result < 0)
+    if (sequencer == nullptr)
     {
-        sequencer = nullptr;
-        return fail ("cannot open the sequencer (is snd-seq loaded?)", result);
+        if (const auto result = snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK); result < 0)
+        {
+            sequencer = nullptr;
+            return fail ("cannot open the sequencer (is snd-seq loaded?)", result);
+        }
+
+        if (const auto result = snd_seq_set_client_name (sequencer, name.c_str()); result < 0)
+            return fail ("cannot name the client", result);
+
+        if (const auto result = snd_midi_event_new (codecBufferSize, &codec); result < 0)
+        {
+            codec = nullptr;
+            return fail ("cannot make an event codec", result);
+        }
+
+        snd_midi_event_no_status (codec, 1); // every short message carries its own status byte
+
+        const auto count = snd_seq_poll_descriptors_count (sequencer, POLLIN);
+        descriptors.assign (static_cast<size_t> (std::max (0, count)), pollfd {});
+        snd_seq_poll_descriptors (sequencer, descriptors.data(), static_cast<unsigned int> (descriptors.size()), POLLIN);
+        client = snd_seq_client_id (sequencer);
+
+        // The new client has its own number now; the old one may be handed out again.
+        if (placeholder != nullptr)
+            snd_seq_close (placeholder);
+
+        placeholder = nullptr;
     }
 
-    if (const auto result = snd_seq_set_client_name (sequencer, name.c_str()); result < 0)
-        return fail ("cannot name the client", result);
-
-    // Duplex, subscribable both ways, and a hardware port as a USB-MIDI device is.
+    // Duplex, subscribable both ways, and a hardware port as a USB-MIDI device is. A client
+    // kept over an unplug gets its lowest free port number again: the same address.
     port = snd_seq_create_simple_port (sequencer, name.c_str(),
                                        SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
                                            | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
@@ -62,36 +87,30 @@ bool SequencerPort::plug (std::string& error)
     if (port < 0)
         return fail ("cannot create the port", port);
 
-    if (const auto result = snd_midi_event_new (codecBufferSize, &codec); result < 0)
-    {
-        codec = nullptr;
-        return fail ("cannot make an event codec", result);
-    }
-
-    snd_midi_event_no_status (codec, 1); // every short message carries its own status byte
-
-    const auto count = snd_seq_poll_descriptors_count (sequencer, POLLIN);
-    descriptors.assign (static_cast<size_t> (std::max (0, count)), pollfd {});
-    snd_seq_poll_descriptors (sequencer, descriptors.data(), static_cast<unsigned int> (descriptors.size()), POLLIN);
-
-    client = snd_seq_client_id (sequencer);
     pendingSysex.clear();
     inSysex = false;
-
-    // The new client has its own number now; the old one may be handed out again.
-    if (placeholder != nullptr)
-        snd_seq_close (placeholder);
-
-    placeholder = nullptr;
     return true;
 }
 
 void SequencerPort::unplug()
 {
+    // Deleting the port removes every subscription to it and takes it out of the port lists.
+    if (sequencer != nullptr && port >= 0)
+        snd_seq_delete_simple_port (sequencer, port);
+
+    port = -1;
+    pendingSysex.clear();
+    inSysex = false;
+
+    if (! keepClient)
+        closeClient();
+}
+
+void SequencerPort::closeClient()
+{
     if (codec != nullptr)
         snd_midi_event_free (codec);
 
-    // Closing the client removes its port and every subscription to it.
     if (sequencer != nullptr)
     {
         snd_seq_close (sequencer);
@@ -107,10 +126,7 @@ void SequencerPort::unplug()
     codec = nullptr;
     sequencer = nullptr;
     client = -1;
-    port = -1;
     descriptors.clear();
-    pendingSysex.clear();
-    inSysex = false;
 }
 
 void SequencerPort::appendPollFds (std::vector<pollfd>& fds) const
