@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+using alsatest::SequencerAmplifier;
 using testsupport::ChildProcess;
 using testsupport::TemporaryFolder;
 
@@ -21,52 +22,6 @@ namespace
 {
 const std::string embeddedImage = e2e::embeddedImagePath();
 using e2e::writeTestImage;
-
-/** The virtual amplifier as an ALSA sequencer client; its trace tells its client numbers. */
-class SequencerAmplifier
-{
-public:
-    SequencerAmplifier (const TemporaryFolder& folder, std::vector<std::string> options = {}, const std::string& portName = "Orvik GO")
-        : outputFile (folder / ("emulator-" + portName + ".log"))
-    {
-        std::vector<std::string> arguments { ORVIK_EMULATOR_PATH, "--alsa", "--dir", folder.path, "--name", portName, "--trace" };
-        arguments.insert (arguments.end(), options.begin(), options.end());
-        process = std::make_unique<ChildProcess> (arguments, std::vector<std::string> {}, outputFile);
-    }
-
-    ~SequencerAmplifier()
-    {
-        process->signal (SIGTERM);
-        process->wait (5000);
-    }
-
-    SequencerAmplifier (const SequencerAmplifier&) = delete;
-    SequencerAmplifier& operator= (const SequencerAmplifier&) = delete;
-
-    bool waitUntilPlugged (int timeoutMs = 5000) const
-    {
-        return testsupport::waitUntil ([this] { return trace().find ("alsa client ") != std::string::npos; }, timeoutMs);
-    }
-
-    std::string trace() const { return testsupport::readFile (outputFile); }
-
-    /** The client numbers it had, one per plug, in order. */
-    std::vector<int> clientNumbers() const
-    {
-        std::vector<int> numbers;
-        const auto text = trace();
-        const std::string marker = "alsa client ";
-
-        for (auto position = text.find (marker); position != std::string::npos; position = text.find (marker, position + 1))
-            numbers.push_back (std::atoi (text.c_str() + position + marker.size()));
-
-        return numbers;
-    }
-
-private:
-    std::string outputFile;
-    std::unique_ptr<ChildProcess> process;
-};
 
 /** Runs the real updater on the system's MIDI; its output goes to a file in folder. */
 e2e::UpdaterRun runUpdater (const TemporaryFolder& folder, const std::vector<std::string>& options, int timeoutMs = 240000)
