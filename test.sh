@@ -4,7 +4,8 @@
 # virtual amplifier's real delays:
 #   release:    the Release build and all its tests; the console cases on the ALSA sequencer in a
 #               throwaway virtual machine (with the Release binaries); the Windows build and its
-#               tests under Wine; the ThreadSanitizer build and the tests where threads meet.
+#               tests under Wine; the .exe on Windows MIDI (Wine's ALSA driver) in a throwaway
+#               virtual machine; the ThreadSanitizer build and the tests where threads meet.
 #   sanitizers: the AddressSanitizer and UndefinedBehaviorSanitizer build and the suite again
 #               (without the tests named *Slow, whose real 30-second waits the Release run keeps);
 #               the fuzzers, for a bounded time, when clang is present.
@@ -47,6 +48,9 @@ release_chain() {
 
     stage "Windows build and tests under Wine"
     scripts/test-windows.sh
+
+    stage "The Windows build on Windows MIDI (Wine's ALSA driver), in a virtual machine"
+    scripts/test-windows-midi-vm.sh
 
     stage "ThreadSanitizer build and tests"
     rm -rf build-tsan
