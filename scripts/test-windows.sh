@@ -2,7 +2,7 @@
 # The Windows stage of ./test.sh: cross-builds the .exe (build-windows.sh), then runs the Wine tests
 # (tests/wine/) against the native virtual amplifier over the TCP variant of the virtual MIDI ports,
 # under Xvfb. The native side reuses the Release build folder, build/, adding only what the Wine
-# tests need.
+# tests need, and the Windows MIDI cases that scripts/test-windows-midi-vm.sh runs next.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +23,7 @@ echo "== Windows build: $((SECONDS - start)) s"
 
 start=$SECONDS
 scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release -DORVIK_WINDOWS_BIN_DIR="$PWD/build-windows/bin" >/dev/null
-cmake --build build --target orvik_wine_tests -j"$jobs"
+cmake --build build --target orvik_wine_tests orvik_windows_midi_tests -j"$jobs"
 
 # One prefix for all runs, made before any test starts (a cold one takes about 10 s); Wine's
 # server is ended afterwards so nothing of it outlives the stage.
