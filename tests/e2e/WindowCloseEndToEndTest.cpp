@@ -221,10 +221,13 @@ TEST_F (WindowCloseEndToEndTest, AnAmplifierLeftInUpdateModeIsShownUnfinishedGet
 
 TEST_F (WindowCloseEndToEndTest, CloseAnywayDuringTheBluetoothDownloadEndsAtTheNextCheck)
 {
-    // The module stops answering halfway, so the download would wait its full 30 s.
+    // The module stops answering halfway, and the download then goes on until 3 s of silence
+    // have passed. The window is closed as soon as the download has begun, so that the question
+    // comes while it runs even on a loaded machine (closing only once the module had gone
+    // silent left less than those 3 s, too little under ThreadSanitizer beside another test).
     start ({ "--fw-version", "1.13.0.189", "--bt-version", "1.06", "--bt-stop-at", "50" });
     startUpdateRun ("Screen: Connected | OG26A0000001 | 1.13.0.189 | 1.06 -> 1.07");
-    ASSERT_TRUE (waitUntil ([this] { return amplifier->trace().find ("bt stopped answering") != std::string::npos; }, 30000)) << log();
+    ASSERT_TRUE (waitUntil ([this] { return amplifier->trace().find ("bt download started") != std::string::npos; }, 30000)) << log();
 
     closeAndExpectTheQuestion ("close-during-bluetooth");
     closeAnywayAndExpectAQuickExit();
