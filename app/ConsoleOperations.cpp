@@ -9,9 +9,6 @@
 #include "update/UpdateOrchestrator.h"
 #include "update/UpdateSteps.h"
 
-#include <juce_events/juce_events.h>
-
-#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -84,25 +81,6 @@ void printUpdateProgress (int percent)
 {
     std::cout << "Updating: " << percent << "%" << std::endl;
 }
-
-/** Waits on the message thread, where a console run works, and lets the framework finish what
-    it has posted or timed meanwhile. On Windows it closes a MIDI input nobody uses any more
-    only from a timer; an input opened again before that gets the old device handle back, which
-    stays deaf once the amplifier has re-enumerated (as it does for update mode). A console run
-    starts no message loop, and the framework's timers were seen not to fire in it, so they are
-    called here as well. */
-void waitHandlingMessages (int milliseconds)
-{
-    constexpr int stepMs = 10;
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (std::max (0, milliseconds));
-
-    do
-    {
-        juce::Timer::callPendingTimersSynchronously();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (stepMs);
-    }
-    while (juce::Time::getMillisecondCounter() < end);
-}
 } // namespace
 
 bool runFirmwareUpdateFromFile (const std::string& imagePath)
@@ -118,7 +96,7 @@ bool runFirmwareUpdateFromFile (const std::string& imagePath)
     qm::FirmwareUpdateSession session (imagePath);
     session.timeoutMs = 3000;
 
-    const auto upgraded = updatesteps::runMcuStage (session, printUpdateProgress, {}, waitHandlingMessages);
+    const auto upgraded = updatesteps::runMcuStage (session, printUpdateProgress);
 
     if (upgraded)
         std::cout << "Firmware upgraded!" << std::endl;

@@ -1,5 +1,8 @@
 #include "device/SystemMidiPorts.h"
 
+#include "device/SysexAssembler.h"
+#include "platform/NativeMidiInput.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -18,6 +21,8 @@ namespace
         return names;
     }
 
+    /** An input read by the framework's own reader (ALSA, CoreMIDI), which hands over whole
+        messages and says how far a SysEx message has grown. */
     class SystemMidiInputPort final : public MidiInputPort,
                                       private juce::MidiInputCallback
     {
@@ -73,6 +78,50 @@ namespace
         std::atomic<bool> oversized { false };
     };
 
+    /** An input read by the updater's own reader of the system's MIDI service (on Windows),
+        which hands over SysEx data a buffer at a time: the messages are put together here, with
+        the same bound on their length. */
+    class NativeSystemMidiInputPort final : public MidiInputPort,
+                                            private platform::NativeMidiInput::Receiver
+    {
+    public:
+        NativeSystemMidiInputPort (int index, MidiPortCallback* receiver)
+            : callback (receiver), input (platform::openNativeMidiInput (index, *this))
+        {
+        }
+
+        bool isOpen() const noexcept { return input != nullptr; }
+        void start() override { input->start(); }
+        void stop() override { input->stop(); }
+
+        bool droppedOversizedSysex() const override { return oversized.load(); }
+
+    private:
+        void handleShortMessage (const uint8_t* data, int length) override
+        {
+            if (! oversized.load())
+                callback->handleIncomingMidiMessage (this, data, length);
+        }
+
+        void handleSysexPiece (const uint8_t* data, int length) override
+        {
+            // Past the bound the assembler drops every piece, so nothing grows until the port
+            // is opened anew; the reader goes on lending its fixed buffers meanwhile.
+            assembler.add (data, static_cast<size_t> (length), [this] (const uint8_t* message, size_t size)
+                           { callback->handleIncomingMidiMessage (this, message, static_cast<int> (size)); });
+
+            if (assembler.overflowed())
+                oversized = true;
+        }
+
+        void handleSysexBroken() override { assembler.discardPartialMessage(); }
+
+        MidiPortCallback* callback;
+        SysexAssembler assembler { static_cast<size_t> (maxSysexMessageBytes) };
+        std::atomic<bool> oversized { false };
+        std::unique_ptr<platform::NativeMidiInput> input; // last: closed before the rest goes
+    };
+
     class SystemMidiOutputPort final : public MidiOutputPort
     {
     public:
@@ -98,6 +147,12 @@ std::unique_ptr<MidiInputPort> SystemMidiPorts::openInput (int index, MidiPortCa
 
     if (! juce::isPositiveAndBelow (index, devices.size()) || callback == nullptr)
         return nullptr;
+
+    if (platform::hasNativeMidiInput())
+    {
+        auto port = std::make_unique<NativeSystemMidiInputPort> (index, callback);
+        return port->isOpen() ? std::move (port) : nullptr;
+    }
 
     auto port = std::make_unique<SystemMidiInputPort> (devices[index].identifier, callback);
     return port->isOpen() ? std::move (port) : nullptr;

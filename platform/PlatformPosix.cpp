@@ -1,3 +1,4 @@
+#include "platform/NativeMidiInput.h"
 #include "platform/Platform.h"
 
 #include <juce_events/juce_events.h>
@@ -37,4 +38,9 @@ std::u16string utf8ToUtf16 (const std::string& text)
     const auto utf16 = converted.toUTF16();
     return std::u16string (reinterpret_cast<const char16_t*> (utf16.getAddress()));
 }
+
+// The framework's readers of ALSA and CoreMIDI deliver every message; they are used as they are.
+bool hasNativeMidiInput() { return false; }
+
+std::unique_ptr<NativeMidiInput> openNativeMidiInput (int, NativeMidiInput::Receiver&) { return nullptr; }
 } // namespace platform

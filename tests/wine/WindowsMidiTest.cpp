@@ -35,6 +35,12 @@ const std::string& updaterCopy()
     return path;
 }
 
+/** The last lines of a long text. */
+std::string tail (const std::string& text, size_t bytes = 2000)
+{
+    return text.size() > bytes ? text.substr (text.size() - bytes) : text;
+}
+
 struct WindowsRun
 {
     std::string output;   ///< standard output and error, CR LF line ends made LF
@@ -135,7 +141,7 @@ TEST_F (WindowsMidi, AFullSizeUpdateIsWrittenThroughWindowsMidiAndReadBackBefore
     EXPECT_EQ (run.exitStatus, 0) << run.output;
     EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "1 device(s) found", "Get FW Status: 1", "Set FW Status as 0",
                                                           "Got FW Info:", "Updating: 50%", "Updating: 100%", "Firmware upgraded!" }))
-        << run.output.substr (run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+        << tail (run.output, 3000) << "\namplifier:\n" << tail (amplifier->trace());
     EXPECT_TRUE (testsupport::readFile (flash) == testsupport::readFile (e2e::embeddedImagePath())) << "the flash differs from the image";
 }
 
@@ -156,4 +162,23 @@ TEST_F (WindowsMidi, ARefusedChunkAndAnUnplugMidUpdateEndInCode16WithStatus0)
             << run.output;
         EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos) << run.output;
     }
+}
+
+TEST_F (WindowsMidi, TwoRepliesInARowBothArriveAndTheUpdateSucceeds)
+{
+    // A stale acknowledgement sent right before the real one: two SysEx messages back to back.
+    // Wine's driver hands each filled input buffer to the program from a second thread; an
+    // input that puts back every filled buffer when it is told about the first one empties the
+    // second before it is read, and the real acknowledgement is lost (code 16).
+    const auto image = e2e::writeTestImage (folder, 80 * 256, "image-80-chunks.bin");
+    const auto flash = folder / "flash-twice.bin";
+    const auto amplifier = plugIn ({ "--save-flash", flash, "--stale-ack", "3", "--duplicate-ack", "5", "--stale-ack", "40" });
+
+    const auto run = runUpdater (folder, { "--path", image });
+
+    ASSERT_TRUE (run.finished) << run.output;
+    EXPECT_EQ (run.exitStatus, 0) << run.output;
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Set FW Status as 0", "Updating: 100%", "Firmware upgraded!" }))
+        << tail (run.output, 3000) << "\namplifier:\n" << tail (amplifier->trace());
+    EXPECT_TRUE (testsupport::readFile (flash) == testsupport::readFile (image)) << "the flash differs from the image";
 }
