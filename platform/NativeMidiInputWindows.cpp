@@ -79,12 +79,17 @@ namespace
                 openInputs().inputs.push_back (this);
             }
 
-            if (midiInOpen (&handle, deviceId, reinterpret_cast<DWORD_PTR> (&WindowsMidiInput::callback),
+            HMIDIIN opened = nullptr;
+
+            if (midiInOpen (&opened, deviceId, reinterpret_cast<DWORD_PTR> (&WindowsMidiInput::callback),
                             reinterpret_cast<DWORD_PTR> (this), CALLBACK_FUNCTION)
                 != MMSYSERR_NOERROR)
-            {
-                handle = nullptr;
                 return false;
+
+            {
+                // The callback reads the handle under the lock; it may already be running.
+                std::lock_guard<std::recursive_mutex> guard (openInputs().lock);
+                handle = opened;
             }
 
             for (auto& buffer : buffers)
