@@ -240,8 +240,8 @@ void EmulatorRunner::handleTimers()
     // The endless message goes on whatever arrives, for as long as the emulator runs.
     if (endlessSysexAt && *endlessSysexAt <= now)
     {
-        endlessSysexAt = now + std::chrono::milliseconds (endlessSysexIntervalMs);
-        sendEndlessSysexPiece();
+        const auto taken = sendEndlessSysexPiece();
+        endlessSysexAt = now + std::chrono::milliseconds (taken ? endlessSysexIntervalMs : endlessSysexBackOffMs);
     }
 
     // Handled in time order, so --unplug-after 100 --plug-after 200 ends plugged.
@@ -266,10 +266,10 @@ void EmulatorRunner::handleTimers()
     }
 }
 
-void EmulatorRunner::sendEndlessSysexPiece()
+bool EmulatorRunner::sendEndlessSysexPiece()
 {
     if (! server.isPlugged())
-        return;
+        return true;
 
     // Data bytes only, the first piece opened by F0; no F7 ever comes.
     std::vector<uint8_t> piece (static_cast<size_t> (endlessSysexPieceBytes), 0x55);
@@ -278,9 +278,13 @@ void EmulatorRunner::sendEndlessSysexPiece()
     {
         piece.front() = endlessSysexBegun ? 0x55 : wire::sysex::start;
         endlessSysexBegun = true;
-        server.sendSysexPart (piece.data(), static_cast<int> (piece.size()));
         tcpPorts.send (piece.data(), piece.size());
+
+        if (! server.sendSysexPart (piece.data(), static_cast<int> (piece.size())))
+            return false;
     }
+
+    return true;
 }
 
 int EmulatorRunner::nextTimeoutMs() const

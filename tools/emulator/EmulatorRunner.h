@@ -70,7 +70,13 @@ private:
     static constexpr int endlessSysexPieces = 16;
     static constexpr int endlessSysexPieceBytes = 256;
 
-    /** Sends the next piece of --endless-sysex's message (not traced: it never ends). */
-    void sendEndlessSysexPiece();
+    /** The pause after a listener's queue overflowed. The sequencer then drops everything queued
+        for that listener; going on at full speed would overflow it again before a slow listener
+        (a loaded machine) read anything, and the message would never grow on its side. */
+    static constexpr int endlessSysexBackOffMs = 50;
+
+    /** Sends the next pieces of --endless-sysex's message (not traced: it never ends); false
+        when a listener could not take them. */
+    bool sendEndlessSysexPiece();
 };
 } // namespace emulator

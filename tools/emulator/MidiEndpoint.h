@@ -40,8 +40,13 @@ public:
     virtual void send (const uint8_t* data, int length) = 0;
 
     /** Sends bytes that begin or continue a SysEx message that may never end (--endless-sysex):
-        they go out as they are, whatever their first byte. */
-    virtual void sendSysexPart (const uint8_t* data, int length) { send (data, length); }
+        they go out as they are, whatever their first byte. Returns false when a listener could
+        not take them all (its queue was full). */
+    virtual bool sendSysexPart (const uint8_t* data, int length)
+    {
+        send (data, length);
+        return true;
+    }
 
     /** A line for the trace after plugging that says where the ports are; empty when there is
         nothing more to say than the folder the emulator was started with. */

@@ -251,28 +251,30 @@ void SequencerPort::send (const uint8_t* data, int length)
     }
 }
 
-void SequencerPort::sendSysexPart (const uint8_t* data, int length)
+bool SequencerPort::sendSysexPart (const uint8_t* data, int length)
 {
-    if (isPlugged() && data != nullptr && length > 0)
-        sendSysexEvents (data, length);
+    return ! isPlugged() || data == nullptr || length <= 0 || sendSysexEvents (data, length);
 }
 
-void SequencerPort::sendSysexEvents (const uint8_t* data, int length)
+bool SequencerPort::sendSysexEvents (const uint8_t* data, int length)
 {
     // Cut into pieces of at most eventBytes bytes, each its own event, as the USB-MIDI driver
     // delivers a long message.
     const auto piece = eventBytes > 0 ? eventBytes : length;
     snd_seq_event_t event;
+    bool taken = true;
 
     for (int offset = 0; offset < length; offset += piece)
     {
         snd_seq_ev_clear (&event);
         snd_seq_ev_set_sysex (&event, static_cast<unsigned int> (std::min (piece, length - offset)), const_cast<uint8_t*> (data + offset));
-        sendEvent (event);
+        taken = sendEvent (event) && taken;
     }
+
+    return taken;
 }
 
-void SequencerPort::sendEvent (snd_seq_event_t& event)
+bool SequencerPort::sendEvent (snd_seq_event_t& event)
 {
     snd_seq_ev_set_source (&event, static_cast<unsigned char> (port));
     snd_seq_ev_set_subs (&event);
@@ -291,6 +293,7 @@ void SequencerPort::sendEvent (snd_seq_event_t& event)
                       snd_strerror (result));
 
     refusalReported = result < 0;
+    return result >= 0;
 }
 
 std::string SequencerPort::whereabouts() const

@@ -43,7 +43,7 @@ public:
     void appendPollFds (std::vector<pollfd>& fds) const override;
     std::vector<std::vector<uint8_t>> serviceReady (const std::vector<pollfd>& fds) override;
     void send (const uint8_t* data, int length) override;
-    void sendSysexPart (const uint8_t* data, int length) override;
+    bool sendSysexPart (const uint8_t* data, int length) override;
     std::string whereabouts() const override;
 
     /** The client number while plugged (or kept over an unplug), -1 otherwise. */
@@ -52,8 +52,8 @@ public:
 private:
     void takeEvent (const snd_seq_event_t& event, std::vector<std::vector<uint8_t>>& messages);
     void takeSysexBytes (const uint8_t* data, size_t length, std::vector<std::vector<uint8_t>>& messages);
-    void sendEvent (snd_seq_event_t& event);
-    void sendSysexEvents (const uint8_t* data, int length);
+    bool sendEvent (snd_seq_event_t& event);
+    bool sendSysexEvents (const uint8_t* data, int length);
     void closeClient();
 
     std::string name;
