@@ -8,10 +8,8 @@
 #include <iostream>
 #include <memory>
 
-void showIdentification (MainComponent& owner)
+void showIdentification (MainComponent& owner, const Identification& found)
 {
-    const auto found = identifyAmplifier();
-
     // Whatever follows, an amplifier found in update mode is never told to run its flash.
     owner.setAmplifierInUpdateMode (found.inUpdateMode);
 

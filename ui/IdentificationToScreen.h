@@ -1,10 +1,11 @@
 #pragma once
 
+struct Identification;
 class MainComponent;
 
-/** Identifies the connected amplifier (identifyAmplifier) on the message thread and shows what
-    comes next: the "Wrong Device", "You're Up-to-Date" or Failed screen (after printing the line
-    that says what failed), or the connected screen with its rows and the plan of what is due,
-    after which monitoring starts again. An amplifier found in update mode is marked as such on
-    the component, so nothing tells it to run a flash that may hold half an image. */
-void showIdentification (MainComponent& owner);
+/** Shows what identifying the connected amplifier (identifyAmplifier) found, on the message
+    thread: the "Wrong Device", "You're Up-to-Date" or Failed screen (after printing the line that
+    says what failed), or the connected screen with its rows and the plan of what is due, after
+    which monitoring starts again. An amplifier found in update mode is marked as such on the
+    component, so nothing tells it to run a flash that may hold half an image. */
+void showIdentification (MainComponent& owner, const Identification& found);

@@ -112,9 +112,20 @@ qm::OperationResult compareFirmware (const std::string& mcuVersion, const std::s
     }
 }
 
-Identification identifyAmplifier()
+Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
 {
     Identification found;
+
+    // Asked before every request; true ends the identification there.
+    const auto stopped = [&stopRequested, &found]
+    {
+        if (! stopRequested || ! stopRequested())
+            return false;
+
+        found.outcome = Identification::Outcome::failed;
+        found.failure = qm::OperationResult::failure (qm::ResultCode::stoppedOnRequest, "Identification stopped: the window is closing");
+        return true;
+    };
 
     // Held for the whole identification, whatever happens to the manager's reference meanwhile.
     const auto currentDevice = qm::DeviceManager::getInstance().currentDeviceShared();
@@ -125,7 +136,14 @@ Identification identifyAmplifier()
         if (device == nullptr)
             throw std::runtime_error ("no device");
 
+        if (stopped())
+            return found;
+
         const auto name = qm::readText<qm::DeviceNameSession> (device);
+
+        if (stopped())
+            return found;
+
         found.serial = qm::readText<qm::SerialNumberSession> (device);
         const auto decision = decideModel (name, found.serial);
 
@@ -140,10 +158,16 @@ Identification identifyAmplifier()
         }
 
         // An amplifier still in update mode was left there by an update that did not finish.
+        if (stopped())
+            return found;
+
         found.inUpdateMode = readFirmwareStatus (*device) == wire::byteOf (wire::FwStatus::updateMode);
 
         bootloader::DownloadFirmwareVersionSession versions;
         versions.timeoutMs = 3000;
+
+        if (stopped())
+            return found;
 
         if (! versions.run (device))
             throw std::runtime_error ("firmware version session failed with code " + std::to_string (versions.errorCode));

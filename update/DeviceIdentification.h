@@ -2,6 +2,7 @@
 
 #include "session/OperationResult.h"
 #include "update/UpdatePlan.h"
+#include "update/UpdateSteps.h"
 
 #include <functional>
 #include <string>
@@ -91,5 +92,9 @@ struct Identification
     amplifier again. An amplifier that does not answer fails with
     identificationFailed ("Identification failed: <why>"), versions that cannot be compared with
     versionsNotComparable; the failure's context is the line to show for it.
+
+    stopRequested (may be empty) is asked between the requests: once it answers true, the
+    identification ends there with stoppedOnRequest, so a closing window waits at most for the
+    request under way.
 */
-Identification identifyAmplifier();
+Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested = {});

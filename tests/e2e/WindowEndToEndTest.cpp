@@ -168,6 +168,35 @@ TEST_F (WindowEndToEndTest, ClosingWhileConnectedSaysGoodbyeToTheAmplifierAndExi
 }
 #endif
 
+#ifdef ORVIK_X11_CLOSE_PATH
+TEST_F (WindowEndToEndTest, ClosingWhileTheAmplifierIsIdentifiedClosesAtOnceAndSaysNoFarewell)
+{
+    // The bootloader stays silent: identification waits 3 s for "GetFwStatus". The window is
+    // closed during that wait, while the amplifier's mode is not known yet.
+    testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--silent-bootloader" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    startUpdater();
+
+    const std::string getFwStatus = "RX F0 47 65 74 46 77 53 74 61 74 75 73 F7";
+    ASSERT_TRUE (waitUntil ([&] { return amplifier.trace().find (getFwStatus) != std::string::npos; }, 20000)) << amplifier.trace();
+
+    ASSERT_EQ (std::system ((std::string ("'") + ORVIK_X11_CLOSE_PATH + "' '" + windowName + "'").c_str()), 0);
+    const auto pressed = std::chrono::steady_clock::now();
+
+    // The message thread is free, so the close is handled now, not after the wait.
+    EXPECT_TRUE (waitUntil ([this] { return findWindow().empty(); }, 2000)) << "the window stayed while the amplifier was identified";
+    EXPECT_LT (std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds (2500));
+
+    ASSERT_TRUE (updater->wait (15000)) << "the updater did not exit";
+    EXPECT_EQ (updater->exitStatus, 0);
+
+    // The identification's late result was dropped, and nothing was told to the amplifier.
+    EXPECT_EQ (updater->output().find ("Identification failed"), std::string::npos) << updater->output();
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_EQ (amplifier.trace().find (farewell), std::string::npos) << amplifier.trace();
+}
+#endif
+
 TEST_F (WindowEndToEndTest, AnOrvikMiniEndsOnTheWrongDeviceScreen)
 {
     testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--device-name", "Orvik MINI" });

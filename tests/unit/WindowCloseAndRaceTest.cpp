@@ -194,22 +194,74 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
     EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
 }
 
-TEST_F (WindowCloseAndRaceTest, AnIdentificationPendingWhenGoBackAndRetryIsPressedNeverRuns)
+/** An identification that takes as long as the test wants: it waits until released or asked to
+    stop, and then answers with what the test gave it. */
+struct HeldIdentification
 {
-    // Connecting from the troubleshooting page keeps the page (and its "Go Back & Retry") shown
-    // while the connected state's identification waits to run.
-    click (initialView().troubleshootingButton);
-    component->setState (std::make_unique<ConnectedAppState>());
+    std::atomic<bool> released { false }, stopSeen { false }, running { false };
+    Identification answer;
 
+    ConnectedAppState::Identify function()
+    {
+        return [this] (const updatesteps::StopCheck& stopRequested)
+        {
+            running = true;
+
+            while (! released && ! stopRequested())
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+            stopSeen = stopRequested();
+            return answer;
+        };
+    }
+};
+
+TEST_F (WindowCloseAndRaceTest, TheWindowKeepsWorkingWhileTheAmplifierIsIdentifiedAndShowsWhatWasFound)
+{
+    HeldIdentification identification;
+    identification.answer.outcome = Identification::Outcome::updateDue;
+    identification.answer.serial = "OG26A0000001";
+    identification.answer.rows = { "1.12.0.0 -> 1.13.0.189", "1.07", UpdatePlan { true, false } };
+
+    component->showConnectingScreen();
+    component->setState (std::make_unique<ConnectedAppState> (identification.function()));
+    ASSERT_TRUE (waitWithoutMessages ([&] { return identification.running.load(); }, 5000));
+
+    // The message thread is free: posted work runs, the connecting screen stays, and a click
+    // that would leave the state is ignored while the identification runs, as during the scan.
+    bool posted = false;
+    component->post ([&posted] { posted = true; });
+    runMessageLoopFor (100);
+    EXPECT_TRUE (posted) << "the message thread is blocked";
+    EXPECT_TRUE (component->getState().isBusy());
+    EXPECT_FALSE (component->getState().sendsFarewellOnClose()) << "the amplifier's mode is not known yet";
     component->buttonClicked (&component->getTroubleshootingView().backButton);
-    component->setScreenTracing (true);
-    testing::internal::CaptureStdout();
-    runMessageLoopFor (200);
-    const auto screens = testing::internal::GetCapturedStdout();
+    runMessageLoopFor (50);
+    EXPECT_FALSE (component->getConnectedView().isVisible());
+    EXPECT_EQ (initialView().actionButton.getButtonText(), "Connecting...");
 
-    EXPECT_EQ (screens.find ("Error Code: -20"), std::string::npos) << screens;
-    EXPECT_EQ (initialView().titleLabel.getText(), "Connect to USB,\n then turn on the Orvik GO");
-    EXPECT_EQ (initialView().actionButton.getButtonText(), "OK. Go Next");
+    identification.released = true;
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return component->getConnectedView().isVisible(); }, 5000));
+    EXPECT_FALSE (identification.stopSeen);
+    EXPECT_TRUE (component->getOfferedPlan().mcuDue);
+    EXPECT_TRUE (component->getState().sendsFarewellOnClose());
+}
+
+TEST_F (WindowCloseAndRaceTest, ClosingWhileTheAmplifierIsIdentifiedQuitsAtOnceStopsItAndSaysNoFarewell)
+{
+    HeldIdentification identification;
+    component->setState (std::make_unique<ConnectedAppState> (identification.function()));
+    ASSERT_TRUE (waitWithoutMessages ([&] { return identification.running.load(); }, 5000));
+
+    component->closeRequested();
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_FALSE (component->getUpdateDialog().isVisible()) << "nothing to ask: identifying changes nothing";
+
+    // The window goes on quitting: destroying it stops the identification instead of waiting.
+    const auto started = std::chrono::steady_clock::now();
+    component.reset();
+    EXPECT_TRUE (identification.stopSeen);
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
 }
 
 TEST_F (WindowCloseAndRaceTest, APostedResultRunsOnlyWhileItsStateIsCurrent)

@@ -2,15 +2,26 @@
 
 #include "ui/IdentificationToScreen.h"
 #include "ui/MainComponent.h"
-#include "ui/states/StateCompletion.h"
+
+#include <utility>
+
+ConnectedAppState::ConnectedAppState (Identify identifyConnectedAmplifier) : identify (std::move (identifyConnectedAmplifier)) {}
 
 void ConnectedAppState::enter (MainComponent& owner)
 {
     owner.markUpdateFlowStart();
+    completion = StateCompletion (owner);
 
-    // Posted rather than run here: the identification may replace this very state. It is bound
-    // to this state, so a click that left it first ("Go Back & Retry" on the troubleshooting
-    // page, which stays shown while connecting from it) is not followed by a late identification
-    // of a device that has been let go.
-    StateCompletion (owner).post ([] (MainComponent& component) { showIdentification (component); });
+    task.start ([this]
+                {
+                    const auto found = identify ([this] { return stopFlag.load(); });
+
+                    // The last action of the task. Dropped if the window is gone or a click has
+                    // replaced this state meanwhile; the identification may replace it itself.
+                    completion.post ([this, found] (MainComponent& component)
+                                     {
+                                         identificationShown = true;
+                                         showIdentification (component, found);
+                                     });
+                });
 }

@@ -1,11 +1,42 @@
 #pragma once
 
 #include "ui/states/AppState.h"
+#include "ui/states/BackgroundTask.h"
+#include "ui/states/StateCompletion.h"
+#include "update/DeviceIdentification.h"
 
-/** An amplifier is connected: identifies it on the message thread, then shows the connected
-    screen or a result screen. */
+#include <atomic>
+#include <functional>
+
+/** An amplifier is connected: identifies it in a background task while the connecting screen
+    stays, then shows the connected screen or a result screen.
+
+    Identifying waits for the amplifier's answers: 3 s for a request it leaves unanswered, up to
+    30 s for one whose reply it buries under other messages. So it never runs on the message
+    thread, and the window goes on drawing and closing meanwhile. While the task runs, clicks that
+    would replace the state are ignored, as during the scan before it, and closing the window sends
+    no farewell "SetFwStatus" 1: whether the amplifier is in update mode is not known yet. A
+    closing window asks the task to stop; it ends after the request under way. The result is
+    bound to this state, so it is dropped once the state has been replaced.
+*/
 class ConnectedAppState : public AppState
 {
 public:
+    /** How the amplifier is identified, on the task's thread. */
+    using Identify = std::function<Identification (const updatesteps::StopCheck& stopRequested)>;
+
+    /** @param identifyConnectedAmplifier  identifyAmplifier, or a test's stand-in. */
+    explicit ConnectedAppState (Identify identifyConnectedAmplifier = identifyAmplifier);
+
     void enter (MainComponent& owner) override;
+    bool isBusy() const override { return task.isRunning(); }
+    void requestStop() override { stopFlag = true; }
+    bool sendsFarewellOnClose() const override { return identificationShown; }
+
+private:
+    const Identify identify;
+    std::atomic<bool> stopFlag { false };
+    bool identificationShown = false; // message thread
+    StateCompletion completion;
+    BackgroundTask task; // last: joined before anything else of this state goes
 };
