@@ -4,7 +4,7 @@
 
 void BluetoothProgressToConsole::onProgress (int32_t percent)
 {
-    std::cout << "BT update progress " << mapBleProgress (percent, combinedUpdate) << std::endl;
+    std::cout << "BT update progress " << percent << std::endl;
 }
 
 void BluetoothProgressToConsole::onResult (int32_t value)

@@ -9,12 +9,11 @@
 class BluetoothProgressToConsole : public QmBLEDeviceEventListener
 {
 public:
-    /** Prints "BT update progress <v>" (v mapped with combinedUpdate). */
+    /** Prints "BT update progress <percent>". */
     void onProgress (int32_t percent) override;
 
     /** Keeps the result and prints "BT firmware updated with result <result>". */
     void onResult (int32_t value) override;
 
-    bool combinedUpdate = false;       ///< an MCU update follows (never on the console)
     std::atomic<int32_t> result { 0 }; ///< the last result reported
 };

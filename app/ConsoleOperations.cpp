@@ -154,7 +154,7 @@ bool runBluetoothUpdate()
         std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!") << std::endl;
     };
 
-    environment.runBluetoothStage = [&listener] (bool)
+    environment.runBluetoothStage = [&listener]
     {
         std::cout << "Start executing BT updater" << std::endl;
 

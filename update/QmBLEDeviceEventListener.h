@@ -15,13 +15,3 @@ public:
     /** The download ended: 0 for success, anything else is a failure code. */
     virtual void onResult (int32_t result) = 0;
 };
-
-/** The share of the progress bar a Bluetooth download fills: the percent itself, or, when an
-    MCU update follows in the same run (combinedUpdate), about its first 40 %. */
-constexpr int32_t mapBleProgress (int32_t percent, bool combinedUpdate) noexcept
-{
-    if (! combinedUpdate)
-        return percent;
-
-    return percent >= 80 ? (percent - 20) / 2 : percent / 2;
-}

@@ -20,16 +20,6 @@ bool isIncompleteBluetooth (const qm::OperationResult& result)
 }
 } // namespace
 
-int mcuProgressShown (int percent, bool bluetoothUpdated)
-{
-    return bluetoothUpdated ? percent / 2 + 50 : percent;
-}
-
-double progressAfterWaitStep (double progress)
-{
-    return progress < 0.5 ? std::min (progress + 0.01, 0.5) : progress;
-}
-
 UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (QmBLEDeviceEventListener& bluetoothListener,
                                                          std::function<void (int milliseconds)> sleep,
                                                          std::function<bool()> stopRequested)
@@ -41,14 +31,13 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (QmBLEDeviceEventListene
     environment.sleep = sleep;
     environment.stopRequested = stopRequested;
     environment.writeLine = [] (const std::string& line) { qm::reportLine (line); };
-    environment.adjustProgress = [] (std::function<double (double)>) {};
     environment.enterBluetoothUpdateMode = [] { updatesteps::enterBluetoothUpdateMode(); };
     environment.disconnect = updatesteps::letGoOfAmplifier;
     environment.stopMonitoring = [] { qm::DeviceManager::getInstance().stopMonitoring(); };
     environment.scanAndConnect = [] (const std::string& serial) { return updatesteps::connectAmplifierWithSerial (serial); };
     environment.hasCurrentDevice = [] { return qm::DeviceManager::getInstance().currentDevice() != nullptr; };
 
-    environment.runBluetoothStage = [listener = &bluetoothListener, sleep, stopRequested] (bool)
+    environment.runBluetoothStage = [listener = &bluetoothListener, sleep, stopRequested]
     {
         updatesteps::BluetoothDownloadOptions options;
         options.sleep = sleep;
@@ -75,6 +64,11 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
 {
     const auto stopRequested = [&environment] { return environment.stopRequested && environment.stopRequested(); };
     const auto stopped = qm::OperationResult::failure (qm::ResultCode::stoppedOnRequest);
+    const auto report = [&environment] (UpdateProgress::Step step, double fraction)
+    {
+        if (environment.reportProgress)
+            environment.reportProgress (step, fraction);
+    };
     auto result = qm::OperationResult::success();
 
     if (plan.bluetoothDue)
@@ -86,9 +80,9 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
         if (stopRequested())
             return stopped;
 
-        environment.adjustProgress ([] (double) { return 0.02; });
+        report (UpdateProgress::Step::bluetoothModeSwitch, 1.0);
 
-        result = environment.runBluetoothStage (plan.mcuDue);
+        result = environment.runBluetoothStage();
 
         if (stopRequested())
             return stopped;
@@ -114,7 +108,7 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
                 if (stopRequested())
                     return stopped;
 
-                environment.adjustProgress (progressAfterWaitStep);
+                report (UpdateProgress::Step::amplifierWait, static_cast<double> (waited + amplifierWaitStepMs) / amplifierWaitMs);
 
                 if (environment.scanAndConnect (plan.amplifierSerial))
                     environment.writeLine (foundAgainLine);
@@ -135,11 +129,10 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
             }
         }
 
-        const std::function<void (int)> progress = [&environment, bluetoothUpdated = plan.bluetoothDue] (int percent)
+        const std::function<void (int)> progress = [&environment, &report] (int percent)
         {
             environment.writeLine ("Updating: " + std::to_string (percent) + "%");
-            const int shown = mcuProgressShown (percent, bluetoothUpdated);
-            environment.adjustProgress ([shown] (double) { return shown / 100.0; });
+            report (UpdateProgress::Step::mcuWrite, percent / 100.0);
         };
 
         const auto mcuResult = environment.runMcuStage (progress);

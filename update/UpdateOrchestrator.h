@@ -3,17 +3,10 @@
 #include "session/OperationResult.h"
 #include "update/QmBLEDeviceEventListener.h"
 #include "update/UpdatePlan.h"
+#include "update/UpdateProgress.h"
 
 #include <functional>
 #include <string>
-
-/** The bar position (in percent) for an MCU update percentage: the percentage itself, or, when
-    the Bluetooth module was updated first in the same run, 50 plus half of it. */
-int mcuProgressShown (int percent, bool bluetoothUpdated);
-
-/** One step of the wait for the amplifier after the Bluetooth stage: 1 % more, but never past
-    50 %, which is where the MCU stage starts. */
-double progressAfterWaitStep (double progress);
 
 /** Everything the update run touches outside itself, so that tests can run it without an
     amplifier or a window. forAmplifier() gives the real one; the window adds its progress bar,
@@ -27,8 +20,9 @@ struct UpdateRunEnvironment
     std::function<bool()> stopRequested;
     std::function<void (const std::string&)> writeLine;     ///< one report line
 
-    /** Replaces the bar's progress (0.0 to 1.0) with the function's result for the current one. */
-    std::function<void (std::function<double (double)>)> adjustProgress;
+    /** How far a step of the run is, from 0.0 to 1.0 (see UpdateProgress); the Bluetooth
+        download's own progress comes from the module's listener instead. Empty: not shown. */
+    std::function<void (UpdateProgress::Step step, double fraction)> reportProgress;
 
     std::function<void()> enterBluetoothUpdateMode;          ///< "SetFwStatus" 2 on the current device
     std::function<void()> disconnect;
@@ -38,10 +32,10 @@ struct UpdateRunEnvironment
     std::function<bool (const std::string& serial)> scanAndConnect;
     std::function<bool()> hasCurrentDevice;
 
-    /** Runs the Bluetooth module download (combinedUpdate: an MCU update follows) and returns
-        its result: ok, the module's code, or one of bluetoothNoVersion, bluetoothFileRefused,
-        bluetoothStillBusy. A stop request ends the wait for the module at its next 500 ms check. */
-    std::function<qm::OperationResult (bool combinedUpdate)> runBluetoothStage;
+    /** Runs the Bluetooth module download and returns its result: ok, the module's code, or one
+        of bluetoothNoVersion, bluetoothFileRefused, bluetoothStillBusy. A stop request ends the
+        wait for the module at its next 500 ms check. */
+    std::function<qm::OperationResult()> runBluetoothStage;
 
     /** Runs the MCU update with the embedded image, calling the function with each percentage;
         returns ok or the session's error code (stoppedOnRequest when a stop request ended it

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -431,43 +432,27 @@ TEST_F (BleErrorEvent, DownloadEndsWithTheErrorCodeWhenTheLibraryReportsAnError)
 }
 
 //==============================================================================
-TEST (BleProgressMapping, CombinedUpdateFillsTheFirstPartOfTheBar)
-{
-    const struct { int32_t reported, alone, combined; } cases[] {
-        { 0, 0, 0 }, { 50, 50, 25 }, { 79, 79, 39 }, { 80, 80, 30 }, { 100, 100, 40 }, { 1, 1, 0 }, { 81, 81, 30 },
-    };
-
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (mapBleProgress (c.reported, false), c.alone) << c.reported;
-        EXPECT_EQ (mapBleProgress (c.reported, true), c.combined) << c.reported;
-    }
-}
-
-TEST (BleProgressMapping, LogListenerPrintsTheMappedProgressAndTheResult)
+TEST (BleProgressMapping, LogListenerPrintsTheModulesPercentAndTheResult)
 {
     BluetoothProgressToConsole listener;
-    EXPECT_FALSE (listener.combinedUpdate);
     EXPECT_EQ (listener.result, 0);
 
     testing::internal::CaptureStdout();
-    listener.onProgress (79);
-    listener.combinedUpdate = true;
     listener.onProgress (79);
     listener.onProgress (80);
     listener.onResult (12);
     const auto printed = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ (printed, "BT update progress 79\nBT update progress 39\nBT update progress 30\n"
-                        "BT firmware updated with result 12\n");
+    EXPECT_EQ (printed, "BT update progress 79\nBT update progress 80\nBT firmware updated with result 12\n");
     EXPECT_EQ (listener.result, 12);
 }
 
 TEST (BleProgressMapping, WindowListenerWithoutWindowOnlyKeepsTheResult)
 {
-    BluetoothProgressToWindow listener { StateCompletion() }; // bound to no window
-    listener.combinedUpdate = true;
+    const auto bar = std::make_shared<UpdateProgress> (UpdatePlan { true, true });
+    BluetoothProgressToWindow listener { StateCompletion(), bar }; // bound to no window
     listener.onProgress (50); // posted; with no window it must simply do nothing
+    EXPECT_DOUBLE_EQ (bar->position(), 0.21) << "the run's bar still hears the download";
     listener.onResult (-2);
     EXPECT_EQ (listener.result, -2);
 }

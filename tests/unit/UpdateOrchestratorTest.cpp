@@ -1,20 +1,22 @@
-#include "update/QmBLEDeviceEventListener.h"
 #include "update/UpdateOrchestrator.h"
+#include "update/UpdateProgress.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 // The update run with a scripted environment: no amplifier, no window, no real waits. The
-// progress "bar" is a number that every adjustment changes at once, and each change is kept.
+// progress "bar" is the run's UpdateProgress, and every position it reports is kept.
 
 namespace
 {
 struct FakeRun
 {
     // Script
+    UpdatePlan plan { true, true, "OG26A0000001" };
     int bluetoothResult = 0;
     int mcuResult = 0;
     std::vector<int> mcuPercents { 0, 40, 100 };
@@ -30,17 +32,21 @@ struct FakeRun
     std::vector<std::string> serialsLookedFor;
     bool connected = true;
     double progressBeforeMcu = -1.0;
+    std::unique_ptr<UpdateProgress> bar;
+
+    void record (double position)
+    {
+        progress = position;
+        progressHistory.push_back (position);
+    }
 
     UpdateRunEnvironment environment()
     {
+        bar = std::make_unique<UpdateProgress> (plan);
         UpdateRunEnvironment env;
         env.sleep = [this] (int ms) { sleptMs += ms; events.push_back ("sleep " + std::to_string (ms)); };
         env.writeLine = [this] (const std::string& line) { lines.push_back (line); };
-        env.adjustProgress = [this] (std::function<double (double)> change)
-        {
-            progress = change (progress);
-            progressHistory.push_back (progress);
-        };
+        env.reportProgress = [this] (UpdateProgress::Step step, double fraction) { record (bar->report (step, fraction)); };
         env.enterBluetoothUpdateMode = [this] { events.push_back ("SetFwStatus 2"); };
         env.disconnect = [this] { connected = false; events.push_back ("disconnect"); };
         env.stopMonitoring = [this] { events.push_back ("stop monitoring"); };
@@ -53,16 +59,13 @@ struct FakeRun
             return connected;
         };
         env.hasCurrentDevice = [this] { return connected; };
-        env.runBluetoothStage = [this] (bool combined)
+        env.runBluetoothStage = [this]
         {
-            events.push_back (std::string ("bluetooth") + (combined ? " combined" : ""));
+            events.push_back ("bluetooth");
 
-            // What the window's listener shows for the module's reports.
+            // What the window's listener reports for the module's percentages.
             for (int percent = 0; percent <= 100; ++percent)
-            {
-                progress = mapBleProgress (percent, combined) / 100.0;
-                progressHistory.push_back (progress);
-            }
+                record (bar->report (UpdateProgress::Step::bluetoothDownload, percent / 100.0));
 
             return qm::OperationResult::fromNumber (bluetoothResult);
         };
@@ -81,8 +84,10 @@ struct FakeRun
 
     int run (bool mcuDue, bool bluetoothDue)
     {
+        plan.mcuDue = mcuDue;
+        plan.bluetoothDue = bluetoothDue;
         auto env = environment();
-        return runUpdate (env, UpdatePlan { mcuDue, bluetoothDue, "OG26A0000001" }).number();
+        return runUpdate (env, plan).number();
     }
 
     /** The progress values from the first one equal to from up to (not including) the MCU stage's. */
@@ -99,26 +104,50 @@ struct FakeRun
 constexpr size_t bluetoothReports = 101;
 } // namespace
 
-TEST (UpdateProgressMapping, McuPercentFillsTheUpperHalfAfterABluetoothStage)
+TEST (UpdateProgress, EachStepFillsItsShareOfTheBarAsThePlanGivesIt)
 {
+    using Step = UpdateProgress::Step;
+    const UpdatePlan both { true, true }, mcuOnly { true, false }, bluetoothOnly { false, true };
+
     const struct
     {
-        int percent;
-        bool bluetoothUpdated;
-        int shown;
-    } cases[] = { { 0, false, 0 }, { 40, false, 40 }, { 100, false, 100 }, { 0, true, 50 }, { 1, true, 50 },
-                  { 40, true, 70 }, { 99, true, 99 }, { 100, true, 100 } };
+        const char* name;
+        UpdatePlan plan;
+        Step step;
+        double fraction;
+        double position;
+    } cases[] = {
+        { "both: the switch", both, Step::bluetoothModeSwitch, 1.0, 0.02 },
+        { "both: half the download", both, Step::bluetoothDownload, 0.5, 0.21 },
+        { "both: the whole download", both, Step::bluetoothDownload, 1.0, 0.40 },
+        { "both: the whole wait", both, Step::amplifierWait, 1.0, 0.50 },
+        { "both: a wait past its bound", both, Step::amplifierWait, 1.7, 0.50 },
+        { "both: MCU 40 %", both, Step::mcuWrite, 0.4, 0.70 },
+        { "MCU alone: 40 %", mcuOnly, Step::mcuWrite, 0.4, 0.40 },
+        { "MCU alone: no wait step", mcuOnly, Step::amplifierWait, 1.0, 0.0 },
+        { "Bluetooth alone: half the download", bluetoothOnly, Step::bluetoothDownload, 0.5, 0.51 },
+        { "Bluetooth alone: no MCU step", bluetoothOnly, Step::mcuWrite, 1.0, 0.0 },
+    };
 
     for (const auto& each : cases)
-        EXPECT_EQ (mcuProgressShown (each.percent, each.bluetoothUpdated), each.shown) << each.percent << " " << each.bluetoothUpdated;
+    {
+        UpdateProgress bar (each.plan);
+        EXPECT_DOUBLE_EQ (bar.report (each.step, each.fraction), each.position) << each.name;
+        EXPECT_DOUBLE_EQ (bar.position(), each.position) << each.name;
+    }
 }
 
-TEST (UpdateProgressMapping, AWaitStepAddsOnePercentUpToHalf)
+TEST (UpdateProgress, TheBarNeverMovesBackwards)
 {
-    EXPECT_DOUBLE_EQ (progressAfterWaitStep (0.40), 0.41);
-    EXPECT_DOUBLE_EQ (progressAfterWaitStep (0.495), 0.5);
-    EXPECT_DOUBLE_EQ (progressAfterWaitStep (0.5), 0.5);
-    EXPECT_DOUBLE_EQ (progressAfterWaitStep (0.7), 0.7);
+    using Step = UpdateProgress::Step;
+    UpdateProgress bar (UpdatePlan { true, true });
+
+    // The module's 79 % and 80 %, then a late report of the download once the MCU write began.
+    const auto at79 = bar.report (Step::bluetoothDownload, 0.79);
+    EXPECT_GT (bar.report (Step::bluetoothDownload, 0.80), at79);
+    EXPECT_DOUBLE_EQ (bar.report (Step::mcuWrite, 0.1), 0.55);
+    EXPECT_DOUBLE_EQ (bar.report (Step::bluetoothDownload, 1.0), 0.55);
+    EXPECT_DOUBLE_EQ (bar.report (Step::mcuWrite, 0.0), 0.55);
 }
 
 TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMcuFortyAsSeventy)
@@ -128,7 +157,7 @@ TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMc
 
     EXPECT_EQ (fake.run (true, true), 0);
 
-    const std::vector<std::string> start { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth combined" };
+    const std::vector<std::string> start { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth" };
     ASSERT_GE (fake.events.size(), start.size());
     EXPECT_EQ (std::vector<std::string> (fake.events.begin(), fake.events.begin() + 4), start);
 
@@ -139,7 +168,8 @@ TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMc
     EXPECT_DOUBLE_EQ (fake.progressHistory[bluetoothReports], 0.40);
     const size_t mcuStart = fake.progressHistory.size() - fake.mcuPercents.size();
     EXPECT_TRUE (fake.neverAbove (0.5, 1 + bluetoothReports, mcuStart));
-    EXPECT_DOUBLE_EQ (fake.progressBeforeMcu, 0.45);
+    EXPECT_DOUBLE_EQ (fake.progressBeforeMcu, 0.40 + 0.10 * (5 * 4000.0) / 65000.0); // five of the wait's 65 s
+    EXPECT_TRUE (std::is_sorted (fake.progressHistory.begin(), fake.progressHistory.end())) << "the bar moved backwards";
 
     EXPECT_DOUBLE_EQ (fake.progressHistory[mcuStart], 0.50);
     EXPECT_DOUBLE_EQ (fake.progressHistory[mcuStart + 1], 0.70);
@@ -243,8 +273,8 @@ TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
         std::vector<std::string> events;
     } cases[] = {
         { "sleep 3000", { "SetFwStatus 2", "sleep 3000", "disconnect" } },
-        { "bluetooth combined", { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth combined" } },
-        { "sleep 4000", { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth combined", "scan", "sleep 4000" } },
+        { "bluetooth", { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth" } },
+        { "sleep 4000", { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth", "scan", "sleep 4000" } },
     };
 
     for (const auto& each : cases)

@@ -10,12 +10,12 @@
 
 namespace
 {
-/** The run's environment on the amplifier, with the window's progress bar (adjustments are
+/** The run's environment on the amplifier, with the window's progress bar (shown from progress;
     dropped once the state that completion is bound to has gone) and the stop flag, which cuts
     the run's sleeps short and stops it at its next safe point. Made on the message thread; the
     listener and the flag must outlive the run. */
 UpdateRunEnvironment environmentForWindow (const StateCompletion& completion, BluetoothProgressToWindow& listener,
-                                           const std::atomic<bool>& stopFlag)
+                                           std::shared_ptr<UpdateProgress> progress, const std::atomic<bool>& stopFlag)
 {
     // Slept in short steps so that a stop request is heard within a tenth of a second.
     auto sleep = [flag = &stopFlag] (int milliseconds)
@@ -28,20 +28,12 @@ UpdateRunEnvironment environmentForWindow (const StateCompletion& completion, Bl
 
     auto environment = UpdateRunEnvironment::forAmplifier (listener, sleep, [flag = &stopFlag] { return flag->load(); });
 
-    environment.adjustProgress = [completion] (std::function<double (double)> change)
+    environment.reportProgress = [completion, progress] (UpdateProgress::Step step, double fraction)
     {
-        completion.post ([change = std::move (change)] (MainComponent& component)
-                         {
-                             auto& view = component.getProgressView();
-                             view.setProgress (change (view.progress));
-                         });
-    };
+        progress->report (step, fraction);
 
-    // The bar's share of a Bluetooth download depends on whether the MCU stage follows.
-    environment.runBluetoothStage = [listener = &listener, download = environment.runBluetoothStage] (bool combinedUpdate)
-    {
-        listener->combinedUpdate = combinedUpdate;
-        return download (combinedUpdate);
+        // The position when the call is delivered: the Bluetooth listener reports from another thread.
+        completion.post ([progress] (MainComponent& component) { component.getProgressView().setProgress (progress->position()); });
     };
 
     return environment;
@@ -51,11 +43,12 @@ UpdateRunEnvironment environmentForWindow (const StateCompletion& completion, Bl
 void FirmwareUpdatingAppState::enter (MainComponent& owner)
 {
     completion = StateCompletion (owner);
-    bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion);
+    const auto progress = std::make_shared<UpdateProgress> (plan);
+    bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion, progress);
     qm::DeviceManager::getInstance().stopMonitoring();
     owner.post ([&owner] { owner.showUpdateProgressScreen(); });
 
-    environment = environmentForWindow (completion, *bluetoothListener, stopFlag);
+    environment = environmentForWindow (completion, *bluetoothListener, progress, stopFlag);
 
     task.start ([this]
                 {
