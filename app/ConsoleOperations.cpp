@@ -6,7 +6,7 @@
 #include "session/DeviceInfoSessions.h"
 #include "session/GenericDeviceSession.h"
 #include "update/FirmwareUpdateSession.h"
-#include "update/UpdateOrchestrator.h"
+#include "update/UpdateRun.h"
 #include "update/UpdateSteps.h"
 
 #include <chrono>
@@ -198,7 +198,7 @@ bool printDeviceVersions()
     std::cout << "Serial Number: " << serial << std::endl;
 
     // A request that fails leaves the record zeroed: 0.0.0.0 and an empty Bluetooth version.
-    bootloader::DownloadFirmwareVersionSession versions;
+    bootloader::ReadFirmwareInfoSession versions;
     versions.timeoutMs = 3000;
     versions.run (device);
 
@@ -216,7 +216,7 @@ bool printBatteryStatus()
     if (device == nullptr)
         return false;
 
-    qm::DownloadBatteryStatusSession battery;
+    qm::ReadBatteryStatusSession battery;
     battery.timeoutMs = 3000;
 
     if (battery.run (device))

@@ -1,3 +1,3 @@
-#include "app/FerrunFwUpgradeLauncherApplication.h"
+#include "app/UpdaterApplication.h"
 
-START_JUCE_APPLICATION (FerrunFwUpgradeLauncherApplication)
+START_JUCE_APPLICATION (UpdaterApplication)

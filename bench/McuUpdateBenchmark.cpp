@@ -632,8 +632,8 @@ int main (int argc, char* argv[])
         // This thread becomes the message thread, so port opening runs on it directly.
         juce::ScopedJuceInitialiser_GUI juce;
 
-        const auto* image = reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin);
-        const auto size = static_cast<int32_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize);
+        const auto* image = reinterpret_cast<const uint8_t*> (FirmwareBinaryData::orvik_go_mcu_firmware_bin);
+        const auto size = static_cast<int32_t> (FirmwareBinaryData::orvik_go_mcu_firmware_binSize);
 
         if (size != expectedImageSize)
         {

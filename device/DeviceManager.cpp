@@ -3,7 +3,7 @@
 #include "device/Discovery.h"
 #include "device/MessageThread.h"
 #include "device/MidiPortBackend.h"
-#include "device/QmUsbMidiG1.h"
+#include "device/MidiAmplifierDevice.h"
 #include "protocol/ReportLines.h"
 
 #include <mutex>
@@ -144,7 +144,7 @@ qmhw::QmDevice* DeviceManager::connect (const qmhw::FoundDevice& found)
         previous->close();
 
     // Opened before it becomes current, so nobody meets a half-opened device.
-    std::shared_ptr<qmhw::QmDevice> next = std::make_shared<qmhw::QmUsbMidiG1> (found);
+    std::shared_ptr<qmhw::QmDevice> next = std::make_shared<qmhw::MidiAmplifierDevice> (found);
 
     if (! next->open())
         return nullptr;

@@ -2,7 +2,7 @@
 
 #include "device/IdentifyReply.h"
 #include "device/MessageThread.h"
-#include "device/QmUsbMidiG1.h"
+#include "device/MidiAmplifierDevice.h"
 #include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 #include "protocol/SevenBits.h"
@@ -41,7 +41,7 @@ bool isAmplifierPortName (const juce::String& name)
     return name.contains ("Orvik") || name.contains ("G1");
 }
 
-void DeviceManagerCallback::handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length)
+void DiscoveryProbeListener::handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length)
 {
     DeviceId id;
 
@@ -138,7 +138,7 @@ void discoverDevices()
         device.input = portNameAt (inputNames, device.inputPort);
         device.output = portNameAt (outputNames, device.outputPort);
 
-        QmUsbMidiG1 trial (device);
+        MidiAmplifierDevice trial (device);
 
         if (trial.open())
             openable.push_back (device);

@@ -12,7 +12,7 @@
 namespace qmhw
 {
 /** Hears the identify replies on the inputs opened for a discovery. */
-class DeviceManagerCallback final : public MidiPortCallback
+class DiscoveryProbeListener final : public MidiPortCallback
 {
 public:
     void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) override;
@@ -38,7 +38,7 @@ struct DiscoveryState
 
     std::map<MidiInputPort*, ProbeInput> probeInputs;
     std::atomic<int> probeOutputPort { -1 };
-    DeviceManagerCallback deviceProbeCallback;
+    DiscoveryProbeListener deviceProbeCallback;
 
     /** How long each probe waits for its replies; fixed at one second for real amplifiers. */
     std::atomic<int> probeWaitMs { 1000 };

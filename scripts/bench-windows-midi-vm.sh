@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 build=$PWD/build
 for needed in "$build/bin/orvik-go-updater" "$build/bin/orvik-go-emulator" "$PWD/build-windows/bin/orvik-go-updater.exe" \
-              "$build/wine-prefix/system.reg" "$build/resources/firmware/Checksumed_orvik_10_speaker.bin"; do
+              "$build/wine-prefix/system.reg" "$build/resources/firmware/orvik_go_mcu_firmware.bin"; do
     [ -e "$needed" ] || { echo "bench-windows-midi-vm.sh: $needed is missing; run scripts/test-windows.sh first" >&2; exit 1; }
 done
 WINEPREFIX=$build/wine-prefix wineserver -k >/dev/null 2>&1 || true
@@ -26,7 +26,7 @@ modprobe snd-seq
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -p
 cp "$build/../build-windows/bin/orvik-go-updater.exe" /tmp/updater.exe
-image=$build/resources/firmware/Checksumed_orvik_10_speaker.bin
+image=$build/resources/firmware/orvik_go_mcu_firmware.bin
 
 measure() {
     link=$1; shift

@@ -43,7 +43,7 @@ bool FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
     return true;
 }
 
-bool DownloadBatteryStatusSession::run (qmhw::QmDevice* device)
+bool ReadBatteryStatusSession::run (qmhw::QmDevice* device)
 {
     const auto slot = defaultSlotOf (device);
 
@@ -56,7 +56,7 @@ bool DownloadBatteryStatusSession::run (qmhw::QmDevice* device)
 
 namespace bootloader
 {
-bool DownloadFirmwareVersionSession::execute (qmhw::QmDevice* device, int)
+bool ReadFirmwareInfoSession::execute (qmhw::QmDevice* device, int)
 {
     // Bootloader replies are routed to the default slot, not to the reserved one.
     const auto slot = defaultSlotOf (device);

@@ -39,7 +39,7 @@ private:
     Result codes: 8 no device, 10 no default slot. A missing or unusable reply returns false
     without a code; status then keeps its previous (initially zero) values.
 */
-class DownloadBatteryStatusSession : public QmDeviceSession
+class ReadBatteryStatusSession : public QmDeviceSession
 {
 public:
     bool run (qmhw::QmDevice* device) override;
@@ -59,7 +59,7 @@ namespace bootloader
     slot or no default slot. A missing or unusable reply returns false without a code; info
     then stays zero, so its versions read "0.0.0.0" and "".
 */
-class DownloadFirmwareVersionSession : public qm::QmDeviceSession
+class ReadFirmwareInfoSession : public qm::QmDeviceSession
 {
 public:
     bool execute (qmhw::QmDevice* device, int slot) override;

@@ -5,7 +5,7 @@
 #include "ui/ResultScreens.h"
 #include "ui/WebAddresses.h"
 #include "ui/states/ConnectingAppState.h"
-#include "ui/states/FirmwareCheckingAppState.h"
+#include "ui/states/UpdateStartingAppState.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/states/PythonInstallingAppState.h"
 #include "ui/states/TroubleshootingAppState.h"
@@ -58,7 +58,7 @@ MainComponent::MainComponent()
     if (const char* trace = std::getenv ("ORVIK_TRACE_SCREENS"); trace != nullptr && juce::String (trace) == "1")
         traceScreens = true;
 
-    heroImage = decodePicture (BinaryData::plimoStep1_png, BinaryData::plimoStep1_pngSize);
+    heroImage = decodePicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     heroButton = std::make_unique<juce::ImageButton>();
     givePicture (*heroButton, heroImage);
     addAndMakeVisible (*heroButton);
@@ -69,7 +69,7 @@ MainComponent::MainComponent()
     badgeButton->setVisible (false);
     addChildComponent (*badgeButton);
 
-    initialView = std::make_unique<InitialDeviceInfoView>();
+    initialView = std::make_unique<MessageScreenView>();
     addAndMakeVisible (*initialView);
     for (auto* button : { &initialView->actionButton, &initialView->productPageButton, &initialView->helpCenterButton,
                           &initialView->troubleshootingButton })
@@ -229,7 +229,7 @@ void MainComponent::showInitialScreen()
     view.descriptionLabel.setText ("Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.",
                                    juce::dontSendNotification);
 
-    setHeroPicture (BinaryData::plimoStep1_png, BinaryData::plimoStep1_pngSize);
+    setHeroPicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     resized();
     traceScreen ("Screen: " + view.titleLabel.getText() + " | " + view.descriptionLabel.getText() + " | " + view.actionButton.getButtonText());
 }
@@ -266,7 +266,7 @@ void MainComponent::showResultScreen (ResultKind kind, int code)
     if (kind == ResultKind::UpToDate)
         leaveUpdateModeIfSafe();
 
-    setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
+    setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
     resized();
     traceScreen ("Screen: " + screen.title + " | " + screen.description + " | " + screen.buttonText);
 }
@@ -282,7 +282,7 @@ void MainComponent::showConnectedScreen (const juce::String& serial, const juce:
                                          const juce::String& bluetoothText, const UpdatePlan& plan, bool lastUpdateUnfinished)
 {
     offeredPlan = plan;
-    setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
+    setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
     connectedView->infoRows[ConnectedDeviceInfoView::serialNumberRow]->setValue (serial);
     connectedView->infoRows[ConnectedDeviceInfoView::mcuFirmwareRow]->setValue (mcuText);
     connectedView->infoRows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->setValue (bluetoothText);
@@ -311,7 +311,7 @@ void MainComponent::showPythonProgressScreen()
 
 void MainComponent::showUpdateProgressScreen()
 {
-    setHeroPicture (BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize);
+    setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
     troubleshootingMode = false;
     hideAllViewsBut (progressView.get());
     progressView->installingPython = false;
@@ -428,8 +428,8 @@ void MainComponent::buttonClicked (juce::Button* button)
         {
             case ActionRole::connect: requestState (std::make_unique<ConnectingAppState> (false)); break;
             case ActionRole::quit: quitApplication(); break;
-            case ActionRole::openVideoTutorial: openWebPage (ui::web::firmwareVideoTutorial); break;
-            case ActionRole::openMiniArticle: openWebPage (ui::web::miniFirmwareArticle); break;
+            case ActionRole::openOrvik40UpdaterPage: openWebPage (ui::web::orvik40UpdaterPage); break;
+            case ActionRole::openMiniUpdaterPage: openWebPage (ui::web::miniUpdaterPage); break;
             case ActionRole::none: break;
         }
     }
@@ -447,7 +447,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &connectedView->updateButton)
     {
-        requestState (std::make_unique<FirmwareCheckingAppState> (offeredPlan));
+        requestState (std::make_unique<UpdateStartingAppState> (offeredPlan));
     }
     else if (button == &connectedView->cancelButton)
     {

@@ -4,7 +4,7 @@
 #include "ui/states/ResultKind.h"
 #include "ui/views/ConnectedDeviceInfoView.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
-#include "ui/views/InitialDeviceInfoView.h"
+#include "ui/views/MessageScreenView.h"
 #include "ui/views/MessageToast.h"
 #include "ui/views/PythonInstallInfoView.h"
 #include "ui/views/TroubleshootingPageView.h"
@@ -147,7 +147,7 @@ public:
         default quits the application). */
     void setQuitHandler (std::function<void()> handler);
 
-    InitialDeviceInfoView& getInitialView() const { return *initialView; }
+    MessageScreenView& getInitialView() const { return *initialView; }
     ConnectedDeviceInfoView& getConnectedView() const { return *connectedView; }
     TroubleshootingPageView& getTroubleshootingView() const { return *troubleshootingView; }
     FirmwareUpdateProgressView& getProgressView() const { return *progressView; }
@@ -183,7 +183,7 @@ private:
     std::unique_ptr<juce::ImageButton> badgeButton;
     juce::Image heroImage;
     juce::Image badgeImage;
-    std::unique_ptr<InitialDeviceInfoView> initialView;
+    std::unique_ptr<MessageScreenView> initialView;
     std::unique_ptr<ConnectedDeviceInfoView> connectedView;
     std::unique_ptr<TroubleshootingPageView> troubleshootingView;
     std::unique_ptr<FirmwareUpdateProgressView> progressView;

@@ -75,10 +75,10 @@ ResultScreen resultScreenFor (ResultKind kind, int code)
         case ResultKind::WrongDevice:
             if (code == 1)
                 return { "Wrong Device", "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", " Download ",
-                         BadgeKind::Error, ActionRole::openVideoTutorial };
+                         BadgeKind::Error, ActionRole::openOrvik40UpdaterPage };
 
             return { "Wrong Device", "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.", "Download",
-                     BadgeKind::Error, ActionRole::openMiniArticle };
+                     BadgeKind::Error, ActionRole::openMiniUpdaterPage };
     }
 
     return failureScreen (code);

@@ -14,11 +14,11 @@ inline constexpr const char* supportRequestForm = "https://support.orvik-audio.e
 
 /** Help-centre article with the video tutorial on updating the amplifier family's firmware
     (" Download " on the wrong-device screen for an Orvik 40). */
-inline constexpr const char* firmwareVideoTutorial =
+inline constexpr const char* orvik40UpdaterPage =
     "https://support.orvik-audio.example/hc/articles/firmware-update-video-tutorial";
 
 /** Help-centre article on updating the firmware of the Orvik MINI class ("Download" on the
     wrong-device screen for an Orvik MINI). */
-inline constexpr const char* miniFirmwareArticle =
+inline constexpr const char* miniUpdaterPage =
     "https://support.orvik-audio.example/hc/articles/orvik-mini-firmware-update";
 } // namespace ui::web

@@ -163,7 +163,7 @@ Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
 
         found.inUpdateMode = readFirmwareStatus (*device) == wire::byteOf (wire::FwStatus::updateMode);
 
-        bootloader::DownloadFirmwareVersionSession versions;
+        bootloader::ReadFirmwareInfoSession versions;
         versions.timeoutMs = 3000;
 
         if (stopped())

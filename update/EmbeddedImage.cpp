@@ -7,12 +7,12 @@ namespace embeddedimage
 {
 const uint8_t* data()
 {
-    return reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin);
+    return reinterpret_cast<const uint8_t*> (FirmwareBinaryData::orvik_go_mcu_firmware_bin);
 }
 
 int32_t size()
 {
-    return static_cast<int32_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize);
+    return static_cast<int32_t> (FirmwareBinaryData::orvik_go_mcu_firmware_binSize);
 }
 
 std::string version()

@@ -10,8 +10,8 @@ render() {
     rsvg-convert --format=png --width="$2" --height="$3" --output="$1.png" "$1.svg"
 }
 
-render plimoStep1   590 591
-render plimoSpeaker 456 341
+render connectTheAmplifier   590 591
+render amplifier 456 341
 render badgeUpd      48  48
 render badgeOk       48  48
 render badgeErr      48  48

@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for size in 256 32; do
-    convert ../pictures/plimoSpeaker.png -resize "${size}x${size}" -background none -gravity center \
+    convert ../pictures/amplifier.png -resize "${size}x${size}" -background none -gravity center \
         -extent "${size}x${size}" "PNG32:$work/icon-$size.png"
 done
 convert "$work/icon-256.png" "$work/icon-32.png" orvik-go-updater.ico

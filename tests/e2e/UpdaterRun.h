@@ -55,7 +55,7 @@ inline std::string imageToolPath()
 /** The MCU image the build embeds in the updater. */
 inline std::string embeddedImagePath()
 {
-    return std::string (ORVIK_BINARY_DIR) + "/resources/firmware/Checksumed_orvik_10_speaker.bin";
+    return std::string (ORVIK_BINARY_DIR) + "/resources/firmware/orvik_go_mcu_firmware.bin";
 }
 
 /** Writes a test image (version 1.13.0.189) of size bytes with the image tool; returns its path. */

@@ -7,13 +7,13 @@
 
 namespace
 {
-const auto* embeddedImage() { return reinterpret_cast<const uint8_t*> (FirmwareBinaryData::Checksumed_orvik_10_speaker_bin); }
-constexpr auto embeddedSize = static_cast<size_t> (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize);
+const auto* embeddedImage() { return reinterpret_cast<const uint8_t*> (FirmwareBinaryData::orvik_go_mcu_firmware_bin); }
+constexpr auto embeddedSize = static_cast<size_t> (FirmwareBinaryData::orvik_go_mcu_firmware_binSize);
 } // namespace
 
 TEST (EmbeddedFirmware, TheImageHasTheShippedSizeAndVersion)
 {
-    static_assert (FirmwareBinaryData::Checksumed_orvik_10_speaker_binSize == 750941,
+    static_assert (FirmwareBinaryData::orvik_go_mcu_firmware_binSize == 750941,
                    "the embedded image must be the shipped 750,941 bytes");
 
     EXPECT_EQ (qm::FirmwareImage::readVersion (embeddedImage(), embeddedSize), "1.13.0.189");

@@ -133,8 +133,8 @@ TEST (GenericButtonLookAndFeel, WritesEveryButtonInRobotoMedium14)
     lookandfeel::UrlButtonLookAndFeel link;
     juce::TextButton button;
 
-    for (auto* lookAndFeel : { static_cast<lookandfeel::FerrunGenericButtonLookAndFeel*> (&connect),
-                               static_cast<lookandfeel::FerrunGenericButtonLookAndFeel*> (&link) })
+    for (auto* lookAndFeel : { static_cast<lookandfeel::BaseButtonLookAndFeel*> (&connect),
+                               static_cast<lookandfeel::BaseButtonLookAndFeel*> (&link) })
     {
         for (const int height : { 10, 40, 120 })
         {

@@ -54,7 +54,7 @@ protected:
         runMessageLoopFor (50);
     }
 
-    InitialDeviceInfoView& initialView() { return component->getInitialView(); }
+    MessageScreenView& initialView() { return component->getInitialView(); }
 
     std::unique_ptr<MainComponent> component;
     std::vector<juce::String> openedPages;

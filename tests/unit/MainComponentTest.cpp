@@ -210,8 +210,8 @@ TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
         { ResultKind::Updated, 0, "Done", nullptr, 1 },
         { ResultKind::UpToDate, 0, "Done", nullptr, 1 },
         { ResultKind::Failed, 16, "Exit & Try Again", nullptr, 1 },
-        { ResultKind::WrongDevice, 1, " Download ", ui::web::firmwareVideoTutorial, 0 },
-        { ResultKind::WrongDevice, 2, "Download", ui::web::miniFirmwareArticle, 0 },
+        { ResultKind::WrongDevice, 1, " Download ", ui::web::orvik40UpdaterPage, 0 },
+        { ResultKind::WrongDevice, 2, "Download", ui::web::miniUpdaterPage, 0 },
     };
 
     for (const auto& expected : cases)
@@ -242,7 +242,7 @@ TEST_F (MainComponentTest, TheActionButtonsTextDoesNotDecideWhatAClickDoes)
     showResult (ResultKind::WrongDevice, 2);
     initialView().actionButton.setButtonText ("Done");
     click (initialView().actionButton);
-    EXPECT_EQ (openedPages, std::vector<juce::String> { ui::web::miniFirmwareArticle });
+    EXPECT_EQ (openedPages, std::vector<juce::String> { ui::web::miniUpdaterPage });
     EXPECT_EQ (quitRequests, 0);
 
     // And a quitting screen does not open pages because of a text that looks like a link.
@@ -269,7 +269,7 @@ TEST_F (MainComponentTest, WrongDeviceButtonsOpenTheArticleForTheirModel)
     showResult (ResultKind::WrongDevice, 2);
     click (initialView().actionButton);
 
-    EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::firmwareVideoTutorial, ui::web::miniFirmwareArticle }));
+    EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::orvik40UpdaterPage, ui::web::miniUpdaterPage }));
     EXPECT_EQ (quitRequests, 0);
 }
 

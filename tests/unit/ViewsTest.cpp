@@ -1,8 +1,8 @@
 #include "support/MessageLoop.h"
 #include "ui/views/ConnectedDeviceInfoView.h"
-#include "ui/views/DeviceInfoEditView.h"
+#include "ui/views/DeviceInfoRow.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
-#include "ui/views/InitialDeviceInfoView.h"
+#include "ui/views/MessageScreenView.h"
 #include "ui/views/MessageToast.h"
 #include "ui/views/PythonInstallInfoView.h"
 #include "ui/views/TroubleshootingPageView.h"
@@ -46,9 +46,9 @@ juce::Image renderOnDarkBackground (juce::Component& view, const char* name)
 }
 } // namespace
 
-TEST (InitialDeviceInfoView, StartsWithTheConnectInstructions)
+TEST (MessageScreenView, StartsWithTheConnectInstructions)
 {
-    InitialDeviceInfoView view;
+    MessageScreenView view;
     EXPECT_EQ (view.titleLabel.getText(), "Connect to USB,\n then turn on the Orvik GO");
     EXPECT_EQ (view.actionButton.getButtonText(), "OK. Go Next");
     EXPECT_EQ (view.descriptionLabel.getText(),
@@ -72,9 +72,9 @@ TEST (InitialDeviceInfoView, StartsWithTheConnectInstructions)
     EXPECT_EQ (&view.helpCenterButton.getLookAndFeel(), &view.urlButtonLookAndFeel);
 }
 
-TEST (InitialDeviceInfoView, StacksTitleDescriptionAndActionButtonFromY38)
+TEST (MessageScreenView, StacksTitleDescriptionAndActionButtonFromY38)
 {
-    InitialDeviceInfoView view;
+    MessageScreenView view;
 
     for (const int height : { 256, 445, 700 })
     {
@@ -85,9 +85,9 @@ TEST (InitialDeviceInfoView, StacksTitleDescriptionAndActionButtonFromY38)
     }
 }
 
-TEST (InitialDeviceInfoView, SpacesTheThreeLinksEvenlyWithoutOverlap)
+TEST (MessageScreenView, SpacesTheThreeLinksEvenlyWithoutOverlap)
 {
-    InitialDeviceInfoView view;
+    MessageScreenView view;
 
     for (const int height : { 445, 520 }) // the view in the default window, and in a taller one
     {
@@ -114,14 +114,14 @@ TEST (InitialDeviceInfoView, SpacesTheThreeLinksEvenlyWithoutOverlap)
     }
 }
 
-TEST (InitialDeviceInfoView, KeepsEveryUnderlineWellAwayFromTheNextLinksText)
+TEST (MessageScreenView, KeepsEveryUnderlineWellAwayFromTheNextLinksText)
 {
     // On screen: each underline belongs to the text above it. Rows of the link area that hold
     // text pixels (the light 0xc8 grey) and rows that hold an underline (one faint row) must
     // alternate text, underline, text, underline, ..., with the same distances each time.
-    InitialDeviceInfoView view;
+    MessageScreenView view;
     view.setBounds (0, 0, 375, 445);
-    const auto image = renderOnDarkBackground (view, "InitialDeviceInfoView-links");
+    const auto image = renderOnDarkBackground (view, "MessageScreenView-links");
 
     struct Band { int top, bottom; bool underline; };
     std::vector<Band> bands;
@@ -157,7 +157,7 @@ TEST (InitialDeviceInfoView, KeepsEveryUnderlineWellAwayFromTheNextLinksText)
     EXPECT_EQ (bands[2].top - bands[0].top, bands[4].top - bands[2].top);
 }
 
-TEST (InitialDeviceInfoView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
+TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
 {
     struct Case { const char* title; const char* description; bool staysInItsRow; };
 
@@ -176,7 +176,7 @@ TEST (InitialDeviceInfoView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
-        InitialDeviceInfoView view;
+        MessageScreenView view;
         view.titleLabel.setText (c.title, juce::dontSendNotification);
         view.descriptionLabel.setText (c.description, juce::dontSendNotification);
         view.setBounds (0, 0, 375, 445);
@@ -191,7 +191,7 @@ TEST (InitialDeviceInfoView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
 
         // On screen: no description pixel in the 12 rows above the button, and the text is
         // drawn whole (every line at full height, none cut off at the label's edge).
-        const auto image = renderOnDarkBackground (view, "InitialDeviceInfoView-advice");
+        const auto image = renderOnDarkBackground (view, "MessageScreenView-advice");
         int lastTextRow = -1, textLines = 0;
         bool inLine = false;
 
@@ -244,9 +244,9 @@ TEST (ConnectedDeviceInfoView, LaysOutRowsAndButtonsByHeight)
     }
 }
 
-TEST (DeviceInfoEditView, ShowsTheValueBelowTheName)
+TEST (DeviceInfoRow, ShowsTheValueBelowTheName)
 {
-    DeviceInfoEditView row ("MCU Firmware Version");
+    DeviceInfoRow row ("MCU Firmware Version");
     row.setValue ("1.0.2.0 -> 1.0.3.0");
     row.setBounds (0, 0, 375, 70);
 
@@ -255,7 +255,7 @@ TEST (DeviceInfoEditView, ShowsTheValueBelowTheName)
     EXPECT_EQ (row.valueLabel.getBounds(), Bounds (0, 24, 375, 25));
 
     // The separator lies 14 pixels under the value: (21, 63, 333, 1).
-    const auto image = renderOnDarkBackground (row, "DeviceInfoEditView");
+    const auto image = renderOnDarkBackground (row, "DeviceInfoRow");
     EXPECT_NE (image.getPixelAt (100, 63), juce::Colour (0xff262626));
     EXPECT_EQ (image.getPixelAt (20, 63), juce::Colour (0xff262626));
     EXPECT_EQ (image.getPixelAt (354, 63), juce::Colour (0xff262626));
@@ -418,9 +418,9 @@ TEST (TroubleshootingPageView, PaintsBulletsSeparatorAndRedFrame)
 
 TEST (ViewRendering, EveryViewDrawsItsOwnParts)
 {
-    InitialDeviceInfoView initial;
+    MessageScreenView initial;
     initial.setBounds (0, 0, 375, 445);
-    auto image = renderOnDarkBackground (initial, "InitialDeviceInfoView");
+    auto image = renderOnDarkBackground (initial, "MessageScreenView");
     EXPECT_EQ (image.getPixelAt (72, 198), juce::Colour (0xffe02020)); // the red capsule's left end
 
     ConnectedDeviceInfoView connected;

@@ -25,8 +25,8 @@ int main()
 {
     // The sizes the pictures are rendered at (resources/pictures/render.sh).
     const Picture pictures[] = {
-        { "plimoStep1_png", BinaryData::plimoStep1_png, BinaryData::plimoStep1_pngSize, 590, 591 },
-        { "plimoSpeaker_png", BinaryData::plimoSpeaker_png, BinaryData::plimoSpeaker_pngSize, 456, 341 },
+        { "connectTheAmplifier_png", BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize, 590, 591 },
+        { "amplifier_png", BinaryData::amplifier_png, BinaryData::amplifier_pngSize, 456, 341 },
         { "badgeUpd_png", BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize, 48, 48 },
         { "badgeOk_png", BinaryData::badgeOk_png, BinaryData::badgeOk_pngSize, 48, 48 },
         { "badgeErr_png", BinaryData::badgeErr_png, BinaryData::badgeErr_pngSize, 48, 48 },

@@ -122,7 +122,7 @@ TEST (WineExecutable, EveryEmbeddedPictureDecodesToItsSize)
     const auto output = testsupport::readFile (folder / "check.log");
     EXPECT_EQ (check.exitStatus, 0) << output;
 
-    for (const auto* line : { "plimoStep1_png 590x591", "plimoSpeaker_png 456x341", "badgeUpd_png 48x48", "badgeOk_png 48x48",
+    for (const auto* line : { "connectTheAmplifier_png 590x591", "amplifier_png 456x341", "badgeUpd_png 48x48", "badgeOk_png 48x48",
                               "badgeErr_png 48x48" })
         EXPECT_NE (output.find (line), std::string::npos) << line << "\n" << output;
 

@@ -100,8 +100,8 @@ TEST (FactoryReset, WaitsTheWholeTimeoutBeforeGivingUp)
 TEST (DeviceInfoSessions, MissingDeviceGivesCode8ForEverySession)
 {
     qm::FactoryResetSession reset;
-    qm::DownloadBatteryStatusSession battery;
-    bootloader::DownloadFirmwareVersionSession version;
+    qm::ReadBatteryStatusSession battery;
+    bootloader::ReadFirmwareInfoSession version;
 
     EXPECT_FALSE (reset.run (nullptr));
     EXPECT_FALSE (battery.run (nullptr));
@@ -124,13 +124,13 @@ TEST (DeviceInfoSessions, WithEverySlotTakenOnlyTheBatterySessionStillWorks)
     };
     takeAllSlots (device);
 
-    qm::DownloadBatteryStatusSession battery;
+    qm::ReadBatteryStatusSession battery;
     ASSERT_TRUE (battery.run (&device));
     EXPECT_EQ (battery.status.voltage, 3700);
     EXPECT_EQ (battery.status.temperatureAdc, 1234);
     EXPECT_FLOAT_EQ (battery.status.temperature, 25.5f);
 
-    bootloader::DownloadFirmwareVersionSession version;
+    bootloader::ReadFirmwareInfoSession version;
     EXPECT_FALSE (version.run (&device));
     EXPECT_EQ (version.errorCode, 10);
 
@@ -149,7 +149,7 @@ TEST (DeviceInfoSessions, TheVersionSessionReadsTheRecordOnTheDefaultSlot)
     info.btVersion = { '1', '2', 0, 0 };
     device.responder = [info] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply (info)); };
 
-    bootloader::DownloadFirmwareVersionSession session;
+    bootloader::ReadFirmwareInfoSession session;
     testing::internal::CaptureStdout();
     ASSERT_TRUE (session.run (&device));
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "Sending GetFwInfo command\nSent GetFwInfo command\n");
@@ -185,7 +185,7 @@ TEST (DeviceInfoSessions, AFailedReadLeavesZeroRecordsAndNoCode)
         ScriptedDevice device;
         c.setUp (device);
 
-        bootloader::DownloadFirmwareVersionSession version;
+        bootloader::ReadFirmwareInfoSession version;
         testing::internal::CaptureStdout();
         EXPECT_FALSE (version.run (&device));
         testing::internal::GetCapturedStdout();
@@ -193,7 +193,7 @@ TEST (DeviceInfoSessions, AFailedReadLeavesZeroRecordsAndNoCode)
         EXPECT_EQ (version.info.mcuVersionText(), "0.0.0.0");
         EXPECT_EQ (version.info.btVersionText(), "");
 
-        qm::DownloadBatteryStatusSession battery;
+        qm::ReadBatteryStatusSession battery;
         EXPECT_FALSE (battery.run (&device));
         EXPECT_EQ (battery.errorCode, 0);
         EXPECT_EQ (battery.status.voltage, 0);
@@ -205,7 +205,7 @@ TEST (DeviceInfoSessions, TheVersionSessionHandsItsTwoLinesToTheInstalledSinkAnd
 {
     ScriptedDevice device;
     device.responder = [] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply ({})); };
-    bootloader::DownloadFirmwareVersionSession session;
+    bootloader::ReadFirmwareInfoSession session;
 
     CapturedLines captured;
     testing::internal::CaptureStdout();
@@ -229,7 +229,7 @@ TEST (DeviceInfoSessions, AnUnreadableRecordAddsItsLineAfterTheTwo)
         const uint8_t few[4] = { 1, 2, 3, 4 };
         d.deliver (recordReply ("RetFwInfo", few, 4));
     };
-    bootloader::DownloadFirmwareVersionSession session;
+    bootloader::ReadFirmwareInfoSession session;
 
     CapturedLines captured;
     EXPECT_FALSE (session.run (&device));
@@ -242,7 +242,7 @@ TEST (DeviceInfoSessions, WithoutASinkTheLinesGoNowhere)
 {
     ScriptedDevice device;
     device.responder = [] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply ({})); };
-    bootloader::DownloadFirmwareVersionSession session;
+    bootloader::ReadFirmwareInfoSession session;
 
     qm::setLineSink ({});
     testing::internal::CaptureStdout();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/lookandfeel/FerrunGenericButtonLookAndFeel.h"
+#include "ui/lookandfeel/BaseButtonLookAndFeel.h"
 
 namespace lookandfeel
 {
@@ -10,7 +10,7 @@ juce::Colour connectButtonFill (juce::Colour background, bool isMouseOver, bool 
 
 /** Solid capsule buttons ("OK. Go Next", "Update Firmware", "Cancel", ...). A disabled button
     keeps its fill; only JUCE dims its text. */
-class ConnectButtonLookAndFeel : public FerrunGenericButtonLookAndFeel
+class ConnectButtonLookAndFeel : public BaseButtonLookAndFeel
 {
 public:
     ConnectButtonLookAndFeel() = default;

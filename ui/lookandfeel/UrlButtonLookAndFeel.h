@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ui/lookandfeel/FerrunGenericButtonLookAndFeel.h"
+#include "ui/lookandfeel/BaseButtonLookAndFeel.h"
 
 namespace lookandfeel
 {
 /** Link buttons: their (normally transparent) fill and a faint underline on the last pixel row
     that stops 38 pixels short of either side. Mouse over and pressing change nothing. */
-class UrlButtonLookAndFeel : public FerrunGenericButtonLookAndFeel
+class UrlButtonLookAndFeel : public BaseButtonLookAndFeel
 {
 public:
     UrlButtonLookAndFeel() = default;

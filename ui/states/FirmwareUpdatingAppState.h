@@ -5,7 +5,7 @@
 #include "ui/states/AppState.h"
 #include "ui/states/BackgroundTask.h"
 #include "ui/states/StateCompletion.h"
-#include "update/UpdateOrchestrator.h"
+#include "update/UpdateRun.h"
 #include "update/UpdatePlan.h"
 
 #include <atomic>

@@ -25,6 +25,6 @@ enum class ActionRole
     none,                 ///< disabled (while connecting)
     connect,              ///< "OK. Go Next": look for an amplifier
     quit,                 ///< "Done", "Exit & Try Again"
-    openVideoTutorial,    ///< " Download " on the Orvik 40 class's "Wrong Device" screen
-    openMiniArticle       ///< "Download" on the Orvik MINI class's "Wrong Device" screen
+    openOrvik40UpdaterPage,    ///< " Download " on the Orvik 40 class's "Wrong Device" screen
+    openMiniUpdaterPage       ///< "Download" on the Orvik MINI class's "Wrong Device" screen
 };

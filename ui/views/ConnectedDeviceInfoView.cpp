@@ -8,7 +8,7 @@
 ConnectedDeviceInfoView::ConnectedDeviceInfoView()
 {
     for (auto* name : { "Serial Number", "MCU Firmware Version", "BT Version" })
-        addAndMakeVisible (infoRows.add (std::make_unique<DeviceInfoEditView> (name)));
+        addAndMakeVisible (infoRows.add (std::make_unique<DeviceInfoRow> (name)));
 
     ui::style::setUpLabel (unfinishedUpdateNotice, "The last update did not finish.\n Update Firmware completes it.",
                            ui::mediumFont(), 0xffc8c8c8, juce::Justification::centred);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/lookandfeel/ConnectButtonLookAndFeel.h"
-#include "ui/views/DeviceInfoEditView.h"
+#include "ui/views/DeviceInfoRow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +28,7 @@ public:
     /** Shows or hides unfinishedUpdateNotice. */
     void showUnfinishedUpdateNotice (bool shouldShow);
 
-    juce::OwnedArray<DeviceInfoEditView> infoRows; ///< always three rows, in Row order
+    juce::OwnedArray<DeviceInfoRow> infoRows; ///< always three rows, in Row order
     juce::Label unfinishedUpdateNotice;            ///< "The last update did not finish. ..."; hidden unless shown
     juce::TextButton updateButton;                 ///< "Update Firmware"
     juce::TextButton cancelButton;                 ///< "Cancel"

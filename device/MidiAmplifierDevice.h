@@ -19,13 +19,13 @@ namespace qmhw
     sends F0 and then data without end) has stopped listening; the next send opens both ports
     afresh first.
 */
-class QmUsbMidiG1 : public QmDevice,
+class MidiAmplifierDevice : public QmDevice,
                     public MidiPortCallback
 {
 public:
     /** The amplifier found on found's ports. */
-    explicit QmUsbMidiG1 (const FoundDevice& found);
-    ~QmUsbMidiG1() override;
+    explicit MidiAmplifierDevice (const FoundDevice& found);
+    ~MidiAmplifierDevice() override;
 
     bool open() override;
     void close() override;

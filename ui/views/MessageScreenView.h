@@ -10,11 +10,11 @@
 
     The owner writes the texts of titleLabel, descriptionLabel and actionButton, enables or
     disables actionButton, and listens to the buttons; the view itself reacts to nothing. */
-class InitialDeviceInfoView : public juce::Component
+class MessageScreenView : public juce::Component
 {
 public:
-    InitialDeviceInfoView();
-    ~InitialDeviceInfoView() override;
+    MessageScreenView();
+    ~MessageScreenView() override;
 
     void resized() override;
 
@@ -42,5 +42,5 @@ public:
 private:
     void fitDescriptionAboveActionButton();
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InitialDeviceInfoView)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageScreenView)
 };

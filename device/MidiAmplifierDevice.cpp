@@ -1,4 +1,4 @@
-#include "device/QmUsbMidiG1.h"
+#include "device/MidiAmplifierDevice.h"
 
 #include "device/MessageThread.h"
 #include "protocol/ReportLines.h"
@@ -7,15 +7,15 @@
 
 namespace qmhw
 {
-QmUsbMidiG1::QmUsbMidiG1 (const FoundDevice& found) : id (found.id), inputName (found.input), outputName (found.output) {}
+MidiAmplifierDevice::MidiAmplifierDevice (const FoundDevice& found) : id (found.id), inputName (found.input), outputName (found.output) {}
 
-QmUsbMidiG1::~QmUsbMidiG1()
+MidiAmplifierDevice::~MidiAmplifierDevice()
 {
     // The input's thread must be gone before the slots and receive buffer are destroyed.
     close();
 }
 
-bool QmUsbMidiG1::open()
+bool MidiAmplifierDevice::open()
 {
     bool opened = false;
 
@@ -31,7 +31,7 @@ bool QmUsbMidiG1::open()
     return opened;
 }
 
-bool QmUsbMidiG1::openPorts (int inputPort, int outputPort)
+bool MidiAmplifierDevice::openPorts (int inputPort, int outputPort)
 {
     if (input != nullptr && output != nullptr)
         return true;
@@ -53,19 +53,19 @@ bool QmUsbMidiG1::openPorts (int inputPort, int outputPort)
     return true;
 }
 
-void QmUsbMidiG1::close()
+void MidiAmplifierDevice::close()
 {
     input.reset();
     output.reset();
 }
 
-void QmUsbMidiG1::handleIncomingMidiMessage (MidiInputPort*, const uint8_t* data, int length)
+void MidiAmplifierDevice::handleIncomingMidiMessage (MidiInputPort*, const uint8_t* data, int length)
 {
     onMidiReceived (data, length);
     onBytesReceived (data, length);
 }
 
-bool QmUsbMidiG1::reopenAfterOversizedSysex()
+bool MidiAmplifierDevice::reopenAfterOversizedSysex()
 {
     // The input stopped listening in its own callback; opening both ports afresh, outside it,
     // also lets the system's MIDI layer give back what it had assembled of the message.
@@ -75,7 +75,7 @@ bool QmUsbMidiG1::reopenAfterOversizedSysex()
     return open();
 }
 
-int QmUsbMidiG1::writeRaw (const uint8_t* data, int length)
+int MidiAmplifierDevice::writeRaw (const uint8_t* data, int length)
 {
     if (input != nullptr && input->droppedOversizedSysex() && ! reopenAfterOversizedSysex())
         return -1;

@@ -1,4 +1,4 @@
-#include "ui/views/InitialDeviceInfoView.h"
+#include "ui/views/MessageScreenView.h"
 
 #include "ui/Fonts.h"
 #include "ui/views/ViewStyle.h"
@@ -32,7 +32,7 @@ int wrappedTextHeight (const juce::Label& label, int width)
 }
 } // namespace
 
-InitialDeviceInfoView::InitialDeviceInfoView()
+MessageScreenView::MessageScreenView()
 {
     ui::style::setUpLabel (titleLabel, "Connect to USB,\n then turn on the Orvik GO", ui::titleFont(), 0xffc8c8c8,
                            juce::Justification::centredTop);
@@ -66,14 +66,14 @@ InitialDeviceInfoView::InitialDeviceInfoView()
     rowLayout.setItemLayout (2, 40, 40, 40);
 }
 
-InitialDeviceInfoView::~InitialDeviceInfoView()
+MessageScreenView::~MessageScreenView()
 {
     // The look-and-feels are members and go before the buttons; detach them first.
     for (auto* button : { &actionButton, &productPageButton, &helpCenterButton, &troubleshootingButton })
         button->setLookAndFeel (nullptr);
 }
 
-void InitialDeviceInfoView::resized()
+void MessageScreenView::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
@@ -111,7 +111,7 @@ void InitialDeviceInfoView::resized()
     }
 }
 
-void InitialDeviceInfoView::fitDescriptionAboveActionButton()
+void MessageScreenView::fitDescriptionAboveActionButton()
 {
     // Up to three lines fit the description's row above the action button with room to spare.
     // Longer advice (the generic failure text wraps to four lines) would run into the button:

@@ -1,4 +1,4 @@
-#include "app/FerrunFwUpgradeLauncherApplication.h"
+#include "app/UpdaterApplication.h"
 
 #include "app/CommandLineDispatch.h"
 #include "app/ConsoleLineSink.h"
@@ -7,12 +7,12 @@
 #include "ui/Fonts.h"
 #include "ui/MainComponent.h"
 
-FerrunFwUpgradeLauncherApplication::~FerrunFwUpgradeLauncherApplication()
+UpdaterApplication::~UpdaterApplication()
 {
     mainWindow = nullptr;
 }
 
-void FerrunFwUpgradeLauncherApplication::initialise (const juce::String&)
+void UpdaterApplication::initialise (const juce::String&)
 {
     installConsoleLineSink();
 
@@ -28,7 +28,7 @@ void FerrunFwUpgradeLauncherApplication::initialise (const juce::String&)
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
-void FerrunFwUpgradeLauncherApplication::shutdown()
+void UpdaterApplication::shutdown()
 {
     mainWindow = nullptr;
     ui::releaseFonts(); // nothing uses them once the window is gone
@@ -43,7 +43,7 @@ void FerrunFwUpgradeLauncherApplication::shutdown()
 }
 
 //==============================================================================
-FerrunFwUpgradeLauncherApplication::MainWindow::MainWindow (const juce::String& name)
+UpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons)
@@ -60,7 +60,7 @@ FerrunFwUpgradeLauncherApplication::MainWindow::MainWindow (const juce::String& 
     setVisible (true);
 }
 
-void FerrunFwUpgradeLauncherApplication::MainWindow::closeButtonPressed()
+void UpdaterApplication::MainWindow::closeButtonPressed()
 {
     // The content decides: it asks first during an update run, and otherwise says goodbye to the
     // amplifier, lets it go and quits (through its quit handler, which quits the application).

@@ -5,11 +5,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The updater: a console tool when started with one of its options, a window otherwise. */
-class FerrunFwUpgradeLauncherApplication : public juce::JUCEApplication
+class UpdaterApplication : public juce::JUCEApplication
 {
 public:
-    FerrunFwUpgradeLauncherApplication() = default;
-    ~FerrunFwUpgradeLauncherApplication() override;
+    UpdaterApplication() = default;
+    ~UpdaterApplication() override;
 
     const juce::String getApplicationName() override { return "Orvik GO Firmware Updater"; }
     const juce::String getApplicationVersion() override { return "1.0.0"; }

@@ -1,10 +1,10 @@
-#include "ui/states/FirmwareCheckingAppState.h"
+#include "ui/states/UpdateStartingAppState.h"
 
 #include "device/DeviceManager.h"
 #include "ui/MainComponent.h"
 #include "ui/states/FirmwareUpdatingAppState.h"
 
-void FirmwareCheckingAppState::enter (MainComponent& owner)
+void UpdateStartingAppState::enter (MainComponent& owner)
 {
     qm::DeviceManager::getInstance().stopMonitoring();
     completion = StateCompletion (owner);

@@ -9,10 +9,10 @@
     entered, so that no monitoring tick can start a connection attempt once the update is
     chosen), then its task's posted call starts the update run (FirmwareUpdatingAppState) with
     the plan the connected screen offered. */
-class FirmwareCheckingAppState : public AppState
+class UpdateStartingAppState : public AppState
 {
 public:
-    explicit FirmwareCheckingAppState (const UpdatePlan& updatePlan) : plan (updatePlan) {}
+    explicit UpdateStartingAppState (const UpdatePlan& updatePlan) : plan (updatePlan) {}
 
     void enter (MainComponent& owner) override;
     bool isBusy() const override { return task.isRunning(); }

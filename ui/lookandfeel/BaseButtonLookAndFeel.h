@@ -6,10 +6,10 @@ namespace lookandfeel
 {
 /** Base of the window's button styles: every text button writes its text in Roboto Medium 14;
     JUCE's stock drawing does the rest. */
-class FerrunGenericButtonLookAndFeel : public juce::LookAndFeel_V3
+class BaseButtonLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
-    FerrunGenericButtonLookAndFeel() = default;
+    BaseButtonLookAndFeel() = default;
 
     /** Always the medium font, whatever the button and its height. */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

@@ -4,11 +4,11 @@
 
 /** One information row of the connected screen: a bold name above its value, with a faint
     separator underneath. */
-class DeviceInfoEditView : public juce::Component
+class DeviceInfoRow : public juce::Component
 {
 public:
     /** @param name the row's fixed name, e.g. "Serial Number". */
-    explicit DeviceInfoEditView (const juce::String& name);
+    explicit DeviceInfoRow (const juce::String& name);
 
     /** Sets the value text without notification. */
     void setValue (const juce::String& value);
@@ -23,5 +23,5 @@ public:
     juce::Label valueLabel;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceInfoEditView)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceInfoRow)
 };

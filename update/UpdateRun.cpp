@@ -1,4 +1,4 @@
-#include "update/UpdateOrchestrator.h"
+#include "update/UpdateRun.h"
 
 #include "device/DeviceManager.h"
 #include "protocol/ReportLines.h"

@@ -1,4 +1,4 @@
-#include "update/UpdateOrchestrator.h"
+#include "update/UpdateRun.h"
 #include "update/UpdateProgress.h"
 
 #include <gtest/gtest.h>

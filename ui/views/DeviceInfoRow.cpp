@@ -1,9 +1,9 @@
-#include "ui/views/DeviceInfoEditView.h"
+#include "ui/views/DeviceInfoRow.h"
 
 #include "ui/Fonts.h"
 #include "ui/views/ViewStyle.h"
 
-DeviceInfoEditView::DeviceInfoEditView (const juce::String& name)
+DeviceInfoRow::DeviceInfoRow (const juce::String& name)
 {
     ui::style::setUpLabel (nameLabel, name, ui::boldFont(), 0xff787878, juce::Justification::centred);
     nameLabel.setSize (nameLabel.getWidth(), 19);
@@ -15,24 +15,24 @@ DeviceInfoEditView::DeviceInfoEditView (const juce::String& name)
     addAndMakeVisible (valueLabel);
 }
 
-void DeviceInfoEditView::setValue (const juce::String& value)
+void DeviceInfoRow::setValue (const juce::String& value)
 {
     valueLabel.setText (value, juce::dontSendNotification);
 }
 
-juce::String DeviceInfoEditView::getValue() const
+juce::String DeviceInfoRow::getValue() const
 {
     return valueLabel.getText();
 }
 
-void DeviceInfoEditView::resized()
+void DeviceInfoRow::resized()
 {
     const int w = getWidth();
     nameLabel.setBounds (0, 0, w, 19);
     valueLabel.setBounds (0, nameLabel.getBottom() + 5, w, 25);
 }
 
-void DeviceInfoEditView::paint (juce::Graphics& g)
+void DeviceInfoRow::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0x80424242));
     g.fillRect (21, valueLabel.getBottom() + 14, getWidth() - 42, 1);
