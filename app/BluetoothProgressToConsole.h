@@ -1,12 +1,12 @@
 #pragma once
 
-#include "update/QmBLEDeviceEventListener.h"
+#include "update/BluetoothDownloadListener.h"
 
 #include <atomic>
 #include <cstdint>
 
 /** Prints a Bluetooth module download's progress and result to standard output, for --bt. */
-class BluetoothProgressToConsole : public QmBLEDeviceEventListener
+class BluetoothProgressToConsole : public BluetoothDownloadListener
 {
 public:
     /** Prints "BT update progress <percent>". */

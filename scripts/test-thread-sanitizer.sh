@@ -24,7 +24,7 @@ export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp log_path=$reports/report 
 
 # Device object and queues, sessions, Bluetooth download state, manager, update run, window.
 tests='^(ReplyQueue|ReplySlots|Routing|StreamCutting|GenericDeviceSession|FirmwareUpdate|FirmwareUpdateStop'
-tests+='|BleDownload|BleErrorEvent|DeviceManagerTest|UpdateRun|UpdateRunStop|MainComponentTest|WindowCloseAndRaceTest'
+tests+='|BluetoothDownload|BluetoothErrorEvent|DeviceManagerTest|UpdateRun|UpdateRunStop|MainComponentTest|WindowCloseAndRaceTest'
 tests+='|WindowEndToEndTest|WindowCloseEndToEndTest)\.'
 status=0
 (cd "$build" && run_with_display ctest --output-on-failure -j"$(nproc)" -R "$tests" -E "Slow") || status=$?

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/states/StateCompletion.h"
-#include "update/QmBLEDeviceEventListener.h"
+#include "update/BluetoothDownloadListener.h"
 #include "update/UpdateProgress.h"
 
 #include <atomic>
@@ -11,7 +11,7 @@
 /** Moves the update screen's progress bar with a Bluetooth module download, as the run's
     download step. Its reports are bound to the update state that made it, so a report that
     arrives after that state has gone changes nothing. */
-class BluetoothProgressToWindow : public QmBLEDeviceEventListener
+class BluetoothProgressToWindow : public BluetoothDownloadListener
 {
 public:
     /** completion: the update state's binding to the window (bound to nothing: shows nothing);

@@ -17,15 +17,15 @@ void showIdentification (MainComponent& owner, const Identification& found)
     {
         case Identification::Outcome::failed:
             std::cout << found.failure.context << std::endl;
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, found.failure.number()));
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::failed, found.failure.number()));
             return;
 
         case Identification::Outcome::wrongDevice:
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::WrongDevice, found.model));
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::wrongDevice, found.model));
             return;
 
         case Identification::Outcome::upToDate:
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::UpToDate, 0));
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::upToDate, 0));
             return;
 
         case Identification::Outcome::updateDue:

@@ -45,7 +45,7 @@ std::unique_ptr<AppState> firstState()
         return std::make_unique<InitialAppState>();
 
     std::cout << image.context << std::endl;
-    return std::make_unique<UpdateResultAppState> (ResultKind::Failed, image.number());
+    return std::make_unique<UpdateResultAppState> (ResultKind::failed, image.number());
 }
 } // namespace
 
@@ -218,7 +218,7 @@ void MainComponent::showInitialScreen()
 {
     troubleshootingMode = false;
     hideAllViewsBut (initialView.get());
-    badgeKind = BadgeKind::None;
+    badgeKind = BadgeKind::none;
 
     auto& view = *initialView;
     view.actionButton.setButtonText ("OK. Go Next");
@@ -263,7 +263,7 @@ void MainComponent::showResultScreen (ResultKind kind, int code)
     view.actionButton.setButtonText (screen.buttonText);
 
     // Nothing to update: let the amplifier leave update mode and run normally again.
-    if (kind == ResultKind::UpToDate)
+    if (kind == ResultKind::upToDate)
         leaveUpdateModeIfSafe();
 
     setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
@@ -304,7 +304,7 @@ void MainComponent::showPythonProgressScreen()
     hideAllViewsBut (progressView.get());
     progressView->installingPython = true;
     progressView->setProgress (0.0);
-    badgeKind = BadgeKind::None;
+    badgeKind = BadgeKind::none;
     resized();
     traceScreen ("Screen: Installing Python");
 }
@@ -316,7 +316,7 @@ void MainComponent::showUpdateProgressScreen()
     hideAllViewsBut (progressView.get());
     progressView->installingPython = false;
     progressView->setProgress (0.0);
-    badgeKind = BadgeKind::Update;
+    badgeKind = BadgeKind::update;
     resized();
     traceScreen ("Screen: Updating");
 }
@@ -469,7 +469,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &pythonView->cancelButton)
     {
-        requestState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, qm::codeNumber (qm::ResultCode::pythonCancelled)));
+        requestState (std::make_unique<UpdateResultAppState> (ResultKind::failed, qm::codeNumber (qm::ResultCode::pythonCancelled)));
     }
 }
 
@@ -558,13 +558,13 @@ void MainComponent::resized()
 
     switch (badgeKind)
     {
-        case BadgeKind::Update: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize); break;
-        case BadgeKind::Ok: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeOk_png, BinaryData::badgeOk_pngSize); break;
-        case BadgeKind::Error: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeErr_png, BinaryData::badgeErr_pngSize); break;
-        case BadgeKind::None: break;
+        case BadgeKind::update: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize); break;
+        case BadgeKind::ok: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeOk_png, BinaryData::badgeOk_pngSize); break;
+        case BadgeKind::error: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeErr_png, BinaryData::badgeErr_pngSize); break;
+        case BadgeKind::none: break;
     }
 
-    if (badgeKind != BadgeKind::None)
+    if (badgeKind != BadgeKind::none)
     {
         givePicture (*badgeButton, badgeImage);
         badgeButton->setVisible (true);

@@ -197,7 +197,7 @@ private:
     std::deque<std::function<void()>> pendingCalls;
     std::mutex pendingCallsMutex;
     bool troubleshootingMode = false;
-    BadgeKind badgeKind = BadgeKind::None;
+    BadgeKind badgeKind = BadgeKind::none;
     ActionRole actionRole = ActionRole::connect; // the view starts with "OK. Go Next"
     UpdatePlan offeredPlan;
 

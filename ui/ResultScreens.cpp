@@ -42,7 +42,7 @@ const FailureTexts failureTable[] = {
 
 ResultScreen failureScreen (int code)
 {
-    ResultScreen screen { "Error Code: " + juce::String (code), genericAdvice, exitAndTryAgain, BadgeKind::Error, ActionRole::quit };
+    ResultScreen screen { "Error Code: " + juce::String (code), genericAdvice, exitAndTryAgain, BadgeKind::error, ActionRole::quit };
 
     for (const auto& each : failureTable)
     {
@@ -63,22 +63,22 @@ ResultScreen resultScreenFor (ResultKind kind, int code)
 {
     switch (kind)
     {
-        case ResultKind::Updated:
-            return { "Firmware Updated", descriptionAfterUpdate, "Done", BadgeKind::Ok, ActionRole::quit };
+        case ResultKind::updated:
+            return { "Firmware Updated", descriptionAfterUpdate, "Done", BadgeKind::ok, ActionRole::quit };
 
-        case ResultKind::UpToDate:
-            return { "You're Up-to-Date", descriptionAfterUpdate, "Done", BadgeKind::Ok, ActionRole::quit };
+        case ResultKind::upToDate:
+            return { "You're Up-to-Date", descriptionAfterUpdate, "Done", BadgeKind::ok, ActionRole::quit };
 
-        case ResultKind::Failed:
+        case ResultKind::failed:
             return failureScreen (code);
 
-        case ResultKind::WrongDevice:
+        case ResultKind::wrongDevice:
             if (code == 1)
                 return { "Wrong Device", "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", " Download ",
-                         BadgeKind::Error, ActionRole::openOrvik40UpdaterPage };
+                         BadgeKind::error, ActionRole::openOrvik40UpdaterPage };
 
             return { "Wrong Device", "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.", "Download",
-                     BadgeKind::Error, ActionRole::openMiniUpdaterPage };
+                     BadgeKind::error, ActionRole::openMiniUpdaterPage };
     }
 
     return failureScreen (code);

@@ -10,7 +10,7 @@ struct ResultScreen
     juce::String title;
     juce::String description;   ///< the advice
     juce::String buttonText;
-    BadgeKind badge = BadgeKind::None;
+    BadgeKind badge = BadgeKind::none;
     ActionRole role = ActionRole::none;
 };
 

@@ -5,7 +5,7 @@
 #include "session/BootloaderCommands.h"
 #include "session/DeviceInfoSessions.h"
 #include "session/GenericDeviceSession.h"
-#include "update/BleFirmwareUpdater.h"
+#include "update/BluetoothFirmwareUpdater.h"
 #include "update/EmbeddedImage.h"
 #include "update/UpdateSteps.h"
 #include "update/VersionComparison.h"
@@ -55,7 +55,7 @@ ModelDecision decideModel (const std::string& name, const std::string& serial)
 
 std::string targetBluetoothVersion (const std::string& fileVersionText)
 {
-    if (fileVersionText.empty() || fileVersionText == BleFirmwareUpdater::refusedFileVersion)
+    if (fileVersionText.empty() || fileVersionText == BluetoothFirmwareUpdater::refusedFileVersion)
         return {};
 
     return fileVersionText.substr (0, 4);
@@ -108,7 +108,7 @@ qm::OperationResult compareFirmware (const std::string& mcuVersion, const std::s
             qm::ResultCode::versionsNotComparable,
             "Identification failed: cannot compare the firmware versions: amplifier MCU \"" + mcuVersion + "\", Bluetooth \""
                 + bluetoothVersion + "\"; updater MCU \"" + targetMcu + "\", Bluetooth \"" + targetBluetooth + "\" (from "
-                + bleFirmwarePath() + "): " + error.what());
+                + bluetoothFirmwarePath() + "): " + error.what());
     }
 }
 

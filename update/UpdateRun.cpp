@@ -20,7 +20,7 @@ bool isIncompleteBluetooth (const qm::OperationResult& result)
 }
 } // namespace
 
-UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (QmBLEDeviceEventListener& bluetoothListener,
+UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListener& bluetoothListener,
                                                          std::function<void (int milliseconds)> sleep,
                                                          std::function<bool()> stopRequested)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/OperationResult.h"
-#include "update/QmBLEDeviceEventListener.h"
+#include "update/BluetoothDownloadListener.h"
 #include "update/UpdatePlan.h"
 #include "update/UpdateProgress.h"
 
@@ -46,7 +46,7 @@ struct UpdateRunEnvironment
         working directory with bluetoothListener hearing the module, report lines to
         qm::reportLine and no progress bar. sleep (empty: the real sleep) serves every wait,
         stopRequested (empty: never) every stop point. The listener must outlive the run. */
-    static UpdateRunEnvironment forAmplifier (QmBLEDeviceEventListener& bluetoothListener,
+    static UpdateRunEnvironment forAmplifier (BluetoothDownloadListener& bluetoothListener,
                                               std::function<void (int milliseconds)> sleep = {},
                                               std::function<bool()> stopRequested = {});
 };

@@ -4,7 +4,7 @@
 #include "protocol/Definitions.h"
 #include "session/BootloaderCommands.h"
 #include "session/GenericDeviceSession.h"
-#include "update/BleFirmwareUpdater.h"
+#include "update/BluetoothFirmwareUpdater.h"
 #include "update/FirmwareUpdateSession.h"
 
 #include <atomic>
@@ -16,10 +16,10 @@ namespace updatesteps
 namespace
 {
 /** Passes the module's reports on to the caller's listener and keeps the last result. */
-class RecordingListener : public QmBLEDeviceEventListener
+class RecordingListener : public BluetoothDownloadListener
 {
 public:
-    explicit RecordingListener (QmBLEDeviceEventListener& callersListener) : target (callersListener) {}
+    explicit RecordingListener (BluetoothDownloadListener& callersListener) : target (callersListener) {}
 
     void onProgress (int32_t percent) override { target.onProgress (percent); }
 
@@ -32,7 +32,7 @@ public:
     std::atomic<int32_t> result { 0 };
 
 private:
-    QmBLEDeviceEventListener& target;
+    BluetoothDownloadListener& target;
 };
 
 /** "SetFwStatus" with status to the current amplifier; false without one. */
@@ -121,24 +121,24 @@ void letGoOfAmplifier()
 std::string readBluetoothFileVersion()
 {
     auto holder = newLibraryHolder();
-    BleFirmwareUpdater updater (holder);
-    return updater.setFirmwareFile (bleFirmwarePath());
+    BluetoothFirmwareUpdater updater (holder);
+    return updater.setFirmwareFile (bluetoothFirmwarePath());
 }
 
-BluetoothDownloadOutcome downloadBluetoothFirmware (QmBLEDeviceEventListener& listener, const BluetoothDownloadOptions& options)
+BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& listener, const BluetoothDownloadOptions& options)
 {
     // Declared before the updater: the library, which calls it, goes first.
     RecordingListener recording (listener);
-    bleDownloadState.listener = &recording;
+    bluetoothDownloadState.listener = &recording;
 
     BluetoothDownloadOutcome outcome;
 
     {
         auto holder = newLibraryHolder();
-        BleFirmwareUpdater updater (holder, options.sleep);
+        BluetoothFirmwareUpdater updater (holder, options.sleep);
         updater.setStopCheck (options.stopRequested);
 
-        const auto path = bleFirmwarePath();
+        const auto path = bluetoothFirmwarePath();
         const auto version = updater.setFirmwareFile (path);
 
         if (options.onFileRead)
@@ -146,13 +146,13 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (QmBLEDeviceEventListener& li
 
         if (options.endOnUnusableFile && version.empty())
             outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothNoVersion);
-        else if (options.endOnUnusableFile && version == BleFirmwareUpdater::refusedFileVersion)
+        else if (options.endOnUnusableFile && version == BluetoothFirmwareUpdater::refusedFileVersion)
             outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothFileRefused);
         else
             outcome.downloaded = updater.download();
     } // the updater and its library go before the listener, so no event reaches a dead listener
 
-    bleDownloadState.listener = nullptr;
+    bluetoothDownloadState.listener = nullptr;
     outcome.reported = recording.result;
     return outcome;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/OperationResult.h"
-#include "update/QmBLEDeviceEventListener.h"
+#include "update/BluetoothDownloadListener.h"
 
 #include <functional>
 #include <string>
@@ -55,7 +55,7 @@ std::string readBluetoothFileVersion();
     reported to the listener. */
 struct BluetoothDownloadOutcome
 {
-    int32_t downloaded = 0;  ///< BleFirmwareUpdater::download, or ours for an unusable file
+    int32_t downloaded = 0;  ///< BluetoothFirmwareUpdater::download, or ours for an unusable file
     int32_t reported = 0;    ///< the last onResult value (0 when none came)
 
     /** The one code of the stage: the download's failure, else what the module reported. */
@@ -80,7 +80,7 @@ struct BluetoothDownloadOptions
 /** The Bluetooth module download with "ble_firmware.fw" from the working directory, after the
     amplifier was switched to Bluetooth update mode and let go. listener hears the module's
     progress and result; it must outlive the call. */
-BluetoothDownloadOutcome downloadBluetoothFirmware (QmBLEDeviceEventListener& listener, const BluetoothDownloadOptions& options);
+BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& listener, const BluetoothDownloadOptions& options);
 
 /** Runs the MCU update session on the current amplifier with the reopen callbacks (the
     amplifier restarts into its bootloader and after the write), calling progress with each

@@ -45,36 +45,36 @@ struct ResultCase
 };
 
 const ResultCase resultCases[] = {
-    { ResultKind::Updated, 0, "Firmware Updated", afterUpdateText, BadgeKind::Ok, "Done" },
-    { ResultKind::UpToDate, 0, "You're Up-to-Date", afterUpdateText, BadgeKind::Ok, "Done" },
-    { ResultKind::Failed, -15, "Error Code: -15", "Orvik Firmware installation timeout, please try again.\n", BadgeKind::Error, "Exit & Try Again" },
-    { ResultKind::Failed, -14, "Error Code: -14", pythonFailureText, BadgeKind::Error, "Exit & Try Again" },
-    { ResultKind::Failed, -13, "Error Code: -13", pythonFailureText, BadgeKind::Error, "Exit & Try Again" },
-    { ResultKind::Failed, -11, "Error Code: -11",
-      "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted.", BadgeKind::Error, "Exit & Try Again" },
-    { ResultKind::Failed, -10, "Error Code: -10", "The installation was cancelled by user.\n", BadgeKind::Error, "Exit & Try Again" },
-    { ResultKind::Failed, -4, "Bluetooth Firmware\nUpdate Incomplete",
+    { ResultKind::updated, 0, "Firmware Updated", afterUpdateText, BadgeKind::ok, "Done" },
+    { ResultKind::upToDate, 0, "You're Up-to-Date", afterUpdateText, BadgeKind::ok, "Done" },
+    { ResultKind::failed, -15, "Error Code: -15", "Orvik Firmware installation timeout, please try again.\n", BadgeKind::error, "Exit & Try Again" },
+    { ResultKind::failed, -14, "Error Code: -14", pythonFailureText, BadgeKind::error, "Exit & Try Again" },
+    { ResultKind::failed, -13, "Error Code: -13", pythonFailureText, BadgeKind::error, "Exit & Try Again" },
+    { ResultKind::failed, -11, "Error Code: -11",
+      "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted.", BadgeKind::error, "Exit & Try Again" },
+    { ResultKind::failed, -10, "Error Code: -10", "The installation was cancelled by user.\n", BadgeKind::error, "Exit & Try Again" },
+    { ResultKind::failed, -4, "Bluetooth Firmware\nUpdate Incomplete",
       "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\nIf you still see this message, "
       "please visit our help center and\n contact our support team for detailed instructions.",
-      BadgeKind::Error, "Exit & Try Again" },
-    { ResultKind::Failed, 8, "Error Code: 8", genericFailureText, BadgeKind::Error, "Exit & Try Again" },
-    { ResultKind::Failed, -20, "Error Code: -20", genericFailureText, BadgeKind::Error, "Exit & Try Again" },
-    { ResultKind::Failed, 18, "Error Code: 18",
-      "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again.", BadgeKind::Error,
+      BadgeKind::error, "Exit & Try Again" },
+    { ResultKind::failed, 8, "Error Code: 8", genericFailureText, BadgeKind::error, "Exit & Try Again" },
+    { ResultKind::failed, -20, "Error Code: -20", genericFailureText, BadgeKind::error, "Exit & Try Again" },
+    { ResultKind::failed, 18, "Error Code: 18",
+      "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again.", BadgeKind::error,
       "Exit & Try Again" },
-    { ResultKind::Failed, 19, "Error Code: 19",
-      "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again.", BadgeKind::Error,
+    { ResultKind::failed, 19, "Error Code: 19",
+      "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again.", BadgeKind::error,
       "Exit & Try Again" },
-    { ResultKind::Failed, 20, "Error Code: 20",
-      "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again.", BadgeKind::Error,
+    { ResultKind::failed, 20, "Error Code: 20",
+      "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again.", BadgeKind::error,
       "Exit & Try Again" },
-    { ResultKind::Failed, 21, "Error Code: 21",
+    { ResultKind::failed, 21, "Error Code: 21",
       "The Orvik GO does not report the new firmware version.\n Keep the Orvik GO connected and try the update again.",
-      BadgeKind::Error, "Exit & Try Again" },
-    { ResultKind::WrongDevice, 1, "Wrong Device",
-      "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", BadgeKind::Error, " Download " },
-    { ResultKind::WrongDevice, 2, "Wrong Device",
-      "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.", BadgeKind::Error, "Download" },
+      BadgeKind::error, "Exit & Try Again" },
+    { ResultKind::wrongDevice, 1, "Wrong Device",
+      "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", BadgeKind::error, " Download " },
+    { ResultKind::wrongDevice, 2, "Wrong Device",
+      "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.", BadgeKind::error, "Download" },
 };
 } // namespace
 
@@ -135,7 +135,7 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
 
 TEST_F (MainComponentTest, TheStatusBadgeLeavesTheNamePlateOfTheAmplifierFree)
 {
-    showResult (ResultKind::Failed, 16);
+    showResult (ResultKind::failed, 16);
     auto& badge = component->getBadgeButton();
     ASSERT_TRUE (badge.isVisible());
     const auto badgeArea = badge.getBounds();
@@ -165,7 +165,7 @@ TEST_F (MainComponentTest, TheToastNeverLeavesFragmentsOfTheLinksAroundIt)
     {
         SCOPED_TRACE (failure ? "failure screen" : "initial screen");
         if (failure)
-            showResult (ResultKind::Failed, 16);
+            showResult (ResultKind::failed, 16);
 
         component->showToast ("Firmware updating failed!", 400);
         runMessageLoopFor (250); // faded in
@@ -207,11 +207,11 @@ TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
     };
 
     const ClickCase cases[] = {
-        { ResultKind::Updated, 0, "Done", nullptr, 1 },
-        { ResultKind::UpToDate, 0, "Done", nullptr, 1 },
-        { ResultKind::Failed, 16, "Exit & Try Again", nullptr, 1 },
-        { ResultKind::WrongDevice, 1, " Download ", ui::web::orvik40UpdaterPage, 0 },
-        { ResultKind::WrongDevice, 2, "Download", ui::web::miniUpdaterPage, 0 },
+        { ResultKind::updated, 0, "Done", nullptr, 1 },
+        { ResultKind::upToDate, 0, "Done", nullptr, 1 },
+        { ResultKind::failed, 16, "Exit & Try Again", nullptr, 1 },
+        { ResultKind::wrongDevice, 1, " Download ", ui::web::orvik40UpdaterPage, 0 },
+        { ResultKind::wrongDevice, 2, "Download", ui::web::miniUpdaterPage, 0 },
     };
 
     for (const auto& expected : cases)
@@ -239,7 +239,7 @@ TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
 TEST_F (MainComponentTest, TheActionButtonsTextDoesNotDecideWhatAClickDoes)
 {
     // A screen that opens a page keeps doing so whatever its button reads.
-    showResult (ResultKind::WrongDevice, 2);
+    showResult (ResultKind::wrongDevice, 2);
     initialView().actionButton.setButtonText ("Done");
     click (initialView().actionButton);
     EXPECT_EQ (openedPages, std::vector<juce::String> { ui::web::miniUpdaterPage });
@@ -247,7 +247,7 @@ TEST_F (MainComponentTest, TheActionButtonsTextDoesNotDecideWhatAClickDoes)
 
     // And a quitting screen does not open pages because of a text that looks like a link.
     openedPages.clear();
-    showResult (ResultKind::Failed, 16);
+    showResult (ResultKind::failed, 16);
     initialView().actionButton.setButtonText (" Download ");
     click (initialView().actionButton);
     EXPECT_TRUE (openedPages.empty());
@@ -264,9 +264,9 @@ TEST_F (MainComponentTest, LinkButtonsOpenTheirPages)
 
 TEST_F (MainComponentTest, WrongDeviceButtonsOpenTheArticleForTheirModel)
 {
-    showResult (ResultKind::WrongDevice, 1);
+    showResult (ResultKind::wrongDevice, 1);
     click (initialView().actionButton);
-    showResult (ResultKind::WrongDevice, 2);
+    showResult (ResultKind::wrongDevice, 2);
     click (initialView().actionButton);
 
     EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::orvik40UpdaterPage, ui::web::miniUpdaterPage }));

@@ -77,7 +77,7 @@ TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
     const Case cases[] = {
         { "initial", [] (MainComponent&) {} },
         { "troubleshooting", [] (MainComponent& c) { c.setState (std::make_unique<TroubleshootingAppState>()); } },
-        { "result", [] (MainComponent& c) { c.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, 16)); } },
+        { "result", [] (MainComponent& c) { c.setState (std::make_unique<UpdateResultAppState> (ResultKind::failed, 16)); } },
     };
 
     for (const auto& each : cases)

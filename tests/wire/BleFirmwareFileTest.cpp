@@ -10,14 +10,14 @@
 
 using namespace bluetoothfw;
 
-TEST (BleFirmwareFileFormat, Crc32MatchesTheStandardCheckValue)
+TEST (BluetoothFirmwareFileFormat, Crc32MatchesTheStandardCheckValue)
 {
     const uint8_t text[] = { '1', '2', '3', '4', '5', '6', '7', '8', '9' };
     EXPECT_EQ (crc32 (text, sizeof (text)), 0xCBF43926u);
     EXPECT_EQ (crc32 (text, 0), 0u);
 }
 
-TEST (BleFirmwareFileFormat, BuiltFileHasTheDocumentedHeaderAndReadsBack)
+TEST (BluetoothFirmwareFileFormat, BuiltFileHasTheDocumentedHeaderAndReadsBack)
 {
     const std::vector<uint8_t> payload { 0x10, 0x20, 0x30 };
     const auto bytes = buildFirmwareFile ("1.07", payload);
@@ -37,7 +37,7 @@ TEST (BleFirmwareFileFormat, BuiltFileHasTheDocumentedHeaderAndReadsBack)
     EXPECT_EQ (file.payload, payload);
 }
 
-TEST (BleFirmwareFileFormat, DamagedFilesAreRefusedWithTheirReason)
+TEST (BluetoothFirmwareFileFormat, DamagedFilesAreRefusedWithTheirReason)
 {
     const auto good = buildFirmwareFile ("2.1", samplePayload (3000, 9));
 
@@ -71,7 +71,7 @@ TEST (BleFirmwareFileFormat, DamagedFilesAreRefusedWithTheirReason)
     EXPECT_EQ (readFirmwareFile ("/nonexistent/ble_firmware.fw", file), FileResult::cannotOpen);
 }
 
-TEST (BleFirmwareFileFormat, OnlyOneToFourPrintableCharactersMakeAVersion)
+TEST (BluetoothFirmwareFileFormat, OnlyOneToFourPrintableCharactersMakeAVersion)
 {
     EXPECT_TRUE (buildFirmwareFile ("1.07", { 1 }).size() == headerSize + 1);
     EXPECT_TRUE (buildFirmwareFile ("", { 1 }).empty());

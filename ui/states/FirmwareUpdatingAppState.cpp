@@ -76,6 +76,6 @@ void FirmwareUpdatingAppState::finish (MainComponent& owner, const qm::Operation
     const bool updated = result.succeeded();
     owner.setAmplifierInUpdateMode (! updated);
 
-    owner.setState (std::make_unique<UpdateResultAppState> (updated ? ResultKind::Updated : ResultKind::Failed, result.number()));
+    owner.setState (std::make_unique<UpdateResultAppState> (updated ? ResultKind::updated : ResultKind::failed, result.number()));
     owner.showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);
 }

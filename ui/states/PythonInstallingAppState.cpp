@@ -30,5 +30,5 @@ void PythonInstallingAppState::finish (MainComponent& owner, qm::ResultCode resu
     if (result == qm::ResultCode::ok)
         owner.setState (std::make_unique<FirmwareUpdatingAppState> (owner.getOfferedPlan()));
     else
-        owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::Failed, qm::codeNumber (result)));
+        owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::failed, qm::codeNumber (result)));
 }

@@ -3,19 +3,19 @@
 /** What a result screen reports. The texts for each kind and code are in ui/ResultScreens.h. */
 enum class ResultKind
 {
-    Updated = 0,     ///< the update finished without error; code 0
-    UpToDate = 1,    ///< nothing needed updating; code 0
-    Failed = 2,      ///< code is the failure code (qm::ResultCode, or the Bluetooth module's own)
-    WrongDevice = 3  ///< code is the model found: 1 the Orvik 40 class, 2 the Orvik MINI class
+    updated = 0,     ///< the update finished without error; code 0
+    upToDate = 1,    ///< nothing needed updating; code 0
+    failed = 2,      ///< code is the failure code (qm::ResultCode, or the Bluetooth module's own)
+    wrongDevice = 3  ///< code is the model found: 1 the Orvik 40 class, 2 the Orvik MINI class
 };
 
 /** Which badge is drawn over the hero picture's lower right corner. */
 enum class BadgeKind
 {
-    None = 0,   ///< no badge
-    Update = 1, ///< upward arrow: an update is running
-    Ok = 2,     ///< check mark
-    Error = 3   ///< exclamation mark
+    none = 0,   ///< no badge
+    update = 1, ///< upward arrow: an update is running
+    ok = 2,     ///< check mark
+    error = 3   ///< exclamation mark
 };
 
 /** What the initial view's action button does; set with the screen that shows it, so that a

@@ -4,10 +4,10 @@
 
 /** Hears the course of a Bluetooth module download. Called on the vendor library's thread.
     The console prints what it hears, the window moves its progress bar. */
-class QmBLEDeviceEventListener
+class BluetoothDownloadListener
 {
 public:
-    virtual ~QmBLEDeviceEventListener() = default;
+    virtual ~BluetoothDownloadListener() = default;
 
     /** The module reported percent (0 to 100) of the download done. */
     virtual void onProgress (int32_t percent) = 0;

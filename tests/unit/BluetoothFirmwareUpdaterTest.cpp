@@ -6,7 +6,7 @@
 
 #include "app/BluetoothProgressToConsole.h"
 #include "ui/BluetoothProgressToWindow.h"
-#include "update/BleFirmwareUpdater.h"
+#include "update/BluetoothFirmwareUpdater.h"
 #include "update/UpdateSteps.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ int CProduction::Download()
 namespace
 {
 /** Records what the updater tells its listener. */
-class RecordingListener : public QmBLEDeviceEventListener
+class RecordingListener : public BluetoothDownloadListener
 {
 public:
     void onProgress (int32_t percent) override
@@ -154,27 +154,27 @@ CProductionHolder newLibrary()
     return std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
 }
 
-class BleUpdaterTest : public testing::Test
+class BluetoothUpdaterTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         fakelib::script = {};
         sleeps.clear();
-        bleDownloadState.reset();
-        bleDownloadState.listener = &listener;
+        bluetoothDownloadState.reset();
+        bluetoothDownloadState.listener = &listener;
     }
 
     /** Runs a whole download with the given sleep; returns its result. */
-    int32_t runDownload (BleFirmwareUpdater::SleepFunction sleep)
+    int32_t runDownload (BluetoothFirmwareUpdater::SleepFunction sleep)
     {
         auto holder = newLibrary();
-        BleFirmwareUpdater updater (holder, std::move (sleep));
+        BluetoothFirmwareUpdater updater (holder, std::move (sleep));
         return updater.download();
     }
 
     /** A sleep that only records, so the 3 s and 30 s waits cost nothing. */
-    BleFirmwareUpdater::SleepFunction recordingSleep()
+    BluetoothFirmwareUpdater::SleepFunction recordingSleep()
     {
         return [this] (int milliseconds) { sleeps.push_back (milliseconds); };
     }
@@ -183,14 +183,14 @@ protected:
     std::vector<int> sleeps;
 };
 
-using BleDownload = BleUpdaterTest;
-using BleErrorEvent = BleUpdaterTest;
-using BleFirmwareFileVersion = BleUpdaterTest;
-using BleDownloadSlow = BleUpdaterTest;
+using BluetoothDownload = BluetoothUpdaterTest;
+using BluetoothErrorEvent = BluetoothUpdaterTest;
+using BluetoothFirmwareFileVersion = BluetoothUpdaterTest;
+using BluetoothDownloadSlow = BluetoothUpdaterTest;
 } // namespace
 
 //==============================================================================
-TEST_F (BleDownload, CallsTheLibraryInTheExpectedOrderWithTheExpectedArguments)
+TEST_F (BluetoothDownload, CallsTheLibraryInTheExpectedOrderWithTheExpectedArguments)
 {
     fakelib::script.onRefresh = reportModuleReady;
     fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
@@ -200,7 +200,7 @@ TEST_F (BleDownload, CallsTheLibraryInTheExpectedOrderWithTheExpectedArguments)
 
     auto holder = newLibrary();
     {
-        BleFirmwareUpdater updater (holder, recordingSleep());
+        BluetoothFirmwareUpdater updater (holder, recordingSleep());
         EXPECT_EQ (holder, nullptr) << "the updater takes the holder over";
         EXPECT_EQ (updater.setFirmwareFile ("/tmp/\xC3\xA4/ble_firmware.fw"), "");
         EXPECT_EQ (updater.download(), 0);
@@ -220,7 +220,7 @@ TEST_F (BleDownload, CallsTheLibraryInTheExpectedOrderWithTheExpectedArguments)
     EXPECT_EQ (sleeps.front(), 3000);
 }
 
-TEST_F (BleDownload, WithoutTheModuleReadyGivesMinusTwoAfterThreeSecondsAndNeverDownloads)
+TEST_F (BluetoothDownload, WithoutTheModuleReadyGivesMinusTwoAfterThreeSecondsAndNeverDownloads)
 {
     // No module-state event at all, and module states other than 1.
     const std::vector<std::function<void (ControllerEventCallback)>> refreshes {
@@ -241,20 +241,20 @@ TEST_F (BleDownload, WithoutTheModuleReadyGivesMinusTwoAfterThreeSecondsAndNever
     }
 }
 
-TEST_F (BleDownload, WithoutALibraryObjectGivesMinusOneAndAnEmptyVersion)
+TEST_F (BluetoothDownload, WithoutALibraryObjectGivesMinusOneAndAnEmptyVersion)
 {
     CProductionHolder empty;
-    BleFirmwareUpdater updater (empty, recordingSleep());
+    BluetoothFirmwareUpdater updater (empty, recordingSleep());
     EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), "");
     EXPECT_EQ (updater.download(), -1);
 
     auto holderOfNothing = std::make_unique<std::unique_ptr<CProduction>>();
-    BleFirmwareUpdater updater2 (holderOfNothing, recordingSleep());
+    BluetoothFirmwareUpdater updater2 (holderOfNothing, recordingSleep());
     EXPECT_EQ (updater2.download(), -1);
     EXPECT_TRUE (fakelib::script.calls.empty());
 }
 
-TEST_F (BleDownload, EndsAsSoonAsTheEndEventArrivesFromTheLibraryThread)
+TEST_F (BluetoothDownload, EndsAsSoonAsTheEndEventArrivesFromTheLibraryThread)
 {
     fakelib::script.onRefresh = reportModuleReady;
     fakelib::script.onDownload = [] (ControllerEventCallback callback)
@@ -291,10 +291,10 @@ TEST_F (BleDownload, EndsAsSoonAsTheEndEventArrivesFromTheLibraryThread)
 
     EXPECT_EQ (listener.progress, expectedProgress);
     EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
-    EXPECT_EQ (bleDownloadState.busy, 0);
+    EXPECT_EQ (bluetoothDownloadState.busy, 0);
 }
 
-TEST_F (BleDownload, EndEventInsideTheDownloadCallEndsWithoutAnyPoll)
+TEST_F (BluetoothDownload, EndEventInsideTheDownloadCallEndsWithoutAnyPoll)
 {
     fakelib::script.onRefresh = [] (ControllerEventCallback callback) { callback (1, 0, 1, 0); };
     fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
@@ -304,25 +304,25 @@ TEST_F (BleDownload, EndEventInsideTheDownloadCallEndsWithoutAnyPoll)
     EXPECT_EQ (sleeps, std::vector<int> { 3000 });
 }
 
-TEST_F (BleDownload, SilentLibraryFailsWithItsOwnCodeAfterSixtyPollsOfHalfASecond)
+TEST_F (BluetoothDownload, SilentLibraryFailsWithItsOwnCodeAfterSixtyPollsOfHalfASecond)
 {
     fakelib::script.onRefresh = reportModuleReady;
 
-    EXPECT_EQ (runDownload (recordingSleep()), BleFirmwareUpdater::stillBusyResult);
+    EXPECT_EQ (runDownload (recordingSleep()), BluetoothFirmwareUpdater::stillBusyResult);
 
     std::vector<int> expected { 3000 };
     expected.insert (expected.end(), 60, 500);
     EXPECT_EQ (sleeps, expected);
-    EXPECT_EQ (bleDownloadState.busy, 1) << "no end event came";
+    EXPECT_EQ (bluetoothDownloadState.busy, 1) << "no end event came";
     EXPECT_TRUE (listener.results.empty());
 
     // A success reported after the wait gave up cannot turn the failure into one.
     onControllerEvent (9, 0, 0, 0);
-    EXPECT_EQ (bleDownloadState.result, BleFirmwareUpdater::stillBusyResult);
+    EXPECT_EQ (bluetoothDownloadState.result, BluetoothFirmwareUpdater::stillBusyResult);
     EXPECT_TRUE (listener.results.empty());
 }
 
-TEST_F (BleDownload, FirstFailureSticksAndTheListenerHearsItOnce)
+TEST_F (BluetoothDownload, FirstFailureSticksAndTheListenerHearsItOnce)
 {
     fakelib::script.onRefresh = reportModuleReady;
     fakelib::script.onDownload = [] (ControllerEventCallback callback)
@@ -336,16 +336,16 @@ TEST_F (BleDownload, FirstFailureSticksAndTheListenerHearsItOnce)
 
     EXPECT_EQ (runDownload (recordingSleep()), 5);
     EXPECT_EQ (listener.results, std::vector<int32_t> { 5 });
-    EXPECT_EQ (bleDownloadState.result, 5);
+    EXPECT_EQ (bluetoothDownloadState.result, 5);
 }
 
-TEST_F (BleDownload, IgnoredEventNumbersChangeNothing)
+TEST_F (BluetoothDownload, IgnoredEventNumbersChangeNothing)
 {
     for (int event : { 0, 2, 3, 4, 5, 8, 10, -1, 1000 })
         EXPECT_EQ (onControllerEvent (event, 0, 77, 0), 0);
 
-    EXPECT_EQ (bleDownloadState.deviceState, 0);
-    EXPECT_EQ (bleDownloadState.result, 0);
+    EXPECT_EQ (bluetoothDownloadState.deviceState, 0);
+    EXPECT_EQ (bluetoothDownloadState.result, 0);
     EXPECT_TRUE (listener.progress.empty());
     EXPECT_TRUE (listener.results.empty());
 }
@@ -373,7 +373,7 @@ std::string printedForErrorText (const std::u16string& text)
 }
 } // namespace
 
-TEST_F (BleErrorEvent, LongTextIsPrintedCutTo255Characters)
+TEST_F (BluetoothErrorEvent, LongTextIsPrintedCutTo255Characters)
 {
     std::u16string text;
 
@@ -389,30 +389,30 @@ TEST_F (BleErrorEvent, LongTextIsPrintedCutTo255Characters)
     EXPECT_EQ (printed, "ERROR: " + expected + "\n");
 }
 
-TEST_F (BleErrorEvent, TextIsNarrowedToTheLowByteOfEachUnit)
+TEST_F (BluetoothErrorEvent, TextIsNarrowedToTheLowByteOfEachUnit)
 {
     EXPECT_EQ (printedForErrorText (u"No module"), "ERROR: No module\n");
     EXPECT_EQ (printedForErrorText (std::u16string { 0x0141, 0x0142, 0x2043 }), "ERROR: ABC\n");
     EXPECT_EQ (printedForErrorText (u""), "ERROR: \n");
 }
 
-TEST_F (BleErrorEvent, EndsTheDownloadWithOurOwnFixedCodeNotTheTextAddress)
+TEST_F (BluetoothErrorEvent, EndsTheDownloadWithOurOwnFixedCodeNotTheTextAddress)
 {
-    bleDownloadState.busy = 1;
+    bluetoothDownloadState.busy = 1;
     printedForErrorText (u"The module refused the file");
 
-    EXPECT_EQ (bleDownloadState.result, BleDownloadState::errorEventResult);
-    EXPECT_NE (BleDownloadState::errorEventResult, 0);
-    EXPECT_EQ (bleDownloadState.busy, 0);
-    EXPECT_EQ (listener.results, std::vector<int32_t> { BleDownloadState::errorEventResult });
+    EXPECT_EQ (bluetoothDownloadState.result, BluetoothDownloadState::errorEventResult);
+    EXPECT_NE (BluetoothDownloadState::errorEventResult, 0);
+    EXPECT_EQ (bluetoothDownloadState.busy, 0);
+    EXPECT_EQ (listener.results, std::vector<int32_t> { BluetoothDownloadState::errorEventResult });
 
     // A later end event, even a failure, leaves the first failure in place.
     onControllerEvent (9, 0, 3, 0);
-    EXPECT_EQ (bleDownloadState.result, BleDownloadState::errorEventResult);
+    EXPECT_EQ (bluetoothDownloadState.result, BluetoothDownloadState::errorEventResult);
     EXPECT_EQ (listener.results.size(), 1u);
 }
 
-TEST_F (BleErrorEvent, DownloadEndsWithTheErrorCodeWhenTheLibraryReportsAnError)
+TEST_F (BluetoothErrorEvent, DownloadEndsWithTheErrorCodeWhenTheLibraryReportsAnError)
 {
     static const std::u16string text = u"The Bluetooth module stopped answering";
     fakelib::script.onRefresh = reportModuleReady;
@@ -427,12 +427,12 @@ TEST_F (BleErrorEvent, DownloadEndsWithTheErrorCodeWhenTheLibraryReportsAnError)
     const auto result = runDownload (recordingSleep());
     const auto printed = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ (result, BleDownloadState::errorEventResult);
+    EXPECT_EQ (result, BluetoothDownloadState::errorEventResult);
     EXPECT_EQ (printed, "ERROR: The Bluetooth module stopped answering\n");
 }
 
 //==============================================================================
-TEST (BleProgressMapping, LogListenerPrintsTheModulesPercentAndTheResult)
+TEST (BluetoothProgressListeners, LogListenerPrintsTheModulesPercentAndTheResult)
 {
     BluetoothProgressToConsole listener;
     EXPECT_EQ (listener.result, 0);
@@ -447,7 +447,7 @@ TEST (BleProgressMapping, LogListenerPrintsTheModulesPercentAndTheResult)
     EXPECT_EQ (listener.result, 12);
 }
 
-TEST (BleProgressMapping, WindowListenerWithoutWindowOnlyKeepsTheResult)
+TEST (BluetoothProgressListeners, WindowListenerWithoutWindowOnlyKeepsTheResult)
 {
     const auto bar = std::make_shared<UpdateProgress> (UpdatePlan { true, true });
     BluetoothProgressToWindow listener { StateCompletion(), bar }; // bound to no window
@@ -458,7 +458,7 @@ TEST (BleProgressMapping, WindowListenerWithoutWindowOnlyKeepsTheResult)
 }
 
 //==============================================================================
-TEST_F (BleFirmwareFileVersion, AnyNegativeLibraryResultGivesMinus65535)
+TEST_F (BluetoothFirmwareFileVersion, AnyNegativeLibraryResultGivesMinus65535)
 {
     for (int refusal : { -1, -2, -8, -65535, INT_MIN })
     {
@@ -469,12 +469,12 @@ TEST_F (BleFirmwareFileVersion, AnyNegativeLibraryResultGivesMinus65535)
         };
 
         auto holder = newLibrary();
-        BleFirmwareUpdater updater (holder, recordingSleep());
+        BluetoothFirmwareUpdater updater (holder, recordingSleep());
         EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), "-65535") << refusal;
     }
 }
 
-TEST_F (BleFirmwareFileVersion, VersionTextIsReadAtOffset448AndNarrowed)
+TEST_F (BluetoothFirmwareFileVersion, VersionTextIsReadAtOffset448AndNarrowed)
 {
     const struct { int libraryResult; std::u16string text; std::string expected; } cases[] {
         { 0, u"1.07", "1.07" },
@@ -500,7 +500,7 @@ TEST_F (BleFirmwareFileVersion, VersionTextIsReadAtOffset448AndNarrowed)
         };
 
         auto holder = newLibrary();
-        BleFirmwareUpdater updater (holder, recordingSleep());
+        BluetoothFirmwareUpdater updater (holder, recordingSleep());
         EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), c.expected);
     }
 }
@@ -530,7 +530,7 @@ bool downloadWasCalled()
 }
 } // namespace
 
-TEST_F (BleDownload, TheStageEndsOnAnUnusableFileWithOurCodeBeforeAnyDownloadWhenAskedTo)
+TEST_F (BluetoothDownload, TheStageEndsOnAnUnusableFileWithOurCodeBeforeAnyDownloadWhenAskedTo)
 {
     fakelib::script.onRefresh = reportModuleReady;
     fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
@@ -559,7 +559,7 @@ TEST_F (BleDownload, TheStageEndsOnAnUnusableFileWithOurCodeBeforeAnyDownloadWhe
     EXPECT_EQ (outcome.code(), 0);
 }
 
-TEST_F (BleDownload, TheStagePassesTheModulesReportsOnAndLetsGoOfTheListenerAfterwards)
+TEST_F (BluetoothDownload, TheStagePassesTheModulesReportsOnAndLetsGoOfTheListenerAfterwards)
 {
     giveFileVersion (u"1.07");
     fakelib::script.onRefresh = reportModuleReady;
@@ -577,17 +577,17 @@ TEST_F (BleDownload, TheStagePassesTheModulesReportsOnAndLetsGoOfTheListenerAfte
 
     const auto outcome = updatesteps::downloadBluetoothFirmware (listener, options);
 
-    EXPECT_EQ (heard, bleFirmwarePath() + " 1.07");
+    EXPECT_EQ (heard, bluetoothFirmwarePath() + " 1.07");
     EXPECT_EQ (outcome.code(), 0);
     EXPECT_EQ (listener.progress, std::vector<int32_t> { 50 });
     EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
-    EXPECT_EQ (bleDownloadState.listener.load(), nullptr); // no late event reaches the caller's listener
+    EXPECT_EQ (bluetoothDownloadState.listener.load(), nullptr); // no late event reaches the caller's listener
 }
 
-TEST (BleFirmwarePath, IsTheFileInTheWorkingDirectory)
+TEST (BluetoothFirmwarePath, IsTheFileInTheWorkingDirectory)
 {
     const auto expected = juce::File::getCurrentWorkingDirectory().getChildFile ("ble_firmware.fw");
-    EXPECT_EQ (bleFirmwarePath(), expected.getFullPathName().toStdString());
+    EXPECT_EQ (bluetoothFirmwarePath(), expected.getFullPathName().toStdString());
 }
 
 //==============================================================================
@@ -628,7 +628,7 @@ public:
 void createUpdaterWithoutLibrary()
 {
     CProductionHolder empty;
-    BleFirmwareUpdater updater (empty);
+    BluetoothFirmwareUpdater updater (empty);
 }
 
 void makeLink (const juce::File& target, const juce::File& link)
@@ -637,7 +637,7 @@ void makeLink (const juce::File& target, const juce::File& link)
 }
 } // namespace
 
-TEST (BleCleanup, RemovesTheInnerLibFolderWithEverythingInIt)
+TEST (BluetoothCleanup, RemovesTheInnerLibFolderWithEverythingInIt)
 {
     TemporaryTempFolder temp;
     const auto inner = temp.folder.getChildFile ("lib/lib");
@@ -651,7 +651,7 @@ TEST (BleCleanup, RemovesTheInnerLibFolderWithEverythingInIt)
     EXPECT_TRUE (temp.folder.getChildFile ("lib/other.txt").existsAsFile()) << "only the inner folder goes";
 }
 
-TEST (BleCleanup, RemovesAPlantedLinkWithoutTouchingItsTarget)
+TEST (BluetoothCleanup, RemovesAPlantedLinkWithoutTouchingItsTarget)
 {
     TemporaryTempFolder temp;
     const auto target = temp.folder.getChildFile ("precious");
@@ -680,7 +680,7 @@ TEST (BleCleanup, RemovesAPlantedLinkWithoutTouchingItsTarget)
     }
 }
 
-TEST (BleCleanup, DeletesNothingThroughALinkedOuterLibFolder)
+TEST (BluetoothCleanup, DeletesNothingThroughALinkedOuterLibFolder)
 {
     TemporaryTempFolder temp;
     const auto elsewhere = temp.folder.getChildFile ("elsewhere");
@@ -694,7 +694,7 @@ TEST (BleCleanup, DeletesNothingThroughALinkedOuterLibFolder)
 }
 
 //==============================================================================
-TEST_F (BleDownloadSlow, SilentLibraryFailsAfterTheRealThirtySecondBound)
+TEST_F (BluetoothDownloadSlow, SilentLibraryFailsAfterTheRealThirtySecondBound)
 {
     fakelib::script.onRefresh = reportModuleReady;
 
@@ -702,7 +702,7 @@ TEST_F (BleDownloadSlow, SilentLibraryFailsAfterTheRealThirtySecondBound)
     const auto result = runDownload ({});
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    EXPECT_EQ (result, BleFirmwareUpdater::stillBusyResult);
+    EXPECT_EQ (result, BluetoothFirmwareUpdater::stillBusyResult);
     EXPECT_GE (elapsed, std::chrono::milliseconds (33000));
     EXPECT_LT (elapsed, std::chrono::milliseconds (36000));
     EXPECT_EQ (fakelib::script.calls.back(), "Download");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/OperationResult.h"
-#include "update/BleDownloadState.h"
+#include "update/BluetoothDownloadState.h"
 #include "update/vendor/CProduction.h"
 
 #include <cstdint>
@@ -10,21 +10,21 @@
 #include <string>
 
 /** "ble_firmware.fw" in the process's current working directory. */
-std::string bleFirmwarePath();
+std::string bluetoothFirmwarePath();
 
 /** The heap holder of the library object: either pointer may be null. */
 using CProductionHolder = std::unique_ptr<std::unique_ptr<CProduction>>;
 
-/** A holder with a new library object, for BleFirmwareUpdater to take over. */
+/** A holder with a new library object, for BluetoothFirmwareUpdater to take over. */
 CProductionHolder newLibraryHolder();
 
 /** Drives one Bluetooth module download through the vendor library.
 
     The caller has already put the amplifier into Bluetooth update mode and closed the MIDI
-    connection; it registers a listener in bleDownloadState, then calls setFirmwareFile and
+    connection; it registers a listener in bluetoothDownloadState, then calls setFirmwareFile and
     download once each.
 */
-class BleFirmwareUpdater
+class BluetoothFirmwareUpdater
 {
 public:
     /** Sleeps the calling thread for the given milliseconds; tests pass their own. */
@@ -32,13 +32,13 @@ public:
 
     /** Takes over holder (left empty), initialises the library and removes the library's
         left-over temporary folder. */
-    explicit BleFirmwareUpdater (CProductionHolder& holder, SleepFunction sleep = {});
+    explicit BluetoothFirmwareUpdater (CProductionHolder& holder, SleepFunction sleep = {});
 
     /** Deletes the library object, then the holder. */
-    ~BleFirmwareUpdater();
+    ~BluetoothFirmwareUpdater();
 
-    BleFirmwareUpdater (const BleFirmwareUpdater&) = delete;
-    BleFirmwareUpdater& operator= (const BleFirmwareUpdater&) = delete;
+    BluetoothFirmwareUpdater (const BluetoothFirmwareUpdater&) = delete;
+    BluetoothFirmwareUpdater& operator= (const BluetoothFirmwareUpdater&) = delete;
 
     /** What setFirmwareFile returns for a file the library refused. The console prints it as
         the file's version, as support staff know it. */

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "session/OperationResult.h"
-#include "update/QmBLEDeviceEventListener.h"
+#include "update/BluetoothDownloadListener.h"
 
 #include <atomic>
 #include <cstdint>
 
 /** The process-wide state of the one Bluetooth download a process runs, shared between the
-    library's thread (onControllerEvent) and the thread waiting in BleFirmwareUpdater::download. */
-struct BleDownloadState
+    library's thread (onControllerEvent) and the thread waiting in BluetoothFirmwareUpdater::download. */
+struct BluetoothDownloadState
 {
-    std::atomic<QmBLEDeviceEventListener*> listener { nullptr }; ///< set by the caller beforehand
+    std::atomic<BluetoothDownloadListener*> listener { nullptr }; ///< set by the caller beforehand
     std::atomic<int32_t> busy { 0 };        ///< 1 while a download runs
     std::atomic<int32_t> deviceState { 0 }; ///< value of the last module-state event (1 = ready)
     std::atomic<int32_t> result { 0 };      ///< first non-zero end result; 0 = no failure reported
@@ -23,7 +23,7 @@ struct BleDownloadState
 };
 
 /** The one download state of the process. */
-extern BleDownloadState bleDownloadState;
+extern BluetoothDownloadState bluetoothDownloadState;
 
 /** The vendor library's event callback (see CProduction.h). An error event's text goes to
     qm::reportLine as "ERROR: <text>"; its address is the value, with the upper 32 bits in

@@ -1,4 +1,4 @@
-#include "update/BleDownloadState.h"
+#include "update/BluetoothDownloadState.h"
 
 #include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-BleDownloadState bleDownloadState;
+BluetoothDownloadState bluetoothDownloadState;
 
 namespace
 {
@@ -19,14 +19,14 @@ void endDownload (int32_t value)
     // Only the first failure counts; a later end event changes nothing.
     int32_t expected = 0;
 
-    if (! bleDownloadState.result.compare_exchange_strong (expected, value))
+    if (! bluetoothDownloadState.result.compare_exchange_strong (expected, value))
         return;
 
-    if (auto* listener = bleDownloadState.listener.load())
+    if (auto* listener = bluetoothDownloadState.listener.load())
         listener->onResult (value);
 
     // result is written before busy is cleared, so a waiter seeing 0 sees the final result.
-    bleDownloadState.busy = 0;
+    bluetoothDownloadState.busy = 0;
 }
 
 /** The address of an error event's text. The library passes it in the value; where pointers
@@ -46,7 +46,7 @@ const unsigned short* errorText (unsigned long upperHalf, unsigned int value)
 }
 } // namespace
 
-void BleDownloadState::reset()
+void BluetoothDownloadState::reset()
 {
     listener = nullptr;
     busy = 0;
@@ -59,7 +59,7 @@ int onControllerEvent (int event, unsigned long second, unsigned int value, long
     switch (static_cast<wire::ControllerEvent> (event))
     {
         case wire::ControllerEvent::moduleState:
-            bleDownloadState.deviceState = static_cast<int32_t> (value);
+            bluetoothDownloadState.deviceState = static_cast<int32_t> (value);
             break;
 
         case wire::ControllerEvent::error:
@@ -74,12 +74,12 @@ int onControllerEvent (int event, unsigned long second, unsigned int value, long
             qm::reportLine (std::string ("ERROR: ") + text);
 
             // The text's address says nothing; a fixed code of our own marks the failure.
-            endDownload (BleDownloadState::errorEventResult);
+            endDownload (BluetoothDownloadState::errorEventResult);
             break;
         }
 
         case wire::ControllerEvent::progress:
-            if (auto* listener = bleDownloadState.listener.load())
+            if (auto* listener = bluetoothDownloadState.listener.load())
                 listener->onProgress (static_cast<int32_t> (value));
             break;
 

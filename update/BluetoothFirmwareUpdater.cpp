@@ -1,4 +1,4 @@
-#include "update/BleFirmwareUpdater.h"
+#include "update/BluetoothFirmwareUpdater.h"
 
 #include "platform/Platform.h"
 #include "update/FolderRemoval.h"
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-std::string bleFirmwarePath()
+std::string bluetoothFirmwarePath()
 {
     return platform::currentWorkingDirectory().getChildFile ("ble_firmware.fw").getFullPathName().toStdString();
 }
@@ -18,7 +18,7 @@ CProductionHolder newLibraryHolder()
 }
 
 //==============================================================================
-BleFirmwareUpdater::BleFirmwareUpdater (CProductionHolder& callersHolder, SleepFunction sleepFunction)
+BluetoothFirmwareUpdater::BluetoothFirmwareUpdater (CProductionHolder& callersHolder, SleepFunction sleepFunction)
     : holder (std::move (callersHolder)), sleep (std::move (sleepFunction))
 {
     if (! sleep)
@@ -43,7 +43,7 @@ BleFirmwareUpdater::BleFirmwareUpdater (CProductionHolder& callersHolder, SleepF
     }
 }
 
-BleFirmwareUpdater::~BleFirmwareUpdater()
+BluetoothFirmwareUpdater::~BluetoothFirmwareUpdater()
 {
     if (holder != nullptr)
         holder->reset();
@@ -51,7 +51,7 @@ BleFirmwareUpdater::~BleFirmwareUpdater()
     holder.reset();
 }
 
-std::string BleFirmwareUpdater::setFirmwareFile (const std::string& path)
+std::string BluetoothFirmwareUpdater::setFirmwareFile (const std::string& path)
 {
     if (holder == nullptr || *holder == nullptr)
         return {};
@@ -73,7 +73,7 @@ std::string BleFirmwareUpdater::setFirmwareFile (const std::string& path)
     return version;
 }
 
-int32_t BleFirmwareUpdater::download()
+int32_t BluetoothFirmwareUpdater::download()
 {
     if (holder == nullptr || *holder == nullptr)
         return qm::codeNumber (qm::ResultCode::bluetoothNoLibrary);
@@ -98,32 +98,32 @@ int32_t BleFirmwareUpdater::download()
 
     sleep (moduleWaitMs);
 
-    if (bleDownloadState.deviceState != 1)
+    if (bluetoothDownloadState.deviceState != 1)
         return qm::codeNumber (qm::ResultCode::bluetoothModuleSilent);
 
     const auto stopRequested = [this] { return stopCheck && stopCheck(); };
 
     if (stopRequested())
-        return bleDownloadState.result;
+        return bluetoothDownloadState.result;
 
-    bleDownloadState.busy = 1;
+    bluetoothDownloadState.busy = 1;
     library.Download();
 
-    for (int waited = 0; bleDownloadState.busy == 1 && waited < endWaitMs && ! stopRequested(); waited += pollMs)
+    for (int waited = 0; bluetoothDownloadState.busy == 1 && waited < endWaitMs && ! stopRequested(); waited += pollMs)
         sleep (pollMs);
 
     // Still busy: nothing says the module has its new firmware, so this is no success. The
     // code is recorded like an end result, so a late end event changes nothing; an end that
     // came in at the last moment keeps its own result.
-    if (bleDownloadState.busy == 1)
+    if (bluetoothDownloadState.busy == 1)
     {
         int32_t recorded = 0;
 
-        if (bleDownloadState.result.compare_exchange_strong (recorded, stillBusyResult))
+        if (bluetoothDownloadState.result.compare_exchange_strong (recorded, stillBusyResult))
             return stillBusyResult;
 
         return recorded;
     }
 
-    return bleDownloadState.result;
+    return bluetoothDownloadState.result;
 }
