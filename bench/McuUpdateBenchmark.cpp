@@ -156,10 +156,7 @@ qmhw::QmDevice* connectFirstAmplifier()
 {
     auto& manager = qm::DeviceManager::getInstance();
 
-    if (manager.scan() < 1)
-        return nullptr;
-
-    return manager.connect (manager.getDevices().front());
+    return manager.scan() < 1 ? nullptr : manager.connectFirstFound();
 }
 
 /** The samples of one comparison: update runs, each followed by a baseline run. */

@@ -153,6 +153,19 @@ qmhw::QmDevice* DeviceManager::connect (const qmhw::FoundDevice& found)
     return next.get();
 }
 
+qmhw::QmDevice* DeviceManager::connectFirstFound()
+{
+    const auto found = getFoundDevices();
+
+    if (found.empty())
+    {
+        disconnect();
+        return nullptr;
+    }
+
+    return connect (found.front());
+}
+
 qmhw::QmDevice* DeviceManager::currentDevice() const { return impl->getDevice().get(); }
 
 std::shared_ptr<qmhw::QmDevice> DeviceManager::currentDeviceShared() const { return impl->getDevice(); }

@@ -51,6 +51,10 @@ public:
         Returns the device, or null when it could not be opened (then there is none). */
     qmhw::QmDevice* connect (const qmhw::FoundDevice& found);
 
+    /** Connects to the first amplifier the last discovery found (see connect). Returns the
+        device, or null when none was found or it could not be opened. */
+    qmhw::QmDevice* connectFirstFound();
+
     /** The current device, or null. Valid until the next connect or disconnect; a thread that
         may outlive those holds currentDeviceShared() instead. */
     qmhw::QmDevice* currentDevice() const;

@@ -5,7 +5,7 @@
 #include "ui/ResultScreens.h"
 #include "ui/WebAddresses.h"
 #include "ui/states/ConnectingAppState.h"
-#include "ui/states/UpdateStartingAppState.h"
+#include "ui/states/FirmwareUpdatingAppState.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/states/PythonInstallingAppState.h"
 #include "ui/states/TroubleshootingAppState.h"
@@ -447,7 +447,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &connectedView->updateButton)
     {
-        requestState (std::make_unique<UpdateStartingAppState> (offeredPlan));
+        requestState (std::make_unique<FirmwareUpdatingAppState> (offeredPlan));
     }
     else if (button == &connectedView->cancelButton)
     {

@@ -33,7 +33,6 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
     environment.writeLine = [] (const std::string& line) { qm::reportLine (line); };
     environment.enterBluetoothUpdateMode = [] { updatesteps::enterBluetoothUpdateMode(); };
     environment.disconnect = updatesteps::letGoOfAmplifier;
-    environment.stopMonitoring = [] { qm::DeviceManager::getInstance().stopMonitoring(); };
     environment.scanAndConnect = [] (const std::string& serial) { return updatesteps::connectAmplifierWithSerial (serial); };
     environment.hasCurrentDevice = [] { return qm::DeviceManager::getInstance().currentDevice() != nullptr; };
 
@@ -113,8 +112,6 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
                 if (environment.scanAndConnect (plan.amplifierSerial))
                     environment.writeLine (foundAgainLine);
             }
-
-            environment.stopMonitoring();
 
             if (stopRequested())
                 return stopped;

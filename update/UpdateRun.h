@@ -26,7 +26,6 @@ struct UpdateRunEnvironment
 
     std::function<void()> enterBluetoothUpdateMode;          ///< "SetFwStatus" 2 on the current device
     std::function<void()> disconnect;
-    std::function<void()> stopMonitoring;
     /** Scans and connects to the amplifier with this serial number (the first found when it is
         empty); true when it did. */
     std::function<bool (const std::string& serial)> scanAndConnect;

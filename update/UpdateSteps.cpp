@@ -65,11 +65,7 @@ bool connectFirstAmplifier (const std::function<void (int found)>& onScanned)
     if (onScanned)
         onScanned (found);
 
-    if (found <= 0)
-        return false;
-
-    const auto devices = manager.getFoundDevices();
-    return ! devices.empty() && manager.connect (devices.front()) != nullptr;
+    return found > 0 && manager.connectFirstFound() != nullptr;
 }
 
 bool connectAmplifierWithSerial (const std::string& serial)

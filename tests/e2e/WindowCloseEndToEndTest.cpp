@@ -245,7 +245,9 @@ TEST_F (WindowCloseEndToEndTest, ClosingDuringIdentificationEndsWithoutAsking)
     closeAndExpectAQuickExit();
     EXPECT_FALSE (hasLine ("Screen: Error Code")) << log();
 
-    // Not in the middle of a write: the amplifier gets the farewell.
-    EXPECT_TRUE (waitUntil ([this] { return countOf (amplifier->trace(), setFwStatus1) == 1; }, 3000)) << log();
+    // Whether the amplifier is in update mode is not known yet, so it gets no farewell: one
+    // left in update mode may hold half an image, which only a verified update may start.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    EXPECT_EQ (countOf (amplifier->trace(), setFwStatus1), 0) << log();
 }
 #endif

@@ -138,10 +138,12 @@ TEST_F (DeviceManagerTest, ConnectingToAnIdentityNoDiscoveryFoundGivesNoDevice)
     EXPECT_EQ (manager.currentDevice(), nullptr);
 }
 
-TEST_F (DeviceManagerTest, ScanningWithNoPortsFindsNothing)
+TEST_F (DeviceManagerTest, ScanningWithNoPortsFindsNothingAndConnectsToNothing)
 {
     EXPECT_EQ (manager.scan(), 0);
     EXPECT_TRUE (manager.getDevices().empty());
+    EXPECT_EQ (manager.connectFirstFound(), nullptr);
+    EXPECT_EQ (manager.currentDevice(), nullptr);
 }
 
 TEST_F (DeviceManagerTest, MonitoringReportsPluggingAndUnpluggingOnceEachAndProbesOnlyOnChange)

@@ -49,7 +49,6 @@ struct FakeRun
         env.reportProgress = [this] (UpdateProgress::Step step, double fraction) { record (bar->report (step, fraction)); };
         env.enterBluetoothUpdateMode = [this] { events.push_back ("SetFwStatus 2"); };
         env.disconnect = [this] { connected = false; events.push_back ("disconnect"); };
-        env.stopMonitoring = [this] { events.push_back ("stop monitoring"); };
         env.scanAndConnect = [this] (const std::string& serial)
         {
             ++scans;

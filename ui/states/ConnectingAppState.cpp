@@ -38,12 +38,12 @@ void ConnectingAppState::finish (MainComponent& owner, int numberFound, bool tro
         next = std::make_unique<InitialAppState>();
 
     auto& manager = qm::DeviceManager::getInstance();
-    const auto devices = manager.getDevices();
 
-    if (numberFound > 0 && ! devices.empty())
+    if (numberFound > 0 && ! manager.getFoundDevices().empty())
     {
+        // A device that cannot be opened is left to the identification, which then says so.
         owner.setTroubleshootingMode (troubleshooting);
-        manager.connect (devices.front());
+        manager.connectFirstFound();
         next = std::make_unique<ConnectedAppState>();
     }
     else
