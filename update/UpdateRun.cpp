@@ -6,7 +6,6 @@
 #include "update/FirmwareUpdateSession.h"
 #include "update/UpdateSteps.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
