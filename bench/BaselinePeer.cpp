@@ -1,5 +1,6 @@
 #include "BaselinePeer.h"
 
+#include "platform/LocalSocket.h"
 #include "protocol/BootloaderMessages.h"
 #include "protocol/CommandFrame.h"
 
@@ -77,23 +78,6 @@ namespace
             && data[qm::frame::commandOffset] == 0x12;
     }
 
-    int connectTo (const std::string& path)
-    {
-        sockaddr_un address;
-
-        if (! makeAddress (path, address))
-            return -1;
-
-        const auto fd = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-
-        if (fd >= 0 && ::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
-        {
-            ::close (fd);
-            return -1;
-        }
-
-        return fd;
-    }
 } // namespace
 
 BaselinePeer::BaselinePeer (std::string portFolder, std::string portName, int latency)
@@ -221,7 +205,7 @@ int BaselinePeer::run()
 
 //==============================================================================
 RawRoundTripClient::RawRoundTripClient (const std::string& folder, const std::string& name)
-    : inputFd (connectTo (folder + "/in/" + name)), outputFd (connectTo (folder + "/out/" + name))
+    : inputFd (platform::connectLocalSocket (folder + "/in/" + name)), outputFd (platform::connectLocalSocket (folder + "/out/" + name))
 {
     if (inputFd >= 0)
     {

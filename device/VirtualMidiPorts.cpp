@@ -1,5 +1,7 @@
 #include "device/VirtualMidiPorts.h"
 
+#include "platform/LocalSocket.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -12,7 +14,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace qmhw
@@ -60,27 +61,7 @@ namespace
         if (index < 0 || static_cast<size_t> (index) >= names.size())
             return -1;
 
-        const auto path = directory + "/" + names[static_cast<size_t> (index)];
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-
-        if (path.size() >= sizeof (address.sun_path))
-            return -1;
-
-        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-
-        const auto fd = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-
-        if (fd < 0)
-            return -1;
-
-        if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
-        {
-            ::close (fd);
-            return -1;
-        }
-
-        return fd;
+        return platform::connectLocalSocket (directory + "/" + names[static_cast<size_t> (index)]);
     }
 
     //==============================================================================
