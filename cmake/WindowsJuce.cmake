@@ -4,7 +4,7 @@
 #   - zlib comes from MinGW's own package;
 #   - juce_graphics is compiled from a copy of its unity file in which the PNG and JPEG loaders
 #     are replaced by ours, which decode and encode through the Windows Imaging Component
-#     (ui/platform/WicImageFormats.cpp), the platform's own codecs.
+#     (platform/WicImageFormats.cpp), the platform's own codecs.
 find_library(ORVIK_MINGW_ZLIB z REQUIRED)
 target_link_libraries(orvik_juce PUBLIC "${ORVIK_MINGW_ZLIB}" windowscodecs ole32 uuid)
 
@@ -24,14 +24,14 @@ foreach(loader PNG JPEG)
     if(found EQUAL -1)
         message(FATAL_ERROR "juce_graphics.cpp no longer includes juce_${loader}Loader.cpp")
     endif()
-    string(REPLACE "${original}" "// ${loader} loader: ui/platform/WicImageFormats.cpp" orvik_graphics_text "${orvik_graphics_text}")
+    string(REPLACE "${original}" "// ${loader} loader: platform/WicImageFormats.cpp" orvik_graphics_text "${orvik_graphics_text}")
 endforeach()
-string(APPEND orvik_graphics_text "\n#include \"${CMAKE_SOURCE_DIR}/ui/platform/WicImageFormats.cpp\"\n")
+string(APPEND orvik_graphics_text "\n#include \"${CMAKE_SOURCE_DIR}/platform/WicImageFormats.cpp\"\n")
 set(orvik_graphics_copy "${CMAKE_BINARY_DIR}/juce_graphics_windows/juce_graphics.cpp")
 file(WRITE "${orvik_graphics_copy}.in" "${orvik_graphics_text}")
 configure_file("${orvik_graphics_copy}.in" "${orvik_graphics_copy}" COPYONLY)
 set_property(SOURCE "${orvik_graphics_copy}" APPEND PROPERTY OBJECT_DEPENDS
-             "${CMAKE_SOURCE_DIR}/ui/platform/WicImageFormats.cpp")
+             "${CMAKE_SOURCE_DIR}/platform/WicImageFormats.cpp")
 
 target_sources(orvik_juce PRIVATE "${orvik_graphics_copy}")
 # The copy's own includes ("colour/...", "images/...") are found beside the original.

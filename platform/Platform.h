@@ -7,8 +7,9 @@
 /** The few things the updater asks of the operating system directly.
 
     The product ships for Windows, where these use the Windows API; other builds use the
-    process's own arguments and the usual POSIX places. The seam's other part is the reader of
-    system MIDI inputs (NativeMidiInput.h); nothing else in the code is platform-specific.
+    process's own arguments and the usual POSIX places. Beside them in this folder: the reader of
+    system MIDI inputs (NativeMidiInput.h), Unix-domain sockets (LocalSocket.h) and the Windows
+    build's picture decoding (WicImageFormats.cpp).
 */
 namespace platform
 {
