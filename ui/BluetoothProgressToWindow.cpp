@@ -4,9 +4,14 @@
 
 void BluetoothProgressToWindow::onProgress (int32_t percent)
 {
-    bar->report (UpdateProgress::Step::bluetoothDownload, percent / 100.0);
+    reportStep (UpdateProgress::Step::bluetoothDownload, percent / 100.0);
+}
 
-    // The bar's position when the call is delivered: reports from the run's thread may land in
-    // between, and a position read earlier could then move the bar back.
+void BluetoothProgressToWindow::reportStep (UpdateProgress::Step step, double fraction)
+{
+    bar->report (step, fraction);
+
+    // The bar's position when the call is delivered: the run's thread and the Bluetooth
+    // library's report in turn, and a position read earlier could then move the bar back.
     window.post ([progress = bar] (MainComponent& component) { component.getProgressView().setProgress (progress->position()); });
 }

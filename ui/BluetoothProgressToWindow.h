@@ -21,8 +21,12 @@ public:
     {
     }
 
-    /** Reports the download's step and posts the bar's position to the window; never blocks. */
+    /** Reports the download's step and shows the bar; never blocks. */
     void onProgress (int32_t percent) override;
+
+    /** Reports a step of the run to the bar and posts its position to the window; never blocks.
+        The run's other steps come through here too, so the window has one way to show them. */
+    void reportStep (UpdateProgress::Step step, double fraction);
     void onResult (int32_t value) override { result = value; }
 
     std::atomic<int32_t> result { 0 }; ///< the last result reported

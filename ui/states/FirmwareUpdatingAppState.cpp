@@ -10,12 +10,11 @@
 
 namespace
 {
-/** The run's environment on the amplifier, with the window's progress bar (shown from progress;
-    dropped once the state that completion is bound to has gone) and the stop flag, which cuts
-    the run's sleeps short and stops it at its next safe point. Made on the message thread; the
-    listener and the flag must outlive the run. */
-UpdateRunEnvironment environmentForWindow (const StateCompletion& completion, BluetoothProgressToWindow& listener,
-                                           std::shared_ptr<UpdateProgress> progress, const std::atomic<bool>& stopFlag)
+/** The run's environment on the amplifier, with the window's progress bar (shown through the
+    listener, which drops it once its state has gone) and the stop flag, which cuts the run's
+    sleeps short and stops it at its next safe point. Made on the message thread; the listener
+    and the flag must outlive the run. */
+UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& listener, const std::atomic<bool>& stopFlag)
 {
     // Slept in short steps so that a stop request is heard within a tenth of a second.
     auto sleep = [flag = &stopFlag] (int milliseconds)
@@ -28,13 +27,7 @@ UpdateRunEnvironment environmentForWindow (const StateCompletion& completion, Bl
 
     auto environment = UpdateRunEnvironment::forAmplifier (listener, sleep, [flag = &stopFlag] { return flag->load(); });
 
-    environment.reportProgress = [completion, progress] (UpdateProgress::Step step, double fraction)
-    {
-        progress->report (step, fraction);
-
-        // The position when the call is delivered: the Bluetooth listener reports from another thread.
-        completion.post ([progress] (MainComponent& component) { component.getProgressView().setProgress (progress->position()); });
-    };
+    environment.reportProgress = [listener = &listener] (UpdateProgress::Step step, double fraction) { listener->reportStep (step, fraction); };
 
     return environment;
 }
@@ -43,12 +36,11 @@ UpdateRunEnvironment environmentForWindow (const StateCompletion& completion, Bl
 void FirmwareUpdatingAppState::enter (MainComponent& owner)
 {
     completion = StateCompletion (owner);
-    const auto progress = std::make_shared<UpdateProgress> (plan);
-    bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion, progress);
+    bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion, std::make_shared<UpdateProgress> (plan));
     qm::DeviceManager::getInstance().stopMonitoring();
     owner.post ([&owner] { owner.showUpdateProgressScreen(); });
 
-    environment = environmentForWindow (completion, *bluetoothListener, progress, stopFlag);
+    environment = environmentForWindow (*bluetoothListener, stopFlag);
 
     task.start ([this]
                 {
