@@ -41,8 +41,8 @@ public:
     /** What the run rewrites. */
     const UpdatePlan plan;
 
-    /** Shows the run's progress bar and hears the module's; declared before the task so that it outlives the
-        task and with it the Bluetooth updater that reports to it. */
+    /** Shows the run's progress bar and hears the module's; declared before the task so that
+        it outlives the task and with it the Bluetooth updater that reports to it. */
     std::unique_ptr<BluetoothProgressToWindow> bluetoothListener;
 
 private:
