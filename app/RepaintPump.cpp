@@ -1,10 +1,11 @@
 #include "app/RepaintPump.h"
 
+#include "platform/Platform.h"
+
 RepaintPump::RepaintPump (juce::Component& topLevelWindow) : window (topLevelWindow)
 {
-   #if JUCE_WINDOWS
-    startTimer (20);
-   #endif
+    if (platform::repaintsWaitForVerticalBlank())
+        startTimer (20);
 }
 
 RepaintPump::~RepaintPump()

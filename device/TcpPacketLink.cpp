@@ -4,21 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
-
-#ifdef _WIN32
- #include <winsock2.h>
- #include <ws2tcpip.h>
-#else
- #include <arpa/inet.h>
- #include <netinet/in.h>
- #include <netinet/tcp.h>
- #include <poll.h>
- #include <sys/socket.h>
- #include <sys/time.h>
- #include <unistd.h>
- #include <cerrno>
-#endif
 
 namespace qmhw
 {
@@ -26,36 +13,6 @@ namespace
 {
     constexpr int sendTimeoutMs = 2000;
     constexpr int packetRestTimeoutMs = 2000;
-
-#ifdef _WIN32
-    using NativeSocket = SOCKET;
-    const NativeSocket invalidSocket = INVALID_SOCKET;
-
-    bool startSockets()
-    {
-        // Winsock stays started for the life of the process.
-        static const bool started = []
-        {
-            WSADATA data {};
-            return WSAStartup (MAKEWORD (2, 2), &data) == 0;
-        }();
-        return started;
-    }
-
-    void closeSocket (NativeSocket s) { ::closesocket (s); }
-    bool interrupted() { return false; }
-    constexpr int sendFlags = 0;
-#else
-    using NativeSocket = int;
-    const NativeSocket invalidSocket = -1;
-    bool startSockets() { return true; }
-    void closeSocket (NativeSocket s) { ::close (s); }
-    bool interrupted() { return errno == EINTR; }
-    // A peer that vanished must not kill the process with SIGPIPE.
-    constexpr int sendFlags = MSG_NOSIGNAL;
-#endif
-
-    NativeSocket native (intptr_t handle) { return static_cast<NativeSocket> (handle); }
 
     int remainingMs (std::chrono::steady_clock::time_point deadline)
     {
@@ -66,54 +23,26 @@ namespace
 
 std::unique_ptr<TcpPacketLink> TcpPacketLink::connectToLoopback (uint16_t port)
 {
-    if (port == 0 || ! startSockets())
+    if (port == 0)
         return nullptr;
 
-    const auto s = ::socket (AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    // MIDI messages are small and answered one by one, so each is sent at once; and a peer that
+    // stops reading must not block the sender for ever.
+    auto connected = platform::TcpSocket::connectToLoopback (port, sendTimeoutMs);
 
-    if (s == invalidSocket)
+    if (! connected.isConnected())
         return nullptr;
 
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons (port);
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-
-    if (::connect (s, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
-    {
-        closeSocket (s);
-        return nullptr;
-    }
-
-    // MIDI messages are small and answered one by one: send each at once.
-    int noDelay = 1;
-    ::setsockopt (s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*> (&noDelay), sizeof (noDelay));
-
-    // A peer that stops reading must not block the sender for ever.
-   #ifdef _WIN32
-    DWORD timeout = sendTimeoutMs;
-   #else
-    timeval timeout { sendTimeoutMs / 1000, (sendTimeoutMs % 1000) * 1000 };
-   #endif
-    ::setsockopt (s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*> (&timeout), sizeof (timeout));
-
-    return std::unique_ptr<TcpPacketLink> (new TcpPacketLink (static_cast<intptr_t> (s)));
+    return std::unique_ptr<TcpPacketLink> (new TcpPacketLink (std::move (connected)));
 }
 
-TcpPacketLink::TcpPacketLink (intptr_t connectedSocket) : socket (connectedSocket) {}
+TcpPacketLink::TcpPacketLink (platform::TcpSocket connectedSocket) : socket (std::move (connectedSocket)) {}
 
-TcpPacketLink::~TcpPacketLink()
-{
-    closeSocket (native (socket));
-}
+TcpPacketLink::~TcpPacketLink() = default;
 
 void TcpPacketLink::shutdown()
 {
-   #ifdef _WIN32
-    ::shutdown (native (socket), SD_BOTH);
-   #else
-    ::shutdown (native (socket), SHUT_RDWR);
-   #endif
+    socket.shutdown();
 }
 
 void TcpPacketLink::putHeader (uint8_t* header, uint32_t length)
@@ -146,11 +75,7 @@ bool TcpPacketLink::send (const uint8_t* data, size_t length)
 
     while (sent < packet.size())
     {
-        const auto result = ::send (native (socket), reinterpret_cast<const char*> (packet.data() + sent),
-                                    static_cast<int> (packet.size() - sent), sendFlags);
-
-        if (result < 0 && interrupted())
-            continue;
+        const auto result = socket.send (packet.data() + sent, packet.size() - sent);
 
         if (result <= 0)
         {
@@ -165,29 +90,6 @@ bool TcpPacketLink::send (const uint8_t* data, size_t length)
     return true;
 }
 
-bool TcpPacketLink::waitReadable (int timeoutMs)
-{
-   #ifdef _WIN32
-    fd_set readable;
-    FD_ZERO (&readable);
-    FD_SET (native (socket), &readable);
-    timeval timeout { timeoutMs / 1000, (timeoutMs % 1000) * 1000 };
-    return ::select (0, &readable, nullptr, nullptr, &timeout) > 0;
-   #else
-    pollfd entry { native (socket), POLLIN, 0 };
-
-    for (;;)
-    {
-        const auto result = ::poll (&entry, 1, timeoutMs);
-
-        if (result < 0 && interrupted())
-            continue;
-
-        return result > 0;
-    }
-   #endif
-}
-
 bool TcpPacketLink::readExactly (uint8_t* target, size_t length, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
@@ -195,15 +97,12 @@ bool TcpPacketLink::readExactly (uint8_t* target, size_t length, int timeoutMs)
 
     while (length > 0)
     {
-        if (! waitReadable (remainingMs (deadline)))
+        if (! socket.waitReadable (remainingMs (deadline)))
             return false;
 
         auto* into = target != nullptr ? target : scratch;
         const auto wanted = target != nullptr ? length : std::min (length, sizeof (scratch));
-        const auto received = ::recv (native (socket), reinterpret_cast<char*> (into), static_cast<int> (wanted), 0);
-
-        if (received < 0 && interrupted())
-            continue;
+        const auto received = socket.receive (into, wanted);
 
         if (received <= 0)
             return false; // end of stream or error
@@ -222,7 +121,7 @@ int TcpPacketLink::receive (uint8_t* buffer, size_t bufferSize, int timeoutMs)
     if (isBroken)
         return broken;
 
-    if (! waitReadable (timeoutMs))
+    if (! socket.waitReadable (timeoutMs))
         return timedOut;
 
     uint8_t header[headerSize];

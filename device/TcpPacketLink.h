@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TcpSocket.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,7 +13,7 @@ namespace qmhw
 
     TCP is a byte stream, so each packet travels as a 4-byte little-endian length (1 to
     maxPacketSize) followed by that many bytes. A length outside that range breaks the
-    connection. Works with POSIX sockets and with Winsock.
+    connection. The socket itself is the platform's (platform/TcpSocket.h).
 */
 class TcpPacketLink
 {
@@ -51,15 +53,12 @@ public:
     static uint32_t lengthFromHeader (const uint8_t* header);
 
 private:
-    explicit TcpPacketLink (intptr_t connectedSocket);
+    explicit TcpPacketLink (platform::TcpSocket connectedSocket);
 
     /** Reads exactly length bytes (or drops them when target is null) within timeoutMs. */
     bool readExactly (uint8_t* target, size_t length, int timeoutMs);
 
-    /** Waits until the socket is readable; false on time-out. */
-    bool waitReadable (int timeoutMs);
-
-    const intptr_t socket;
+    const platform::TcpSocket socket;
     bool isBroken = false;
 };
 } // namespace qmhw

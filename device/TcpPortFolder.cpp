@@ -1,15 +1,12 @@
 #include "device/TcpPortFolder.h"
 
+#include "platform/LocalSocket.h"
+#include "platform/Utf8SystemCalls.h"
+
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-
-#ifdef _WIN32
- #include <windows.h>
-#endif
 
 namespace tcpports
 {
@@ -114,30 +111,11 @@ std::vector<Entry> listEntries (const std::string& folder)
 
 std::string environmentVariable (const char* name)
 {
-   #ifdef _WIN32
-    // The wide call, so a folder with non-ASCII characters survives.
-    const std::wstring wideName (name, name + std::strlen (name));
-    const auto needed = GetEnvironmentVariableW (wideName.c_str(), nullptr, 0);
-
-    if (needed == 0)
-        return {};
-
-    std::wstring value (needed, L'\0');
-    const auto length = GetEnvironmentVariableW (wideName.c_str(), value.data(), needed);
-    value.resize (length);
-    return std::filesystem::path (value).u8string();
-   #else
-    const auto* value = std::getenv (name);
-    return value != nullptr ? std::string (value) : std::string();
-   #endif
+    return platform::environmentVariable (name);
 }
 
 bool tcpVariantInUse()
 {
-   #ifdef _WIN32
-    return true;
-   #else
-    return environmentVariable ("ORVIK_VIRTUAL_MIDI_TRANSPORT") == "tcp";
-   #endif
+    return ! platform::hasLocalSockets() || environmentVariable ("ORVIK_VIRTUAL_MIDI_TRANSPORT") == "tcp";
 }
 } // namespace tcpports

@@ -7,9 +7,15 @@
 /** The few things the updater asks of the operating system directly.
 
     The product ships for Windows, where these use the Windows API; other builds use the
-    process's own arguments and the usual POSIX places. Beside them in this folder: the reader of
-    system MIDI inputs (NativeMidiInput.h), Unix-domain sockets (LocalSocket.h) and the Windows
-    build's picture decoding (WicImageFormats.cpp).
+    process's own arguments and the usual POSIX places.
+
+    This folder is the only place where the code differs by operating system: each header here
+    has a POSIX and a Windows source, and platform/CMakeLists.txt picks one. Beside this header:
+    the plain C++ pieces, which the wire layer and the tools use too, namely the TCP connection
+    to the virtual amplifier (TcpSocket.h), Unix-domain sockets (LocalSocket.h), file names and
+    environment variables in UTF-8 (Utf8SystemCalls.h) and the link-safe removal of a temporary
+    folder (FolderRemoval.h); and, with JUCE, the reader of system MIDI inputs
+    (NativeMidiInput.h) and the Windows build's picture decoding (WicImageFormats.cpp).
 */
 namespace platform
 {
@@ -37,6 +43,19 @@ void attachParentConsoleIfNoOutput();
     run. Ending the process directly skips that unloading; nothing is left to clean up that the
     system does not take back. Elsewhere this returns, and the program ends as usual. */
 void endProcess();
+
+/** True when the program (a path, or a name looked up on the PATH) can be started.
+
+    On POSIX systems juce::ChildProcess::start reports success as soon as the fork worked, even
+    when the program then cannot be executed, so this makes the lookup execvp will make. On
+    Windows starting the process reports that itself, and this is always true. */
+bool canExecute (const juce::String& program);
+
+/** True where the framework holds a window's repaints back until the display's vertical blank
+    (Windows, which waits for it through DXGI). Where DXGI has no output for the window's monitor
+    (remote sessions, basic display drivers, Wine) that signal never comes, and the window's
+    pending repaints must be handed to the system by the program itself. */
+bool repaintsWaitForVerticalBlank();
 
 /** UTF-8 text as zero-terminated UTF-16 code units, for libraries that take wide paths. */
 std::u16string utf8ToUtf16 (const std::string& text);

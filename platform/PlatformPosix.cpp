@@ -1,13 +1,10 @@
-#include "platform/LocalSocket.h"
 #include "platform/NativeMidiInput.h"
 #include "platform/Platform.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cstring>
+#include <cstdlib>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform
@@ -38,6 +35,33 @@ void attachParentConsoleIfNoOutput()
     // A POSIX process always has the standard output it was started with.
 }
 
+bool canExecute (const juce::String& program)
+{
+    const auto isExecutableFile = [] (const juce::String& path)
+    {
+        return ::access (path.toRawUTF8(), X_OK) == 0
+            && ! juce::File::getCurrentWorkingDirectory().getChildFile (path).isDirectory();
+    };
+
+    if (program.containsChar ('/'))
+        return isExecutableFile (program);
+
+    const char* searchPath = std::getenv ("PATH");
+    const auto folders = juce::StringArray::fromTokens (searchPath != nullptr ? searchPath : "/bin:/usr/bin", ":", "");
+
+    for (const auto& folder : folders)
+        if (isExecutableFile ((folder.isEmpty() ? juce::String (".") : folder) + "/" + program))
+            return true;
+
+    return false;
+}
+
+bool repaintsWaitForVerticalBlank()
+{
+    // The framework's windows here repaint as soon as they are asked to.
+    return false;
+}
+
 std::u16string utf8ToUtf16 (const std::string& text)
 {
     // The converted text lives inside the String, so the String must outlive the copy.
@@ -50,27 +74,4 @@ std::u16string utf8ToUtf16 (const std::string& text)
 bool hasNativeMidiInput() { return false; }
 
 std::unique_ptr<NativeMidiInput> openNativeMidiInput (int, NativeMidiInput::Receiver&) { return nullptr; }
-
-int connectLocalSocket (const std::string& path)
-{
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-
-    if (path.size() >= sizeof (address.sun_path))
-        return -1;
-
-    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    const auto fd = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-
-    if (fd < 0)
-        return -1;
-
-    if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
-    {
-        ::close (fd);
-        return -1;
-    }
-
-    return fd;
-}
 } // namespace platform

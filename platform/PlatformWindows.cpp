@@ -73,6 +73,17 @@ void endProcess()
     TerminateProcess (GetCurrentProcess(), 0);
 }
 
+bool canExecute (const juce::String&)
+{
+    // Starting the process fails by itself when the program cannot be executed.
+    return true;
+}
+
+bool repaintsWaitForVerticalBlank()
+{
+    return true;
+}
+
 std::u16string utf8ToUtf16 (const std::string& text)
 {
     if (text.empty())

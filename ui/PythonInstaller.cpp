@@ -1,6 +1,7 @@
 #include "ui/PythonInstaller.h"
 
 #include "device/DeviceManager.h"
+#include "platform/Platform.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
 #include "update/UpdateSteps.h"
 
@@ -9,13 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
-
-#if ! JUCE_WINDOWS
- #include <unistd.h>
-#endif
 
 namespace
 {
@@ -28,41 +24,10 @@ constexpr double progressCeiling = 0.99;  // 1.0 is left to the final step
 constexpr juce::uint32 flowBudgetMs = 65000; // from the flow's start until the amplifier must be there
 constexpr int waitPauseMs = 4000;         // one step of the wait for the amplifier
 
-/** True when the program (a path, or a name looked up on the PATH) can be executed.
-
-    On POSIX systems juce::ChildProcess::start reports success as soon as the fork worked, even
-    when the program then cannot be executed, so the lookup execvp will make is made here first.
-*/
-bool canExecute (const juce::String& program)
-{
-#if JUCE_WINDOWS
-    juce::ignoreUnused (program);
-    return true;
-#else
-    const auto isExecutableFile = [] (const juce::String& path)
-    {
-        return ::access (path.toRawUTF8(), X_OK) == 0
-            && ! juce::File::getCurrentWorkingDirectory().getChildFile (path).isDirectory();
-    };
-
-    if (program.containsChar ('/'))
-        return isExecutableFile (program);
-
-    const char* searchPath = std::getenv ("PATH");
-    const auto folders = juce::StringArray::fromTokens (searchPath != nullptr ? searchPath : "/bin:/usr/bin", ":", "");
-
-    for (const auto& folder : folders)
-        if (isExecutableFile ((folder.isEmpty() ? juce::String (".") : folder) + "/" + program))
-            return true;
-
-    return false;
-#endif
-}
-
 /** Starts arguments in process (replacing what it ran before); false when that is impossible. */
 bool startProcess (juce::ChildProcess& process, const juce::StringArray& arguments)
 {
-    return canExecute (arguments[0]) && process.start (arguments);
+    return platform::canExecute (arguments[0]) && process.start (arguments);
 }
 
 /** Waits briefly for a process whose output has ended (or that was killed) to be gone, so that

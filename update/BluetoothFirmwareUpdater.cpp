@@ -1,7 +1,7 @@
 #include "update/BluetoothFirmwareUpdater.h"
 
+#include "platform/FolderRemoval.h"
 #include "platform/Platform.h"
-#include "update/FolderRemoval.h"
 
 #include <chrono>
 #include <thread>
@@ -33,7 +33,7 @@ BluetoothFirmwareUpdater::BluetoothFirmwareUpdater (CProductionHolder& callersHo
     // deletion runs cannot redirect it either.
     const auto temporary = platform::temporaryDirectory();
 
-    if (! qm::removeFolderWithoutFollowingLinks (temporary.getFullPathName().toStdString(), "lib", "lib"))
+    if (! platform::removeFolderWithoutFollowingLinks (temporary.getFullPathName().toStdString(), "lib", "lib"))
     {
         const auto outer = temporary.getChildFile ("lib");
         const auto inner = outer.getChildFile ("lib");

@@ -1,8 +1,6 @@
 #include "update/FileOpening.h"
 
-#ifdef _WIN32
- #include <filesystem>
-#endif
+#include "platform/Utf8SystemCalls.h"
 
 namespace files
 {
@@ -11,17 +9,6 @@ UniqueFile openForReading (const std::string& utf8Path)
     if (utf8Path.empty())
         return nullptr;
 
-   #ifdef _WIN32
-    try
-    {
-        return UniqueFile (_wfopen (std::filesystem::u8path (utf8Path).c_str(), L"rb"));
-    }
-    catch (const std::exception&)
-    {
-        return nullptr; // not valid UTF-8
-    }
-   #else
-    return UniqueFile (std::fopen (utf8Path.c_str(), "rb"));
-   #endif
+    return UniqueFile (platform::openFileForReading (utf8Path));
 }
 } // namespace files

@@ -15,8 +15,8 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 /** Opens the file at a UTF-8 path for reading in binary mode; null when it cannot be opened.
 
-    On Windows the narrow file functions read a path in the ANSI code page, so a name such as
-    "Prüfung-Ω.bin" would not be found: the path goes to the wide-character call instead.
+    Names outside ASCII, such as "Prüfung-Ω.bin", are found on Windows too
+    (platform/Utf8SystemCalls.h).
 */
 UniqueFile openForReading (const std::string& utf8Path);
 } // namespace files

@@ -1,6 +1,6 @@
 // The clean-up of <temp>/lib/lib walks folder descriptors and never follows a link.
 
-#include "update/FolderRemoval.h"
+#include "platform/FolderRemoval.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST (FolderRemoval, RemovesTheInnerFolderWithADeepTreeAndKeepsItsNeighbours)
 
     writeFile (base.path / "lib" / "keep.txt");
 
-    EXPECT_TRUE (qm::removeFolderWithoutFollowingLinks (base.path.string(), "lib", "lib"));
+    EXPECT_TRUE (platform::removeFolderWithoutFollowingLinks (base.path.string(), "lib", "lib"));
 
     EXPECT_FALSE (fs::exists (fs::symlink_status (base.path / "lib" / "lib")));
     EXPECT_TRUE (fs::exists (base.path / "lib" / "keep.txt"));
@@ -80,7 +80,7 @@ TEST (FolderRemoval, LinksAnywhereAreRemovedAsLinksAndTheirTargetsKept)
 
         fs::create_directory_symlink (precious, base.path / c.link);
 
-        qm::removeFolderWithoutFollowingLinks (base.path.string(), "lib", "lib");
+        platform::removeFolderWithoutFollowingLinks (base.path.string(), "lib", "lib");
 
         EXPECT_TRUE (fs::exists (precious / "keep.txt"));
         EXPECT_TRUE (fs::exists (precious / "lib" / "keep.txt"));
@@ -92,9 +92,9 @@ TEST (FolderRemoval, AFileInPlaceOfTheInnerFolderIsRemovedAndAMissingOneIsNoErro
 {
     TemporaryBase base;
     writeFile (base.path / "lib" / "lib");
-    qm::removeFolderWithoutFollowingLinks (base.path.string(), "lib", "lib");
+    platform::removeFolderWithoutFollowingLinks (base.path.string(), "lib", "lib");
     EXPECT_FALSE (fs::exists (base.path / "lib" / "lib"));
 
-    EXPECT_TRUE (qm::removeFolderWithoutFollowingLinks (base.path.string(), "lib", "lib"));
-    EXPECT_TRUE (qm::removeFolderWithoutFollowingLinks ((base.path / "missing").string(), "lib", "lib"));
+    EXPECT_TRUE (platform::removeFolderWithoutFollowingLinks (base.path.string(), "lib", "lib"));
+    EXPECT_TRUE (platform::removeFolderWithoutFollowingLinks ((base.path / "missing").string(), "lib", "lib"));
 }

@@ -1,23 +1,15 @@
-#include "update/FolderRemoval.h"
+#include "platform/FolderRemoval.h"
 
-#ifndef _WIN32
- #include <dirent.h>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
- #include <cstring>
- #include <vector>
-#endif
+#include <cstring>
+#include <vector>
 
-namespace qm
+namespace platform
 {
-#ifdef _WIN32
-bool removeFolderWithoutFollowingLinks (const std::string&, const char*, const char*)
-{
-    return false;
-}
-#else
 namespace
 {
     /** Deeper trees are left: each level holds one descriptor open. */
@@ -131,5 +123,4 @@ bool removeFolderWithoutFollowingLinks (const std::string& base, const char* out
 
     return true;
 }
-#endif
-} // namespace qm
+} // namespace platform

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace qm
+namespace platform
 {
 /** Deletes base/outer/inner with everything in it, where another local user may be able to
     swap a folder for a link while the deletion runs (a shared temporary folder).
@@ -16,4 +16,4 @@ namespace qm
     folder its own way.
 */
 bool removeFolderWithoutFollowingLinks (const std::string& base, const char* outer, const char* inner);
-} // namespace qm
+} // namespace platform
