@@ -9,13 +9,14 @@
     The product ships for Windows, where these use the Windows API; other builds use the
     process's own arguments and the usual POSIX places.
 
-    This folder is the only place where the code differs by operating system: each header here
-    has a POSIX and a Windows source, and platform/CMakeLists.txt picks one. Beside this header:
-    the plain C++ pieces, which the wire layer and the tools use too, namely the TCP connection
-    to the virtual amplifier (TcpSocket.h), Unix-domain sockets (LocalSocket.h), file names and
-    environment variables in UTF-8 (Utf8SystemCalls.h) and the link-safe removal of a temporary
-    folder (FolderRemoval.h); and, with JUCE, the reader of system MIDI inputs
-    (NativeMidiInput.h) and the Windows build's picture decoding (WicImageFormats.cpp).
+    This folder is the only place where the code differs by operating system: each system's code
+    is in its own sources (...Posix.cpp, ...Windows.cpp), which platform/CMakeLists.txt picks, and
+    the headers are the same for both. Beside this header are the plain C++ pieces, which the
+    wire layer and the tools use too: the TCP connection to the virtual amplifier (TcpSocket.h),
+    Unix-domain sockets (LocalSocket.h), file names and environment variables in UTF-8
+    (Utf8SystemCalls.h) and the link-safe removal of a temporary folder (FolderRemoval.h). With
+    JUCE, there are the reader of system MIDI inputs (NativeMidiInput.h) and the Windows build's
+    picture decoding (WicImageFormats.cpp).
 */
 namespace platform
 {
