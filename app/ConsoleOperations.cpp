@@ -12,6 +12,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -62,13 +63,9 @@ qmhw::QmDevice* connectAndReadSerialNumber (std::string& serial)
 
     auto session = std::make_shared<qm::SerialNumberSession>();
 
-    try
+    if (const auto read = session->run (device); ! read.succeeded())
     {
-        session->run (device);
-    }
-    catch (const std::exception& error)
-    {
-        std::cout << "Serial number request failed: " << error.what() << std::endl;
+        std::cout << "Serial number request failed: " << read.context << std::endl;
         disconnect();
         return nullptr;
     }
@@ -98,13 +95,13 @@ bool runFirmwareUpdateFromFile (const std::string& imagePath)
 
     const auto upgraded = updatesteps::runMcuStage (session, printUpdateProgress);
 
-    if (upgraded)
+    if (upgraded.succeeded())
         std::cout << "Firmware upgraded!" << std::endl;
     else
-        std::cout << "Firmware upgrade failed! Error code is " << session.errorCode << std::endl;
+        std::cout << "Firmware upgrade failed! Error code is " << upgraded.number() << std::endl;
 
     disconnect();
-    return upgraded;
+    return upgraded.succeeded();
 }
 
 bool runFactoryReset()
@@ -117,7 +114,7 @@ bool runFactoryReset()
     qm::FactoryResetSession bluetoothReset (qm::FactoryResetSession::resetBluetooth);
     bluetoothReset.timeoutMs = 5000;
 
-    if (bluetoothReset.run (device))
+    if (bluetoothReset.run (device).succeeded())
         std::cout << "BT Module Factory Reset completed!" << std::endl;
     else
         std::cout << "BT Module Factory Reset failed!" << std::endl;
@@ -127,7 +124,7 @@ bool runFactoryReset()
 
     qm::FactoryResetSession mcuReset (qm::FactoryResetSession::resetMcu);
     mcuReset.timeoutMs = 10000;
-    const auto reset = mcuReset.run (device);
+    const auto reset = mcuReset.run (device).succeeded();
 
     if (reset)
         std::cout << "MCU Factory Reset completed!" << std::endl;
@@ -160,10 +157,12 @@ bool runBluetoothUpdate()
 
         updatesteps::BluetoothDownloadOptions options;
         options.endOnUnusableFile = false; // support staff see what the library makes of any file
-        options.onFileRead = [] (const std::string& path, const std::string& version)
+        options.onFileRead = [] (const std::string& path, const std::optional<std::string>& version)
         {
+            // A file the library refused has always been reported as version -65535 (the
+            // library's refusal code); support staff look for that line.
             std::cout << "Set fw path in " << path << std::endl;
-            std::cout << "Got fw version: " << version << std::endl;
+            std::cout << "Got fw version: " << version.value_or ("-65535") << std::endl;
         };
 
         const auto outcome = updatesteps::downloadBluetoothFirmware (listener, options);
@@ -219,7 +218,7 @@ bool printBatteryStatus()
     qm::ReadBatteryStatusSession battery;
     battery.timeoutMs = 3000;
 
-    if (battery.run (device))
+    if (battery.run (device).succeeded())
     {
         std::cout << "Battery Voltage: " << battery.status.voltage << std::endl;
         std::cout << "Battery Temperature ADC: " << battery.status.temperatureAdc << std::endl;

@@ -186,7 +186,7 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
 
     // Warm-up: ten chunks, so the first run does not pay for first-touch costs.
     // A chunk at offset 0 starts a new image, so every run below is a complete update.
-    if (! session.writeFlash (device, device->defaultSlot(), image, 10 * chunkSize) || ! baseline.run (10))
+    if (! session.writeFlash (device, device->defaultSlot(), image, 10 * chunkSize).succeeded() || ! baseline.run (10))
     {
         std::fprintf (stderr, "The warm-up against the %s or the bare peer failed.\n", peerName);
         qm::DeviceManager::getInstance().disconnect();
@@ -202,7 +202,7 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
         }
 
         Sample sample;
-        const auto ok = measure (chunks, sample, [&] { return session.writeFlash (device, device->defaultSlot(), image, size); });
+        const auto ok = measure (chunks, sample, [&] { return session.writeFlash (device, device->defaultSlot(), image, size).succeeded(); });
         bench::AllocationCounter::traceThisThread (0);
         bench::AllocationCounter::traceAllThreads (0);
 

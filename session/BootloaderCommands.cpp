@@ -5,12 +5,15 @@
 #include "protocol/ReportLines.h"
 #include "session/ReplyWait.h"
 
+#include <optional>
+
 namespace bootloader
 {
 namespace
 {
-    /** Sends command and waits for replyName; the reply's length or -1. */
-    int exchange (qmhw::QmDevice& device, int slot, const char* command, const char* replyName,
+    /** Sends command and waits for replyName: the reply's length, or nothing when the command
+        could not be sent or no reply came. */
+    std::optional<int> exchange (qmhw::QmDevice& device, int slot, const char* command, const char* replyName,
                   MessageBuffer& sendBuffer, MessageBuffer& replyBuffer, ReplyWaitOutcome* outcome = nullptr)
     {
         if (outcome != nullptr)
@@ -19,12 +22,15 @@ namespace
         const auto length = buildCommand (command, sendBuffer);
 
         if (device.send (sendBuffer.data(), length) == -1)
-            return -1;
+            return std::nullopt;
 
         const auto waited = waitForReply (device, slot, replyBuffer, replyName);
 
         if (outcome != nullptr)
             *outcome = waited;
+
+        if (! waited.received())
+            return std::nullopt;
 
         return waited.length;
     }
@@ -69,11 +75,6 @@ namespace
     }
 } // namespace
 
-int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName)
-{
-    return waitForReply (device, slot, replyBuffer, replyName).length;
-}
-
 //==============================================================================
 bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
                   MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome)
@@ -82,7 +83,7 @@ bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
     const auto length = exchange (device, slot, wire::names::getFwStatus, wire::names::retFwStatus, sendBuffer, replyBuffer, outcome);
 
     // A reply cut off before its status byte carries no status.
-    if (length <= statusPosition + 1)
+    if (! length || *length <= statusPosition + 1)
         return false;
 
     status = replyBuffer[statusPosition];
@@ -110,12 +111,12 @@ bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
 {
     const auto length = exchange (device, slot, wire::names::getBattStatus, wire::names::retBattStatus, sendBuffer, replyBuffer);
 
-    if (length <= 0)
+    if (! length)
         return false;
 
     uint8_t record[BattStatus::size];
 
-    if (! decodeRecord (replyBuffer, length, wire::payloadStart (wire::names::retBattStatus), BattStatus::size, record))
+    if (! decodeRecord (replyBuffer, *length, wire::payloadStart (wire::names::retBattStatus), BattStatus::size, record))
         return false;
 
     status = BattStatus::fromBytes (record);

@@ -42,10 +42,4 @@ bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
     report stays as support staff know it. */
 bool getFwInfoQuietly (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
                        MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
-
-/** Reads messages of slot into replyBuffer until one named replyName arrives, dropping the
-    others; each read waits replyTimeoutMs afresh, the whole wait at most wholeReplyWaitMs.
-    The buffer is not cleared in between. Returns the reply's length, or -1 when a read failed.
-*/
-int readReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer, const char* replyName);
 } // namespace bootloader

@@ -18,7 +18,7 @@ std::string FactoryResetSession::describeReset (int slot) const
     return "factory reset of the " + what + " on slot " + std::to_string (slot);
 }
 
-bool FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
+OperationResult FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
 {
     std::array<uint8_t, frame::maxFrameSize> request {};
     const auto length = buildCommandFrame (static_cast<uint8_t> (slot), wire::byteOf (wire::FrameKind::resetRequest), resetTarget,
@@ -40,30 +40,36 @@ bool FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
         return fail (ResultCode::resetWrongAnswer, describeReset (slot) + ": an answer of kind " + kind);
     }
 
-    return true;
+    return OperationResult::success();
 }
 
-bool ReadBatteryStatusSession::run (qmhw::QmDevice* device)
+OperationResult ReadBatteryStatusSession::run (qmhw::QmDevice* device)
 {
     const auto slot = defaultSlotOf (device);
 
-    if (slot == -1)
-        return false;
+    if (! slot)
+        return slot.result();
 
-    return bootloader::getBattStatus (*device, slot, sendBuffer, replyBuffer, status);
+    if (! bootloader::getBattStatus (*device, *slot, sendBuffer, replyBuffer, status))
+        return fail (ResultCode::noAnswer, "GetBattStatus");
+
+    return OperationResult::success();
 }
 } // namespace qm
 
 namespace bootloader
 {
-bool ReadFirmwareInfoSession::execute (qmhw::QmDevice* device, int)
+qm::OperationResult ReadFirmwareInfoSession::execute (qmhw::QmDevice* device, int)
 {
     // Bootloader replies are routed to the default slot, not to the reserved one.
     const auto slot = defaultSlotOf (device);
 
-    if (slot == -1)
-        return false;
+    if (! slot)
+        return slot.result();
 
-    return getFwInfo (*device, slot, sendBuffer, replyBuffer, info);
+    if (! getFwInfo (*device, *slot, sendBuffer, replyBuffer, info))
+        return fail (qm::ResultCode::infoNotRead, "GetFwInfo");
+
+    return qm::OperationResult::success();
 }
 } // namespace bootloader

@@ -14,8 +14,8 @@ namespace qm
 
     Set timeoutMs to the time allowed for the answer. Result codes: 1 no answer within
     timeoutMs, 2 an answer whose kind is not 0x10, 8 no device, 10 no free slot. A failed
-    answer leaves the reset in failureContext, e.g. "factory reset of the MCU on slot 3: no
-    answer within 3000 ms".
+    answer names the reset in the result's context, e.g. "factory reset of the MCU on slot 3:
+    no answer within 3000 ms".
 */
 class FactoryResetSession : public QmDeviceSession
 {
@@ -25,24 +25,24 @@ public:
 
     explicit FactoryResetSession (uint8_t target = resetMcu) : resetTarget (target) {}
 
-    bool execute (qmhw::QmDevice* device, int slot) override;
+    OperationResult execute (qmhw::QmDevice* device, int slot) override;
 
     uint8_t resetTarget;   ///< command byte of the reset frame
 
 private:
-    /** "factory reset of the <target> on slot <slot>", for failureContext. */
+    /** "factory reset of the <target> on slot <slot>", for the failure's context. */
     std::string describeReset (int slot) const;
 };
 
 /** Reads the battery record with "GetBattStatus" on the device's default slot.
 
-    Result codes: 8 no device, 10 no default slot. A missing or unusable reply returns false
-    without a code; status then keeps its previous (initially zero) values.
+    Result codes: 8 no device, 10 no default slot, 22 (noAnswer, context "GetBattStatus") a
+    missing or unusable reply; status then keeps its previous (initially zero) values.
 */
 class ReadBatteryStatusSession : public QmDeviceSession
 {
 public:
-    bool run (qmhw::QmDevice* device) override;
+    OperationResult run (qmhw::QmDevice* device) override;
 
     bootloader::MessageBuffer sendBuffer {};
     bootloader::MessageBuffer replyBuffer {};
@@ -56,13 +56,13 @@ namespace bootloader
 
     A slot is reserved for the run like any session's, but the exchange itself uses the
     default slot, where bootloader replies arrive. Result codes: 8 no device, 10 no free
-    slot or no default slot. A missing or unusable reply returns false without a code; info
-    then stays zero, so its versions read "0.0.0.0" and "".
+    slot or no default slot, 14 (infoNotRead, context "GetFwInfo") a missing or unusable
+    reply; info then stays zero, so its versions read "0.0.0.0" and "".
 */
 class ReadFirmwareInfoSession : public qm::QmDeviceSession
 {
 public:
-    bool execute (qmhw::QmDevice* device, int slot) override;
+    qm::OperationResult execute (qmhw::QmDevice* device, int slot) override;
 
     MessageBuffer sendBuffer {};
     MessageBuffer replyBuffer {};

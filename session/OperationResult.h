@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace qm
 {
@@ -29,6 +31,7 @@ enum class ResultCode : int32_t
     amplifierNotBack = 19,      ///< the amplifier did not come back, or did not answer, after the write or the Bluetooth stage
     imageNotStarted = 20,       ///< after the write the amplifier did not start the new image (still in update mode)
     versionNotInstalled = 21,   ///< the amplifier runs, but reports another version than the image's
+    noAnswer = 22,              ///< a name, serial-number or battery request got no usable answer; its callers say so in their own words
 
     // The Bluetooth module update (update/).
     bluetoothNoLibrary = -1,    ///< the vendor library object is missing
@@ -59,7 +62,8 @@ constexpr int32_t codeNumber (ResultCode code) noexcept
 }
 
 /** The outcome of one operation: its code and, for a failure, where it happened (the command,
-    the chunk offset, the slot), for the failure line and the logs. */
+    the chunk offset, the slot), for the failure line and the logs. Every operation from the
+    sessions upward that can fail returns one (or a Result holding one). */
 struct OperationResult
 {
     ResultCode code = ResultCode::ok;
@@ -71,10 +75,37 @@ struct OperationResult
     static OperationResult success() { return {}; }
     static OperationResult failure (ResultCode failed, std::string where = {}) { return { failed, std::move (where) }; }
 
-    /** A result from a number that came from elsewhere (a session's errorCode, the module). */
+    /** A result from a number that came from elsewhere (the Bluetooth module's own codes). */
     static OperationResult fromNumber (int32_t number, std::string where = {})
     {
         return { static_cast<ResultCode> (number), std::move (where) };
     }
+};
+
+/** Either a value of type T or the failure that kept it from being read.
+
+    A failure result must not hold ResultCode::ok; value() may only be called when succeeded().
+*/
+template <typename T>
+class Result
+{
+public:
+    Result (T readValue) : value_ (std::move (readValue)) {}
+    Result (OperationResult failed) : outcome (std::move (failed)) {}
+
+    bool succeeded() const noexcept { return value_.has_value(); }
+    explicit operator bool() const noexcept { return succeeded(); }
+
+    const T& value() const { return *value_; }
+    T& value() { return *value_; }
+    const T& operator*() const { return *value_; }
+    const T* operator->() const { return &*value_; }
+
+    /** ok with a value, else the failure. */
+    const OperationResult& result() const noexcept { return outcome; }
+
+private:
+    std::optional<T> value_;
+    OperationResult outcome;
 };
 } // namespace qm

@@ -22,7 +22,7 @@ namespace
     };
 } // namespace
 
-bool QmDeviceSession::run (qmhw::QmDevice* device)
+OperationResult QmDeviceSession::run (qmhw::QmDevice* device)
 {
     if (device == nullptr)
         return fail (ResultCode::noDevice);
@@ -36,31 +36,21 @@ bool QmDeviceSession::run (qmhw::QmDevice* device)
     return execute (device, slot);
 }
 
-int QmDeviceSession::defaultSlotOf (qmhw::QmDevice* device)
+Result<int> QmDeviceSession::defaultSlotOf (qmhw::QmDevice* device)
 {
     if (device == nullptr)
-    {
-        fail (ResultCode::noDevice);
-        return -1;
-    }
+        return fail (ResultCode::noDevice);
 
     const auto slot = device->defaultSlot();
 
     if (slot == -1)
-        fail (ResultCode::noSlot, "default slot: the device has none");
+        return fail (ResultCode::noSlot, "default slot: the device has none");
 
     return slot;
 }
 
-bool QmDeviceSession::fail (ResultCode code, std::string where)
+OperationResult QmDeviceSession::execute (qmhw::QmDevice*, int)
 {
-    errorCode = codeNumber (code);
-    failureContext = std::move (where);
-    return false;
-}
-
-bool QmDeviceSession::execute (qmhw::QmDevice*, int)
-{
-    return true;
+    return OperationResult::success();
 }
 } // namespace qm

@@ -51,10 +51,10 @@ BluetoothFirmwareUpdater::~BluetoothFirmwareUpdater()
     holder.reset();
 }
 
-std::string BluetoothFirmwareUpdater::setFirmwareFile (const std::string& path)
+std::optional<std::string> BluetoothFirmwareUpdater::setFirmwareFile (const std::string& path)
 {
     if (holder == nullptr || *holder == nullptr)
-        return {};
+        return std::string();
 
     const auto wide = platform::utf8ToUtf16 (path);
     std::vector<unsigned short> units (wide.begin(), wide.end());
@@ -63,7 +63,7 @@ std::string BluetoothFirmwareUpdater::setFirmwareFile (const std::string& path)
     DS_FIRMWARE_INFO info {};
 
     if ((*holder)->SetFirmwareFile (units.data(), &info) < 0)
-        return refusedFileVersion;
+        return std::nullopt;
 
     std::string version;
 

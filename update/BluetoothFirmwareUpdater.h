@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 /** "ble_firmware.fw" in the process's current working directory. */
@@ -40,13 +41,10 @@ public:
     BluetoothFirmwareUpdater (const BluetoothFirmwareUpdater&) = delete;
     BluetoothFirmwareUpdater& operator= (const BluetoothFirmwareUpdater&) = delete;
 
-    /** What setFirmwareFile returns for a file the library refused. The console prints it as
-        the file's version, as support staff know it. */
-    static constexpr const char* refusedFileVersion = "-65535";
-
-    /** Hands the file (UTF-8 path) to the library. Returns its version text, refusedFileVersion
-        when the library refused the file, or an empty text when there is no library object. */
-    std::string setFirmwareFile (const std::string& path);
+    /** Hands the file (UTF-8 path) to the library. Returns its version text (empty when the
+        file carries none or there is no library object), or nothing when the library refused
+        the file. */
+    std::optional<std::string> setFirmwareFile (const std::string& path);
 
     /** Runs the download: 0 when it ended without failure, -1 without library object, -2 when
         the module did not answer within 3 s, stillBusyResult (-7) when the library was still

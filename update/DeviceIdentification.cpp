@@ -10,7 +10,6 @@
 #include "update/UpdateSteps.h"
 #include "update/VersionComparison.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace
@@ -22,16 +21,33 @@ bool startsWith (const std::string& text, const char* prefix)
     return text.rfind (prefix, 0) == 0;
 }
 
-/** The amplifier's firmware status ("GetFwStatus"); throws when it does not answer. */
-uint8_t readFirmwareStatus (qmhw::QmDevice& device)
+/** The amplifier's firmware status ("GetFwStatus"), or nothing when it does not answer. */
+std::optional<uint8_t> readFirmwareStatus (qmhw::QmDevice& device)
 {
     bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
     uint8_t status = 0;
 
     if (! bootloader::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer, status))
-        throw std::runtime_error ("no answer to GetFwStatus");
+        return std::nullopt;
 
     return status;
+}
+
+/** Why a name or serial-number request failed: what went wrong in the exchange, or the code
+    of a session that could not start (no device, no free slot). */
+std::string describeTextFailure (const qm::OperationResult& failure)
+{
+    if (failure.code == qm::ResultCode::noAnswer)
+        return failure.context;
+
+    return "session failed with code " + std::to_string (failure.number());
+}
+
+/** The failure of an amplifier that stopped answering (or was never reachable): said instead
+    of showing half-read information. */
+qm::OperationResult identificationFailure (const std::string& why)
+{
+    return qm::OperationResult::failure (qm::ResultCode::identificationFailed, "Identification failed: " + why);
 }
 } // namespace
 
@@ -53,28 +69,42 @@ ModelDecision decideModel (const std::string& name, const std::string& serial)
     return { modelOrvikGo, false };
 }
 
-std::string targetBluetoothVersion (const std::string& fileVersionText)
+std::string targetBluetoothVersion (const std::optional<std::string>& fileVersionText)
 {
-    if (fileVersionText.empty() || fileVersionText == BluetoothFirmwareUpdater::refusedFileVersion)
+    if (! fileVersionText)
         return {};
 
-    return fileVersionText.substr (0, 4);
+    return fileVersionText->substr (0, 4);
 }
 
-VersionRows decideVersionRows (const std::string& mcuVersion, const std::string& bluetoothVersion,
+std::optional<VersionRows> decideVersionRows (const std::string& mcuVersion, const std::string& bluetoothVersion,
                                const std::string& targetMcu, const std::string& targetBluetooth, bool nameRecognised,
                                bool lastUpdateUnfinished)
 {
-    const int mcuOrder = compareVersions (mcuVersion, targetMcu);
+    const auto mcuCompared = compareVersions (mcuVersion, targetMcu);
+
+    if (! mcuCompared)
+        return std::nullopt;
+
+    const int mcuOrder = *mcuCompared;
     int bluetoothOrder = 0;
 
     VersionRows rows { mcuVersion, bluetoothVersion, {}, lastUpdateUnfinished };
 
     // A module that reports no version is left alone.
     if (bluetoothVersion.empty())
+    {
         rows.bluetoothText = "N/A";
+    }
     else
-        bluetoothOrder = compareVersions (bluetoothVersion, targetBluetooth);
+    {
+        const auto bluetoothCompared = compareVersions (bluetoothVersion, targetBluetooth);
+
+        if (! bluetoothCompared)
+            return std::nullopt;
+
+        bluetoothOrder = *bluetoothCompared;
+    }
 
     if (nameRecognised && ! lastUpdateUnfinished && mcuOrder >= 0 && bluetoothOrder >= 0)
         return rows; // nothing due: up to date
@@ -93,23 +123,17 @@ VersionRows decideVersionRows (const std::string& mcuVersion, const std::string&
     return rows;
 }
 
-qm::OperationResult compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
-                                     const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished,
-                                     VersionRows& rows)
+qm::Result<VersionRows> compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
+                                         const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished)
 {
-    try
-    {
-        rows = decideVersionRows (mcuVersion, bluetoothVersion, targetMcu, targetBluetooth, nameRecognised, lastUpdateUnfinished);
-        return qm::OperationResult::success();
-    }
-    catch (const std::logic_error& error) // invalid_argument and out_of_range
-    {
-        return qm::OperationResult::failure (
-            qm::ResultCode::versionsNotComparable,
-            "Identification failed: cannot compare the firmware versions: amplifier MCU \"" + mcuVersion + "\", Bluetooth \""
-                + bluetoothVersion + "\"; updater MCU \"" + targetMcu + "\", Bluetooth \"" + targetBluetooth + "\" (from "
-                + bluetoothFirmwarePath() + "): " + error.what());
-    }
+    if (auto rows = decideVersionRows (mcuVersion, bluetoothVersion, targetMcu, targetBluetooth, nameRecognised, lastUpdateUnfinished))
+        return std::move (*rows);
+
+    return qm::OperationResult::failure (
+        qm::ResultCode::versionsNotComparable,
+        "Identification failed: cannot compare the firmware versions: amplifier MCU \"" + mcuVersion + "\", Bluetooth \""
+            + bluetoothVersion + "\"; updater MCU \"" + targetMcu + "\", Bluetooth \"" + targetBluetooth + "\" (from "
+            + bluetoothFirmwarePath() + "): a part is not a decimal number within the int range");
 }
 
 Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
@@ -131,67 +155,81 @@ Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
     const auto currentDevice = qm::DeviceManager::getInstance().currentDeviceShared();
     auto* device = currentDevice.get();
 
-    try
+    const auto failed = [&found] (const std::string& why)
     {
-        if (device == nullptr)
-            throw std::runtime_error ("no device");
-
-        if (stopped())
-            return found;
-
-        const auto name = qm::readText<qm::DeviceNameSession> (device);
-
-        if (stopped())
-            return found;
-
-        found.serial = qm::readText<qm::SerialNumberSession> (device);
-        const auto decision = decideModel (name, found.serial);
-
-        qm::reportLine ("Connected device name:" + name);
-        qm::reportLine ("Connected device sn:" + found.serial);
-
-        if (decision.model != modelOrvikGo)
-        {
-            found.outcome = Identification::Outcome::wrongDevice;
-            found.model = decision.model;
-            return found;
-        }
-
-        // An amplifier still in update mode was left there by an update that did not finish.
-        if (stopped())
-            return found;
-
-        found.inUpdateMode = readFirmwareStatus (*device) == wire::byteOf (wire::FwStatus::updateMode);
-
-        bootloader::ReadFirmwareInfoSession versions;
-        versions.timeoutMs = 3000;
-
-        if (stopped())
-            return found;
-
-        if (! versions.run (device))
-            throw std::runtime_error ("firmware version session failed with code " + std::to_string (versions.errorCode));
-
-        const auto mcuText = bootloader::versionText (versions.info.fwVersion);
-        const auto bluetoothText = bootloader::shortText (versions.info.btVersion);
-        const auto targetBluetooth = targetBluetoothVersion (updatesteps::readBluetoothFileVersion());
-
-        found.failure = compareFirmware (mcuText, bluetoothText, embeddedimage::version(), targetBluetooth, decision.nameRecognised,
-                                         found.inUpdateMode, found.rows);
-        found.rows.plan.amplifierSerial = found.serial;
-
-        if (! found.failure.succeeded())
-        {
-            found.outcome = Identification::Outcome::failed;
-            return found;
-        }
-    }
-    catch (const std::exception& error)
-    {
-        // The amplifier stopped answering (or was never reachable): say so instead of showing
-        // half-read information.
         found.outcome = Identification::Outcome::failed;
-        found.failure = qm::OperationResult::failure (qm::ResultCode::identificationFailed, std::string ("Identification failed: ") + error.what());
+        found.failure = identificationFailure (why);
+        return found;
+    };
+
+    if (device == nullptr)
+        return failed ("no device");
+
+    if (stopped())
+        return found;
+
+    const auto name = qm::readText<qm::DeviceNameSession> (device);
+
+    if (! name)
+        return failed (describeTextFailure (name.result()));
+
+    if (stopped())
+        return found;
+
+    const auto serial = qm::readText<qm::SerialNumberSession> (device);
+
+    if (! serial)
+        return failed (describeTextFailure (serial.result()));
+
+    found.serial = *serial;
+    const auto decision = decideModel (*name, found.serial);
+
+    qm::reportLine ("Connected device name:" + *name);
+    qm::reportLine ("Connected device sn:" + found.serial);
+
+    if (decision.model != modelOrvikGo)
+    {
+        found.outcome = Identification::Outcome::wrongDevice;
+        found.model = decision.model;
+        return found;
+    }
+
+    // An amplifier still in update mode was left there by an update that did not finish.
+    if (stopped())
+        return found;
+
+    const auto status = readFirmwareStatus (*device);
+
+    if (! status)
+        return failed ("no answer to GetFwStatus");
+
+    found.inUpdateMode = *status == wire::byteOf (wire::FwStatus::updateMode);
+
+    bootloader::ReadFirmwareInfoSession versions;
+    versions.timeoutMs = 3000;
+
+    if (stopped())
+        return found;
+
+    if (const auto read = versions.run (device); ! read.succeeded())
+        return failed ("firmware version session failed with code " + std::to_string (read.number()));
+
+    const auto mcuText = bootloader::versionText (versions.info.fwVersion);
+    const auto bluetoothText = bootloader::shortText (versions.info.btVersion);
+    const auto targetBluetooth = targetBluetoothVersion (updatesteps::readBluetoothFileVersion());
+
+    auto compared = compareFirmware (mcuText, bluetoothText, embeddedimage::version(), targetBluetooth, decision.nameRecognised,
+                                     found.inUpdateMode);
+
+    if (compared)
+        found.rows = std::move (compared.value());
+
+    found.failure = compared.result();
+    found.rows.plan.amplifierSerial = found.serial;
+
+    if (! found.failure.succeeded())
+    {
+        found.outcome = Identification::Outcome::failed;
         return found;
     }
 

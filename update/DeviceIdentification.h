@@ -5,6 +5,7 @@
 #include "update/UpdateSteps.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 /** Model codes; 1 and 2 are also the code of the "Wrong Device" screen. */
@@ -25,8 +26,8 @@ struct ModelDecision
 ModelDecision decideModel (const std::string& name, const std::string& serial);
 
 /** The Bluetooth version to update to, from the version text the Bluetooth firmware file gave:
-    empty for an empty text or "-65535" (no usable file), else its first 4 characters. */
-std::string targetBluetoothVersion (const std::string& fileVersionText);
+    empty for an empty text or none (the library refused the file), else its first 4 characters. */
+std::string targetBluetoothVersion (const std::optional<std::string>& fileVersionText);
 
 /** The texts of the connected screen's firmware rows, and what is due. */
 struct VersionRows
@@ -48,17 +49,16 @@ struct VersionRows
     updated. An unrecognised name, and an amplifier whose last update did not finish (found in
     update mode), always get the MCU arrow and are never up to date.
 
-    Throws std::invalid_argument or std::out_of_range (from compareVersions) when two versions
-    cannot be compared, e.g. an empty targetBluetooth against a non-empty bluetoothVersion. */
-VersionRows decideVersionRows (const std::string& mcuVersion, const std::string& bluetoothVersion,
+    Returns nothing when two versions cannot be compared (see compareVersions), e.g. an empty
+    targetBluetooth against a non-empty bluetoothVersion. */
+std::optional<VersionRows> decideVersionRows (const std::string& mcuVersion, const std::string& bluetoothVersion,
                                const std::string& targetMcu, const std::string& targetBluetooth, bool nameRecognised,
                                bool lastUpdateUnfinished = false);
 
-/** decideVersionRows for identifyAmplifier: returns ok and fills rows, or, for versions that
-    cannot be compared, versionsNotComparable with a line that says which as its context. */
-qm::OperationResult compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
-                                     const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished,
-                                     VersionRows& rows);
+/** decideVersionRows for identifyAmplifier: the rows, or, for versions that cannot be
+    compared, versionsNotComparable with a line that says which as its context. */
+qm::Result<VersionRows> compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
+                                         const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished);
 
 /** What identifying the connected amplifier found. */
 struct Identification

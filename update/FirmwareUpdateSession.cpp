@@ -117,27 +117,27 @@ void FirmwareUpdateSession::sleepFor (int32_t milliseconds) const
 }
 
 //==============================================================================
-bool FirmwareUpdateSession::run (qmhw::QmDevice* device)
+OperationResult FirmwareUpdateSession::run (qmhw::QmDevice* device)
 {
     // Every bootloader reply arrives on the default slot, so no other slot is reserved.
     const auto slot = defaultSlotOf (device);
 
-    if (slot == -1)
-        return false;
+    if (! slot)
+        return slot.result();
 
-    reportLine ("Get FW SID: " + std::to_string (slot));
+    reportLine ("Get FW SID: " + std::to_string (*slot));
 
     // A typing mistake must not leave the amplifier in its bootloader: the image is read and
     // checked before the first command that changes anything.
-    if (! prepareImage())
-        return false;
+    if (auto prepared = prepareImage(); ! prepared.succeeded())
+        return prepared;
 
-    const auto succeeded = runWithImage (*device, slot);
+    auto outcome = runWithImage (*device, *slot);
     releaseLoadedImage();
-    return succeeded;
+    return outcome;
 }
 
-bool FirmwareUpdateSession::prepareImage()
+OperationResult FirmwareUpdateSession::prepareImage()
 {
     if (loadFromFile)
     {
@@ -157,10 +157,10 @@ bool FirmwareUpdateSession::prepareImage()
     }
 
     imageBlock = FirmwareImage::informationBlock (imageData, static_cast<size_t> (imageSize));
-    return true;
+    return OperationResult::success();
 }
 
-bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
+OperationResult FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
 {
     uint8_t status = 0;
     bootloader::ReplyWaitOutcome outcome;
@@ -180,8 +180,8 @@ bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
         if (! bootloader::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer, running, &outcome))
             return failExchange (ResultCode::infoNotRead, "GetFwInfo before SetFwStatus 0", describeFailedExchange (outcome));
 
-        if (! checkHardware (running, nullptr, "before the switch to update mode"))
-            return false;
+        if (auto checked = checkHardware (running, nullptr, "before the switch to update mode"); ! checked.succeeded())
+            return checked;
 
         beforeSwitch = running;
 
@@ -208,16 +208,16 @@ bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
     reportFwInfo (info);
 
     // Nothing is written into a device that is not the amplifier this run began with.
-    if (! checkHardware (info, beforeSwitch ? &*beforeSwitch : nullptr, "in update mode"))
-        return false;
+    if (auto checked = checkHardware (info, beforeSwitch ? &*beforeSwitch : nullptr, "in update mode"); ! checked.succeeded())
+        return checked;
 
     sleepFor (stepDelayMs);
 
-    // writeFlash has already named the chunk where it ended in failureContext.
-    if (! writeFlash (&device, slot, imageData, imageSize))
+    // writeFlash has already named the chunk where it ended; a stop asked for meanwhile wins.
+    if (auto written = writeFlash (&device, slot, imageData, imageSize); ! written.succeeded())
     {
-        errorCode = codeNumber (stopRequested() ? ResultCode::stoppedOnRequest : ResultCode::flashWriteFailed);
-        return false;
+        written.code = stopRequested() ? ResultCode::stoppedOnRequest : ResultCode::flashWriteFailed;
+        return written;
     }
 
     if (! bootloader::setFwStatus (device, wire::byteOf (wire::FwStatus::runFirmware), sendBuffer))
@@ -227,7 +227,7 @@ bool FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
     return confirmNewImageRuns (device, slot, info);
 }
 
-bool FirmwareUpdateSession::checkHardware (const bootloader::FwInfo& reported, const bootloader::FwInfo* beforeSwitch,
+OperationResult FirmwareUpdateSession::checkHardware (const bootloader::FwInfo& reported, const bootloader::FwInfo* beforeSwitch,
                                            const char* when)
 {
     const auto where = std::string ("GetFwInfo ") + when;
@@ -243,10 +243,10 @@ bool FirmwareUpdateSession::checkHardware (const bootloader::FwInfo& reported, c
                                  + ", the amplifier switched to update mode reported " + beforeSwitch->hardwareText()
                                  + ": nothing was written");
 
-    return true;
+    return OperationResult::success();
 }
 
-bool FirmwareUpdateSession::confirmNewImageRuns (qmhw::QmDevice& device, int slot, const bootloader::FwInfo& updated)
+OperationResult FirmwareUpdateSession::confirmNewImageRuns (qmhw::QmDevice& device, int slot, const bootloader::FwInfo& updated)
 {
     if (doneCallback != nullptr && ! doneCallback (&device, this, doneUserData))
         return failWithLine (ResultCode::amplifierNotBack, "after SetFwStatus 1",
@@ -280,7 +280,7 @@ bool FirmwareUpdateSession::confirmNewImageRuns (qmhw::QmDevice& device, int slo
                              "the amplifier reports " + running.mcuVersionText() + " after the update, the image is "
                                  + imageBlock->mcuVersionText());
 
-    return true;
+    return OperationResult::success();
 }
 
 void FirmwareUpdateSession::releaseLoadedImage()
@@ -294,14 +294,14 @@ void FirmwareUpdateSession::releaseLoadedImage()
 }
 
 //==============================================================================
-int FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength)
+std::optional<int> FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength)
 {
     sleepFor (chunkDelayMs);
 
     if (device.send (sendBuffer.data(), frameLength) == -1)
     {
         chunkReport.missingReply = "the frame could not be sent";
-        return -1;
+        return std::nullopt;
     }
 
     replyBuffer.fill (0);
@@ -316,20 +316,20 @@ int FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& device, int slot, i
     if (! waited.received())
     {
         chunkReport.missingReply = waited.describeMissingReply();
-        return -1;
+        return std::nullopt;
     }
 
     chunkReport.lastStatus = replyBuffer[bootloader::writeflash::statusPosition];
     return waited.length;
 }
 
-bool FirmwareUpdateSession::failWithLine (ResultCode code, std::string where, const std::string& line)
+OperationResult FirmwareUpdateSession::failWithLine (ResultCode code, std::string where, const std::string& line)
 {
     reportFailureLine (line);
     return fail (code, std::move (where));
 }
 
-bool FirmwareUpdateSession::failExchange (ResultCode code, const char* command, const std::string& why)
+OperationResult FirmwareUpdateSession::failExchange (ResultCode code, const char* command, const std::string& why)
 {
     return failWithLine (code, command, std::string (command) + " failed: " + why);
 }
@@ -341,7 +341,7 @@ std::string FirmwareUpdateSession::chunkContext (int32_t offset)
     return text;
 }
 
-void FirmwareUpdateSession::reportChunkFailure (int32_t offset, const char* why)
+OperationResult FirmwareUpdateSession::reportChunkFailure (int32_t offset, const char* why)
 {
     char line[160];
     const auto reason = chunkReport.missingReply.empty()
@@ -350,23 +350,20 @@ void FirmwareUpdateSession::reportChunkFailure (int32_t offset, const char* why)
 
     std::snprintf (line, sizeof (line), "Failed to write chunk @0x%08x %s: %s, %d stale acknowledgements skipped",
                    static_cast<unsigned> (offset), why, reason.c_str(), chunkReport.staleAcks);
-    failureContext = chunkContext (offset);
     reportFailureLine (line);
+    return fail (ResultCode::flashWriteFailed, chunkContext (offset));
 }
 
-bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size)
+OperationResult FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size)
 {
     using namespace bootloader::writeflash;
 
     if (size <= 0)
-        return true;
+        return OperationResult::success();
 
     // The offset field cannot address more; wrapped offsets would overwrite the start.
     if (device == nullptr || image == nullptr || size >= maxImageSize)
-    {
-        failureContext = "WriteFlash of " + std::to_string (size) + " bytes: no device, no image or too large";
-        return false;
-    }
+        return fail (ResultCode::flashWriteFailed, "WriteFlash of " + std::to_string (size) + " bytes: no device, no image or too large");
 
     const auto accepted = [this] (int replyLength)
     {
@@ -379,39 +376,27 @@ bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const 
     {
         // The one safe point inside the write: no chunk is in flight.
         if (stopRequested())
-        {
-            failureContext = "before " + chunkContext (offset);
-            return false;
-        }
+            return fail (ResultCode::stoppedOnRequest, "before " + chunkContext (offset));
 
         sendBuffer.fill (0);
         const auto carried = bootloader::buildWriteFlashFrame (image, size, offset, sendBuffer);
 
         if (carried <= 0)
-        {
-            failureContext = chunkContext (offset);
-            return false;
-        }
+            return fail (ResultCode::flashWriteFailed, chunkContext (offset));
 
         chunkReport = {};
         auto replyLength = sendChunkAndWait (*device, slot, frameSize);
 
-        if (replyLength <= 0)
-        {
-            reportChunkFailure (offset, "on the first attempt");
-            return false;
-        }
+        if (! replyLength)
+            return reportChunkFailure (offset, "on the first attempt");
 
         // A refused chunk gets exactly one more chance.
-        if (! accepted (replyLength))
+        if (! accepted (*replyLength))
         {
             replyLength = sendChunkAndWait (*device, slot, frameSize);
 
-            if (replyLength <= 0 || ! accepted (replyLength))
-            {
-                reportChunkFailure (offset, "on the resend after a refusal");
-                return false;
-            }
+            if (! replyLength || ! accepted (*replyLength))
+                return reportChunkFailure (offset, "on the resend after a refusal");
         }
 
         offset += carried;
@@ -423,7 +408,7 @@ bool FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const 
             progressCallback (device, this, static_cast<int32_t> (percent), progressUserData);
     }
 
-    return true;
+    return OperationResult::success();
 }
 
 //==============================================================================

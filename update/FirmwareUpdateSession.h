@@ -32,7 +32,7 @@ namespace qm
     request, 18 the device is not the amplifier being updated or not the image's hardware (before
     any chunk, or after the write), 19 the amplifier did not come back or answer after the write,
     20 it did not start the new image, 21 it reports another version than the image's. Each
-    failure also sets failureContext to where it happened ("GetFwStatus", "SetFwStatus 0",
+    failure's context says where it happened ("GetFwStatus", "SetFwStatus 0",
     "GetFwInfo in update mode", "WriteFlash chunk @0x00000300", "GetFwStatus after the update",
     the image) and hands one line saying where and why to reportFailureLine. The steps and the
     information record go to reportLine, in the fixed wording the console prints; the checks of
@@ -63,13 +63,14 @@ public:
     /** Writes size bytes at data, which the caller keeps alive during the run. */
     FirmwareUpdateSession (const uint8_t* data, int32_t size);
 
-    bool run (qmhw::QmDevice* device) override;
+    OperationResult run (qmhw::QmDevice* device) override;
 
     /** Writes the image chunk by chunk on slot; each chunk refused once is sent once more.
         Reports progress after every accepted chunk. Nothing is sent for size <= 0 (the run
-        refuses an empty image before it gets here). On failure failureContext names the
-        chunk ("WriteFlash chunk @0x00000300"); errorCode is left to the caller. */
-    bool writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size);
+        refuses an empty image before it gets here). A failure's context names the chunk
+        ("WriteFlash chunk @0x00000300"); its code is flashWriteFailed, or stoppedOnRequest
+        when the stop check ended the write before a chunk. */
+    OperationResult writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size);
 
     void setProgressCallback (ProgressCallback callback, void* userData);
     void setModeSwitchedCallback (StepCallback callback);
@@ -116,35 +117,36 @@ private:
         std::string missingReply;    ///< why no acknowledgement came, if none did
     };
 
-    /** Sets errorCode and failureContext to code and where, hands line to the failure
-        report and returns false. */
-    bool failWithLine (ResultCode code, std::string where, const std::string& line);
+    /** Hands line to the failure report and returns the failure code with context where. */
+    OperationResult failWithLine (ResultCode code, std::string where, const std::string& line);
 
     /** failWithLine for a bootloader exchange: context command, line "<command> failed: <why>". */
-    bool failExchange (ResultCode code, const char* command, const std::string& why);
+    OperationResult failExchange (ResultCode code, const char* command, const std::string& why);
 
     /** "WriteFlash chunk @0x%08x": how the failure context names a chunk. */
     static std::string chunkContext (int32_t offset);
 
-    /** Names the chunk in failureContext and reports why it failed. */
-    void reportChunkFailure (int32_t offset, const char* why);
+    /** Reports why the chunk failed; the failure names the chunk in its context. */
+    OperationResult reportChunkFailure (int32_t offset, const char* why);
 
     /** Loads the file (loadFromFile) or checks the caller's bytes, and finds the image's
         information block; code 15 for an image that cannot be written. */
-    bool prepareImage();
+    OperationResult prepareImage();
 
     /** Everything from the status read on, with the image prepared. */
-    bool runWithImage (qmhw::QmDevice& device, int slot);
+    OperationResult runWithImage (qmhw::QmDevice& device, int slot);
 
     /** Code 18 unless reported (what the device said "when") is the image block's hardware and,
         when given, the hardware that was running before the switch. */
-    bool checkHardware (const bootloader::FwInfo& reported, const bootloader::FwInfo* beforeSwitch, const char* when);
+    OperationResult checkHardware (const bootloader::FwInfo& reported, const bootloader::FwInfo* beforeSwitch, const char* when);
 
     /** After status 1: the done callback, then the read-back that decides success. updated is
         what the amplifier reported in update mode, before the write. */
-    bool confirmNewImageRuns (qmhw::QmDevice& device, int slot, const bootloader::FwInfo& updated);
+    OperationResult confirmNewImageRuns (qmhw::QmDevice& device, int slot, const bootloader::FwInfo& updated);
 
-    int sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength);
+    /** Sends the chunk in sendBuffer and waits for its acknowledgement: the reply's length, or
+        nothing (why in chunkReport) when it could not be sent or none came. */
+    std::optional<int> sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength);
     void releaseLoadedImage();
 
     SleepFunction sleepFunction;

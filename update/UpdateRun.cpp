@@ -49,10 +49,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
         session.stepDelayMs = 0;
         session.chunkDelayMs = 0;
 
-        if (updatesteps::runMcuStage (session, progress, stopRequested, sleep))
-            return qm::OperationResult::success();
-
-        return session.result();
+        return updatesteps::runMcuStage (session, progress, stopRequested, sleep);
     };
 
     return environment;

@@ -8,7 +8,6 @@
 #include "update/FirmwareUpdateSession.h"
 
 #include <atomic>
-#include <exception>
 #include <memory>
 
 namespace updatesteps
@@ -83,15 +82,9 @@ bool connectAmplifierWithSerial (const std::string& serial)
         if (serial.empty())
             return true;
 
-        try
-        {
-            if (qm::readText<qm::SerialNumberSession> (device) == serial)
-                return true;
-        }
-        catch (const std::exception&)
-        {
-            // An amplifier that does not say its serial number is not the one we look for.
-        }
+        // An amplifier that does not say its serial number is not the one we look for.
+        if (const auto read = qm::readText<qm::SerialNumberSession> (device); read && *read == serial)
+            return true;
 
         manager.disconnect();
     }
@@ -114,7 +107,7 @@ void letGoOfAmplifier()
     qm::DeviceManager::getInstance().disconnect();
 }
 
-std::string readBluetoothFileVersion()
+std::optional<std::string> readBluetoothFileVersion()
 {
     auto holder = newLibraryHolder();
     BluetoothFirmwareUpdater updater (holder);
@@ -140,10 +133,10 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
         if (options.onFileRead)
             options.onFileRead (path, version);
 
-        if (options.endOnUnusableFile && version.empty())
-            outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothNoVersion);
-        else if (options.endOnUnusableFile && version == BluetoothFirmwareUpdater::refusedFileVersion)
+        if (options.endOnUnusableFile && ! version)
             outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothFileRefused);
+        else if (options.endOnUnusableFile && version->empty())
+            outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothNoVersion);
         else
             outcome.downloaded = updater.download();
     } // the updater and its library go before the listener, so no event reaches a dead listener
@@ -153,7 +146,7 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
     return outcome;
 }
 
-bool runMcuStage (qm::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
+qm::OperationResult runMcuStage (qm::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
                   const StopCheck& stopRequested, const SleepFunction& sleep)
 {
     // The run's own reference: a disconnect elsewhere cannot free the device mid-run.

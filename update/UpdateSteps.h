@@ -4,6 +4,7 @@
 #include "update/BluetoothDownloadListener.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace qmhw
@@ -48,8 +49,8 @@ void leaveUpdateMode();
 void letGoOfAmplifier();
 
 /** The version text of "ble_firmware.fw" in the working directory as the vendor library reads
-    it: empty without a library object, "-65535" when the library refused the file. */
-std::string readBluetoothFileVersion();
+    it: empty without a library object or version text, nothing when the library refused the file. */
+std::optional<std::string> readBluetoothFileVersion();
 
 /** How the Bluetooth download went: the library's own result and the last result the module
     reported to the listener. */
@@ -68,8 +69,9 @@ struct BluetoothDownloadOptions
     SleepFunction sleep;    ///< empty: the real sleep
     StopCheck stopRequested; ///< empty: never
 
-    /** Hears the file's path and the version text the library read from it, before the download. */
-    std::function<void (const std::string& path, const std::string& version)> onFileRead;
+    /** Hears the file's path and the version text the library read from it (nothing when it
+        refused the file), before the download. */
+    std::function<void (const std::string& path, const std::optional<std::string>& version)> onFileRead;
 
     /** When set, a file without version text ends the stage with bluetoothNoVersion (-3) and one
         the library refused with bluetoothFileRefused (-65535), before any download. The console
@@ -84,9 +86,9 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
 
 /** Runs the MCU update session on the current amplifier with the reopen callbacks (the
     amplifier restarts into its bootloader and after the write), calling progress with each
-    percentage. stopRequested and sleep may be empty. Returns true when the amplifier has its
-    new firmware; otherwise session.errorCode says why (stoppedOnRequest when a stop ended it
+    percentage. stopRequested and sleep may be empty. Returns ok when the amplifier has its
+    new firmware; otherwise the session's failure (stoppedOnRequest when a stop ended it
     between two chunks). */
-bool runMcuStage (qm::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
+qm::OperationResult runMcuStage (qm::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
                   const StopCheck& stopRequested = {}, const SleepFunction& sleep = {});
 } // namespace updatesteps

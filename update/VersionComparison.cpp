@@ -1,5 +1,7 @@
 #include "update/VersionComparison.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -17,12 +19,27 @@ int difference (int first, int second)
 
     return static_cast<int> (wide);
 }
+
+/** One version part as std::stoi reads it; nothing where std::stoi would throw. */
+std::optional<int> readPart (const std::string& text)
+{
+    const char* const start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol (start, &end, 10);
+
+    if (end == start || errno == ERANGE
+        || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    return static_cast<int> (value);
+}
 } // namespace
 
-int compareVersions (const std::string& a, const std::string& b)
+std::optional<int> compareVersions (const std::string& a, const std::string& b)
 {
     if (a.empty())
-        return -1;
+        return -1; // an empty version is older than any
 
     auto restOfA = a;
     auto restOfB = b;
@@ -30,11 +47,14 @@ int compareVersions (const std::string& a, const std::string& b)
     for (auto dotInA = restOfA.find ('.'); dotInA != std::string::npos; dotInA = restOfA.find ('.'))
     {
         const auto dotInB = restOfB.find ('.');
-        const auto partOfA = std::stoi (restOfA.substr (0, dotInA));
-        const auto partOfB = std::stoi (restOfB.substr (0, dotInB));
+        const auto partOfA = readPart (restOfA.substr (0, dotInA));
+        const auto partOfB = readPart (restOfB.substr (0, dotInB));
 
-        if (partOfA != partOfB)
-            return difference (partOfA, partOfB);
+        if (! partOfA || ! partOfB)
+            return std::nullopt;
+
+        if (*partOfA != *partOfB)
+            return difference (*partOfA, *partOfB);
 
         restOfA.erase (0, dotInA + 1);
 
@@ -43,5 +63,11 @@ int compareVersions (const std::string& a, const std::string& b)
             restOfB.erase (0, dotInB + 1);
     }
 
-    return difference (std::stoi (restOfA), std::stoi (restOfB));
+    const auto lastOfA = readPart (restOfA);
+    const auto lastOfB = readPart (restOfB);
+
+    if (! lastOfA || ! lastOfB)
+        return std::nullopt;
+
+    return difference (*lastOfA, *lastOfB);
 }

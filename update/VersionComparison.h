@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 /** Orders two dotted version texts ("1.13.0.189") part by part.
@@ -10,7 +11,7 @@
     stops at the first non-digit); comparing stops when a has no "." left, so "1.13" equals
     "1.13.0.189".
 
-    Throws std::invalid_argument for a part without digits (an empty b included) and
-    std::out_of_range for a part beyond the int range.
+    Returns nothing when the two cannot be compared: a part without digits (an empty b
+    included) or a part beyond the int range.
 */
-int compareVersions (const std::string& a, const std::string& b);
+std::optional<int> compareVersions (const std::string& a, const std::string& b);

@@ -1,13 +1,14 @@
 // Feeds arbitrary bytes as the amplifier's answer to the generic session's requests (device
-// name, serial number) and through the frame codec stack.
+// name, serial number) and through the frame check and payload unpacking the session uses.
 
 #include "session/GenericDeviceSession.h"
-#include "protocol/MessageCodec.h"
+#include "protocol/CommandFrame.h"
 #include "protocol/SevenBits.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace
@@ -45,14 +46,11 @@ void runSession (const uint8_t* data, size_t size)
     auto session = std::make_shared<Session>();
     session->timeoutMs = 1;
 
-    try
-    {
-        session->run (&device);
-    }
-    catch (const std::runtime_error&)
-    {
-        // The documented failures of an exchange.
-    }
+    // A failed exchange is a result, never anything else.
+    const auto result = session->run (&device);
+
+    if (! result.succeeded() && result.code != qm::ResultCode::noAnswer)
+        std::abort();
 }
 } // namespace
 
@@ -61,18 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     runSession<qm::DeviceNameSession> (data, size);
     runSession<qm::SerialNumberSession> (data, size);
 
-    const qm::ByteString bytes (data, data + size);
+    // The answer's payload as the session takes it from a valid frame.
+    const auto length = static_cast<int> (std::min (size, static_cast<size_t> (qm::frame::maxFrameSize) + 1));
 
-    try
+    if (length <= qm::frame::maxFrameSize && qm::isValidCommandFrame (data, length))
     {
-        qm::OstraSeriesStackCodec codec (bytes.size() > 2 ? bytes[2] & 0x7F : 0, 0x03, 0x11);
-        const auto payload = codec.decode (bytes);
+        std::array<uint8_t, qm::frame::maxFrameSize> payload {};
+        const auto packedLength = length - qm::frame::overhead;
+        const auto payloadLength = qm::decodeSevenBits (data + qm::frame::payloadOffset, payload.data(), packedLength);
 
-        if (static_cast<int> (payload.size()) > qm::unpackedSize (static_cast<int> (bytes.size())))
+        if (payloadLength < 0 || payloadLength > qm::unpackedSize (packedLength))
             std::abort();
-    }
-    catch (const std::runtime_error&)
-    {
     }
 
     return 0;

@@ -21,15 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Texts that cannot be compared are refused, not guessed at.
     auto compare = [] (const std::string& x, const std::string& y, int& result)
     {
-        try
-        {
-            result = compareVersions (x, y);
-            return true;
-        }
-        catch (const std::exception&)
-        {
-            return false;
-        }
+        const auto compared = compareVersions (x, y);
+
+        if (compared)
+            result = *compared;
+
+        return compared.has_value();
     };
 
     int same = 0, forward = 0, backward = 0;

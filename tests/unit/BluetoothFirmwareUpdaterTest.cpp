@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -458,7 +459,7 @@ TEST (BluetoothProgressListeners, WindowListenerWithoutWindowOnlyKeepsTheResult)
 }
 
 //==============================================================================
-TEST_F (BluetoothFirmwareFileVersion, AnyNegativeLibraryResultGivesMinus65535)
+TEST_F (BluetoothFirmwareFileVersion, AnyNegativeLibraryResultIsARefusalWithoutVersion)
 {
     for (int refusal : { -1, -2, -8, -65535, INT_MIN })
     {
@@ -470,7 +471,7 @@ TEST_F (BluetoothFirmwareFileVersion, AnyNegativeLibraryResultGivesMinus65535)
 
         auto holder = newLibrary();
         BluetoothFirmwareUpdater updater (holder, recordingSleep());
-        EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), "-65535") << refusal;
+        EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), std::nullopt) << refusal;
     }
 }
 
@@ -538,8 +539,8 @@ TEST_F (BluetoothDownload, TheStageEndsOnAnUnusableFileWithOurCodeBeforeAnyDownl
 
     updatesteps::BluetoothDownloadOptions options;
     options.sleep = recordingSleep();
-    std::vector<std::string> versionsHeard;
-    options.onFileRead = [&versionsHeard] (const std::string&, const std::string& version) { versionsHeard.push_back (version); };
+    std::vector<std::optional<std::string>> versionsHeard;
+    options.onFileRead = [&versionsHeard] (const std::string&, const std::optional<std::string>& version) { versionsHeard.push_back (version); };
 
     // No version text: -3.
     EXPECT_EQ (updatesteps::downloadBluetoothFirmware (listener, options).code(), -3);
@@ -549,7 +550,7 @@ TEST_F (BluetoothDownload, TheStageEndsOnAnUnusableFileWithOurCodeBeforeAnyDownl
     fakelib::script.onSetFirmwareFile = [] (DS_FIRMWARE_INFO*) { return -1; };
     EXPECT_EQ (updatesteps::downloadBluetoothFirmware (listener, options).code(), -65535);
     EXPECT_FALSE (downloadWasCalled());
-    EXPECT_EQ (versionsHeard, (std::vector<std::string> { "", "-65535" }));
+    EXPECT_EQ (versionsHeard, (std::vector<std::optional<std::string>> { "", std::nullopt }));
 
     // The console's way: the refused file is handed to the download all the same.
     options.endOnUnusableFile = false;
@@ -573,7 +574,10 @@ TEST_F (BluetoothDownload, TheStagePassesTheModulesReportsOnAndLetsGoOfTheListen
     updatesteps::BluetoothDownloadOptions options;
     options.sleep = recordingSleep();
     std::string heard;
-    options.onFileRead = [&heard] (const std::string& path, const std::string& version) { heard = path + " " + version; };
+    options.onFileRead = [&heard] (const std::string& path, const std::optional<std::string>& version)
+    {
+        heard = path + " " + version.value_or ("(refused)");
+    };
 
     const auto outcome = updatesteps::downloadBluetoothFirmware (listener, options);
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 // The pure decisions behind the identification of a connected amplifier: which model it is,
@@ -82,8 +82,10 @@ TEST (VersionRows, AnArrowToTheTargetMarksEachRowThatIsDue)
     for (const auto& each : rowsCases)
     {
         SCOPED_TRACE (each.description);
-        const auto rows = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
-                                             each.lastUpdateUnfinished);
+        const auto decided = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
+                                                each.lastUpdateUnfinished);
+        ASSERT_TRUE (decided.has_value());
+        const auto& rows = *decided;
         EXPECT_EQ (rows.upToDate(), each.upToDate);
 
         // An up-to-date amplifier never shows the connected screen; its texts stay unmarked.
@@ -93,43 +95,44 @@ TEST (VersionRows, AnArrowToTheTargetMarksEachRowThatIsDue)
     }
 }
 
-TEST (VersionRows, VersionsThatCannotBeComparedThrowInsteadOfGuessing)
+TEST (VersionRows, VersionsThatCannotBeComparedGiveNoRowsInsteadOfGuessing)
 {
     // No usable Bluetooth firmware file: an empty target against the amplifier's version.
-    EXPECT_THROW (decideVersionRows ("1.13.0.189", "1.07", embedded, "", true), std::invalid_argument);
+    EXPECT_EQ (decideVersionRows ("1.13.0.189", "1.07", embedded, "", true), std::nullopt);
 
     // A version part without digits, and one beyond the int range.
-    EXPECT_THROW (decideVersionRows ("1.x.0.0", "1.07", embedded, "1.07", true), std::invalid_argument);
-    EXPECT_THROW (decideVersionRows ("1.99999999999.0.0", "1.07", embedded, "1.07", true), std::out_of_range);
-    EXPECT_THROW (decideVersionRows ("1.13.0.189", "abcd", embedded, "1.07", true), std::invalid_argument);
+    EXPECT_EQ (decideVersionRows ("1.x.0.0", "1.07", embedded, "1.07", true), std::nullopt);
+    EXPECT_EQ (decideVersionRows ("1.99999999999.0.0", "1.07", embedded, "1.07", true), std::nullopt);
+    EXPECT_EQ (decideVersionRows ("1.13.0.189", "abcd", embedded, "1.07", true), std::nullopt);
 }
 
 TEST (TargetBluetoothVersion, IsTheFilesVersionCutToFourCharactersOrEmpty)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        { "", "" }, { "-65535", "" }, { "1.07", "1.07" }, { "1.07b", "1.07" }, { "2", "2" },
+    // No text: the library refused the file.
+    const std::pair<std::optional<std::string>, const char*> cases[] = {
+        { "", "" }, { std::nullopt, "" }, { "1.07", "1.07" }, { "1.07b", "1.07" }, { "2", "2" },
     };
 
     for (const auto& [fileText, target] : cases)
-        EXPECT_EQ (targetBluetoothVersion (fileText), target) << "\"" << fileText << "\"";
+        EXPECT_EQ (targetBluetoothVersion (fileText), target) << "\"" << fileText.value_or ("(refused)") << "\"";
 }
 
 TEST (CompareFirmware, VersionsThatCannotBeComparedGiveOurCodeAndALineSayingWhich)
 {
-    VersionRows rows;
-
     // No usable "ble_firmware.fw": the target is empty while the amplifier reports a version.
-    auto compared = compareFirmware ("1.12.0.0", "1.06", embedded, "", true, false, rows);
-    const auto& failure = compared.context;
-    EXPECT_EQ (compared.number(), -21);
+    const auto refused = compareFirmware ("1.12.0.0", "1.06", embedded, "", true, false);
+    ASSERT_FALSE (refused.succeeded());
+    const auto& failure = refused.result().context;
+    EXPECT_EQ (refused.result().number(), -21);
     EXPECT_EQ (failure.rfind ("Identification failed: cannot compare the firmware versions", 0), 0u) << failure;
     EXPECT_NE (failure.find ("Bluetooth \"1.06\""), std::string::npos) << failure;
     EXPECT_NE (failure.find ("ble_firmware.fw"), std::string::npos) << failure;
 
-    compared = compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, false, rows);
-    EXPECT_EQ (compared.number(), 0);
-    EXPECT_TRUE (failure.empty());
-    EXPECT_EQ (rows.bluetoothText, "1.06 -> 1.07");
+    const auto compared = compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, false);
+    ASSERT_TRUE (compared.succeeded());
+    EXPECT_EQ (compared.result().number(), 0);
+    EXPECT_TRUE (compared.result().context.empty());
+    EXPECT_EQ (compared->bluetoothText, "1.06 -> 1.07");
 }
 
 TEST (VersionRows, ThePlanIsDueExactlyWhereARowCarriesAnArrow)
@@ -137,8 +140,10 @@ TEST (VersionRows, ThePlanIsDueExactlyWhereARowCarriesAnArrow)
     for (const auto& each : rowsCases)
     {
         SCOPED_TRACE (each.description);
-        const auto rows = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
-                                             each.lastUpdateUnfinished);
+        const auto decided = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
+                                                each.lastUpdateUnfinished);
+        ASSERT_TRUE (decided.has_value());
+        const auto& rows = *decided;
 
         EXPECT_EQ (rows.plan.mcuDue, std::string (each.mcuText).find (" -> ") != std::string::npos);
         EXPECT_EQ (rows.plan.bluetoothDue, std::string (each.bluetoothText).find (" -> ") != std::string::npos);

@@ -1,12 +1,10 @@
 // Seven-bit packing, the numbered command frame and the codec classes.
 
 #include "protocol/CommandFrame.h"
-#include "protocol/MessageCodec.h"
 #include "protocol/SevenBits.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 using Bytes = std::vector<uint8_t>;
 
@@ -24,6 +22,12 @@ Bytes unpack (const Bytes& input)
     Bytes output (input.size() + 8, 0xEE);
     output.resize (static_cast<size_t> (qm::decodeSevenBits (input.data(), output.data(), static_cast<int> (input.size()))));
     return output;
+}
+
+/** The payload of a complete frame: the bytes between its header and F7, unpacked. */
+Bytes framePayload (const Bytes& built)
+{
+    return unpack (Bytes (built.begin() + qm::frame::payloadOffset, built.end() - 1));
 }
 
 Bytes frame (uint8_t index, uint8_t kind, uint8_t command, const Bytes& payload)
@@ -120,9 +124,7 @@ TEST (CommandFrame, BuildsTheExampleFrames)
         EXPECT_EQ (built, c.expected);
         EXPECT_TRUE (qm::isValidCommandFrame (built.data(), static_cast<int> (built.size())));
 
-        qm::OstraSeriesStackCodec codec (c.index, c.kind, c.command);
-        EXPECT_EQ (codec.encode (c.payload), c.expected);
-        EXPECT_EQ (codec.decode (c.expected), c.payload);
+        EXPECT_EQ (framePayload (c.expected), c.payload);
     }
 }
 
@@ -145,6 +147,7 @@ TEST (CommandFrame, ValidityChecksLengthEndsAndChecksumOnly)
         { "byte 1 other than 01", { 0xF0, 0x7E, 0x00, 0x00, 0x02, 0x12, 0xF7 }, true },
         { "index above 63", { 0xF0, 0x01, 0x70, 0x00, 0x02, 0x12, 0xF7 }, true },
         { "six bytes", { 0xF0, 0x01, 0x00, 0x00, 0x02, 0xF7 }, false },
+        { "two bytes", { 0xF0, 0xF7 }, false },
         { "no F0", { 0xF1, 0x01, 0x00, 0x00, 0x02, 0x12, 0xF7 }, false },
         { "no F7", { 0xF0, 0x01, 0x00, 0x00, 0x02, 0x12, 0x00 }, false },
         { "wrong checksum", { 0xF0, 0x01, 0x03, 0x78, 0x02, 0x11, 0x05, 0x01, 0x02, 0x7F, 0xF7 }, false },
@@ -156,56 +159,18 @@ TEST (CommandFrame, ValidityChecksLengthEndsAndChecksumOnly)
     EXPECT_FALSE (qm::isValidCommandFrame (nullptr, 7));
 }
 
-TEST (CommandFrameCodec, DecodingAWrongChecksumThrows)
+TEST (CommandFrame, FrameSizesFollowThePackedPayloadAndTheLargestFitsTheBuffers)
 {
-    qm::SysExCommandCodec codec (3, 0x02, 0x11);
-    const Bytes badFrame { 0xF0, 0x01, 0x03, 0x78, 0x02, 0x11, 0x05, 0x01, 0x02, 0x7F, 0xF7 };
-
-    try
-    {
-        codec.decode (badFrame);
-        FAIL() << "no exception";
-    }
-    catch (const std::runtime_error& error)
-    {
-        EXPECT_STREQ (error.what(), "checksum mismatched");
-    }
-}
-
-TEST (CommandFrameCodec, DecodingSomethingShorterThanAFrameIsRefused)
-{
-    qm::SysExCommandCodec codec (0, 2, 0x12);
-    EXPECT_THROW (codec.decode ({ 0xF0, 0xF7 }), std::runtime_error);
-    EXPECT_EQ (codec.decodedSize (3), 0);
-}
-
-TEST (CommandFrameCodec, StackSizesChainThroughPackingAndFraming)
-{
-    qm::OstraSeriesStackCodec codec (0, 2, 0x11);
-
     for (int n : { 0, 1, 7, 8, 100, 889 })
     {
-        const auto encoded = codec.encode (Bytes (static_cast<size_t> (n), 0x99));
-        EXPECT_EQ (codec.encodedSize (n), static_cast<int> (encoded.size())) << n;
-        EXPECT_EQ (codec.decodedSize (static_cast<int> (encoded.size())), n) << n;
+        const Bytes payload (static_cast<size_t> (n), 0x99);
+        const auto built = frame (0, 2, 0x11, payload);
+        EXPECT_EQ (static_cast<int> (built.size()), qm::frame::overhead + qm::packedSize (n)) << n;
+        EXPECT_EQ (qm::unpackedSize (static_cast<int> (built.size()) - qm::frame::overhead), n) << n;
+        EXPECT_EQ (framePayload (built), payload) << n;
     }
 
     // 889 bytes is the largest payload whose frame fits the updater's 1024-byte buffers.
-    EXPECT_LE (codec.encodedSize (qm::frame::maxPayloadSize), qm::frame::maxFrameSize);
-    EXPECT_GT (codec.encodedSize (qm::frame::maxPayloadSize + 1), qm::frame::maxFrameSize);
-}
-
-TEST (CommandFrameCodec, TheAmplifierStackCannotBeExtended)
-{
-    qm::OstraSeriesStackCodec codec (0, 2, 0x11);
-
-    try
-    {
-        codec.addCodec (std::make_unique<qm::SevenBitsCodec>());
-        FAIL() << "no exception";
-    }
-    catch (const std::logic_error& error)
-    {
-        EXPECT_STREQ (error.what(), "OSTRA series should not call this function");
-    }
+    EXPECT_LE (qm::frame::overhead + qm::packedSize (qm::frame::maxPayloadSize), qm::frame::maxFrameSize);
+    EXPECT_GT (qm::frame::overhead + qm::packedSize (qm::frame::maxPayloadSize + 1), qm::frame::maxFrameSize);
 }

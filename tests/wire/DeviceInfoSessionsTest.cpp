@@ -38,7 +38,7 @@ TEST (FactoryReset, TheRequestIsAnEmptyKind9FrameInTheReservedSlot)
         ScriptedDevice device;
         device.responder = resetAnswer (0x10);
         qm::FactoryResetSession session (target);
-        ASSERT_TRUE (session.run (&device));
+        ASSERT_TRUE (session.run (&device).succeeded());
 
         ASSERT_EQ (device.sent.size(), 1u);
         const auto slot = device.sent[0][2];
@@ -79,8 +79,9 @@ TEST (FactoryReset, OnlyTheAnswerKindDecides)
         qm::FactoryResetSession session (qm::FactoryResetSession::resetBluetooth);
         session.timeoutMs = 50;
 
-        EXPECT_EQ (session.run (&device), c.succeeds);
-        EXPECT_EQ (session.errorCode, c.code);
+        const auto result = session.run (&device);
+        EXPECT_EQ (result.succeeded(), c.succeeds);
+        EXPECT_EQ (result.number(), c.code);
     }
 }
 
@@ -91,9 +92,9 @@ TEST (FactoryReset, WaitsTheWholeTimeoutBeforeGivingUp)
     session.timeoutMs = 300;
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE (session.run (&device));
+    const auto result = session.run (&device);
     EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (290));
-    EXPECT_EQ (session.errorCode, 1);
+    EXPECT_EQ (result.number(), 1);
 }
 
 //==============================================================================
@@ -103,15 +104,12 @@ TEST (DeviceInfoSessions, MissingDeviceGivesCode8ForEverySession)
     qm::ReadBatteryStatusSession battery;
     bootloader::ReadFirmwareInfoSession version;
 
-    EXPECT_FALSE (reset.run (nullptr));
-    EXPECT_FALSE (battery.run (nullptr));
-    EXPECT_FALSE (version.run (nullptr));
-    EXPECT_EQ (reset.errorCode, 8);
-    EXPECT_EQ (battery.errorCode, 8);
-    EXPECT_EQ (version.errorCode, 8);
+    EXPECT_EQ (reset.run (nullptr).number(), 8);
+    EXPECT_EQ (battery.run (nullptr).number(), 8);
+    EXPECT_EQ (version.run (nullptr).number(), 8);
 
     // The version exchange checks the device itself too.
-    EXPECT_FALSE (version.execute (nullptr, 1));
+    EXPECT_EQ (version.execute (nullptr, 1).number(), 8);
 }
 
 TEST (DeviceInfoSessions, WithEverySlotTakenOnlyTheBatterySessionStillWorks)
@@ -125,18 +123,16 @@ TEST (DeviceInfoSessions, WithEverySlotTakenOnlyTheBatterySessionStillWorks)
     takeAllSlots (device);
 
     qm::ReadBatteryStatusSession battery;
-    ASSERT_TRUE (battery.run (&device));
+    ASSERT_TRUE (battery.run (&device).succeeded());
     EXPECT_EQ (battery.status.voltage, 3700);
     EXPECT_EQ (battery.status.temperatureAdc, 1234);
     EXPECT_FLOAT_EQ (battery.status.temperature, 25.5f);
 
     bootloader::ReadFirmwareInfoSession version;
-    EXPECT_FALSE (version.run (&device));
-    EXPECT_EQ (version.errorCode, 10);
+    EXPECT_EQ (version.run (&device).number(), 10);
 
     qm::FactoryResetSession reset;
-    EXPECT_FALSE (reset.run (&device));
-    EXPECT_EQ (reset.errorCode, 10);
+    EXPECT_EQ (reset.run (&device).number(), 10);
 
     EXPECT_EQ (device.sent.size(), 1u);
 }
@@ -151,11 +147,12 @@ TEST (DeviceInfoSessions, TheVersionSessionReadsTheRecordOnTheDefaultSlot)
 
     bootloader::ReadFirmwareInfoSession session;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE (session.run (&device));
+    const auto result = session.run (&device);
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "Sending GetFwInfo command\nSent GetFwInfo command\n");
+    ASSERT_TRUE (result.succeeded());
     EXPECT_EQ (session.info.mcuVersionText(), "1.13.0.189");
     EXPECT_EQ (session.info.btVersionText(), "12");
-    EXPECT_EQ (session.errorCode, 0);
+    EXPECT_EQ (result.number(), 0);
 }
 
 TEST (DeviceInfoSessions, AFailedReadLeavesZeroRecordsAndNoCode)
@@ -187,15 +184,17 @@ TEST (DeviceInfoSessions, AFailedReadLeavesZeroRecordsAndNoCode)
 
         bootloader::ReadFirmwareInfoSession version;
         testing::internal::CaptureStdout();
-        EXPECT_FALSE (version.run (&device));
+        const auto versionRead = version.run (&device);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ (version.errorCode, 0);
+        EXPECT_EQ (versionRead.code, qm::ResultCode::infoNotRead);
+        EXPECT_EQ (versionRead.context, "GetFwInfo");
         EXPECT_EQ (version.info.mcuVersionText(), "0.0.0.0");
         EXPECT_EQ (version.info.btVersionText(), "");
 
         qm::ReadBatteryStatusSession battery;
-        EXPECT_FALSE (battery.run (&device));
-        EXPECT_EQ (battery.errorCode, 0);
+        const auto batteryRead = battery.run (&device);
+        EXPECT_EQ (batteryRead.code, qm::ResultCode::noAnswer);
+        EXPECT_EQ (batteryRead.context, "GetBattStatus");
         EXPECT_EQ (battery.status.voltage, 0);
     }
 }
@@ -210,7 +209,7 @@ TEST (DeviceInfoSessions, TheVersionSessionHandsItsTwoLinesToTheInstalledSinkAnd
     CapturedLines captured;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const auto succeeded = session.run (&device);
+    const auto succeeded = session.run (&device).succeeded();
     const auto errors = testing::internal::GetCapturedStderr();
     const auto output = testing::internal::GetCapturedStdout();
 
@@ -232,7 +231,7 @@ TEST (DeviceInfoSessions, AnUnreadableRecordAddsItsLineAfterTheTwo)
     bootloader::ReadFirmwareInfoSession session;
 
     CapturedLines captured;
-    EXPECT_FALSE (session.run (&device));
+    EXPECT_EQ (session.run (&device).code, qm::ResultCode::infoNotRead);
     EXPECT_EQ (captured.of (qm::LineStream::report),
                (std::vector<std::string> { "Sending GetFwInfo command", "Sent GetFwInfo command", "Cannot read RetFwInfo data!" }));
     EXPECT_TRUE (captured.of (qm::LineStream::failure).empty());
@@ -247,7 +246,7 @@ TEST (DeviceInfoSessions, WithoutASinkTheLinesGoNowhere)
     qm::setLineSink ({});
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const auto succeeded = session.run (&device);
+    const auto succeeded = session.run (&device).succeeded();
     const auto errors = testing::internal::GetCapturedStderr();
     const auto output = testing::internal::GetCapturedStdout();
     installPrintingLineSink();
@@ -279,8 +278,7 @@ TEST (SessionResult, FailuresOfTheSlotsAndTheResetsSayWhereTheyHappened)
             device.responder = responder;
             qm::FactoryResetSession session (target);
             session.timeoutMs = 50;
-            EXPECT_FALSE (session.run (&device));
-            return session.result();
+            return session.run (&device);
         };
     };
 
@@ -289,8 +287,7 @@ TEST (SessionResult, FailuresOfTheSlotsAndTheResetsSayWhereTheyHappened)
           [] (ScriptedDevice&)
           {
               qm::FactoryResetSession session;
-              EXPECT_FALSE (session.run (nullptr));
-              return session.result();
+              return session.run (nullptr);
           },
           ResultCode::noDevice, 8, "" },
         { "every slot taken",
@@ -298,8 +295,7 @@ TEST (SessionResult, FailuresOfTheSlotsAndTheResetsSayWhereTheyHappened)
           {
               takeAllSlots (device);
               qm::FactoryResetSession session;
-              EXPECT_FALSE (session.run (&device));
-              return session.result();
+              return session.run (&device);
           },
           ResultCode::noSlot, 10, "reserved slot: all 64 in use" },
         { "Bluetooth reset unanswered", resetOf (qm::FactoryResetSession::resetBluetooth, nullptr),

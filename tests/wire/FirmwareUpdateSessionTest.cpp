@@ -182,16 +182,17 @@ struct Harness
         session.setProgressCallback (recordProgress, &progress);
     }
 
-    bool runQuietly (FirmwareUpdateSession& session)
+    qm::OperationResult runQuietly (FirmwareUpdateSession& session)
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const auto result = session.run (&device);
+        result = session.run (&device);
         errors = testing::internal::GetCapturedStderr();
         output = testing::internal::GetCapturedStdout();
         return result;
     }
 
+    qm::OperationResult result;   ///< what the last run returned
     std::string output;
     std::string errors;   ///< what the run wrote to standard error
 };
@@ -215,8 +216,8 @@ TEST (FirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100Per
     session.setModeSwitchedCallback (qm::reopenDevice);
     session.setDoneCallback (qm::reopenDevice);
 
-    ASSERT_TRUE (h.runQuietly (session)) << h.output;
-    EXPECT_EQ (session.errorCode, 0);
+    ASSERT_TRUE (h.runQuietly (session).succeeded()) << h.output;
+    EXPECT_EQ (h.result.number(), 0);
     EXPECT_EQ (h.progress, std::vector<int> ({ 25, 51, 76, 100 }));
 
     ASSERT_EQ (h.amplifier.flash.size(), 1024u);
@@ -248,7 +249,7 @@ TEST (FirmwareUpdate, TheRunPrintsItsStepsAndTheInformationRecord)
     const auto image = testImage (10);
     FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
-    ASSERT_TRUE (h.runQuietly (session));
+    ASSERT_TRUE (h.runQuietly (session).succeeded());
 
     EXPECT_EQ (h.output,
                "Get FW SID: 0\n"
@@ -283,7 +284,7 @@ TEST (FirmwareUpdate, AStatusOtherThanOneSkipsTheSwitchToUpdateMode)
     h.prepare (session);
     session.setModeSwitchedCallback (qm::reopenDevice);
 
-    ASSERT_TRUE (h.runQuietly (session));
+    ASSERT_TRUE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 1 }));
     EXPECT_EQ (h.device.openCount, 0);
     EXPECT_EQ (h.output.find ("Set FW Status as 0"), std::string::npos);
@@ -295,8 +296,8 @@ TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15BeforeAnythingIsSent)
     FirmwareUpdateSession session (nullptr, 0);
     h.prepare (session);
 
-    EXPECT_FALSE (h.runQuietly (session));
-    EXPECT_EQ (session.errorCode, 15);
+    EXPECT_FALSE (h.runQuietly (session).succeeded());
+    EXPECT_EQ (h.result.number(), 15);
     EXPECT_TRUE (h.device.sent.empty()) << "the amplifier was asked or switched before the image was checked";
     EXPECT_EQ (h.errors, "Firmware image is empty\n");
 }
@@ -310,7 +311,7 @@ TEST (FirmwareUpdate, ARefusedChunkIsSentExactlyOnceMore)
     h.prepare (session);
     session.chunkDelayMs = 7;
 
-    ASSERT_TRUE (h.runQuietly (session));
+    ASSERT_TRUE (h.runQuietly (session).succeeded());
     ASSERT_EQ (h.device.countSent ("WriteFlash"), 4);
 
     std::vector<Bytes> frames;
@@ -335,8 +336,8 @@ TEST (FirmwareUpdate, AChunkRefusedTwiceFailsWithCode16AndStatusOneIsNotWritten)
     FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
 
-    EXPECT_FALSE (h.runQuietly (session));
-    EXPECT_EQ (session.errorCode, 16);
+    EXPECT_FALSE (h.runQuietly (session).succeeded());
+    EXPECT_EQ (h.result.number(), 16);
     EXPECT_EQ (h.device.countSent ("WriteFlash"), 3);
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
     EXPECT_EQ (h.progress, std::vector<int> ({ 25 }));
@@ -350,7 +351,7 @@ TEST (FirmwareUpdate, OtherRepliesWhileAChunkWaitsAreSkipped)
     FirmwareUpdateSession session (image.data(), 600);
     h.prepare (session);
 
-    ASSERT_TRUE (h.runQuietly (session));
+    ASSERT_TRUE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.device.countSent ("WriteFlash"), 3);
     EXPECT_EQ (h.progress, std::vector<int> ({ 42, 85, 100 }));
 }
@@ -363,7 +364,7 @@ TEST (FirmwareUpdate, StepDelaysAreAnnouncedAndSleptThreeTimes)
     h.prepare (session);
     session.stepDelayMs = 250;
 
-    ASSERT_TRUE (h.runQuietly (session));
+    ASSERT_TRUE (h.runQuietly (session).succeeded());
     EXPECT_NE (h.output.find ("Will sleep for 250 ms\n"), std::string::npos);
     EXPECT_EQ (h.sleeps, std::vector<int32_t> ({ 250, 250, 250 }));
 }
@@ -431,8 +432,8 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
         h.prepare (session);
         c.setUp (h, session);
 
-        EXPECT_FALSE (h.runQuietly (session));
-        EXPECT_EQ (session.errorCode, c.expectedCode);
+        EXPECT_FALSE (h.runQuietly (session).succeeded());
+        EXPECT_EQ (h.result.number(), c.expectedCode);
         EXPECT_EQ (std::count (h.amplifier.statusWrites.begin(), h.amplifier.statusWrites.end(), 1), c.statusWritesOfOne);
         EXPECT_EQ (h.errors, c.errorLine);
     }
@@ -446,8 +447,8 @@ TEST (FirmwareUpdate, AModeSwitchFailurePrintsTheSwitchFirst)
     h.prepare (session);
     session.setModeSwitchedCallback ([] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { return false; });
 
-    EXPECT_FALSE (h.runQuietly (session));
-    EXPECT_EQ (session.errorCode, 13);
+    EXPECT_FALSE (h.runQuietly (session).succeeded());
+    EXPECT_EQ (h.result.number(), 13);
     EXPECT_EQ (h.output, "Get FW SID: 0\nGet FW Status: 1\nSet FW Status as 0\n");
 
     // Only the silent look at the running hardware before the switch; nothing after it.
@@ -484,7 +485,7 @@ TEST (FirmwareUpdate, TheReopenLooksForTheAmplifierAgainEverySecondUntilItsBound
                                       h.device.openResult = retries >= c.opensRefused;
                                   });
 
-        EXPECT_EQ (h.runQuietly (session), c.succeeds) << h.errors;
+        EXPECT_EQ (h.runQuietly (session).succeeded(), c.succeeds) << h.errors;
         ASSERT_FALSE (h.sleeps.empty());
         EXPECT_EQ (h.sleeps.front(), 5000);
         EXPECT_EQ (static_cast<size_t> (std::count (h.sleeps.begin(), h.sleeps.end(), 1000)), c.sleepsOfOneSecond);
@@ -495,8 +496,7 @@ TEST (FirmwareUpdate, TheReopenLooksForTheAmplifierAgainEverySecondUntilItsBound
 TEST (FirmwareUpdate, AMissingDeviceFailsWithCode8)
 {
     FirmwareUpdateSession session (nullptr, 0);
-    EXPECT_FALSE (session.run (nullptr));
-    EXPECT_EQ (session.errorCode, 8);
+    EXPECT_EQ (session.run (nullptr).number(), 8);
 }
 
 TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent)
@@ -506,8 +506,8 @@ TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent
     FirmwareUpdateSession session (&byte, int32_t { 1 } << 28);   // never read: refused before
     h.prepare (session);
 
-    EXPECT_FALSE (h.runQuietly (session));
-    EXPECT_EQ (session.errorCode, 15);
+    EXPECT_FALSE (h.runQuietly (session).succeeded());
+    EXPECT_EQ (h.result.number(), 15);
     EXPECT_TRUE (h.device.sent.empty());
 }
 
@@ -544,8 +544,8 @@ TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierT
         h.prepare (session);
         session.setDoneCallback (c.done);
 
-        EXPECT_EQ (h.runQuietly (session), c.code == 0);
-        EXPECT_EQ (session.errorCode, c.code);
+        EXPECT_EQ (h.runQuietly (session).succeeded(), c.code == 0);
+        EXPECT_EQ (h.result.number(), c.code);
         EXPECT_EQ (calls, c.calls);
         EXPECT_EQ (h.device.countSent ("GetFwStatus"), c.statusRequests);
     }
@@ -561,7 +561,7 @@ TEST (FirmwareUpdateFromFile, TheWholeFileIsWrittenAndFreedAfterTheRun)
     FirmwareUpdateSession session (path);
     EXPECT_TRUE (session.loadFromFile);
     h.prepare (session);
-    ASSERT_TRUE (h.runQuietly (session));
+    ASSERT_TRUE (h.runQuietly (session).succeeded());
 
     EXPECT_TRUE (std::equal (image.begin(), image.end(), h.amplifier.flash.begin()));
     EXPECT_EQ (h.amplifier.flash[1000], image[1000]);
@@ -597,9 +597,9 @@ TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsSent)
         FirmwareUpdateSession session (c.second);
         h.prepare (session);
 
-        EXPECT_FALSE (h.runQuietly (session));
+        EXPECT_FALSE (h.runQuietly (session).succeeded());
 
-        EXPECT_EQ (session.errorCode, 15);
+        EXPECT_EQ (h.result.number(), 15);
         EXPECT_NE (h.errors.find (c.second), std::string::npos);
         EXPECT_TRUE (h.device.sent.empty()) << "the amplifier was asked or switched before the file was read";
         EXPECT_EQ (session.imageData, nullptr);
@@ -656,7 +656,7 @@ TEST (FirmwareUpdateAcknowledgements, AcknowledgementsOfOtherChunksNeverCountFor
         h.prepare (session);
         session.ackWaitLimits = { 200, 1000 };
 
-        EXPECT_EQ (h.runQuietly (session), c.succeeds);
+        EXPECT_EQ (h.runQuietly (session).succeeded(), c.succeeds);
         EXPECT_EQ (h.device.countSent ("WriteFlash"), c.writeFlashSent);
         EXPECT_EQ (h.errors, c.errorLine);
 
@@ -676,8 +676,8 @@ TEST (FirmwareUpdateAcknowledgements, AMissingAcknowledgementFailsTheChunkAfterT
     h.prepare (session);
     session.ackWaitLimits = { 100, 5000 };
 
-    EXPECT_FALSE (h.runQuietly (session));
-    EXPECT_EQ (session.errorCode, 16);
+    EXPECT_FALSE (h.runQuietly (session).succeeded());
+    EXPECT_EQ (h.result.number(), 16);
     EXPECT_EQ (h.errors, "Failed to write chunk @0x00000200 on the first attempt: no reply within 100 ms, "
                          "0 stale acknowledgements skipped\n");
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
@@ -716,8 +716,8 @@ TEST (FirmwareUpdateAcknowledgements, AnAmplifierThatKeepsChatteringCannotHoldTh
     if (chatterer.joinable())
         chatterer.join();
 
-    EXPECT_FALSE (result);
-    EXPECT_EQ (session.errorCode, 16);
+    EXPECT_FALSE (result.succeeded());
+    EXPECT_EQ (h.result.number(), 16);
     EXPECT_GE (took, std::chrono::milliseconds (500));
     EXPECT_LT (took, std::chrono::milliseconds (3000));
     EXPECT_EQ (h.errors, "Failed to write chunk @0x00000100 on the first attempt: no reply within 500 ms, "
@@ -745,8 +745,8 @@ TEST (FirmwareUpdateStop, AStopBetweenChunksEndsWithCode17AfterTheChunkInFlightA
         // Asked from the progress report: the stop arrives while the next chunk is due.
         session.setStopCheck ([&h, stopAfter = each.chunksBeforeStop] { return static_cast<int> (h.progress.size()) >= stopAfter; });
 
-        EXPECT_FALSE (h.runQuietly (session));
-        EXPECT_EQ (session.errorCode, 17);
+        EXPECT_FALSE (h.runQuietly (session).succeeded());
+        EXPECT_EQ (h.result.number(), 17);
         EXPECT_EQ (h.device.countSent ("WriteFlash"), each.chunksBeforeStop);
         EXPECT_EQ (h.amplifier.writeFlashCount, each.chunksBeforeStop) << "every chunk sent was acknowledged before stopping";
         EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 })) << "status 1 was written over a partial image";
@@ -766,8 +766,8 @@ TEST (FirmwareUpdateStop, AStopDuringTheSwitchToUpdateModeWritesNothing)
     session.setSleepFunction ([&stop] (int32_t) { stop = true; });
     session.setStopCheck ([&stop] { return stop; });
 
-    EXPECT_FALSE (h.runQuietly (session));
-    EXPECT_EQ (session.errorCode, 17);
+    EXPECT_FALSE (h.runQuietly (session).succeeded());
+    EXPECT_EQ (h.result.number(), 17);
     EXPECT_EQ (h.device.countSent ("GetFwInfo"), 1) << "only the look before the switch";
     EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
@@ -782,7 +782,7 @@ TEST (FirmwareUpdateStop, ACheckThatNeverStopsChangesNothing)
     int asked = 0;
     session.setStopCheck ([&asked] { ++asked; return false; });
 
-    ASSERT_TRUE (h.runQuietly (session)) << h.output;
+    ASSERT_TRUE (h.runQuietly (session).succeeded()) << h.output;
     EXPECT_GE (asked, 4) << "the check is asked before every chunk";
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0, 1 }));
     EXPECT_EQ (h.progress, std::vector<int> ({ 25, 51, 76, 100 }));
@@ -892,15 +892,10 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
         h.prepare (*session);
         c.setUp (h, *session);
 
-        if (c.withoutDevice)
-            EXPECT_FALSE (session->run (nullptr));
-        else
-            EXPECT_FALSE (h.runQuietly (*session));
-
-        const auto result = session->result();
+        const auto result = c.withoutDevice ? session->run (nullptr) : h.runQuietly (*session);
+        EXPECT_FALSE (result.succeeded());
         EXPECT_EQ (result.code, c.code);
         EXPECT_EQ (result.number(), c.number);
-        EXPECT_EQ (result.number(), session->errorCode);
         EXPECT_EQ (result.context, c.context);
         EXPECT_EQ (h.errors.substr (0, c.failureLineStart.size()), c.failureLineStart);
         EXPECT_EQ (h.errors.empty(), c.failureLineStart.empty()) << h.errors;
@@ -954,8 +949,8 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
         FirmwareUpdateSession session (c.image.data(), static_cast<int32_t> (c.image.size()));
         h.prepare (session);
 
-        EXPECT_EQ (h.runQuietly (session), c.code == ResultCode::ok);
-        EXPECT_EQ (session.result().code, c.code);
+        EXPECT_EQ (h.runQuietly (session).succeeded(), c.code == ResultCode::ok);
+        EXPECT_EQ (h.result.code, c.code);
         EXPECT_EQ (h.errors, c.failureLine);
         EXPECT_EQ (h.amplifier.statusWrites, c.statusWrites);
 
@@ -973,9 +968,9 @@ TEST (FirmwareUpdateResult, ASuccessfulRunGivesCode0WithoutContext)
     FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
 
-    ASSERT_TRUE (h.runQuietly (session));
-    EXPECT_TRUE (session.result().succeeded());
-    EXPECT_EQ (session.result().context, "");
+    ASSERT_TRUE (h.runQuietly (session).succeeded());
+    EXPECT_TRUE (h.result.succeeded());
+    EXPECT_EQ (h.result.context, "");
 }
 
 TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInOrder)
@@ -989,7 +984,7 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
     h.prepare (session);
 
     wiretest::CapturedLines captured;
-    EXPECT_FALSE (h.runQuietly (session));
+    EXPECT_FALSE (h.runQuietly (session).succeeded());
 
     EXPECT_EQ (h.output, "");
     EXPECT_EQ (h.errors, "");

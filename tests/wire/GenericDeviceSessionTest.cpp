@@ -43,7 +43,7 @@ void takeAllSlots (qmhw::QmDevice& device)
 }
 
 /** Test messages whose pack or unpack always fails. */
-class UnpackableMessage : public qmmsgpack::CMessage<int>
+class UnpackableMessage : public bootloader::PayloadValue<int>
 {
 public:
     bool pack (uint8_t*, int, uint8_t*&, int&) override { return false; }
@@ -52,7 +52,7 @@ public:
 
 using FailingRequestSession = qm::GenericDeviceSession<qm::SessionOperationCode<2, 0x11>, UnpackableMessage,
                                                        qm::SessionOperationCode<3, 0x11>, bootloader::StdStringPacker>;
-using FailingReplySession = qm::GenericDeviceSession<qm::SessionOperationCode<2, 0x11>, qmmsgpack::CNull,
+using FailingReplySession = qm::GenericDeviceSession<qm::SessionOperationCode<2, 0x11>, bootloader::EmptyPayload,
                                                      qm::SessionOperationCode<3, 0x11>, UnpackableMessage>;
 
 /** Turns the slot rotation so that the next slot handed out is wanted. */
@@ -117,9 +117,11 @@ TEST (GenericDeviceSession, TheDocumentedAnswerGivesTheTextAbc)
 
     auto session = std::make_shared<qm::DeviceNameSession>();
     EXPECT_EQ (session->timeoutMs, 3000);
-    ASSERT_TRUE (session->run (&device));
+    const auto result = session->run (&device);
+    ASSERT_TRUE (result.succeeded());
     EXPECT_EQ (session->reply.value, "abc");
-    EXPECT_EQ (session->errorCode, 0);
+    EXPECT_EQ (result.number(), 0);
+    EXPECT_EQ (result.context, "");
 }
 
 TEST (GenericDeviceSession, TheAnswerPayloadBecomesTheTextWhole)
@@ -146,7 +148,7 @@ TEST (GenericDeviceSession, TheAnswerPayloadBecomesTheTextWhole)
         device.responder = answerWith (c.payload, c.kind);
         auto session = std::make_shared<qm::SerialNumberSession>();
         session->reply.value = "previous";
-        ASSERT_TRUE (session->run (&device));
+        ASSERT_TRUE (session->run (&device).succeeded());
         EXPECT_EQ (session->reply.value, c.expected);
     }
 }
@@ -154,33 +156,41 @@ TEST (GenericDeviceSession, TheAnswerPayloadBecomesTheTextWhole)
 TEST (GenericDeviceSession, AMissingDeviceOrSlotFailsWithItsCodeAndSendsNothing)
 {
     auto session = std::make_shared<qm::DeviceNameSession>();
-    EXPECT_FALSE (session->run (nullptr));
-    EXPECT_EQ (session->errorCode, 8);
+    EXPECT_EQ (session->run (nullptr).number(), 8);
 
     ScriptedDevice device;
     takeAllSlots (device);
     auto second = std::make_shared<qm::DeviceNameSession>();
-    EXPECT_FALSE (second->run (&device));
-    EXPECT_EQ (second->errorCode, 10);
+    EXPECT_EQ (second->run (&device).number(), 10);
     EXPECT_TRUE (device.sent.empty());
 }
 
-TEST (GenericDeviceSession, FailuresOfTheExchangeThrowAndGiveTheSlotBack)
+TEST (GenericDeviceSession, FailuresOfTheExchangeAreNoAnswerWithWhatWentWrongAndGiveTheSlotBack)
 {
     struct Case
     {
-        const char* message;
-        std::function<void (ScriptedDevice&)> run;
+        const char* context;
+        std::function<qm::OperationResult (ScriptedDevice&)> run;
         size_t framesSent;
     };
 
+    const auto answerVerbatim = [] (Bytes frame)
+    {
+        return [frame] (ScriptedDevice& d, const Bytes& request)
+        {
+            auto answer = frame;
+            answer[qm::frame::indexOffset] = request[qm::frame::indexOffset];
+            d.deliver (answer);
+        };
+    };
+
     const std::vector<Case> cases {
-        { "Message pack failed", [] (ScriptedDevice& d) { std::make_shared<FailingRequestSession>()->run (&d); }, 0 },
+        { "Message pack failed", [] (ScriptedDevice& d) { return std::make_shared<FailingRequestSession>()->run (&d); }, 0 },
         { "Message unpack failed",
           [] (ScriptedDevice& d)
           {
               d.responder = answerWith ({ 1, 2 });
-              std::make_shared<FailingReplySession>()->run (&d);
+              return std::make_shared<FailingReplySession>()->run (&d);
           },
           1 },
         { "Device reading timeout",
@@ -188,27 +198,31 @@ TEST (GenericDeviceSession, FailuresOfTheExchangeThrowAndGiveTheSlotBack)
           {
               auto session = std::make_shared<qm::SerialNumberSession>();
               session->timeoutMs = 50;
-              session->run (&d);
+              return session->run (&d);
+          },
+          1 },
+        // The documented "abc" answer with its checksum byte changed: the device drops it
+        // before any slot sees it, so it reads as no answer.
+        { "Device reading timeout",
+          [answerVerbatim] (ScriptedDevice& d)
+          {
+              d.responder = answerVerbatim ({ 0xF0, 0x01, 0x00, 0x61, 0x03, 0x11, 0x00, 0x61, 0x62, 0x63, 0xF7 });
+              auto session = std::make_shared<qm::DeviceNameSession>();
+              session->timeoutMs = 50;
+              return session->run (&d);
           },
           1 },
     };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.message);
+        SCOPED_TRACE (c.context);
         ScriptedDevice device;
         const auto freeBefore = freeSlotCount (device);
 
-        try
-        {
-            c.run (device);
-            ADD_FAILURE() << "no exception";
-        }
-        catch (const std::runtime_error& e)
-        {
-            EXPECT_STREQ (e.what(), c.message);
-        }
-
+        const auto result = c.run (device);
+        EXPECT_EQ (result.code, qm::ResultCode::noAnswer);
+        EXPECT_EQ (result.context, c.context);
         EXPECT_EQ (device.sent.size(), c.framesSent);
         EXPECT_EQ (freeSlotCount (device), freeBefore);
     }
@@ -221,13 +235,13 @@ TEST (GenericDeviceSession, ASilentAmplifierTimesOutAfterThreeSecondsAndTheSlotI
     auto session = std::make_shared<qm::SerialNumberSession>();
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW (session->run (&device), std::runtime_error);
+    const auto result = session->run (&device);
     const auto waited = std::chrono::steady_clock::now() - start;
 
+    EXPECT_EQ (result.context, "Device reading timeout");
     EXPECT_GE (waited, std::chrono::milliseconds (2900));
     EXPECT_LT (waited, std::chrono::milliseconds (4500));
     EXPECT_EQ (freeSlotCount (device), freeBefore);
-    EXPECT_EQ (session->errorCode, 0);
 }
 
 TEST (GenericDeviceSession, AnAnswerForAnotherSlotDoesNotReachTheSession)
@@ -243,7 +257,22 @@ TEST (GenericDeviceSession, AnAnswerForAnotherSlotDoesNotReachTheSession)
 
     auto session = std::make_shared<qm::DeviceNameSession>();
     session->timeoutMs = 50;
-    EXPECT_THROW (session->run (&device), std::runtime_error);
+    EXPECT_EQ (session->run (&device).context, "Device reading timeout");
+}
+
+TEST (GenericDeviceSession, ReadTextGivesTheTextUpToItsFirstZeroOrTheFailure)
+{
+    ScriptedDevice device;
+    device.responder = answerWith ({ 'O', 'G', '2', 0, 'x' });
+    const auto read = qm::readText<qm::SerialNumberSession> (&device);
+    ASSERT_TRUE (read.succeeded());
+    EXPECT_EQ (*read, "OG2");
+
+    ScriptedDevice silent;
+    const auto missing = qm::readText<qm::SerialNumberSession> (&silent, 50);
+    ASSERT_FALSE (missing.succeeded());
+    EXPECT_EQ (missing.result().code, qm::ResultCode::noAnswer);
+    EXPECT_EQ (missing.result().context, "Device reading timeout");
 }
 
 //==============================================================================
@@ -270,7 +299,7 @@ TEST (MessageObjects, StringPackerCopiesIntoTheBufferOnlyWhenItFits)
 
 TEST (MessageObjects, TheEmptyMessageLeavesTheOutputsAsTheCallerSetThem)
 {
-    qmmsgpack::CNull message;
+    bootloader::EmptyPayload message;
     uint8_t buffer[4] = {};
     uint8_t* data = nullptr;
     int length = 0;

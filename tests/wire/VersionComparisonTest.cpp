@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <optional>
 
 TEST (VersionComparison, OrdersVersionTextsPartByPart)
 {
@@ -33,7 +33,8 @@ TEST (VersionComparison, OrdersVersionTextsPartByPart)
     for (const auto& c : cases)
     {
         const auto result = compareVersions (c.a, c.b);
-        EXPECT_EQ ((result > 0) - (result < 0), c.expectedSign) << '"' << c.a << "\" vs \"" << c.b << '"';
+        ASSERT_TRUE (result.has_value()) << '"' << c.a << "\" vs \"" << c.b << '"';
+        EXPECT_EQ ((*result > 0) - (*result < 0), c.expectedSign) << '"' << c.a << "\" vs \"" << c.b << '"';
     }
 }
 
@@ -45,10 +46,11 @@ TEST (VersionComparison, TheFirstDifferingPartDecides)
 
 TEST (VersionComparison, PartsWithoutDigitsOrOutOfRangeCannotBeCompared)
 {
-    EXPECT_THROW (compareVersions ("1.06", ""), std::invalid_argument);   // no target version
-    EXPECT_THROW (compareVersions ("N/A", "1.07"), std::invalid_argument);
-    EXPECT_THROW (compareVersions ("1.x", "1.2"), std::invalid_argument);
-    EXPECT_THROW (compareVersions ("99999999999.1", "1.1"), std::out_of_range);
+    EXPECT_EQ (compareVersions ("1.06", ""), std::nullopt);   // no target version
+    EXPECT_EQ (compareVersions ("N/A", "1.07"), std::nullopt);
+    EXPECT_EQ (compareVersions ("1.x", "1.2"), std::nullopt);
+    EXPECT_EQ (compareVersions ("99999999999.1", "1.1"), std::nullopt);
+    EXPECT_EQ (compareVersions ("1.1", "1.99999999999"), std::nullopt);
 }
 
 TEST (VersionComparison, FarApartPartsDoNotOverflow)
