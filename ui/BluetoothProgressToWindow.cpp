@@ -13,5 +13,5 @@ void BluetoothProgressToWindow::reportStep (UpdateProgress::Step step, double fr
 
     // The bar's position when the call is delivered: the run's thread and the Bluetooth
     // library's report in turn, and a position read earlier could then move the bar back.
-    window.post ([progress = bar] (MainComponent& component) { component.getProgressView().setProgress (progress->position()); });
+    window.post ([progress = bar] (MainComponent& component) { component.showProgress (progress->position()); });
 }

@@ -1,6 +1,5 @@
 #include "ui/IdentificationToScreen.h"
 
-#include "device/DeviceManager.h"
 #include "ui/MainComponent.h"
 #include "ui/states/UpdateResultAppState.h"
 #include "update/DeviceIdentification.h"
@@ -11,21 +10,21 @@
 void showIdentification (MainComponent& owner, const Identification& found)
 {
     // Whatever follows, an amplifier found in update mode is never told to run its flash.
-    owner.setAmplifierInUpdateMode (found.inUpdateMode);
+    owner.amplifier().setMayBeInUpdateMode (found.inUpdateMode);
 
     switch (found.outcome)
     {
         case Identification::Outcome::failed:
             std::cout << found.failure.context << std::endl;
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::failed, found.failure.number()));
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (found.failure.number())));
             return;
 
         case Identification::Outcome::wrongDevice:
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::wrongDevice, found.model));
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::wrongDevice (found.model)));
             return;
 
         case Identification::Outcome::upToDate:
-            owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::upToDate, 0));
+            owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::upToDate()));
             return;
 
         case Identification::Outcome::updateDue:
@@ -37,5 +36,5 @@ void showIdentification (MainComponent& owner, const Identification& found)
                  unfinished = found.rows.lastUpdateUnfinished]
                 { owner.showConnectedScreen (serial, mcu, bluetooth, plan, unfinished); });
 
-    qm::DeviceManager::getInstance().startMonitoring();
+    owner.amplifier().startWatching();
 }

@@ -1,22 +1,14 @@
 #include "ui/MainComponent.h"
 
-#include "device/DeviceManager.h"
 #include "ui/Fonts.h"
-#include "ui/ResultScreens.h"
-#include "ui/WebAddresses.h"
-#include "ui/states/ConnectingAppState.h"
-#include "ui/states/FirmwareUpdatingAppState.h"
 #include "ui/states/InitialAppState.h"
-#include "ui/states/PythonInstallingAppState.h"
-#include "ui/states/TroubleshootingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
 #include "update/EmbeddedImage.h"
-#include "update/UpdateSteps.h"
 
 #include <BinaryData.h>
 
-#include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -45,60 +37,76 @@ std::unique_ptr<AppState> firstState()
         return std::make_unique<InitialAppState>();
 
     std::cout << image.context << std::endl;
-    return std::make_unique<UpdateResultAppState> (ResultKind::failed, image.number());
+    return std::make_unique<UpdateResultAppState> (ResultReport::failure (image.number()));
 }
+
+/** The buttons of the views, by their component IDs. */
+const std::pair<const char*, Control> controlsById[] = {
+    { "action", Control::action },
+    { "productPage", Control::productPage },
+    { "helpCenter", Control::helpCenter },
+    { "troubleshooting", Control::troubleshooting },
+    { "updateFirmware", Control::updateFirmware },
+    { "cancelUpdate", Control::cancelUpdate },
+    { "goBack", Control::goBack },
+    { "reinstall", Control::reinstall },
+    { "proceedPython", Control::proceedPython },
+    { "cancelPython", Control::cancelPython },
+};
 } // namespace
 
 MainComponent::MainComponent()
-    : state (firstState()),
+    : closing (amplifierLink, [this] { hideWindow(); }, [this] { quitApplication(); }),
+      state (firstState()),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
       quitHandler ([] { juce::JUCEApplication::quit(); }),
       updateFlowStartTime (juce::Time::getMillisecondCounter())
 {
-    if (const char* trace = std::getenv ("ORVIK_TRACE_SCREENS"); trace != nullptr && juce::String (trace) == "1")
-        traceScreens = true;
-
     heroImage = decodePicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     heroButton = std::make_unique<juce::ImageButton>();
+    heroButton->setComponentID ("hero");
     givePicture (*heroButton, heroImage);
     addAndMakeVisible (*heroButton);
 
     badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize);
     badgeButton = std::make_unique<juce::ImageButton>();
+    badgeButton->setComponentID ("badge");
     givePicture (*badgeButton, badgeImage);
     badgeButton->setVisible (false);
     addChildComponent (*badgeButton);
 
     initialView = std::make_unique<MessageScreenView>();
+    initialView->setComponentID ("messageScreen");
     addAndMakeVisible (*initialView);
-    for (auto* button : { &initialView->actionButton, &initialView->productPageButton, &initialView->helpCenterButton,
-                          &initialView->troubleshootingButton })
-        button->addListener (this);
+    initialView->addButtonListener (*this);
 
     connectedView = std::make_unique<ConnectedDeviceInfoView>();
+    connectedView->setComponentID ("connectedScreen");
     addChildComponent (*connectedView);
-    connectedView->updateButton.addListener (this);
-    connectedView->cancelButton.addListener (this);
+    connectedView->addButtonListener (*this);
 
     troubleshootingView = std::make_unique<TroubleshootingPageView>();
-    troubleshootingView->backButton.addListener (this);
-    troubleshootingView->reinstallButton.addListener (this);
+    troubleshootingView->setComponentID ("troubleshootingScreen");
+    troubleshootingView->addButtonListener (*this);
     addChildComponent (*troubleshootingView);
 
     pythonView = std::make_unique<PythonInstallInfoView>();
+    pythonView->setComponentID ("pythonScreen");
     addChildComponent (*pythonView);
-    pythonView->proceedButton.addListener (this);
-    pythonView->cancelButton.addListener (this);
+    pythonView->addButtonListener (*this);
 
     progressView = std::make_unique<FirmwareUpdateProgressView>();
+    progressView->setComponentID ("progressScreen");
     addChildComponent (*progressView);
 
     toast = std::make_unique<MessageToast>();
+    toast->setComponentID ("toast");
     addChildComponent (*toast);
     // The toast lies over the lower links; one it cut into would show as fragments around it.
-    toast->hideWhileCovered ({ &initialView->troubleshootingButton, &initialView->productPageButton, &initialView->helpCenterButton });
+    toast->hideWhileCovered (initialView->links());
 
     troubleshootingLabel = std::make_unique<juce::Label> (juce::String(), "Troubleshooting Mode");
+    troubleshootingLabel->setComponentID ("troubleshootingBanner");
     troubleshootingLabel->setVisible (false);
     troubleshootingLabel->setColour (juce::Label::backgroundColourId, juce::Colour (0xff141414));
     troubleshootingLabel->setColour (juce::Label::textColourId, juce::Colour (0xffc8c8c8));
@@ -108,21 +116,12 @@ MainComponent::MainComponent()
 
     // Above everything else, hidden until the window is closed during an update run.
     updateDialog = std::make_unique<UpdateInProgressDialog>();
-    updateDialog->onKeepUpdating = [this] { traceScreen ("Dialog: Keep Updating"); };
+    updateDialog->setComponentID ("updateDialog");
+    updateDialog->onKeepUpdating = [this] { trace.write ("Dialog: Keep Updating"); };
     updateDialog->onCloseAnyway = [this]
     {
-        traceScreen ("Dialog: Close Anyway");
-
-        // The run may have ended while the question was open; then this is a plain close.
-        if (state->asksBeforeClosing())
-        {
-            state->requestStop();
-            closeNow (false);
-        }
-        else
-        {
-            closeNow (farewellIsSafe());
-        }
+        trace.write ("Dialog: Close Anyway");
+        closing.closeAnyway (*state);
     };
     addChildComponent (*updateDialog);
 
@@ -134,11 +133,7 @@ MainComponent::MainComponent()
 MainComponent::~MainComponent()
 {
     // Queued screen jobs refer to the children: drop them unrun.
-    cancelPendingUpdate();
-    {
-        const std::lock_guard<std::mutex> lock (pendingCallsMutex);
-        pendingCalls.clear();
-    }
+    postedCalls.dropAll();
 
     // Waits for a running task. A connect task blocked in a message-thread hand-over does not
     // hang here: the window is destroyed after the message loop has been told to quit, and from
@@ -176,7 +171,7 @@ void MainComponent::setState (std::unique_ptr<AppState> next)
     state->enter (*this);
 
     // A close question about a run that has ended meanwhile has lost its point.
-    if (updateDialog->isVisible() && ! state->asksBeforeClosing())
+    if (updateDialog->isAsking() && ! state->asksBeforeClosing())
         updateDialog->dismiss();
 }
 
@@ -189,93 +184,54 @@ bool MainComponent::requestState (std::unique_ptr<AppState> next)
     return true;
 }
 
-void MainComponent::post (std::function<void()> job)
-{
-    {
-        const std::lock_guard<std::mutex> lock (pendingCallsMutex);
-        pendingCalls.push_back (std::move (job));
-    }
-
-    triggerAsyncUpdate();
-}
-
-void MainComponent::handleAsyncUpdate()
-{
-    // The jobs are taken out under the lock and run outside it, in the order they were queued,
-    // so that a job may itself queue another without locking itself out.
-    std::deque<std::function<void()>> jobs;
-    {
-        const std::lock_guard<std::mutex> lock (pendingCallsMutex);
-        jobs.swap (pendingCalls);
-    }
-
-    for (auto& job : jobs)
-        job();
-}
-
 //==============================================================================
 void MainComponent::showInitialScreen()
 {
     troubleshootingMode = false;
     hideAllViewsBut (initialView.get());
-    badgeKind = BadgeKind::none;
-
-    auto& view = *initialView;
-    view.actionButton.setButtonText ("OK. Go Next");
-    view.actionButton.setEnabled (true);
-    actionRole = ActionRole::connect;
-    view.troubleshootingButton.setVisible (true);
-    view.titleLabel.setText ("Connect to USB,\n then turn on the Orvik GO", juce::dontSendNotification);
-    view.descriptionLabel.setText ("Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.",
-                                   juce::dontSendNotification);
-
+    initialView->showTroubleshootingLink (true);
+    showMessageScreen (initialScreen());
     setHeroPicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     resized();
-    traceScreen ("Screen: " + view.titleLabel.getText() + " | " + view.descriptionLabel.getText() + " | " + view.actionButton.getButtonText());
+    trace.write ("Screen: " + initialView->shownTitle() + " | " + initialView->shownDescription() + " | "
+                 + initialView->shownActionText());
 }
 
 void MainComponent::showConnectingScreen()
 {
-    initialView->actionButton.setButtonText ("Connecting...");
-    initialView->actionButton.setEnabled (false);
+    initialView->showActionDisabled (connectingButtonText);
     actionRole = ActionRole::none;
     resized();
-    traceScreen ("Screen: Connecting...");
+    trace.write ("Screen: Connecting...");
 }
 
-void MainComponent::showResultScreen (ResultKind kind, int code)
+void MainComponent::showResultScreen (const ResultReport& result)
 {
     troubleshootingMode = false;
     hideAllViewsBut (initialView.get());
 
-    auto& view = *initialView;
-    view.actionButton.setEnabled (true);
-
     // A result screen leads on only by quitting or to web pages.
-    view.troubleshootingButton.setVisible (false);
+    initialView->showTroubleshootingLink (false);
 
-    const auto screen = resultScreenFor (kind, code);
-    badgeKind = screen.badge;
-    actionRole = screen.role;
-
-    view.titleLabel.setText (screen.title, juce::dontSendNotification);
-    view.descriptionLabel.setText (screen.description, juce::dontSendNotification);
-    view.actionButton.setButtonText (screen.buttonText);
-
-    // Nothing to update: let the amplifier leave update mode and run normally again.
-    if (kind == ResultKind::upToDate)
-        leaveUpdateModeIfSafe();
-
+    const auto screen = resultScreenFor (result);
+    showMessageScreen (screen);
     setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
     resized();
-    traceScreen ("Screen: " + screen.title + " | " + screen.description + " | " + screen.buttonText);
+    trace.write ("Screen: " + screen.title + " | " + screen.description + " | " + screen.buttonText);
+}
+
+void MainComponent::showMessageScreen (const ResultScreen& screen)
+{
+    badgeKind = screen.badge;
+    actionRole = screen.role;
+    initialView->showMessage (screen.title, screen.description, screen.buttonText);
 }
 
 void MainComponent::showTroubleshootingScreen()
 {
     hideAllViewsBut (troubleshootingView.get());
     resized();
-    traceScreen ("Screen: Troubleshooting");
+    trace.write ("Screen: Troubleshooting");
 }
 
 void MainComponent::showConnectedScreen (const juce::String& serial, const juce::String& mcuText,
@@ -283,30 +239,26 @@ void MainComponent::showConnectedScreen (const juce::String& serial, const juce:
 {
     offeredPlan = plan;
     setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
-    connectedView->infoRows[ConnectedDeviceInfoView::serialNumberRow]->setValue (serial);
-    connectedView->infoRows[ConnectedDeviceInfoView::mcuFirmwareRow]->setValue (mcuText);
-    connectedView->infoRows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->setValue (bluetoothText);
-    connectedView->showUnfinishedUpdateNotice (lastUpdateUnfinished);
+    connectedView->showAmplifier (serial, mcuText, bluetoothText, lastUpdateUnfinished);
     hideAllViewsBut (connectedView.get());
     resized();
 
     auto line = "Screen: Connected | " + serial + " | " + mcuText + " | " + bluetoothText;
 
     if (lastUpdateUnfinished)
-        line << " | " << connectedView->unfinishedUpdateNotice.getText();
+        line << " | " << connectedView->shownNotice();
 
-    traceScreen (line);
+    trace.write (line);
 }
 
 void MainComponent::showPythonProgressScreen()
 {
     troubleshootingMode = false;
     hideAllViewsBut (progressView.get());
-    progressView->installingPython = true;
-    progressView->setProgress (0.0);
+    progressView->startShowing (FirmwareUpdateProgressView::Work::pythonInstallation);
     badgeKind = BadgeKind::none;
     resized();
-    traceScreen ("Screen: Installing Python");
+    trace.write ("Screen: Installing Python");
 }
 
 void MainComponent::showUpdateProgressScreen()
@@ -314,11 +266,15 @@ void MainComponent::showUpdateProgressScreen()
     setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
     troubleshootingMode = false;
     hideAllViewsBut (progressView.get());
-    progressView->installingPython = false;
-    progressView->setProgress (0.0);
+    progressView->startShowing (FirmwareUpdateProgressView::Work::firmwareUpdate);
     badgeKind = BadgeKind::update;
     resized();
-    traceScreen ("Screen: Updating");
+    trace.write ("Screen: Updating");
+}
+
+void MainComponent::showProgress (double fraction)
+{
+    progressView->setProgress (fraction);
 }
 
 //==============================================================================
@@ -326,18 +282,12 @@ void MainComponent::showToast (const juce::String& text, int durationMs)
 {
     toast->setText (text);
     toast->show (durationMs);
-    traceScreen ("Toast: " + text);
+    trace.write ("Toast: " + text);
 }
 
 void MainComponent::markUpdateFlowStart()
 {
     updateFlowStartTime = juce::Time::getMillisecondCounter();
-}
-
-void MainComponent::traceScreen (const juce::String& line) const
-{
-    if (traceScreens)
-        std::cout << line.replace ("\n", "\\n") << std::endl;
 }
 
 void MainComponent::setTroubleshootingMode (bool shouldBeOn)
@@ -371,105 +321,31 @@ void MainComponent::closeRequested()
 {
     if (state->asksBeforeClosing())
     {
-        traceScreen ("Screen: " + updateDialog->titleLabel.getText() + " | " + updateDialog->messageLabel.getText() + " | "
-                     + updateDialog->keepUpdatingButton.getButtonText() + " | " + updateDialog->closeAnywayButton.getButtonText());
+        trace.write ("Screen: " + updateDialog->shownTexts().joinIntoString (" | "));
         updateDialog->ask();
         return;
     }
 
-    closeNow (farewellIsSafe());
+    closing.close (*state);
 }
 
-bool MainComponent::farewellIsSafe() const
+void MainComponent::hideWindow()
 {
-    // Never over a partly written image: the amplifier stays in update mode for the next run.
-    return ! amplifierInUpdateMode && state->sendsFarewellOnClose();
-}
-
-void MainComponent::leaveUpdateModeIfSafe()
-{
-    // An amplifier in update mode may hold half an image; only a verified update may start it.
-    if (! amplifierInUpdateMode)
-        updatesteps::leaveUpdateMode();
-}
-
-void MainComponent::closeNow (bool sayGoodbye)
-{
-    auto& manager = qm::DeviceManager::getInstance();
-
-    // "SetFwStatus" 1: the amplifier leaves update mode and runs its firmware again.
-    if (sayGoodbye)
-        leaveUpdateModeIfSafe();
-
-    manager.stopMonitoring();
-
-    // A task that still uses the amplifier holds its own reference and ends at its next safe
-    // point; the amplifier is let go once the window (and the task) are gone.
-    if (state->isBusy())
-    {
-        if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
-            window->setVisible (false);
-    }
-    else
-    {
-        manager.disconnect();
-    }
-
-    quitApplication();
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+        window->setVisible (false);
 }
 
 //==============================================================================
 void MainComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &initialView->actionButton)
+    for (const auto& [id, control] : controlsById)
     {
-        // The action button's meaning follows the screen that set its role.
-        switch (actionRole)
+        if (button->getComponentID() == id)
         {
-            case ActionRole::connect: requestState (std::make_unique<ConnectingAppState> (false)); break;
-            case ActionRole::quit: quitApplication(); break;
-            case ActionRole::openOrvik40UpdaterPage: openWebPage (ui::web::orvik40UpdaterPage); break;
-            case ActionRole::openMiniUpdaterPage: openWebPage (ui::web::miniUpdaterPage); break;
-            case ActionRole::none: break;
+            // The state may be replaced (and destroyed) by the click: nothing follows it here.
+            state->clicked (control, *this);
+            return;
         }
-    }
-    else if (button == &initialView->productPageButton)
-    {
-        openWebPage (ui::web::productPage);
-    }
-    else if (button == &initialView->helpCenterButton)
-    {
-        openWebPage (ui::web::supportRequestForm);
-    }
-    else if (button == &initialView->troubleshootingButton)
-    {
-        requestState (std::make_unique<TroubleshootingAppState>());
-    }
-    else if (button == &connectedView->updateButton)
-    {
-        requestState (std::make_unique<FirmwareUpdatingAppState> (offeredPlan));
-    }
-    else if (button == &connectedView->cancelButton)
-    {
-        leaveUpdateModeIfSafe();
-        requestState (std::make_unique<InitialAppState>());
-    }
-    else if (button == &troubleshootingView->backButton)
-    {
-        requestState (std::make_unique<InitialAppState>());
-    }
-    else if (button == &troubleshootingView->reinstallButton)
-    {
-        requestState (std::make_unique<ConnectingAppState> (true));
-    }
-    else if (button == &pythonView->proceedButton)
-    {
-        // This build never shows the Python page; a platform that needs the step does.
-        requestState (std::make_unique<PythonInstallingAppState>());
-    }
-    else if (button == &pythonView->cancelButton)
-    {
-        requestState (std::make_unique<UpdateResultAppState> (ResultKind::failed, qm::codeNumber (qm::ResultCode::pythonCancelled)));
     }
 }
 
@@ -500,7 +376,6 @@ juce::Component* MainComponent::visibleView() const
 
     return nullptr;
 }
-
 void MainComponent::resized()
 {
     if (heroButton == nullptr)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ui/ClosePolicy.h"
+#include "ui/PostedCalls.h"
+#include "ui/ResultScreens.h"
+#include "ui/ScreenTrace.h"
 #include "ui/states/AppState.h"
 #include "ui/states/ResultKind.h"
 #include "ui/views/ConnectedDeviceInfoView.h"
@@ -9,18 +13,17 @@
 #include "ui/views/PythonInstallInfoView.h"
 #include "ui/views/TroubleshootingPageView.h"
 #include "ui/views/UpdateInProgressDialog.h"
+#include "update/AmplifierLink.h"
 #include "update/UpdatePlan.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 
-/** The content of the main window: hosts every screen, owns the current application state and
-    turns clicks, device-list changes and the results of background work into screen changes.
+/** The content of the main window: owns the views and the current application state, lays the
+    views out, shows the screens the states ask for and hands clicks to the current state.
 
     Everything here runs on the message thread. Background tasks reach it only through
     juce::MessageManager::callAsync; entry actions queue their screen changes with post().
@@ -42,9 +45,12 @@
       JUCE refuses new hand-overs to the message thread, so a running task finishes its remaining
       port work without waiting, and its final posted call is dropped. Destroying the window asks
       the current state to stop, so the wait for its task is short.
+
+    The children carry component IDs for tests that look for them: "messageScreen",
+    "connectedScreen", "troubleshootingScreen", "progressScreen", "pythonScreen", "hero", "badge",
+    "toast", "troubleshootingBanner" and "updateDialog".
 */
 class MainComponent : public juce::Component,
-                      public juce::AsyncUpdater,
                       public juce::Button::Listener
 {
 public:
@@ -62,7 +68,10 @@ public:
     bool requestState (std::unique_ptr<AppState> next);
 
     /** Queues a screen job to run on the message thread after the current call has returned. */
-    void post (std::function<void()> job);
+    void post (std::function<void()> job) { postedCalls.post (std::move (job)); }
+
+    /** Runs the queued screen jobs now rather than at the next turn of the message loop. */
+    void runPostedJobs() { postedCalls.runNow(); }
 
     /** The current state (never null). */
     AppState& getState() const { return *state; }
@@ -70,19 +79,16 @@ public:
     /** Changes with every setState: tells a state's posted results whether it is still current. */
     uint64_t getStateToken() const { return stateToken; }
 
+    /** The window's way to the amplifier, which the states use. */
+    AmplifierLink& amplifier() { return amplifierLink; }
+
     /** The window's close button. During an update run it shows the "Update in progress" dialog
         and does nothing else; "Close Anyway" there stops the run at its next safe point and
-        closes. In every other state it closes at once: the farewell "SetFwStatus" 1 to a
-        connected amplifier (unless it may be in update mode), monitoring stopped,
-        the amplifier let go, and the quit handler called. Never waits for a task. */
+        closes. In every other state it closes at once (ClosePolicy). Never waits for a task. */
     void closeRequested();
 
-    /** Set when the amplifier is, or may be, in update mode with a flash that may hold part of an
-        image: identification found it in update mode, or an update run did not end verified.
-        Nothing then tells it to run its firmware ("SetFwStatus" 1): not closing the window, not
-        "Cancel", not a result screen. A verified update clears it. */
-    void setAmplifierInUpdateMode (bool inUpdateMode) { amplifierInUpdateMode = inUpdateMode; }
-    bool isAmplifierInUpdateMode() const { return amplifierInUpdateMode; }
+    /** True while the "Update in progress" question is open. */
+    bool isAskingBeforeClosing() const { return updateDialog->isAsking(); }
 
     //==============================================================================
     // Screen jobs, run from the queue of post().
@@ -93,8 +99,8 @@ public:
     /** The action button reads "Connecting..." and is disabled. */
     void showConnectingScreen();
 
-    /** The result screen for kind and code (failure code, or model for WrongDevice). */
-    void showResultScreen (ResultKind kind, int code);
+    /** The result screen for result. */
+    void showResultScreen (const ResultReport& result);
 
     /** The troubleshooting page. */
     void showTroubleshootingScreen();
@@ -109,7 +115,7 @@ public:
     /** What the last connected screen offered to update. */
     const UpdatePlan& getOfferedPlan() const { return offeredPlan; }
 
-    /** What the initial view's action button does on the screen shown now. */
+    /** What the message screen's action button does on the screen shown now. */
     ActionRole getActionRole() const { return actionRole; }
 
     /** The progress view for the Python installation, at 0 %. */
@@ -117,6 +123,9 @@ public:
 
     /** The progress view for the firmware update at 0 %, with the update badge. */
     void showUpdateProgressScreen();
+
+    /** Moves the progress screen's bar to fraction (0.0 to 1.0) and writes its percentage. */
+    void showProgress (double fraction);
 
     //==============================================================================
     /** Shows text in the toast for durationMs. */
@@ -135,10 +144,10 @@ public:
 
     /** When set, every screen change and toast is also written to standard output as one line
         ("Screen: <title> | <description> | <button>", "Screen: Connected | <serial> | <MCU> |
-        <Bluetooth>", "Screen: Updating", "Toast: <text>"; line breaks written as \n). The
-        constructor sets it when the environment variable ORVIK_TRACE_SCREENS is "1"; tests that
-        drive the real window read these lines. */
-    void setScreenTracing (bool shouldTrace) { traceScreens = shouldTrace; }
+        <Bluetooth>", "Screen: Updating", "Toast: <text>"; line breaks written as \n). It starts
+        on when the environment variable ORVIK_TRACE_SCREENS is "1"; tests that drive the real
+        window read these lines. */
+    void setScreenTracing (bool shouldTrace) { trace.setEnabled (shouldTrace); }
 
     /** Replaces how web pages are opened (the default opens the system's browser). */
     void setUrlLauncher (std::function<void (const juce::URL&)> launcher);
@@ -147,37 +156,24 @@ public:
         default quits the application). */
     void setQuitHandler (std::function<void()> handler);
 
-    MessageScreenView& getInitialView() const { return *initialView; }
-    ConnectedDeviceInfoView& getConnectedView() const { return *connectedView; }
-    TroubleshootingPageView& getTroubleshootingView() const { return *troubleshootingView; }
-    FirmwareUpdateProgressView& getProgressView() const { return *progressView; }
-    PythonInstallInfoView& getPythonView() const { return *pythonView; }
-    MessageToast& getToast() const { return *toast; }
-    juce::Label& getTroubleshootingLabel() const { return *troubleshootingLabel; }
-    juce::ImageButton& getHeroButton() const { return *heroButton; }
-    juce::ImageButton& getBadgeButton() const { return *badgeButton; }
-    UpdateInProgressDialog& getUpdateDialog() const { return *updateDialog; }
+    /** Opens a web page through the URL launcher. */
+    void openWebPage (const char* address);
+
+    /** Ends the program through the quit handler. */
+    void quitApplication();
 
     //==============================================================================
+    /** Hands a click on one of the views' buttons to the current state. */
     void buttonClicked (juce::Button* button) override;
-    void handleAsyncUpdate() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
 
 private:
     void setHeroPicture (const void* data, int size);
+    void showMessageScreen (const ResultScreen& screen);
     void hideAllViewsBut (juce::Component* visibleView);
     juce::Component* visibleView() const;
-    void openWebPage (const char* address);
-    void quitApplication();
-    void traceScreen (const juce::String& line) const;
-    void closeNow (bool sayGoodbye);
-
-    /** Whether closing may send the farewell "SetFwStatus" 1 (never to an amplifier in update mode). */
-    bool farewellIsSafe() const;
-
-    /** "SetFwStatus" 1 to a connected amplifier, unless it may be in update mode. */
-    void leaveUpdateModeIfSafe();
+    void hideWindow();
 
     std::unique_ptr<juce::ImageButton> heroButton;
     std::unique_ptr<juce::ImageButton> badgeButton;
@@ -193,9 +189,11 @@ private:
     std::unique_ptr<UpdateInProgressDialog> updateDialog;
     juce::StretchableLayoutManager verticalLayout;
     juce::StretchableLayoutManager horizontalLayout;
+    AmplifierLink amplifierLink; // before the state, whose task may use it
+    ClosePolicy closing;
+    ScreenTrace trace;
     std::unique_ptr<AppState> state;
-    std::deque<std::function<void()>> pendingCalls;
-    std::mutex pendingCallsMutex;
+    PostedCalls postedCalls;
     bool troubleshootingMode = false;
     BadgeKind badgeKind = BadgeKind::none;
     ActionRole actionRole = ActionRole::connect; // the view starts with "OK. Go Next"
@@ -205,9 +203,7 @@ private:
     std::function<void (const juce::URL&)> urlLauncher;
     std::function<void()> quitHandler;
     juce::uint32 updateFlowStartTime = 0;
-    bool traceScreens = false;
     uint64_t stateToken = 0;
-    bool amplifierInUpdateMode = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

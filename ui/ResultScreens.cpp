@@ -59,9 +59,16 @@ ResultScreen failureScreen (int code)
 }
 } // namespace
 
-ResultScreen resultScreenFor (ResultKind kind, int code)
+ResultScreen initialScreen()
 {
-    switch (kind)
+    return { "Connect to USB,\n then turn on the Orvik GO",
+             "Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.", "OK. Go Next",
+             BadgeKind::none, ActionRole::connect };
+}
+
+ResultScreen resultScreenFor (const ResultReport& result)
+{
+    switch (result.kind())
     {
         case ResultKind::updated:
             return { "Firmware Updated", descriptionAfterUpdate, "Done", BadgeKind::ok, ActionRole::quit };
@@ -70,10 +77,10 @@ ResultScreen resultScreenFor (ResultKind kind, int code)
             return { "You're Up-to-Date", descriptionAfterUpdate, "Done", BadgeKind::ok, ActionRole::quit };
 
         case ResultKind::failed:
-            return failureScreen (code);
+            return failureScreen (result.failureCode());
 
         case ResultKind::wrongDevice:
-            if (code == 1)
+            if (result.model() == 1)
                 return { "Wrong Device", "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", " Download ",
                          BadgeKind::error, ActionRole::openOrvik40UpdaterPage };
 
@@ -81,5 +88,5 @@ ResultScreen resultScreenFor (ResultKind kind, int code)
                      BadgeKind::error, ActionRole::openMiniUpdaterPage };
     }
 
-    return failureScreen (code);
+    return failureScreen (result.failureCode());
 }

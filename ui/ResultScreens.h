@@ -4,7 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** What a result screen shows and what its action button does. */
+/** What the message screen shows (the initial screen and the result screens) and what its
+    action button does. */
 struct ResultScreen
 {
     juce::String title;
@@ -14,7 +15,12 @@ struct ResultScreen
     ActionRole role = ActionRole::none;
 };
 
-/** The result screen for kind and code (the failure code for Failed, the model for
-    WrongDevice). Failure codes with their own advice are listed in one table; every other code
-    reads "Error Code: N" with the generic advice. */
-ResultScreen resultScreenFor (ResultKind kind, int code);
+/** The result screen for a result. Failure codes with their own advice are listed in one table;
+    every other code reads "Error Code: N" with the generic advice. */
+ResultScreen resultScreenFor (const ResultReport& result);
+
+/** The initial screen: "Connect to USB, then turn on the Orvik GO" with "OK. Go Next". */
+ResultScreen initialScreen();
+
+/** The action button's text while an amplifier is looked for and identified. */
+inline constexpr const char* connectingButtonText = "Connecting...";

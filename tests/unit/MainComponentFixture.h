@@ -2,6 +2,7 @@
 
 #include "device/DeviceManager.h"
 #include "support/MessageLoop.h"
+#include "unit/ComponentById.h"
 #include "ui/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,20 @@ protected:
         runMessageLoopFor (50);
     }
 
-    MessageScreenView& initialView() { return component->getInitialView(); }
+    /** Clicks the window's button with this component ID. */
+    void click (const juce::String& buttonId) { click (button (buttonId)); }
+
+    /** The window's part with this component ID (see MainComponent and the views). */
+    template <typename Part = juce::Component>
+    Part& part (const juce::String& id)
+    {
+        return testsupport::partWithId<Part> (*component, id);
+    }
+
+    juce::Button& button (const juce::String& id) { return part<juce::Button> (id); }
+
+    MessageScreenView& initialView() { return part<MessageScreenView> ("messageScreen"); }
+    MessageToast& toast() { return part<MessageToast> ("toast"); }
 
     std::unique_ptr<MainComponent> component;
     std::vector<juce::String> openedPages;

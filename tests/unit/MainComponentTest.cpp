@@ -20,9 +20,9 @@ using namespace windowunit;
 class MainComponentTest : public MainComponentFixture
 {
 protected:
-    void showResult (ResultKind kind, int code)
+    void showResult (const ResultReport& result)
     {
-        component->setState (std::make_unique<UpdateResultAppState> (kind, code));
+        component->setState (std::make_unique<UpdateResultAppState> (result));
         runMessageLoopFor (50);
     }
 };
@@ -36,8 +36,7 @@ constexpr const char* afterUpdateText = "Orvik GO turns off automatically when\n
 
 struct ResultCase
 {
-    ResultKind kind;
-    int code;
+    ResultReport result;
     const char* title;
     const char* description;
     BadgeKind badge;
@@ -45,35 +44,35 @@ struct ResultCase
 };
 
 const ResultCase resultCases[] = {
-    { ResultKind::updated, 0, "Firmware Updated", afterUpdateText, BadgeKind::ok, "Done" },
-    { ResultKind::upToDate, 0, "You're Up-to-Date", afterUpdateText, BadgeKind::ok, "Done" },
-    { ResultKind::failed, -15, "Error Code: -15", "Orvik Firmware installation timeout, please try again.\n", BadgeKind::error, "Exit & Try Again" },
-    { ResultKind::failed, -14, "Error Code: -14", pythonFailureText, BadgeKind::error, "Exit & Try Again" },
-    { ResultKind::failed, -13, "Error Code: -13", pythonFailureText, BadgeKind::error, "Exit & Try Again" },
-    { ResultKind::failed, -11, "Error Code: -11",
+    { ResultReport::updated(), "Firmware Updated", afterUpdateText, BadgeKind::ok, "Done" },
+    { ResultReport::upToDate(), "You're Up-to-Date", afterUpdateText, BadgeKind::ok, "Done" },
+    { ResultReport::failure (-15), "Error Code: -15", "Orvik Firmware installation timeout, please try again.\n", BadgeKind::error, "Exit & Try Again" },
+    { ResultReport::failure (-14), "Error Code: -14", pythonFailureText, BadgeKind::error, "Exit & Try Again" },
+    { ResultReport::failure (-13), "Error Code: -13", pythonFailureText, BadgeKind::error, "Exit & Try Again" },
+    { ResultReport::failure (-11), "Error Code: -11",
       "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted.", BadgeKind::error, "Exit & Try Again" },
-    { ResultKind::failed, -10, "Error Code: -10", "The installation was cancelled by user.\n", BadgeKind::error, "Exit & Try Again" },
-    { ResultKind::failed, -4, "Bluetooth Firmware\nUpdate Incomplete",
+    { ResultReport::failure (-10), "Error Code: -10", "The installation was cancelled by user.\n", BadgeKind::error, "Exit & Try Again" },
+    { ResultReport::failure (-4), "Bluetooth Firmware\nUpdate Incomplete",
       "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\nIf you still see this message, "
       "please visit our help center and\n contact our support team for detailed instructions.",
       BadgeKind::error, "Exit & Try Again" },
-    { ResultKind::failed, 8, "Error Code: 8", genericFailureText, BadgeKind::error, "Exit & Try Again" },
-    { ResultKind::failed, -20, "Error Code: -20", genericFailureText, BadgeKind::error, "Exit & Try Again" },
-    { ResultKind::failed, 18, "Error Code: 18",
+    { ResultReport::failure (8), "Error Code: 8", genericFailureText, BadgeKind::error, "Exit & Try Again" },
+    { ResultReport::failure (-20), "Error Code: -20", genericFailureText, BadgeKind::error, "Exit & Try Again" },
+    { ResultReport::failure (18), "Error Code: 18",
       "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again.", BadgeKind::error,
       "Exit & Try Again" },
-    { ResultKind::failed, 19, "Error Code: 19",
+    { ResultReport::failure (19), "Error Code: 19",
       "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again.", BadgeKind::error,
       "Exit & Try Again" },
-    { ResultKind::failed, 20, "Error Code: 20",
+    { ResultReport::failure (20), "Error Code: 20",
       "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again.", BadgeKind::error,
       "Exit & Try Again" },
-    { ResultKind::failed, 21, "Error Code: 21",
+    { ResultReport::failure (21), "Error Code: 21",
       "The Orvik GO does not report the new firmware version.\n Keep the Orvik GO connected and try the update again.",
       BadgeKind::error, "Exit & Try Again" },
-    { ResultKind::wrongDevice, 1, "Wrong Device",
+    { ResultReport::wrongDevice (1), "Wrong Device",
       "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", BadgeKind::error, " Download " },
-    { ResultKind::wrongDevice, 2, "Wrong Device",
+    { ResultReport::wrongDevice (2), "Wrong Device",
       "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.", BadgeKind::error, "Download" },
 };
 } // namespace
@@ -82,31 +81,31 @@ TEST_F (MainComponentTest, StartsOnTheInitialScreenWithTheActionButtonWhereTheWi
 {
     EXPECT_EQ (component->getWidth(), 375);
     EXPECT_EQ (component->getHeight(), 667);
-    EXPECT_EQ (initialView().titleLabel.getText(), "Connect to USB,\n then turn on the Orvik GO");
-    EXPECT_EQ (initialView().descriptionLabel.getText(),
+    EXPECT_EQ (initialView().shownTitle(), "Connect to USB,\n then turn on the Orvik GO");
+    EXPECT_EQ (initialView().shownDescription(),
                "Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.");
-    EXPECT_EQ (initialView().actionButton.getButtonText(), "OK. Go Next");
-    EXPECT_TRUE (initialView().actionButton.isEnabled());
+    EXPECT_EQ (initialView().shownActionText(), "OK. Go Next");
+    EXPECT_TRUE (initialView().isActionEnabled());
     EXPECT_TRUE (initialView().isVisible());
-    EXPECT_FALSE (component->getConnectedView().isVisible());
-    EXPECT_FALSE (component->getTroubleshootingView().isVisible());
-    EXPECT_FALSE (component->getProgressView().isVisible());
-    EXPECT_FALSE (component->getPythonView().isVisible());
-    EXPECT_FALSE (component->getBadgeButton().isVisible());
-    EXPECT_FALSE (component->getTroubleshootingLabel().isVisible());
-    EXPECT_TRUE (initialView().troubleshootingButton.isVisible());
+    EXPECT_FALSE (part ("connectedScreen").isVisible());
+    EXPECT_FALSE (part ("troubleshootingScreen").isVisible());
+    EXPECT_FALSE (part ("progressScreen").isVisible());
+    EXPECT_FALSE (part ("pythonScreen").isVisible());
+    EXPECT_FALSE (part ("badge").isVisible());
+    EXPECT_FALSE (part ("troubleshootingBanner").isVisible());
+    EXPECT_TRUE (initialView().isShowingTroubleshootingLink());
     EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
 
     // The hero picture keeps 75-pixel margins from y 40; the view fills the width below it.
-    EXPECT_EQ (component->getHeroButton().getX(), 75);
-    EXPECT_EQ (component->getHeroButton().getY(), 40);
-    EXPECT_EQ (component->getHeroButton().getWidth(), 225);
-    EXPECT_EQ (initialView().getY(), component->getHeroButton().getBottom());
+    EXPECT_EQ (part ("hero").getX(), 75);
+    EXPECT_EQ (part ("hero").getY(), 40);
+    EXPECT_EQ (part ("hero").getWidth(), 225);
+    EXPECT_EQ (initialView().getY(), part ("hero").getBottom());
     EXPECT_EQ (initialView().getWidth(), 375);
 
     // The window test clicks the action button's centre at these coordinates.
-    const auto button = initialView().actionButton.getBounds() + initialView().getPosition();
-    EXPECT_EQ (button, juce::Rectangle<int> (62, 400, 251, 40)) << button.toString();
+    const auto action = button ("action").getBounds() + initialView().getPosition();
+    EXPECT_EQ (action, juce::Rectangle<int> (62, 400, 251, 40)) << action.toString();
 }
 
 TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
@@ -114,29 +113,29 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
     for (const auto& expected : resultCases)
     {
         SCOPED_TRACE (expected.title);
-        showResult (expected.kind, expected.code);
+        showResult (expected.result);
 
-        EXPECT_EQ (initialView().titleLabel.getText(), expected.title);
-        EXPECT_EQ (initialView().descriptionLabel.getText(), expected.description);
-        EXPECT_EQ (initialView().actionButton.getButtonText(), expected.button);
-        EXPECT_TRUE (initialView().actionButton.isEnabled());
+        EXPECT_EQ (initialView().shownTitle(), expected.title);
+        EXPECT_EQ (initialView().shownDescription(), expected.description);
+        EXPECT_EQ (initialView().shownActionText(), expected.button);
+        EXPECT_TRUE (initialView().isActionEnabled());
         EXPECT_EQ (component->getBadgeKind(), expected.badge);
-        EXPECT_TRUE (component->getBadgeButton().isVisible());
+        EXPECT_TRUE (part ("badge").isVisible());
         EXPECT_TRUE (initialView().isVisible());
-        EXPECT_FALSE (component->getConnectedView().isVisible());
-        EXPECT_FALSE (component->getTroubleshootingLabel().isVisible());
-        EXPECT_FALSE (initialView().troubleshootingButton.isVisible());
+        EXPECT_FALSE (part ("connectedScreen").isVisible());
+        EXPECT_FALSE (part ("troubleshootingBanner").isVisible());
+        EXPECT_FALSE (initialView().isShowingTroubleshootingLink());
 
         // The badge sits over the picture's lower right corner.
-        EXPECT_EQ (component->getBadgeButton().getX(), component->getHeroButton().getRight() - 60);
-        EXPECT_EQ (component->getBadgeButton().getY(), component->getHeroButton().getBottom() - 50);
+        EXPECT_EQ (part ("badge").getX(), part ("hero").getRight() - 60);
+        EXPECT_EQ (part ("badge").getY(), part ("hero").getBottom() - 50);
     }
 }
 
 TEST_F (MainComponentTest, TheStatusBadgeLeavesTheNamePlateOfTheAmplifierFree)
 {
-    showResult (ResultKind::failed, 16);
-    auto& badge = component->getBadgeButton();
+    showResult (ResultReport::failure (16));
+    auto& badge = part ("badge");
     ASSERT_TRUE (badge.isVisible());
     const auto badgeArea = badge.getBounds();
 
@@ -147,7 +146,7 @@ TEST_F (MainComponentTest, TheStatusBadgeLeavesTheNamePlateOfTheAmplifierFree)
 
     const auto plateRed = [] (juce::Colour c) { return c.getRed() > 0xa0 && c.getGreen() < 0x40 && c.getBlue() < 0x40; };
     int underBadge = 0, elsewhere = 0;
-    const auto hero = component->getHeroButton().getBounds();
+    const auto hero = part ("hero").getBounds();
 
     for (int y = hero.getY(); y < hero.getBottom(); ++y)
         for (int x = hero.getX(); x < hero.getRight(); ++x)
@@ -165,32 +164,32 @@ TEST_F (MainComponentTest, TheToastNeverLeavesFragmentsOfTheLinksAroundIt)
     {
         SCOPED_TRACE (failure ? "failure screen" : "initial screen");
         if (failure)
-            showResult (ResultKind::failed, 16);
+            showResult (ResultReport::failure (16));
 
         component->showToast ("Firmware updating failed!", 400);
         runMessageLoopFor (250); // faded in
-        const auto& toast = component->getToast();
-        ASSERT_TRUE (toast.isVisible());
+        const auto& shownToast = toast();
+        ASSERT_TRUE (shownToast.isVisible());
 
-        for (auto* link : { &initialView().troubleshootingButton, &initialView().productPageButton, &initialView().helpCenterButton })
+        for (auto* link : { &button ("troubleshooting"), &button ("productPage"), &button ("helpCenter") })
         {
             if (! link->isVisible())
                 continue;
 
             const auto area = component->getLocalArea (link, link->getLocalBounds());
-            EXPECT_FLOAT_EQ (link->getAlpha(), area.intersects (toast.getBounds()) ? 0.0f : 1.0f) << link->getButtonText();
+            EXPECT_FLOAT_EQ (link->getAlpha(), area.intersects (shownToast.getBounds()) ? 0.0f : 1.0f) << link->getButtonText();
         }
 
         // No light text pixel in the 15 rows just above and just below the box.
         const auto image = component->createComponentSnapshot (component->getLocalBounds(), false);
-        for (const int top : { toast.getY() - 15, toast.getBottom() })
+        for (const int top : { shownToast.getY() - 15, shownToast.getBottom() })
             for (int y = top; y < top + 15; ++y)
-                for (int x = toast.getX(); x < toast.getRight(); ++x)
+                for (int x = shownToast.getX(); x < shownToast.getRight(); ++x)
                     ASSERT_LT (image.getPixelAt (x, y).getRed(), 0x80) << "link text at " << x << ", " << y;
 
         runMessageLoopFor (500); // the toast is gone: every link is back
-        ASSERT_FALSE (toast.isVisible());
-        for (auto* link : { &initialView().troubleshootingButton, &initialView().productPageButton, &initialView().helpCenterButton })
+        ASSERT_FALSE (shownToast.isVisible());
+        for (auto* link : { &button ("troubleshooting"), &button ("productPage"), &button ("helpCenter") })
             EXPECT_FLOAT_EQ (link->getAlpha(), 1.0f) << link->getButtonText();
     }
 }
@@ -199,30 +198,29 @@ TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
 {
     struct ClickCase
     {
-        ResultKind kind;
-        int code;
+        ResultReport result;
         const char* text;
         const char* openedPage; // null: none
         int quits;
     };
 
     const ClickCase cases[] = {
-        { ResultKind::updated, 0, "Done", nullptr, 1 },
-        { ResultKind::upToDate, 0, "Done", nullptr, 1 },
-        { ResultKind::failed, 16, "Exit & Try Again", nullptr, 1 },
-        { ResultKind::wrongDevice, 1, " Download ", ui::web::orvik40UpdaterPage, 0 },
-        { ResultKind::wrongDevice, 2, "Download", ui::web::miniUpdaterPage, 0 },
+        { ResultReport::updated(), "Done", nullptr, 1 },
+        { ResultReport::upToDate(), "Done", nullptr, 1 },
+        { ResultReport::failure (16), "Exit & Try Again", nullptr, 1 },
+        { ResultReport::wrongDevice (1), " Download ", ui::web::orvik40UpdaterPage, 0 },
+        { ResultReport::wrongDevice (2), "Download", ui::web::miniUpdaterPage, 0 },
     };
 
     for (const auto& expected : cases)
     {
         SCOPED_TRACE (juce::String ("\"") + expected.text + "\"");
-        showResult (expected.kind, expected.code);
+        showResult (expected.result);
         openedPages.clear();
         quitRequests = 0;
 
-        EXPECT_EQ (initialView().actionButton.getButtonText(), expected.text);
-        click (initialView().actionButton);
+        EXPECT_EQ (initialView().shownActionText(), expected.text);
+        click ("action");
 
         EXPECT_EQ (quitRequests, expected.quits);
 
@@ -232,42 +230,42 @@ TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
             EXPECT_TRUE (openedPages.empty());
 
         // None of these leaves the screen.
-        EXPECT_EQ (initialView().actionButton.getButtonText(), expected.text);
+        EXPECT_EQ (initialView().shownActionText(), expected.text);
     }
 }
 
 TEST_F (MainComponentTest, TheActionButtonsTextDoesNotDecideWhatAClickDoes)
 {
     // A screen that opens a page keeps doing so whatever its button reads.
-    showResult (ResultKind::wrongDevice, 2);
-    initialView().actionButton.setButtonText ("Done");
-    click (initialView().actionButton);
+    showResult (ResultReport::wrongDevice (2));
+    button ("action").setButtonText ("Done");
+    click ("action");
     EXPECT_EQ (openedPages, std::vector<juce::String> { ui::web::miniUpdaterPage });
     EXPECT_EQ (quitRequests, 0);
 
     // And a quitting screen does not open pages because of a text that looks like a link.
     openedPages.clear();
-    showResult (ResultKind::failed, 16);
-    initialView().actionButton.setButtonText (" Download ");
-    click (initialView().actionButton);
+    showResult (ResultReport::failure (16));
+    button ("action").setButtonText (" Download ");
+    click ("action");
     EXPECT_TRUE (openedPages.empty());
     EXPECT_EQ (quitRequests, 1);
 }
 
 TEST_F (MainComponentTest, LinkButtonsOpenTheirPages)
 {
-    click (initialView().productPageButton);
-    click (initialView().helpCenterButton);
+    click ("productPage");
+    click ("helpCenter");
 
     EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::productPage, ui::web::supportRequestForm }));
 }
 
 TEST_F (MainComponentTest, WrongDeviceButtonsOpenTheArticleForTheirModel)
 {
-    showResult (ResultKind::wrongDevice, 1);
-    click (initialView().actionButton);
-    showResult (ResultKind::wrongDevice, 2);
-    click (initialView().actionButton);
+    showResult (ResultReport::wrongDevice (1));
+    click ("action");
+    showResult (ResultReport::wrongDevice (2));
+    click ("action");
 
     EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::orvik40UpdaterPage, ui::web::miniUpdaterPage }));
     EXPECT_EQ (quitRequests, 0);
@@ -275,63 +273,63 @@ TEST_F (MainComponentTest, WrongDeviceButtonsOpenTheArticleForTheirModel)
 
 TEST_F (MainComponentTest, TroubleshootingPageReplacesThePictureAndGoesBack)
 {
-    EXPECT_EQ (initialView().troubleshootingButton.getButtonText(), "Troubleshooting");
-    click (initialView().troubleshootingButton);
+    EXPECT_EQ (button ("troubleshooting").getButtonText(), "Troubleshooting");
+    click ("troubleshooting");
 
-    auto& page = component->getTroubleshootingView();
+    auto& page = part ("troubleshootingScreen");
     EXPECT_TRUE (page.isVisible());
     EXPECT_FALSE (initialView().isVisible());
-    EXPECT_FALSE (component->getHeroButton().isVisible());
+    EXPECT_FALSE (part ("hero").isVisible());
     EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (50, 20, 275, 647));
 
-    click (page.backButton);
+    click ("goBack");
     EXPECT_FALSE (page.isVisible());
     EXPECT_TRUE (initialView().isVisible());
-    EXPECT_TRUE (component->getHeroButton().isVisible());
-    EXPECT_EQ (initialView().actionButton.getButtonText(), "OK. Go Next");
+    EXPECT_TRUE (part ("hero").isVisible());
+    EXPECT_EQ (initialView().shownActionText(), "OK. Go Next");
 }
 
 TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
 {
-    component->buttonClicked (&initialView().actionButton);
-    component->handleUpdateNowIfNeeded(); // the connecting screen, before the task can report
+    component->buttonClicked (&button ("action"));
+    component->runPostedJobs(); // the connecting screen, before the task can report
 
-    EXPECT_EQ (initialView().actionButton.getButtonText(), "Connecting...");
-    EXPECT_FALSE (initialView().actionButton.isEnabled());
+    EXPECT_EQ (initialView().shownActionText(), "Connecting...");
+    EXPECT_FALSE (initialView().isActionEnabled());
     EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
 
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().actionButton.getButtonText() == "OK. Go Next"; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().shownActionText() == "OK. Go Next"; }, 10000));
 
-    EXPECT_TRUE (initialView().actionButton.isEnabled());
-    EXPECT_TRUE (component->getToast().isVisible());
-    EXPECT_EQ (component->getToast().label.getText(), "Can't detect any Orvik Amp. Please check the USB connection and try again.");
-    EXPECT_EQ (component->getToast().getBounds(), juce::Rectangle<int> (32, 550, 311, 60));
+    EXPECT_TRUE (initialView().isActionEnabled());
+    EXPECT_TRUE (toast().isVisible());
+    EXPECT_EQ (toast().shownText(), "Can't detect any Orvik Amp. Please check the USB connection and try again.");
+    EXPECT_EQ (toast().getBounds(), juce::Rectangle<int> (32, 550, 311, 60));
     EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
 }
 
 TEST_F (MainComponentTest, ReinstallFromTroubleshootingKeepsThePageAndReturnsToIt)
 {
-    click (initialView().troubleshootingButton);
-    component->buttonClicked (&component->getTroubleshootingView().reinstallButton);
-    component->handleUpdateNowIfNeeded();
+    click ("troubleshooting");
+    component->buttonClicked (&button ("reinstall"));
+    component->runPostedJobs();
 
     // The page stays while connecting; without an amplifier it comes back with the toast.
-    EXPECT_TRUE (component->getTroubleshootingView().isVisible());
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! component->getState().isBusy() && component->getToast().isVisible(); }, 10000));
+    EXPECT_TRUE (part ("troubleshootingScreen").isVisible());
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! component->getState().isBusy() && toast().isVisible(); }, 10000));
     runMessageLoopFor (50);
 
-    EXPECT_TRUE (component->getTroubleshootingView().isVisible());
-    EXPECT_FALSE (component->getTroubleshootingLabel().isVisible());
+    EXPECT_TRUE (part ("troubleshootingScreen").isVisible());
+    EXPECT_FALSE (part ("troubleshootingBanner").isVisible());
 }
 
 TEST_F (MainComponentTest, AResizedWindowKeepsPictureMarginsAndTheToastPosition)
 {
     component->setSize (500, 800);
 
-    EXPECT_EQ (component->getHeroButton().getX(), 75);
-    EXPECT_EQ (component->getHeroButton().getY(), 40);
-    EXPECT_EQ (component->getHeroButton().getWidth(), 350);
-    EXPECT_EQ (component->getToast().getBounds(), juce::Rectangle<int> (32, 550, 436, 60));
+    EXPECT_EQ (part ("hero").getX(), 75);
+    EXPECT_EQ (part ("hero").getY(), 40);
+    EXPECT_EQ (part ("hero").getWidth(), 350);
+    EXPECT_EQ (toast().getBounds(), juce::Rectangle<int> (32, 550, 436, 60));
     EXPECT_EQ (initialView().getWidth(), 500);
 }
 
@@ -341,7 +339,7 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
     component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", UpdatePlan { true, false });
 
     // Where the window tests click "Update Firmware".
-    auto& updateButton = component->getConnectedView().updateButton;
+    auto& updateButton = button ("updateFirmware");
     EXPECT_EQ (component->getLocalArea (&updateButton, updateButton.getLocalBounds()), juce::Rectangle<int> (40, 518, 295, 40));
 
     // The progress screen may pass too quickly to be seen here; the screen trace keeps it.
@@ -357,11 +355,11 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
     EXPECT_NE (screens.find ("Screen: Error Code: 8 | Something went wrong", progressScreen), std::string::npos) << screens;
     EXPECT_NE (screens.find ("Toast: Firmware updating failed!\n"), std::string::npos) << screens;
 
-    EXPECT_EQ (initialView().titleLabel.getText(), "Error Code: 8");
-    EXPECT_EQ (initialView().descriptionLabel.getText(), genericFailureText);
-    EXPECT_EQ (initialView().actionButton.getButtonText(), "Exit & Try Again");
-    EXPECT_TRUE (component->getToast().isVisible());
-    EXPECT_EQ (component->getToast().label.getText(), "Firmware updating failed!");
+    EXPECT_EQ (initialView().shownTitle(), "Error Code: 8");
+    EXPECT_EQ (initialView().shownDescription(), genericFailureText);
+    EXPECT_EQ (initialView().shownActionText(), "Exit & Try Again");
+    EXPECT_TRUE (toast().isVisible());
+    EXPECT_EQ (toast().shownText(), "Firmware updating failed!");
     EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
 }
 
@@ -378,14 +376,14 @@ TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetween
                std::string::npos)
         << screens;
     EXPECT_NE (screens.find ("Screen: Connected | OG26A0000002 | 1.12.0.0 -> 1.13.0.189 | 1.07\n"), std::string::npos) << screens;
-    EXPECT_FALSE (component->getConnectedView().unfinishedUpdateNotice.isVisible()) << "the notice outlived its amplifier";
+    EXPECT_FALSE (part<ConnectedDeviceInfoView> ("connectedScreen").isShowingNotice()) << "the notice outlived its amplifier";
 
     component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", UpdatePlan { true, false }, true);
-    const auto& view = component->getConnectedView();
-    const auto& notice = view.unfinishedUpdateNotice;
-    ASSERT_TRUE (notice.isVisible() && view.isVisible());
-    EXPECT_GE (notice.getY(), view.infoRows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->getBottom());
-    EXPECT_LE (notice.getBottom(), view.updateButton.getY());
+    const auto& view = part<ConnectedDeviceInfoView> ("connectedScreen");
+    const auto& notice = part<juce::Label> ("notice");
+    ASSERT_TRUE (view.isShowingNotice() && notice.isVisible() && view.isVisible());
+    EXPECT_GE (notice.getY(), part ("bluetoothFirmwareRow").getBottom());
+    EXPECT_LE (notice.getBottom(), button ("updateFirmware").getY());
     EXPECT_GE (notice.getHeight(), 2 * static_cast<int> (notice.getFont().getHeight())) << "room for its two lines";
 }
 
@@ -396,15 +394,15 @@ TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTh
     component->showConnectedScreen ("OG26A0000001", "1.12.0.0", "1.07", UpdatePlan { true, false });
     EXPECT_TRUE (component->getOfferedPlan().mcuDue);
 
-    component->buttonClicked (&component->getConnectedView().updateButton);
+    component->buttonClicked (&button ("updateFirmware"));
     ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000));
-    EXPECT_EQ (initialView().titleLabel.getText(), "Error Code: 8");
+    EXPECT_EQ (initialView().shownTitle(), "Error Code: 8");
 
     // Rows with arrows, but nothing due in the plan: the run touches nothing and ends updated.
     component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", UpdatePlan {});
-    component->buttonClicked (&component->getConnectedView().updateButton);
+    component->buttonClicked (&button ("updateFirmware"));
     ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000));
-    EXPECT_EQ (initialView().titleLabel.getText(), "Firmware Updated");
+    EXPECT_EQ (initialView().shownTitle(), "Firmware Updated");
 }
 
 TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelledCode)
@@ -413,16 +411,16 @@ TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelled
         GTEST_SKIP() << "an interpreter is present: the step would wait 65 s for an amplifier";
 
     // "Cancel" gives -10 at once.
-    click (component->getPythonView().cancelButton);
-    EXPECT_EQ (initialView().titleLabel.getText(), "Error Code: -10");
-    EXPECT_EQ (initialView().descriptionLabel.getText(), "The installation was cancelled by user.\n");
+    click ("cancelPython");
+    EXPECT_EQ (initialView().shownTitle(), "Error Code: -10");
+    EXPECT_EQ (initialView().shownDescription(), "The installation was cancelled by user.\n");
 
     // "Proceed": the Python progress screen, then, without a system installer to run, -13.
     component->setState (std::make_unique<TroubleshootingAppState>());
     runMessageLoopFor (50);
     component->setScreenTracing (true);
     testing::internal::CaptureStdout();
-    component->buttonClicked (&component->getPythonView().proceedButton);
+    component->buttonClicked (&button ("proceedPython"));
     const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000);
     const auto screens = testing::internal::GetCapturedStdout();
     ASSERT_TRUE (ended) << screens;
@@ -431,5 +429,5 @@ TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelled
     ASSERT_NE (progressScreen, std::string::npos) << screens;
     EXPECT_NE (screens.find ("Screen: Error Code: -13 | Python installation can not be completed", progressScreen), std::string::npos)
         << screens;
-    EXPECT_DOUBLE_EQ (component->getProgressView().progress, 1.0);
+    EXPECT_DOUBLE_EQ (part<FirmwareUpdateProgressView> ("progressScreen").progressShown(), 1.0);
 }

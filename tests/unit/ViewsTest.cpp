@@ -1,4 +1,5 @@
 #include "support/MessageLoop.h"
+#include "unit/ComponentById.h"
 #include "ui/views/ConnectedDeviceInfoView.h"
 #include "ui/views/DeviceInfoRow.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
@@ -12,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // The views are tested off the desktop: give them bounds and read their children's bounds.
@@ -22,6 +24,22 @@ using Bounds = juce::Rectangle<int>;
 
 // Runs the message loop (timers, animations) for the given time.
 using testsupport::runMessageLoopFor;
+
+// A view's parts, by their component IDs.
+juce::Label& label (const juce::Component& view, const char* id)
+{
+    return testsupport::partWithId<juce::Label> (view, id);
+}
+
+juce::Button& button (const juce::Component& view, const char* id)
+{
+    return testsupport::partWithId<juce::Button> (view, id);
+}
+
+juce::Component& part (const juce::Component& view, const char* id)
+{
+    return testsupport::partWithId (view, id);
+}
 
 // Paints the view over the window's dark background, as it appears on screen, and saves the
 // picture when ORVIK_VIEW_SNAPSHOT_DIR names a folder (for looking at the views by eye).
@@ -49,27 +67,28 @@ juce::Image renderOnDarkBackground (juce::Component& view, const char* name)
 TEST (MessageScreenView, StartsWithTheConnectInstructions)
 {
     MessageScreenView view;
-    EXPECT_EQ (view.titleLabel.getText(), "Connect to USB,\n then turn on the Orvik GO");
-    EXPECT_EQ (view.actionButton.getButtonText(), "OK. Go Next");
-    EXPECT_EQ (view.descriptionLabel.getText(),
+    EXPECT_EQ (label (view, "title").getText(), "Connect to USB,\n then turn on the Orvik GO");
+    EXPECT_EQ (button (view, "action").getButtonText(), "OK. Go Next");
+    EXPECT_EQ (label (view, "description").getText(),
                "Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.");
-    EXPECT_EQ (view.productPageButton.getButtonText(), "Learn more about Orvik GO");
-    EXPECT_EQ (view.helpCenterButton.getButtonText(), "Help Center");
-    EXPECT_EQ (view.troubleshootingButton.getButtonText(), "Troubleshooting");
+    EXPECT_EQ (button (view, "productPage").getButtonText(), "Learn more about Orvik GO");
+    EXPECT_EQ (button (view, "helpCenter").getButtonText(), "Help Center");
+    EXPECT_EQ (button (view, "troubleshooting").getButtonText(), "Troubleshooting");
 
-    for (auto* child : { static_cast<juce::Component*> (&view.titleLabel), static_cast<juce::Component*> (&view.actionButton),
-                         static_cast<juce::Component*> (&view.descriptionLabel),
-                         static_cast<juce::Component*> (&view.productPageButton),
-                         static_cast<juce::Component*> (&view.helpCenterButton),
-                         static_cast<juce::Component*> (&view.troubleshootingButton) })
+    for (auto* child : { static_cast<juce::Component*> (&label (view, "title")), static_cast<juce::Component*> (&button (view, "action")),
+                         static_cast<juce::Component*> (&label (view, "description")),
+                         static_cast<juce::Component*> (&button (view, "productPage")),
+                         static_cast<juce::Component*> (&button (view, "helpCenter")),
+                         static_cast<juce::Component*> (&button (view, "troubleshooting")) })
     {
         EXPECT_EQ (child->getParentComponent(), &view);
         EXPECT_TRUE (child->isVisible());
     }
 
-    EXPECT_EQ (view.actionButton.getLookAndFeel().getTextButtonFont (view.actionButton, 40).getHeight(), 14.0f);
-    EXPECT_EQ (&view.actionButton.getLookAndFeel(), &view.connectButtonLookAndFeel);
-    EXPECT_EQ (&view.helpCenterButton.getLookAndFeel(), &view.urlButtonLookAndFeel);
+    auto& action = testsupport::partWithId<juce::TextButton> (view, "action");
+    EXPECT_EQ (action.getLookAndFeel().getTextButtonFont (action, 40).getHeight(), 14.0f);
+    EXPECT_NE (dynamic_cast<lookandfeel::ConnectButtonLookAndFeel*> (&button (view, "action").getLookAndFeel()), nullptr);
+    EXPECT_NE (dynamic_cast<lookandfeel::UrlButtonLookAndFeel*> (&button (view, "helpCenter").getLookAndFeel()), nullptr);
 }
 
 TEST (MessageScreenView, StacksTitleDescriptionAndActionButtonFromY38)
@@ -79,9 +98,9 @@ TEST (MessageScreenView, StacksTitleDescriptionAndActionButtonFromY38)
     for (const int height : { 256, 445, 700 })
     {
         view.setBounds (0, 0, 375, height);
-        EXPECT_EQ (view.titleLabel.getBounds(), Bounds (0, 38, 375, 80)) << height;
-        EXPECT_EQ (view.descriptionLabel.getBounds(), Bounds (0, 118, 375, 60)) << height;
-        EXPECT_EQ (view.actionButton.getBounds(), Bounds (62, 178, 251, 40)) << height;
+        EXPECT_EQ (label (view, "title").getBounds(), Bounds (0, 38, 375, 80)) << height;
+        EXPECT_EQ (label (view, "description").getBounds(), Bounds (0, 118, 375, 60)) << height;
+        EXPECT_EQ (button (view, "action").getBounds(), Bounds (62, 178, 251, 40)) << height;
     }
 }
 
@@ -94,7 +113,7 @@ TEST (MessageScreenView, SpacesTheThreeLinksEvenlyWithoutOverlap)
         SCOPED_TRACE (height);
         view.setBounds (0, 0, 375, height);
 
-        const juce::Component* links[] = { &view.troubleshootingButton, &view.productPageButton, &view.helpCenterButton };
+        const juce::Component* links[] = { &button (view, "troubleshooting"), &button (view, "productPage"), &button (view, "helpCenter") };
         EXPECT_EQ (links[0]->getY(), 218 + 43);
 
         for (int i = 0; i < 3; ++i)
@@ -126,7 +145,7 @@ TEST (MessageScreenView, KeepsEveryUnderlineWellAwayFromTheNextLinksText)
     struct Band { int top, bottom; bool underline; };
     std::vector<Band> bands;
 
-    for (int y = view.actionButton.getBottom() + 1; y < image.getHeight(); ++y)
+    for (int y = button (view, "action").getBottom() + 1; y < image.getHeight(); ++y)
     {
         bool text = false, line = false;
 
@@ -177,16 +196,15 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
     {
         SCOPED_TRACE (c.title);
         MessageScreenView view;
-        view.titleLabel.setText (c.title, juce::dontSendNotification);
-        view.descriptionLabel.setText (c.description, juce::dontSendNotification);
+        view.showMessage (c.title, c.description, view.shownActionText());
         view.setBounds (0, 0, 375, 445);
 
-        EXPECT_EQ (view.actionButton.getBounds(), Bounds (62, 178, 251, 40));
-        EXPECT_LE (view.descriptionLabel.getBottom(), view.actionButton.getY()); // its clicks stay with the button
+        EXPECT_EQ (button (view, "action").getBounds(), Bounds (62, 178, 251, 40));
+        EXPECT_LE (label (view, "description").getBottom(), button (view, "action").getY()); // its clicks stay with the button
 
         if (c.staysInItsRow)
         {
-            EXPECT_EQ (view.descriptionLabel.getBounds(), Bounds (0, 118, 375, 60));
+            EXPECT_EQ (label (view, "description").getBounds(), Bounds (0, 118, 375, 60));
         }
 
         // On screen: no description pixel in the 12 rows above the button, and the text is
@@ -195,7 +213,7 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
         int lastTextRow = -1, textLines = 0;
         bool inLine = false;
 
-        for (int y = view.descriptionLabel.getY(); y < view.actionButton.getY(); ++y)
+        for (int y = label (view, "description").getY(); y < button (view, "action").getY(); ++y)
         {
             bool text = false;
             for (int x = 0; x < image.getWidth(); ++x)
@@ -207,23 +225,23 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
             inLine = text;
         }
 
-        EXPECT_LT (lastTextRow, view.actionButton.getY() - 12) << "the advice touches the button";
+        EXPECT_LT (lastTextRow, button (view, "action").getY() - 12) << "the advice touches the button";
 
         const int lines = juce::StringArray::fromLines (c.description).size();
         EXPECT_GE (textLines, juce::jmax (1, lines - (juce::String (c.description).endsWith ("\n") ? 1 : 0)));
-        EXPECT_GE (view.descriptionLabel.getHeight() - 2, textLines * 14) << "lines squeezed or cut";
+        EXPECT_GE (label (view, "description").getHeight() - 2, textLines * 14) << "lines squeezed or cut";
     }
 }
 
 TEST (ConnectedDeviceInfoView, NamesItsThreeRows)
 {
     ConnectedDeviceInfoView view;
-    ASSERT_EQ (view.infoRows.size(), 3);
-    EXPECT_EQ (view.infoRows[ConnectedDeviceInfoView::serialNumberRow]->nameLabel.getText(), "Serial Number");
-    EXPECT_EQ (view.infoRows[ConnectedDeviceInfoView::mcuFirmwareRow]->nameLabel.getText(), "MCU Firmware Version");
-    EXPECT_EQ (view.infoRows[ConnectedDeviceInfoView::bluetoothFirmwareRow]->nameLabel.getText(), "BT Version");
-    EXPECT_EQ (view.updateButton.getButtonText(), "Update Firmware");
-    EXPECT_EQ (view.cancelButton.getButtonText(), "Cancel");
+    ASSERT_EQ (view.shownRows().size(), 3);
+    EXPECT_EQ (testsupport::partWithId<DeviceInfoRow> (view, "serialNumberRow").shownName(), "Serial Number");
+    EXPECT_EQ (testsupport::partWithId<DeviceInfoRow> (view, "mcuFirmwareRow").shownName(), "MCU Firmware Version");
+    EXPECT_EQ (testsupport::partWithId<DeviceInfoRow> (view, "bluetoothFirmwareRow").shownName(), "BT Version");
+    EXPECT_EQ (button (view, "updateFirmware").getButtonText(), "Update Firmware");
+    EXPECT_EQ (button (view, "cancelUpdate").getButtonText(), "Cancel");
 }
 
 TEST (ConnectedDeviceInfoView, LaysOutRowsAndButtonsByHeight)
@@ -236,11 +254,11 @@ TEST (ConnectedDeviceInfoView, LaysOutRowsAndButtonsByHeight)
         ConnectedDeviceInfoView view;
         view.setBounds (0, 0, 375, c.height);
 
-        EXPECT_EQ (view.infoRows[0]->getBounds(), Bounds (0, 20, 375, 70));
-        EXPECT_EQ (view.infoRows[1]->getBounds(), Bounds (0, 90, 375, 70));
-        EXPECT_EQ (view.infoRows[2]->getBounds(), Bounds (0, 160, 375, c.thirdRowHeight));
-        EXPECT_EQ (view.updateButton.getBounds(), Bounds (40, c.updateY, 295, 40));
-        EXPECT_EQ (view.cancelButton.getBounds(), Bounds (40, c.updateY + 45, 295, 40));
+        EXPECT_EQ (part (view, "serialNumberRow").getBounds(), Bounds (0, 20, 375, 70));
+        EXPECT_EQ (part (view, "mcuFirmwareRow").getBounds(), Bounds (0, 90, 375, 70));
+        EXPECT_EQ (part (view, "bluetoothFirmwareRow").getBounds(), Bounds (0, 160, 375, c.thirdRowHeight));
+        EXPECT_EQ (button (view, "updateFirmware").getBounds(), Bounds (40, c.updateY, 295, 40));
+        EXPECT_EQ (button (view, "cancelUpdate").getBounds(), Bounds (40, c.updateY + 45, 295, 40));
     }
 }
 
@@ -251,8 +269,8 @@ TEST (DeviceInfoRow, ShowsTheValueBelowTheName)
     row.setBounds (0, 0, 375, 70);
 
     EXPECT_EQ (row.getValue(), "1.0.2.0 -> 1.0.3.0");
-    EXPECT_EQ (row.nameLabel.getBounds(), Bounds (0, 0, 375, 19));
-    EXPECT_EQ (row.valueLabel.getBounds(), Bounds (0, 24, 375, 25));
+    EXPECT_EQ (label (row, "name").getBounds(), Bounds (0, 0, 375, 19));
+    EXPECT_EQ (label (row, "value").getBounds(), Bounds (0, 24, 375, 25));
 
     // The separator lies 14 pixels under the value: (21, 63, 333, 1).
     const auto image = renderOnDarkBackground (row, "DeviceInfoRow");
@@ -272,23 +290,24 @@ TEST (FirmwareUpdateProgressView, ShowsTheRoundedPercentage)
                            Case { true, 0.023, "Installing Python... 2%" }, Case { true, 0.99, "Installing Python... 99%" } })
     {
         FirmwareUpdateProgressView view;
-        view.installingPython = c.python;
+        view.startShowing (c.python ? FirmwareUpdateProgressView::Work::pythonInstallation
+                                    : FirmwareUpdateProgressView::Work::firmwareUpdate);
         view.setProgress (c.fraction);
-        EXPECT_EQ (view.statusLabel.getText(), c.text);
-        EXPECT_DOUBLE_EQ (view.progress, c.fraction);
+        EXPECT_EQ (label (view, "status").getText(), c.text);
+        EXPECT_DOUBLE_EQ (view.progressShown(), c.fraction);
     }
 }
 
 TEST (FirmwareUpdateProgressView, StartsAtZeroAndKeepsItsModeBetweenCalls)
 {
     FirmwareUpdateProgressView view;
-    EXPECT_EQ (view.statusLabel.getText(), "Updating Firmware... 0%");
-    EXPECT_EQ (view.hintLabel.getText(), "Please do not disconnect USB cable from Orvik GO.");
+    EXPECT_EQ (label (view, "status").getText(), "Updating Firmware... 0%");
+    EXPECT_EQ (label (view, "hint").getText(), "Please do not disconnect USB cable from Orvik GO.");
 
-    view.installingPython = true;
+    view.startShowing (FirmwareUpdateProgressView::Work::pythonInstallation);
     view.setProgress (0.5);
     view.setProgress (0.6);
-    EXPECT_EQ (view.statusLabel.getText(), "Installing Python... 60%");
+    EXPECT_EQ (label (view, "status").getText(), "Installing Python... 60%");
 }
 
 TEST (FirmwareUpdateProgressView, PlacesStatusBarAndHint)
@@ -296,9 +315,9 @@ TEST (FirmwareUpdateProgressView, PlacesStatusBarAndHint)
     FirmwareUpdateProgressView view;
     view.setBounds (0, 0, 375, 445);
 
-    EXPECT_EQ (view.statusLabel.getBounds(), Bounds (40, 40, 295, 40));
-    EXPECT_EQ (view.progressBar.getBounds(), Bounds (40, 120, 295, 5));
-    EXPECT_EQ (view.hintLabel.getBounds(), Bounds (40, 165, 295, 40));
+    EXPECT_EQ (label (view, "status").getBounds(), Bounds (40, 40, 295, 40));
+    EXPECT_EQ (part (view, "bar").getBounds(), Bounds (40, 120, 295, 5));
+    EXPECT_EQ (label (view, "hint").getBounds(), Bounds (40, 165, 295, 40));
 }
 
 TEST (FirmwareUpdateProgressView, DrawsTheFillAtThePercentageItWrites)
@@ -315,7 +334,7 @@ TEST (FirmwareUpdateProgressView, DrawsTheFillAtThePercentageItWrites)
         SCOPED_TRACE (fraction);
         view.setProgress (fraction);
 
-        const auto written = view.statusLabel.getText().fromLastOccurrenceOf (" ", false, false).getIntValue();
+        const auto written = label (view, "status").getText().fromLastOccurrenceOf (" ", false, false).getIntValue();
         const auto image = renderOnDarkBackground (view, "FirmwareUpdateProgressView-jump");
 
         int lastRed = -1;
@@ -340,13 +359,13 @@ TEST (FirmwareUpdateProgressView, DrawsTheFillAtThePercentageItWrites)
 TEST (PythonInstallInfoView, InvitesToClickProceed)
 {
     PythonInstallInfoView view;
-    EXPECT_EQ (view.titleLabel.getText(), "Additional Software Required");
-    EXPECT_TRUE (view.messageLabel.getText().startsWith (
+    EXPECT_EQ (label (view, "title").getText(), "Additional Software Required");
+    EXPECT_TRUE (label (view, "message").getText().startsWith (
         "This updater requires Python 2 to be installed on your Mac in order to proceed with the Orvik GO firmware "
         "update. You may install it manually or click "));
-    EXPECT_TRUE (view.messageLabel.getText().contains ("Proceed"));
-    EXPECT_EQ (view.proceedButton.getButtonText(), "Proceed");
-    EXPECT_EQ (view.cancelButton.getButtonText(), "Cancel");
+    EXPECT_TRUE (label (view, "message").getText().contains ("Proceed"));
+    EXPECT_EQ (button (view, "proceedPython").getButtonText(), "Proceed");
+    EXPECT_EQ (button (view, "cancelPython").getButtonText(), "Cancel");
 }
 
 TEST (PythonInstallInfoView, LaysOutTitleMessageAndButtons)
@@ -359,25 +378,26 @@ TEST (PythonInstallInfoView, LaysOutTitleMessageAndButtons)
         PythonInstallInfoView view;
         view.setBounds (0, 0, 375, c.height);
 
-        EXPECT_EQ (view.titleLabel.getBounds(), Bounds (0, 38, 375, 70));
-        EXPECT_EQ (view.messageLabel.getBounds(), Bounds (0, 108, 375, c.messageHeight));
-        EXPECT_EQ (view.proceedButton.getBounds(), Bounds (40, c.proceedY, 295, 40));
-        EXPECT_EQ (view.cancelButton.getBounds(), Bounds (40, c.proceedY + 45, 295, 40));
+        EXPECT_EQ (label (view, "title").getBounds(), Bounds (0, 38, 375, 70));
+        EXPECT_EQ (label (view, "message").getBounds(), Bounds (0, 108, 375, c.messageHeight));
+        EXPECT_EQ (button (view, "proceedPython").getBounds(), Bounds (40, c.proceedY, 295, 40));
+        EXPECT_EQ (button (view, "cancelPython").getBounds(), Bounds (40, c.proceedY + 45, 295, 40));
     }
 }
 
 TEST (TroubleshootingPageView, ListsTheTipsInOrder)
 {
     TroubleshootingPageView view;
-    ASSERT_EQ (view.tipLabels.size(), 5);
-    EXPECT_EQ (view.tipLabels[0]->getText(), "Make sure to install the ASIO driver first then try again (for Windows User).");
-    EXPECT_EQ (view.tipLabels[4]->getText(),
+    const auto tips = view.shownTips();
+    ASSERT_EQ (tips.size(), 5);
+    EXPECT_EQ (tips[0], "Make sure to install the ASIO driver first then try again (for Windows User).");
+    EXPECT_EQ (tips[4],
                "Try to reinstall the firmware. Click on \"Eject\" button at the end of the procedure and unplug the USB cable.");
-    EXPECT_EQ (view.backButton.getButtonText(), "Go Back & Retry");
-    EXPECT_EQ (view.reinstallButton.getButtonText(), "Reinstall in Troubleshooting Mode");
+    EXPECT_EQ (button (view, "goBack").getButtonText(), "Go Back & Retry");
+    EXPECT_EQ (button (view, "reinstall").getButtonText(), "Reinstall in Troubleshooting Mode");
 
     // The reinstall button lies above its red frame.
-    EXPECT_GT (view.getIndexOfChildComponent (&view.reinstallButton), view.getIndexOfChildComponent (&view.borderButton));
+    EXPECT_GT (view.getIndexOfChildComponent (&button (view, "reinstall")), view.getIndexOfChildComponent (&button (view, "reinstallFrame")));
 }
 
 TEST (TroubleshootingPageView, PlacesTipsButtonsHintAndFrame)
@@ -385,16 +405,16 @@ TEST (TroubleshootingPageView, PlacesTipsButtonsHintAndFrame)
     TroubleshootingPageView view;
     view.setBounds (0, 0, 275, 627);
 
-    EXPECT_EQ (view.titleLabel.getBounds(), Bounds (0, 10, 275, 80));
+    EXPECT_EQ (label (view, "title").getBounds(), Bounds (0, 10, 275, 80));
 
     const int tipY[] = { 120, 175, 230, 285, 340 };
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (view.tipLabels[i]->getBounds(), Bounds (16, tipY[i], 259, 40)) << i;
+        EXPECT_EQ (part (view, ("tip" + std::to_string (i)).c_str()).getBounds(), Bounds (16, tipY[i], 259, 40)) << i;
 
-    EXPECT_EQ (view.backButton.getBounds(), Bounds (0, 415, 275, 40));
-    EXPECT_EQ (view.hintLabel.getBounds(), Bounds (0, 495, 275, 40));
-    EXPECT_EQ (view.borderButton.getBounds(), Bounds (0, 545, 275, 40));
-    EXPECT_EQ (view.reinstallButton.getBounds(), Bounds (1, 546, 273, 38));
+    EXPECT_EQ (button (view, "goBack").getBounds(), Bounds (0, 415, 275, 40));
+    EXPECT_EQ (label (view, "hint").getBounds(), Bounds (0, 495, 275, 40));
+    EXPECT_EQ (button (view, "reinstallFrame").getBounds(), Bounds (0, 545, 275, 40));
+    EXPECT_EQ (button (view, "reinstall").getBounds(), Bounds (1, 546, 273, 38));
 }
 
 TEST (TroubleshootingPageView, PaintsBulletsSeparatorAndRedFrame)
@@ -425,9 +445,7 @@ TEST (ViewRendering, EveryViewDrawsItsOwnParts)
 
     ConnectedDeviceInfoView connected;
     connected.setBounds (0, 0, 375, 445);
-    connected.infoRows[0]->setValue ("QM2208A00123");
-    connected.infoRows[1]->setValue ("1.0.2.0 -> 1.0.3.0");
-    connected.infoRows[2]->setValue ("0103");
+    connected.showAmplifier ("QM2208A00123", "1.0.2.0 -> 1.0.3.0", "0103", false);
     image = renderOnDarkBackground (connected, "ConnectedDeviceInfoView");
     EXPECT_EQ (image.getPixelAt (50, 296 + 20), juce::Colour (0xffe40009));
     EXPECT_EQ (image.getPixelAt (50, 341 + 20), juce::Colour (0xff505050));
@@ -465,9 +483,9 @@ TEST (MessageToast, SetTextDoesNotShowIt)
     EXPECT_FALSE (toast.isVisible());
 
     toast.setText ("Hello");
-    EXPECT_EQ (toast.label.getText(), "Hello");
+    EXPECT_EQ (label (toast, "text").getText(), "Hello");
     EXPECT_FALSE (toast.isVisible());
-    EXPECT_EQ (toast.label.getBounds(), Bounds (0, 0, 311, 60));
+    EXPECT_EQ (label (toast, "text").getBounds(), Bounds (0, 0, 311, 60));
 }
 
 TEST (MessageToast, FadesInAndHidesAfterTheDuration)

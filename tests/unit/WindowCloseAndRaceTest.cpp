@@ -77,7 +77,7 @@ TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
     const Case cases[] = {
         { "initial", [] (MainComponent&) {} },
         { "troubleshooting", [] (MainComponent& c) { c.setState (std::make_unique<TroubleshootingAppState>()); } },
-        { "result", [] (MainComponent& c) { c.setState (std::make_unique<UpdateResultAppState> (ResultKind::failed, 16)); } },
+        { "result", [] (MainComponent& c) { c.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (16))); } },
     };
 
     for (const auto& each : cases)
@@ -91,7 +91,7 @@ TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
         component->closeRequested();
 
         EXPECT_EQ (quitRequests, 1);
-        EXPECT_FALSE (component->getUpdateDialog().isVisible());
+        EXPECT_FALSE (component->isAskingBeforeClosing());
         EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
     }
 }
@@ -104,18 +104,22 @@ TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesN
     component->closeRequested();
     runMessageLoopFor (50);
 
-    auto& dialog = component->getUpdateDialog();
+    auto& dialog = part<UpdateInProgressDialog> ("updateDialog");
+    auto& keepUpdating = button ("keepUpdating");
+    auto& closeAnyway = button ("closeAnyway");
     ASSERT_TRUE (dialog.isVisible());
+    ASSERT_TRUE (component->isAskingBeforeClosing());
     EXPECT_EQ (quitRequests, 0);
-    EXPECT_EQ (dialog.titleLabel.getText(), "Update in progress");
-    EXPECT_TRUE (dialog.messageLabel.getText().contains ("without working firmware"));
-    EXPECT_EQ (dialog.keepUpdatingButton.getButtonText(), "Keep Updating");
-    EXPECT_EQ (dialog.closeAnywayButton.getButtonText(), "Close Anyway");
+    const auto texts = dialog.shownTexts();
+    EXPECT_EQ (texts[0], "Update in progress");
+    EXPECT_TRUE (texts[1].contains ("without working firmware"));
+    EXPECT_EQ (keepUpdating.getButtonText(), "Keep Updating");
+    EXPECT_EQ (closeAnyway.getButtonText(), "Close Anyway");
 
     // Covers the whole window, on top; the window tests click the buttons at these places.
     EXPECT_EQ (dialog.getBounds(), component->getLocalBounds());
-    EXPECT_EQ (dialog.keepUpdatingButton.getBounds(), juce::Rectangle<int> (48, 344, 279, 40));
-    EXPECT_EQ (dialog.closeAnywayButton.getBounds(), juce::Rectangle<int> (48, 394, 279, 40));
+    EXPECT_EQ (keepUpdating.getBounds(), juce::Rectangle<int> (48, 344, 279, 40));
+    EXPECT_EQ (closeAnyway.getBounds(), juce::Rectangle<int> (48, 394, 279, 40));
     EXPECT_EQ (component->getIndexOfChildComponent (&dialog), component->getNumChildComponents() - 1);
 
     // "Keep Updating" is the default answer: Return chooses it.
@@ -123,7 +127,7 @@ TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesN
     EXPECT_FALSE (dialog.isVisible());
 
     component->closeRequested();
-    dialog.keepUpdatingButton.triggerClick();
+    keepUpdating.triggerClick();
     runMessageLoopFor (50);
 
     EXPECT_FALSE (dialog.isVisible());
@@ -138,7 +142,7 @@ TEST_F (WindowCloseAndRaceTest, CloseAnywayStopsTheRunAndQuitsWithoutWaitingForI
     component->setState (std::make_unique<LongRunState> (stopped));
 
     component->closeRequested();
-    component->getUpdateDialog().closeAnywayButton.triggerClick();
+    button ("closeAnyway").triggerClick();
     runMessageLoopFor (50);
 
     EXPECT_EQ (quitRequests, 1);
@@ -173,11 +177,11 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
             return;
 
         waitWithoutMessages ([&] { return ! component->getState().isBusy(); }, 10000);
-        component->buttonClicked (&component->getTroubleshootingView().backButton);
+        component->buttonClicked (&button ("goBack"));
     };
 
-    click (initialView().troubleshootingButton);
-    component->buttonClicked (&component->getTroubleshootingView().reinstallButton);
+    click ("troubleshooting");
+    component->buttonClicked (&button ("reinstall"));
 
     for (int waited = 0; ! clicked && waited < 10000; waited += 10)
         runMessageLoopFor (10);
@@ -188,9 +192,9 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
 
     // The initial screen stays; the late result neither brings the page back nor shows its toast.
     EXPECT_TRUE (initialView().isVisible());
-    EXPECT_FALSE (component->getTroubleshootingView().isVisible());
-    EXPECT_EQ (initialView().actionButton.getButtonText(), "OK. Go Next");
-    EXPECT_FALSE (component->getToast().isVisible());
+    EXPECT_FALSE (part ("troubleshootingScreen").isVisible());
+    EXPECT_EQ (initialView().shownActionText(), "OK. Go Next");
+    EXPECT_FALSE (toast().isVisible());
     EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
 }
 
@@ -235,13 +239,13 @@ TEST_F (WindowCloseAndRaceTest, TheWindowKeepsWorkingWhileTheAmplifierIsIdentifi
     EXPECT_TRUE (posted) << "the message thread is blocked";
     EXPECT_TRUE (component->getState().isBusy());
     EXPECT_FALSE (component->getState().sendsFarewellOnClose()) << "the amplifier's mode is not known yet";
-    component->buttonClicked (&component->getTroubleshootingView().backButton);
+    component->buttonClicked (&button ("goBack"));
     runMessageLoopFor (50);
-    EXPECT_FALSE (component->getConnectedView().isVisible());
-    EXPECT_EQ (initialView().actionButton.getButtonText(), "Connecting...");
+    EXPECT_FALSE (part ("connectedScreen").isVisible());
+    EXPECT_EQ (initialView().shownActionText(), "Connecting...");
 
     identification.released = true;
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return component->getConnectedView().isVisible(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return part ("connectedScreen").isVisible(); }, 5000));
     EXPECT_FALSE (identification.stopSeen);
     EXPECT_TRUE (component->getOfferedPlan().mcuDue);
     EXPECT_TRUE (component->getState().sendsFarewellOnClose());
@@ -255,7 +259,7 @@ TEST_F (WindowCloseAndRaceTest, ClosingWhileTheAmplifierIsIdentifiedQuitsAtOnceS
 
     component->closeRequested();
     EXPECT_EQ (quitRequests, 1);
-    EXPECT_FALSE (component->getUpdateDialog().isVisible()) << "nothing to ask: identifying changes nothing";
+    EXPECT_FALSE (component->isAskingBeforeClosing()) << "nothing to ask: identifying changes nothing";
 
     // The window goes on quitting: destroying it stops the identification instead of waiting.
     const auto started = std::chrono::steady_clock::now();

@@ -2,6 +2,21 @@
 
 class MainComponent;
 
+/** The window's buttons, as the views name them to the state that decides what a click does. */
+enum class Control
+{
+    action,          ///< the message screen's red button; what it does follows the screen (ActionRole)
+    productPage,     ///< "Learn more about Orvik GO"
+    helpCenter,      ///< "Help Center"
+    troubleshooting, ///< the "Troubleshooting" link
+    updateFirmware,  ///< the connected screen's "Update Firmware"
+    cancelUpdate,    ///< the connected screen's "Cancel"
+    goBack,          ///< the troubleshooting page's "Go Back & Retry"
+    reinstall,       ///< "Reinstall in Troubleshooting Mode"
+    proceedPython,   ///< the Python page's "Proceed"
+    cancelPython     ///< the Python page's "Cancel"
+};
+
 /** One state of the window's state machine.
 
     A state is created by whoever decides the transition, handed to MainComponent::setState and
@@ -34,4 +49,11 @@ public:
         connected amplifier. Not during or right after an update run, which writes the status
         itself and must not have it written over a partly written image. */
     virtual bool sendsFarewellOnClose() const { return true; }
+
+    /** A click on control, on the message thread. Pages open and quitting happen at once; a
+        click that leads to another state goes through MainComponent::requestState, which ignores
+        it while this state's task runs. Replacing the state destroys this object: nothing of it
+        is used after that. Every state does what the window's buttons have always done, whichever
+        screen shows them. */
+    virtual void clicked (Control control, MainComponent& owner);
 };

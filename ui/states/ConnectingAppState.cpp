@@ -1,6 +1,5 @@
 #include "ui/states/ConnectingAppState.h"
 
-#include "device/DeviceManager.h"
 #include "ui/MainComponent.h"
 #include "ui/states/ConnectedAppState.h"
 #include "ui/states/InitialAppState.h"
@@ -10,16 +9,16 @@ void ConnectingAppState::enter (MainComponent& owner)
 {
     // Stopped here rather than in the task: a monitoring tick between this entry and the task's
     // first step would otherwise scan on the message thread while the task scans.
-    qm::DeviceManager::getInstance().stopMonitoring();
+    owner.amplifier().stopWatching();
 
     if (! troubleshooting)
         owner.post ([&owner] { owner.showConnectingScreen(); });
 
     completion = StateCompletion (owner);
 
-    task.start ([this, fromTroubleshooting = troubleshooting]
+    task.start ([this, amplifier = &owner.amplifier(), fromTroubleshooting = troubleshooting]
                 {
-                    const int numberFound = qm::DeviceManager::getInstance().scan();
+                    const int numberFound = amplifier->scan();
 
                     // The last action of the task. If the window is gone, the message loop has
                     // stopped or another state has taken over, the call is dropped.
@@ -37,13 +36,13 @@ void ConnectingAppState::finish (MainComponent& owner, int numberFound, bool tro
     else
         next = std::make_unique<InitialAppState>();
 
-    auto& manager = qm::DeviceManager::getInstance();
+    auto& amplifier = owner.amplifier();
 
-    if (numberFound > 0 && ! manager.getFoundDevices().empty())
+    if (numberFound > 0 && amplifier.hasFoundAmplifier())
     {
         // A device that cannot be opened is left to the identification, which then says so.
         owner.setTroubleshootingMode (troubleshooting);
-        manager.connectFirstFound();
+        amplifier.connectFirstFound();
         next = std::make_unique<ConnectedAppState>();
     }
     else

@@ -1,6 +1,5 @@
 #include "ui/states/FirmwareUpdatingAppState.h"
 
-#include "device/DeviceManager.h"
 #include "ui/MainComponent.h"
 #include "ui/states/UpdateResultAppState.h"
 
@@ -37,7 +36,7 @@ void FirmwareUpdatingAppState::enter (MainComponent& owner)
 {
     completion = StateCompletion (owner);
     bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion, std::make_shared<UpdateProgress> (plan));
-    qm::DeviceManager::getInstance().stopMonitoring();
+    owner.amplifier().stopWatching();
     owner.post ([&owner] { owner.showUpdateProgressScreen(); });
 
     environment = environmentForWindow (*bluetoothListener, stopFlag);
@@ -66,8 +65,8 @@ void FirmwareUpdatingAppState::finish (MainComponent& owner, const qm::Operation
     // Only a verified update leaves the amplifier running its firmware for sure; after any
     // failure it may be in update mode with part of an image, which it must not be told to run.
     const bool updated = result.succeeded();
-    owner.setAmplifierInUpdateMode (! updated);
+    owner.amplifier().setMayBeInUpdateMode (! updated);
 
-    owner.setState (std::make_unique<UpdateResultAppState> (updated ? ResultKind::updated : ResultKind::failed, result.number()));
+    owner.setState (std::make_unique<UpdateResultAppState> (updated ? ResultReport::updated() : ResultReport::failure (result.number())));
     owner.showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);
 }

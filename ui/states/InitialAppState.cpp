@@ -1,22 +1,21 @@
 #include "ui/states/InitialAppState.h"
 
-#include "device/DeviceManager.h"
 #include "ui/MainComponent.h"
 #include "ui/states/ConnectingAppState.h"
 
 void InitialAppState::enter (MainComponent& owner)
 {
-    auto& manager = qm::DeviceManager::getInstance();
-    manager.disconnect();
-    manager.startMonitoring();
+    auto& amplifier = owner.amplifier();
+    amplifier.letGo();
+    amplifier.startWatching();
 
     // The callback outlives this state (and possibly the window): it reaches the component only
     // through a safe pointer. It runs on the message thread, from the monitoring timer.
-    manager.setDevicesChangedCallback ([safeOwner = juce::Component::SafePointer<MainComponent> (&owner)] (qm::DeviceManager*)
-                                       {
-                                           if (auto* component = safeOwner.getComponent())
-                                               component->requestState (std::make_unique<ConnectingAppState> (false));
-                                       });
+    amplifier.onAmplifiersChanged ([safeOwner = juce::Component::SafePointer<MainComponent> (&owner)]
+                                   {
+                                       if (auto* component = safeOwner.getComponent())
+                                           component->requestState (std::make_unique<ConnectingAppState> (false));
+                                   });
 
     owner.post ([&owner] { owner.showInitialScreen(); });
 }

@@ -8,7 +8,11 @@ void PythonInstallingAppState::enter (MainComponent& owner)
 {
     owner.post ([&owner] { owner.showPythonProgressScreen(); });
 
-    environment.setProgress = PythonInstallEnvironment::showProgressOn (owner.getProgressView());
+    environment.setProgress = [safeOwner = juce::Component::SafePointer<MainComponent> (&owner)] (double progress)
+    {
+        if (auto* component = safeOwner.getComponent())
+            component->showProgress (progress);
+    };
     environment.initialProgress = 0.0;
     environment.startTime = owner.getUpdateFlowStartTime();
 
@@ -25,10 +29,10 @@ void PythonInstallingAppState::enter (MainComponent& owner)
 
 void PythonInstallingAppState::finish (MainComponent& owner, qm::ResultCode result)
 {
-    owner.getProgressView().setProgress (1.0);
+    owner.showProgress (1.0);
 
     if (result == qm::ResultCode::ok)
         owner.setState (std::make_unique<FirmwareUpdatingAppState> (owner.getOfferedPlan()));
     else
-        owner.setState (std::make_unique<UpdateResultAppState> (ResultKind::failed, qm::codeNumber (result)));
+        owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (qm::codeNumber (result))));
 }

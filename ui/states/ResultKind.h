@@ -3,10 +3,39 @@
 /** What a result screen reports. The texts for each kind and code are in ui/ResultScreens.h. */
 enum class ResultKind
 {
-    updated = 0,     ///< the update finished without error; code 0
-    upToDate = 1,    ///< nothing needed updating; code 0
-    failed = 2,      ///< code is the failure code (qm::ResultCode, or the Bluetooth module's own)
-    wrongDevice = 3  ///< code is the model found: 1 the Orvik 40 class, 2 the Orvik MINI class
+    updated = 0,     ///< the update finished without error
+    upToDate = 1,    ///< nothing needed updating
+    failed = 2,      ///< a failure with its code (qm::ResultCode, or the Bluetooth module's own)
+    wrongDevice = 3  ///< a model this updater is not for: 1 the Orvik 40 class, 2 the Orvik MINI class
+};
+
+/** One result for the result screen: its kind, with the failure code of a failure or the model
+    of a wrong device. Made only through the four functions, so a model is never read as a code. */
+class ResultReport
+{
+public:
+    static ResultReport updated() { return { ResultKind::updated, 0 }; }
+    static ResultReport upToDate() { return { ResultKind::upToDate, 0 }; }
+
+    /** code: a qm::ResultCode number, or the Bluetooth module's own. */
+    static ResultReport failure (int code) { return { ResultKind::failed, code }; }
+
+    /** model: the model the amplifier reported (1 the Orvik 40 class, 2 the Orvik MINI class). */
+    static ResultReport wrongDevice (int model) { return { ResultKind::wrongDevice, model }; }
+
+    ResultKind kind() const { return resultKind; }
+
+    /** The failure code of a failure; 0 for any other kind. */
+    int failureCode() const { return resultKind == ResultKind::failed ? value : 0; }
+
+    /** The model of a wrong device; 0 for any other kind. */
+    int model() const { return resultKind == ResultKind::wrongDevice ? value : 0; }
+
+private:
+    ResultReport (ResultKind kind, int number) : resultKind (kind), value (number) {}
+
+    ResultKind resultKind;
+    int value;
 };
 
 /** Which badge is drawn over the hero picture's lower right corner. */

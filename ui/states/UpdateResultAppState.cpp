@@ -4,5 +4,12 @@
 
 void UpdateResultAppState::enter (MainComponent& owner)
 {
-    owner.post ([&owner, resultKind = kind, resultCode = code] { owner.showResultScreen (resultKind, resultCode); });
+    owner.post ([&owner, shown = result]
+                {
+                    // Nothing to update: let the amplifier leave update mode and run normally again.
+                    if (shown.kind() == ResultKind::upToDate)
+                        owner.amplifier().leaveUpdateModeIfSafe();
+
+                    owner.showResultScreen (shown);
+                });
 }

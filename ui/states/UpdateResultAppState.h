@@ -4,16 +4,15 @@
 #include "ui/states/ResultKind.h"
 
 /** The end of the road: shows the result of an update, a wrong model or a failure. From here the
-    only ways on are quitting and the browser links. */
+    only ways on are quitting and the browser links. When there was nothing to update, the
+    amplifier is told to leave update mode and run normally again (unless it may hold half an
+    image). */
 class UpdateResultAppState : public AppState
 {
 public:
-    /** @param resultKind what is reported
-        @param resultCode the failure code (Failed), the model (WrongDevice), else 0 */
-    UpdateResultAppState (ResultKind resultKind, int resultCode) : kind (resultKind), code (resultCode) {}
+    explicit UpdateResultAppState (const ResultReport& resultToShow) : result (resultToShow) {}
 
     void enter (MainComponent& owner) override;
 
-    const ResultKind kind;
-    const int code;
+    const ResultReport result;
 };

@@ -4,22 +4,34 @@
 #include "ui/views/ViewStyle.h"
 
 #include <algorithm>
+#include <utility>
 
 ConnectedDeviceInfoView::ConnectedDeviceInfoView()
 {
-    for (auto* name : { "Serial Number", "MCU Firmware Version", "BT Version" })
-        addAndMakeVisible (infoRows.add (std::make_unique<DeviceInfoRow> (name)));
+    const std::pair<const char*, const char*> rows[] = { { "Serial Number", "serialNumberRow" },
+                                                         { "MCU Firmware Version", "mcuFirmwareRow" },
+                                                         { "BT Version", "bluetoothFirmwareRow" } };
+
+    for (const auto& [name, id] : rows)
+    {
+        auto* row = infoRows.add (std::make_unique<DeviceInfoRow> (name));
+        row->setComponentID (id);
+        addAndMakeVisible (row);
+    }
 
     ui::style::setUpLabel (unfinishedUpdateNotice, "The last update did not finish.\n Update Firmware completes it.",
                            ui::mediumFont(), 0xffc8c8c8, juce::Justification::centred);
+    unfinishedUpdateNotice.setComponentID ("notice");
     addChildComponent (unfinishedUpdateNotice);
 
     ui::style::setUpButton (updateButton, "Update Firmware", 0xffe40009, 0xffffffff);
     updateButton.setLookAndFeel (&connectButtonLookAndFeel);
+    updateButton.setComponentID ("updateFirmware");
     addAndMakeVisible (updateButton);
 
     ui::style::setUpButton (cancelButton, "Cancel", 0xff505050, 0xffffffff);
     cancelButton.setLookAndFeel (&connectButtonLookAndFeel);
+    cancelButton.setComponentID ("cancelUpdate");
     addAndMakeVisible (cancelButton);
 
     for (int item = 0; item < 3; ++item)
@@ -48,11 +60,31 @@ void ConnectedDeviceInfoView::resized()
     cancelButton.setBounds (40, updateButton.getBottom() + 5, w - 80, 40);
 
     // Between the last row and the buttons.
-    const int noticeTop = infoRows[bluetoothFirmwareRow]->getBottom();
+    const int noticeTop = infoRows[2]->getBottom();
     unfinishedUpdateNotice.setBounds (20, noticeTop, w - 40, std::max (0, updateButton.getY() - noticeTop));
 }
 
-void ConnectedDeviceInfoView::showUnfinishedUpdateNotice (bool shouldShow)
+void ConnectedDeviceInfoView::showAmplifier (const juce::String& serial, const juce::String& mcuText,
+                                             const juce::String& bluetoothText, bool lastUpdateUnfinished)
 {
-    unfinishedUpdateNotice.setVisible (shouldShow);
+    infoRows[0]->setValue (serial);
+    infoRows[1]->setValue (mcuText);
+    infoRows[2]->setValue (bluetoothText);
+    unfinishedUpdateNotice.setVisible (lastUpdateUnfinished);
+}
+
+juce::StringArray ConnectedDeviceInfoView::shownRows() const
+{
+    return { infoRows[0]->getValue(), infoRows[1]->getValue(), infoRows[2]->getValue() };
+}
+
+juce::String ConnectedDeviceInfoView::shownNotice() const
+{
+    return unfinishedUpdateNotice.isVisible() ? unfinishedUpdateNotice.getText() : juce::String();
+}
+
+void ConnectedDeviceInfoView::addButtonListener (juce::Button::Listener& listener)
+{
+    updateButton.addListener (&listener);
+    cancelButton.addListener (&listener);
 }

@@ -7,34 +7,39 @@
 
 /** The connected screen: serial number, MCU firmware version and Bluetooth version rows, a
     notice shown only for an amplifier whose last update did not finish, then the "Update
-    Firmware" and "Cancel" buttons. The owner writes the rows' values, shows the notice and
-    listens to the buttons. */
+    Firmware" and "Cancel" buttons. The owner says what to show and listens to the buttons.
+    The parts carry component IDs: "serialNumberRow", "mcuFirmwareRow", "bluetoothFirmwareRow",
+    "notice", "updateFirmware" and "cancelUpdate". */
 class ConnectedDeviceInfoView : public juce::Component
 {
 public:
-    /** Indexes of infoRows. */
-    enum Row
-    {
-        serialNumberRow = 0,
-        mcuFirmwareRow = 1,
-        bluetoothFirmwareRow = 2
-    };
-
     ConnectedDeviceInfoView();
     ~ConnectedDeviceInfoView() override;
 
+    /** Writes the three rows (the firmware texts mark what needs updating with "->") and shows
+        the notice that the amplifier's last update did not finish when lastUpdateUnfinished. */
+    void showAmplifier (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText,
+                        bool lastUpdateUnfinished);
+
+    /** The values of the serial number, MCU firmware and Bluetooth firmware rows, in this order. */
+    juce::StringArray shownRows() const;
+
+    /** The notice about an unfinished update while it shows, else empty. */
+    juce::String shownNotice() const;
+    bool isShowingNotice() const { return unfinishedUpdateNotice.isVisible(); }
+
+    /** listener hears both buttons; it must outlive the view. */
+    void addButtonListener (juce::Button::Listener& listener);
+
     void resized() override;
 
-    /** Shows or hides unfinishedUpdateNotice. */
-    void showUnfinishedUpdateNotice (bool shouldShow);
-
-    juce::OwnedArray<DeviceInfoRow> infoRows; ///< always three rows, in Row order
+private:
+    juce::OwnedArray<DeviceInfoRow> infoRows; ///< serial number, MCU firmware, Bluetooth firmware
     juce::Label unfinishedUpdateNotice;            ///< "The last update did not finish. ..."; hidden unless shown
     juce::TextButton updateButton;                 ///< "Update Firmware"
     juce::TextButton cancelButton;                 ///< "Cancel"
     lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
     juce::StretchableLayoutManager rowLayout;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectedDeviceInfoView)
 };

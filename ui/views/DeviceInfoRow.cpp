@@ -7,11 +7,13 @@ DeviceInfoRow::DeviceInfoRow (const juce::String& name)
 {
     ui::style::setUpLabel (nameLabel, name, ui::boldFont(), 0xff787878, juce::Justification::centred);
     nameLabel.setSize (nameLabel.getWidth(), 19);
+    nameLabel.setComponentID ("name");
     addAndMakeVisible (nameLabel);
 
     ui::style::setUpLabel (valueLabel, {}, ui::bodyFont(), 0xffc8c8c8, juce::Justification::centred);
     valueLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colour (0xffc8c8c8));
     valueLabel.setSize (valueLabel.getWidth(), 21);
+    valueLabel.setComponentID ("value");
     addAndMakeVisible (valueLabel);
 }
 

@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** One information row of the connected screen: a bold name above its value, with a faint
-    separator underneath. */
+/** One information row of the connected screen: a bold name ("name") above its value
+    ("value"), with a faint separator underneath. */
 class DeviceInfoRow : public juce::Component
 {
 public:
@@ -16,12 +16,15 @@ public:
     /** The value text as last set. */
     juce::String getValue() const;
 
+    /** The row's fixed name. */
+    juce::String shownName() const { return nameLabel.getText(); }
+
     void resized() override;
     void paint (juce::Graphics&) override;
 
+private:
     juce::Label nameLabel;
     juce::Label valueLabel;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceInfoRow)
 };

@@ -20,21 +20,30 @@ FirmwareUpdateProgressView::FirmwareUpdateProgressView()
 {
     ui::style::setUpLabel (statusLabel, statusText (false, 0.0), ui::titleFont(), 0xffffffff,
                            juce::Justification::centred);
+    statusLabel.setComponentID ("status");
     addAndMakeVisible (statusLabel);
 
     ui::style::setUpLabel (hintLabel, "Please do not disconnect USB cable from Orvik GO.", ui::mediumFont(),
                            0xff646464, juce::Justification::centred);
+    hintLabel.setComponentID ("hint");
     addAndMakeVisible (hintLabel);
 
     progressBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff646464));
     progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xffe40009));
     progressBar.setLookAndFeel (&progressBarLookAndFeel);
+    progressBar.setComponentID ("bar");
     addAndMakeVisible (progressBar);
 }
 
 FirmwareUpdateProgressView::~FirmwareUpdateProgressView()
 {
     progressBar.setLookAndFeel (nullptr);
+}
+
+void FirmwareUpdateProgressView::startShowing (Work work)
+{
+    installingPython = work == Work::pythonInstallation;
+    setProgress (0.0);
 }
 
 void FirmwareUpdateProgressView::setProgress (double fraction)

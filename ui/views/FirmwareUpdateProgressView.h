@@ -6,27 +6,43 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The progress screen of the firmware update and of the Python installation: a status line
-    with the percentage, the striped bar and a hint. */
+    with the percentage ("status"), the striped bar ("bar") and a hint ("hint"). */
 class FirmwareUpdateProgressView : public juce::Component
 {
 public:
     FirmwareUpdateProgressView();
     ~FirmwareUpdateProgressView() override;
 
-    /** Sets the fraction done (0.0 to 1.0), writes "Updating Firmware... N%" or, with
-        installingPython set, "Installing Python... N%" (N rounded half away from zero), repaints
-        the bar in the same frame as the text, and lays the children out again. Message thread only. */
+    /** What the screen shows the progress of. */
+    enum class Work
+    {
+        firmwareUpdate,    ///< "Updating Firmware... N%"
+        pythonInstallation ///< "Installing Python... N%"
+    };
+
+    /** Shows the progress of work, at 0 %. */
+    void startShowing (Work work);
+
+    /** Sets the fraction done (0.0 to 1.0), writes "Updating Firmware... N%" or "Installing
+        Python... N%" (N rounded half away from zero), repaints the bar in the same frame as the
+        text, and lays the children out again. Message thread only. */
     void setProgress (double fraction);
+
+    /** The fraction the bar shows. */
+    double progressShown() const { return progress; }
+
+    /** The status line, e.g. "Updating Firmware... 40%". */
+    juce::String shownStatus() const { return statusLabel.getText(); }
 
     void resized() override;
 
-    double progress = 0.0;         ///< the fraction the bar shows
-    bool installingPython = false; ///< set by the owner before it shows the view
+private:
+    double progress = 0.0;
+    bool installingPython = false;
     juce::Label statusLabel;
     juce::Label hintLabel;
     ExactProgressBar progressBar { progress }; ///< draws progress itself, never a lagging copy
     lookandfeel::ProgressBarLookAndFeel progressBarLookAndFeel;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateProgressView)
 };

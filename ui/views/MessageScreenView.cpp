@@ -61,6 +61,13 @@ MessageScreenView::MessageScreenView()
     addAndMakeVisible (productPageButton);
     addAndMakeVisible (helpCenterButton);
 
+    titleLabel.setComponentID ("title");
+    descriptionLabel.setComponentID ("description");
+    actionButton.setComponentID ("action");
+    troubleshootingButton.setComponentID ("troubleshooting");
+    productPageButton.setComponentID ("productPage");
+    helpCenterButton.setComponentID ("helpCenter");
+
     rowLayout.setItemLayout (0, 0, 80, 80);
     rowLayout.setItemLayout (1, 40, 60, 60);
     rowLayout.setItemLayout (2, 40, 40, 40);
@@ -71,6 +78,36 @@ MessageScreenView::~MessageScreenView()
     // The look-and-feels are members and go before the buttons; detach them first.
     for (auto* button : { &actionButton, &productPageButton, &helpCenterButton, &troubleshootingButton })
         button->setLookAndFeel (nullptr);
+}
+
+void MessageScreenView::showMessage (const juce::String& title, const juce::String& description, const juce::String& actionText)
+{
+    actionButton.setEnabled (true);
+    titleLabel.setText (title, juce::dontSendNotification);
+    descriptionLabel.setText (description, juce::dontSendNotification);
+    actionButton.setButtonText (actionText);
+}
+
+void MessageScreenView::showActionDisabled (const juce::String& text)
+{
+    actionButton.setButtonText (text);
+    actionButton.setEnabled (false);
+}
+
+void MessageScreenView::showTroubleshootingLink (bool shouldShow)
+{
+    troubleshootingButton.setVisible (shouldShow);
+}
+
+std::vector<juce::Component*> MessageScreenView::links()
+{
+    return { &troubleshootingButton, &productPageButton, &helpCenterButton };
+}
+
+void MessageScreenView::addButtonListener (juce::Button::Listener& listener)
+{
+    for (auto* button : { &actionButton, &productPageButton, &helpCenterButton, &troubleshootingButton })
+        button->addListener (&listener);
 }
 
 void MessageScreenView::resized()

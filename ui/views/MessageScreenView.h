@@ -5,16 +5,40 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /** The initial, connecting and result screens: a title, the red action button, a description,
     the "Troubleshooting" link and two more link buttons.
 
-    The owner writes the texts of titleLabel, descriptionLabel and actionButton, enables or
-    disables actionButton, and listens to the buttons; the view itself reacts to nothing. */
+    The owner says what to show and listens to the buttons; the view itself reacts to nothing.
+    The parts carry component IDs: "title", "description", "action", "troubleshooting",
+    "productPage" and "helpCenter". */
 class MessageScreenView : public juce::Component
 {
 public:
     MessageScreenView();
     ~MessageScreenView() override;
+
+    /** Shows title, description and the action button's text, with the button enabled. */
+    void showMessage (const juce::String& title, const juce::String& description, const juce::String& actionText);
+
+    /** Keeps title and description and shows the action button disabled, with text. */
+    void showActionDisabled (const juce::String& text);
+
+    /** Shows or hides the "Troubleshooting" link (the other links keep their places). */
+    void showTroubleshootingLink (bool shouldShow);
+
+    juce::String shownTitle() const { return titleLabel.getText(); }
+    juce::String shownDescription() const { return descriptionLabel.getText(); }
+    juce::String shownActionText() const { return actionButton.getButtonText(); }
+    bool isActionEnabled() const { return actionButton.isEnabled(); }
+    bool isShowingTroubleshootingLink() const { return troubleshootingButton.isVisible(); }
+
+    /** The three links, which a toast over them must not cut into fragments. */
+    std::vector<juce::Component*> links();
+
+    /** listener hears every button of the view; it must outlive the view. */
+    void addButtonListener (juce::Button::Listener& listener);
 
     void resized() override;
 
@@ -29,6 +53,9 @@ public:
     static constexpr int descriptionGapAboveButton = 12;
     static constexpr int descriptionGapBelowTitle = 6;
 
+private:
+    void fitDescriptionAboveActionButton();
+
     juce::Label titleLabel;
     juce::TextButton actionButton;
     juce::Label descriptionLabel;
@@ -38,9 +65,6 @@ public:
     juce::StretchableLayoutManager rowLayout;
     lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
     lookandfeel::UrlButtonLookAndFeel urlButtonLookAndFeel;
-
-private:
-    void fitDescriptionAboveActionButton();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageScreenView)
 };

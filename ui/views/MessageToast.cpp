@@ -6,6 +6,7 @@
 MessageToast::MessageToast()
 {
     ui::style::setUpLabel (label, {}, ui::bodyFont(), 0xffc8c8c8, juce::Justification::centred);
+    label.setComponentID ("text");
     addAndMakeVisible (label);
     setVisible (false);
 }
@@ -55,7 +56,7 @@ void MessageToast::resized()
 }
 
 //==============================================================================
-void MessageToast::hideWhileCovered (std::initializer_list<juce::Component*> components)
+void MessageToast::hideWhileCovered (const std::vector<juce::Component*>& components)
 {
     forgetCoveredComponents();
 

@@ -25,6 +25,11 @@ PythonInstallInfoView::PythonInstallInfoView()
     cancelButton.setLookAndFeel (&connectButtonLookAndFeel);
     addAndMakeVisible (cancelButton);
 
+    titleLabel.setComponentID ("title");
+    messageLabel.setComponentID ("message");
+    proceedButton.setComponentID ("proceedPython");
+    cancelButton.setComponentID ("cancelPython");
+
     rowLayout.setItemLayout (0, 70, 70, 70);
     rowLayout.setItemLayout (1, 70, 70, 70);
     rowLayout.setItemLayout (2, 0, 40, 40);
@@ -35,6 +40,12 @@ PythonInstallInfoView::~PythonInstallInfoView()
 {
     proceedButton.setLookAndFeel (nullptr);
     cancelButton.setLookAndFeel (nullptr);
+}
+
+void PythonInstallInfoView::addButtonListener (juce::Button::Listener& listener)
+{
+    proceedButton.addListener (&listener);
+    cancelButton.addListener (&listener);
 }
 
 void PythonInstallInfoView::resized()

@@ -5,15 +5,20 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The "Additional Software Required" page that offers to install Python 2 before a firmware
-    update, on platforms whose update path needs it. The owner listens to both buttons. */
+    update, on platforms whose update path needs it. The owner listens to both buttons. The parts
+    carry component IDs: "title", "message", "proceedPython" and "cancelPython". */
 class PythonInstallInfoView : public juce::Component
 {
 public:
     PythonInstallInfoView();
     ~PythonInstallInfoView() override;
 
+    /** listener hears both buttons; it must outlive the view. */
+    void addButtonListener (juce::Button::Listener& listener);
+
     void resized() override;
 
+private:
     juce::Label titleLabel;
     juce::Label messageLabel;
     juce::TextButton proceedButton; ///< "Proceed": the updater installs Python
@@ -21,6 +26,5 @@ public:
     lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
     juce::StretchableLayoutManager rowLayout;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PythonInstallInfoView)
 };

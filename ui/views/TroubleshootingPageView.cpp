@@ -13,6 +13,7 @@ TroubleshootingPageView::TroubleshootingPageView()
     {
         auto* label = tipLabels.add (std::make_unique<juce::Label>());
         ui::style::setUpLabel (*label, tip, ui::mediumFont(), 0xffc8c8c8, juce::Justification::topLeft);
+        label->setComponentID ("tip" + juce::String (tipLabels.size() - 1));
         addAndMakeVisible (label);
     }
 
@@ -40,12 +41,34 @@ TroubleshootingPageView::TroubleshootingPageView()
     reinstallButton.setSize (juce::jmax (0, getWidth() - 2), 38);
     reinstallButton.setLookAndFeel (&connectButtonLookAndFeel);
     addAndMakeVisible (reinstallButton);
+
+    titleLabel.setComponentID ("title");
+    hintLabel.setComponentID ("hint");
+    backButton.setComponentID ("goBack");
+    borderButton.setComponentID ("reinstallFrame");
+    reinstallButton.setComponentID ("reinstall");
 }
 
 TroubleshootingPageView::~TroubleshootingPageView()
 {
     for (auto* button : { &backButton, &borderButton, &reinstallButton })
         button->setLookAndFeel (nullptr);
+}
+
+juce::StringArray TroubleshootingPageView::shownTips() const
+{
+    juce::StringArray tips;
+
+    for (auto* tip : tipLabels)
+        tips.add (tip->getText());
+
+    return tips;
+}
+
+void TroubleshootingPageView::addButtonListener (juce::Button::Listener& listener)
+{
+    backButton.addListener (&listener);
+    reinstallButton.addListener (&listener);
 }
 
 void TroubleshootingPageView::resized()

@@ -16,17 +16,26 @@ inline constexpr std::array<const char*, 5> troubleshootingTips {
 };
 
 /** The troubleshooting page: a title, the bulleted tips, "Go Back & Retry", a hint and the dark
-    "Reinstall in Troubleshooting Mode" button in a thin red frame. The owner listens to
-    backButton and reinstallButton. */
+    "Reinstall in Troubleshooting Mode" button in a thin red frame. The owner listens to the two
+    buttons. The parts carry component IDs: "title", "tip0" to "tip4", "hint", "goBack",
+    "reinstallFrame" and "reinstall". */
 class TroubleshootingPageView : public juce::Component
 {
 public:
     TroubleshootingPageView();
     ~TroubleshootingPageView() override;
 
+    /** The tips as shown, in order. */
+    juce::StringArray shownTips() const;
+
+    /** listener hears "Go Back & Retry" and "Reinstall in Troubleshooting Mode"; it must outlive
+        the view. */
+    void addButtonListener (juce::Button::Listener& listener);
+
     void resized() override;
     void paint (juce::Graphics&) override;
 
+private:
     juce::Label titleLabel;
     juce::OwnedArray<juce::Label> tipLabels; ///< one per entry of troubleshootingTips
     juce::Label hintLabel;
@@ -35,6 +44,5 @@ public:
     juce::TextButton reinstallButton; ///< "Reinstall in Troubleshooting Mode"
     lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TroubleshootingPageView)
 };

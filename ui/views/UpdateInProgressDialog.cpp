@@ -27,6 +27,11 @@ UpdateInProgressDialog::UpdateInProgressDialog()
     for (auto* button : { &keepUpdatingButton, &closeAnywayButton })
         ui::style::showHandCursor (*button);
 
+    titleLabel.setComponentID ("title");
+    messageLabel.setComponentID ("message");
+    keepUpdatingButton.setComponentID ("keepUpdating");
+    closeAnywayButton.setComponentID ("closeAnyway");
+
     setWantsKeyboardFocus (true);
 
     // The dimmed backdrop takes every click, so nothing behind the dialog can be pressed.
@@ -44,6 +49,11 @@ void UpdateInProgressDialog::ask()
     setVisible (true);
     toFront (true);
     keepUpdatingButton.grabKeyboardFocus();
+}
+
+juce::StringArray UpdateInProgressDialog::shownTexts() const
+{
+    return { titleLabel.getText(), messageLabel.getText(), keepUpdatingButton.getButtonText(), closeAnywayButton.getButtonText() };
 }
 
 void UpdateInProgressDialog::dismiss()

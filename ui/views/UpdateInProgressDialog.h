@@ -12,7 +12,8 @@
 
     Drawn with the window's own look rather than as a native dialog, so it matches the screens
     and the window tests can see and click it. It starts hidden; the owner gives it the window's
-    bounds and calls ask().
+    bounds and calls ask(). The parts carry component IDs: "title", "message", "keepUpdating" and
+    "closeAnyway".
 */
 class UpdateInProgressDialog : public juce::Component
 {
@@ -25,6 +26,12 @@ public:
 
     /** Hides the dialog; nothing is chosen. */
     void dismiss();
+
+    /** True from ask() until an answer or dismiss(). */
+    bool isAsking() const { return isVisible(); }
+
+    /** The title, the warning and the two buttons' texts, in this order. */
+    juce::StringArray shownTexts() const;
 
     /** Called (after the dialog has hidden itself) when "Keep Updating" is chosen. */
     std::function<void()> onKeepUpdating;
@@ -47,14 +54,13 @@ public:
     static constexpr int closeButtonTop = 394;
     static constexpr int buttonHeight = 40;
 
+private:
+    void choose (const std::function<void()>& choice);
+
     juce::Label titleLabel;
     juce::Label messageLabel;
     juce::TextButton keepUpdatingButton;
     juce::TextButton closeAnywayButton;
-
-private:
-    void choose (const std::function<void()>& choice);
-
     lookandfeel::ConnectButtonLookAndFeel buttonLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateInProgressDialog)

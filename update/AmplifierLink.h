@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+
+/** The window's one way to the amplifier: finding it, connecting to it, watching the MIDI ports
+    for amplifiers that come and go, letting it go, and the farewell "SetFwStatus" 1 that makes it
+    leave update mode.
+
+    It also remembers whether the connected amplifier is, or may be, in update mode with a flash
+    that may hold part of an image (found so by the identification, or left so by an update run
+    that did not end verified). Such an amplifier is never told to run its firmware: only a
+    verified update may start it.
+
+    Every call goes to the device manager, whose own locks make the calls safe from the threads
+    named below. */
+class AmplifierLink
+{
+public:
+    /** Runs one discovery and returns how many amplifiers answered. A background task's thread:
+        the discovery hands port work to the message thread and waits for it. */
+    int scan();
+
+    /** True when the last discovery left an amplifier to connect to. */
+    bool hasFoundAmplifier() const;
+
+    /** Makes the first amplifier the last discovery found the current one and opens it; an
+        amplifier that cannot be opened leaves none (the identification then says so). */
+    void connectFirstFound();
+
+    /** Lets go of the current amplifier (closes its ports). */
+    void letGo();
+
+    /** Polls the MIDI ports every 2 s; a change in the set of amplifiers calls the callback set
+        with onAmplifiersChanged, on the message thread. */
+    void startWatching();
+    void stopWatching();
+
+    /** The callback of startWatching. It outlives this object: capture nothing that may go first. */
+    void onAmplifiersChanged (std::function<void()> callback);
+
+    /** See the class comment. A verified update clears it. */
+    void setMayBeInUpdateMode (bool inUpdateMode) { mayBeInUpdateModeFlag = inUpdateMode; }
+    bool mayBeInUpdateMode() const { return mayBeInUpdateModeFlag; }
+
+    /** "SetFwStatus" 1 to the current amplifier, if there is one: it leaves update mode and runs
+        its firmware again. Nothing is sent while it may be in update mode (see the class comment). */
+    void leaveUpdateModeIfSafe();
+
+private:
+    bool mayBeInUpdateModeFlag = false; // message thread
+};
