@@ -315,7 +315,8 @@ double measureIdleHandOffUs (int sleepMs)
     return median (delays);
 }
 
-/** CPU time of building one WriteFlash frame as the write loop does (clear, pack). */
+/** CPU time of building one WriteFlash frame as the write loop does (into the same buffer,
+    which is not cleared in between: every byte sent is written anew). */
 double measureFrameBuildUs (const uint8_t* image, int32_t size)
 {
     bootloader::MessageBuffer buffer {};
@@ -326,8 +327,6 @@ double measureFrameBuildUs (const uint8_t* image, int32_t size)
     {
         for (int32_t offset = 0; offset < size; offset += chunkSize, ++frames)
         {
-            buffer.fill (0);
-
             if (bootloader::buildWriteFlashFrame (image, size, offset, buffer) <= 0)
                 return 0;
         }

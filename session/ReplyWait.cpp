@@ -25,10 +25,11 @@ ReplyWaitOutcome waitForReply (qmhw::QmDevice& device, int slot, MessageBuffer& 
     const auto wholeWaitMs = std::max (1, limits.wholeWaitMs);
     const auto deadline = Clock::now() + std::chrono::milliseconds (wholeWaitMs);
 
-    for (;;)
+    // The clock was read just now, so the first read may take the whole wait; only a read after
+    // a skipped message asks the clock again.
+    for (long long remainingMs = wholeWaitMs;;
+         remainingMs = std::chrono::ceil<std::chrono::milliseconds> (deadline - Clock::now()).count())
     {
-        const auto remainingMs = std::chrono::ceil<std::chrono::milliseconds> (deadline - Clock::now()).count();
-
         if (remainingMs <= 0)
         {
             outcome.limitMs = wholeWaitMs;

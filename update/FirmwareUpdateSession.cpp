@@ -304,7 +304,8 @@ std::optional<int> FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& devi
         return std::nullopt;
     }
 
-    replyBuffer.fill (0);
+    // replyBuffer is not cleared first: the status is read only from an acknowledgement that
+    // matched, and that was copied into it whole, status byte included.
 
     // Only the acknowledgement that echoes this chunk's offset answers it.
     const auto waited = bootloader::waitForReply (device, slot, replyBuffer, wire::names::retWriteFlash,
@@ -378,7 +379,7 @@ OperationResult FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int s
         if (stopRequested())
             return fail (ResultCode::stoppedOnRequest, "before " + chunkContext (offset));
 
-        sendBuffer.fill (0);
+        // Every byte of the 310 that are sent is written anew, so the buffer is not cleared first.
         const auto carried = bootloader::buildWriteFlashFrame (image, size, offset, sendBuffer);
 
         if (carried <= 0)
