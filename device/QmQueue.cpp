@@ -1,53 +1,13 @@
 #include "device/QmQueue.h"
 
+#include "platform/WordWait.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 
-#if defined(__linux__)
- #include <cerrno>
- #include <ctime>
- #include <linux/futex.h>
- #include <sys/syscall.h>
- #include <unistd.h>
-#endif
-
 namespace qmhw
 {
-#if defined(__linux__)
-namespace
-{
-    static_assert (sizeof (std::atomic<uint32_t>) == sizeof (uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
-                   "the kernel waits on the atomic's own 32 bits");
-
-    uint32_t* wordOf (std::atomic<uint32_t>& word) { return reinterpret_cast<uint32_t*> (&word); }
-
-    /** Sleeps while word still holds seen, until woken or until deadline (no limit when null).
-        False once the deadline has passed. The steady clock is CLOCK_MONOTONIC on Linux. */
-    bool sleepWhileUnchanged (std::atomic<uint32_t>& word, uint32_t seen, const std::chrono::steady_clock::time_point* deadline)
-    {
-        timespec until {};
-
-        if (deadline != nullptr)
-        {
-            const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds> (deadline->time_since_epoch()).count();
-            until.tv_sec = static_cast<time_t> (sinceEpoch / 1000000000);
-            until.tv_nsec = static_cast<long> (sinceEpoch % 1000000000);
-        }
-
-        // Returns at once when word no longer holds seen: a push in between is never missed.
-        const auto result = ::syscall (SYS_futex, wordOf (word), FUTEX_WAIT_BITSET_PRIVATE, seen,
-                                       deadline != nullptr ? &until : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
-        return result == 0 || errno != ETIMEDOUT;
-    }
-
-    void wakeOneSleeper (std::atomic<uint32_t>& word)
-    {
-        ::syscall (SYS_futex, wordOf (word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-    }
-} // namespace
-#endif
-
 void QmQueue::grow()
 {
     // Keeps the entries in order at the front of a ring twice the size (capacity at most).
@@ -95,19 +55,13 @@ void QmQueue::push (const uint8_t* data, int length)
 
         slotAt (count).assign (data, data + length);
         ++count;
-#if defined(__linux__)
         pushes.fetch_add (1);
-#endif
     }
 
-#if defined(__linux__)
     // A reader counts itself in under the mutex before it sleeps, so one that is about to sleep
     // is seen here; one that is not yet asleep finds pushes changed and does not sleep at all.
     if (sleepingReaders.load() > 0)
-        wakeOneSleeper (pushes);
-#else
-    messageArrived.notify_one();
-#endif
+        platform::wakeOneWaiter (pushes);
 }
 
 int QmQueue::pop (uint8_t* out, int outSize, int timeoutMs)
@@ -122,23 +76,16 @@ int QmQueue::pop (uint8_t* out, int outSize, int timeoutMs)
     {
         while (count == 0)
         {
-#if defined(__linux__)
             // The mutex is not held while sleeping, and is taken back uncontended.
             const auto seen = pushes.load();
             sleepingReaders.fetch_add (1);
             lock.unlock();
-            const auto inTime = sleepWhileUnchanged (pushes, seen, timeoutMs == 0 ? nullptr : &deadline);
+            const auto inTime = platform::waitWhileUnchanged (pushes, seen, timeoutMs == 0 ? nullptr : &deadline);
             lock.lock();
             sleepingReaders.fetch_sub (1);
 
             if (! inTime && count == 0)
                 return -1;
-#else
-            if (timeoutMs == 0)
-                messageArrived.wait (lock);
-            else if (messageArrived.wait_until (lock, deadline) == std::cv_status::timeout && count == 0)
-                return -1;
-#endif
         }
 
         auto& message = slotAt (0);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -67,15 +66,10 @@ private:
     static void empty (std::vector<uint8_t>& buffer);
 
     mutable std::mutex mutex;
-#if defined(__linux__)
-    // A reader sleeps on the count of pushes itself, not on a condition variable: waking from
-    // one takes the mutex back marked as contended, and its unlock then costs a system call
-    // for every reply although nobody waits for the mutex.
+    // A reader sleeps on the count of pushes itself (platform/WordWait.h), not on a condition
+    // variable, so it takes the mutex back uncontended.
     std::atomic<uint32_t> pushes { 0 };      ///< changed under mutex by every push
     std::atomic<int> sleepingReaders { 0 };
-#else
-    std::condition_variable messageArrived;
-#endif
     std::vector<std::vector<uint8_t>> ring;
     size_t head = 0, count = 0;
     uint64_t droppedOldest = 0, droppedOversized = 0;
