@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace app
+{
 void BluetoothProgressToConsole::onProgress (int32_t percent)
 {
     std::cout << "BT update progress " << percent << std::endl;
@@ -12,3 +14,4 @@ void BluetoothProgressToConsole::onResult (int32_t value)
     result = value;
     std::cout << "BT firmware updated with result " << value << std::endl;
 }
+} // namespace app

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
+namespace app
+{
 /** Prints a Bluetooth module download's progress and result to standard output, for --bt. */
-class BluetoothProgressToConsole : public BluetoothDownloadListener
+class BluetoothProgressToConsole : public update::BluetoothDownloadListener
 {
 public:
     /** Prints "BT update progress <percent>". */
@@ -17,3 +19,4 @@ public:
 
     std::atomic<int32_t> result { 0 }; ///< the last result reported
 };
+} // namespace app

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <stdexcept>
 
+namespace app
+{
 ConsoleCommand consoleCommandFor (const juce::StringArray& arguments)
 {
     static const std::pair<const char*, ConsoleCommand> options[] = {
@@ -67,8 +69,9 @@ bool runConsoleCommand (const juce::StringArray& arguments)
     {
         // A console run ends with a report, never with an escaped exception.
         std::cout << "Operation failed: " << error.what() << std::endl;
-        qm::DeviceManager::getInstance().disconnect();
+        device::DeviceManager::getInstance().disconnect();
     }
 
     return true;
 }
+} // namespace app

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace app
+{
 /** The console operations the first command-line argument can ask for. */
 enum class ConsoleCommand
 {
@@ -21,3 +23,4 @@ ConsoleCommand consoleCommandFor (const juce::StringArray& arguments);
 /** Runs the console operation the arguments ask for, to completion.
     Returns false, doing nothing, when they ask for the window. */
 bool runConsoleCommand (const juce::StringArray& arguments);
+} // namespace app

@@ -4,11 +4,14 @@
 
 #include <iostream>
 
+namespace app
+{
 void installConsoleLineSink()
 {
-    qm::setLineSink ([] (qm::LineStream stream, const std::string& line)
+    protocol::setLineSink ([] (protocol::LineStream stream, const std::string& line)
                      {
-                         auto& out = stream == qm::LineStream::failure ? std::cerr : std::cout;
+                         auto& out = stream == protocol::LineStream::failure ? std::cerr : std::cout;
                          out << line << std::endl;
                      });
 }
+} // namespace app

@@ -1,6 +1,9 @@
 #pragma once
 
+namespace app
+{
 /** Prints the lines the layers below hand up (see protocol/ReportLines.h): report lines to
     standard output, failure lines to standard error, each ended with an end of line that
     flushes it. Installed once at start, for the console operations and the window alike. */
 void installConsoleLineSink();
+} // namespace app

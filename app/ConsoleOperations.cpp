@@ -16,11 +16,13 @@
 #include <string>
 #include <thread>
 
+namespace app
+{
 namespace
 {
 /** Scans, connects to the first amplifier found and returns it; null (after saying why)
     when there is none or it cannot be opened. */
-qmhw::QmDevice* connectFirstAmplifier()
+device::AmplifierDevice* connectFirstAmplifier()
 {
     int found = 0;
     const auto printCount = [&found] (int count)
@@ -33,12 +35,12 @@ qmhw::QmDevice* connectFirstAmplifier()
             std::cout << count << " device(s) found" << std::endl;
     };
 
-    const bool connected = updatesteps::connectFirstAmplifier (printCount);
+    const bool connected = update::connectFirstAmplifier (printCount);
 
     if (found == 0)
         return nullptr;
 
-    auto* device = connected ? qm::DeviceManager::getInstance().currentDevice() : nullptr;
+    auto* device = connected ? device::DeviceManager::getInstance().currentDevice() : nullptr;
 
     if (device == nullptr)
         std::cout << "Cannot connect to device!" << std::endl;
@@ -48,20 +50,20 @@ qmhw::QmDevice* connectFirstAmplifier()
 
 void disconnect()
 {
-    updatesteps::letGoOfAmplifier();
+    update::letGoOfAmplifier();
 }
 
 /** Connects to the first amplifier and reads its serial number into serial. An amplifier
     that does not answer is reported with the reason and disconnected, instead of leaving the
     operation with an escaped exception. Null when there is no amplifier to go on with. */
-qmhw::QmDevice* connectAndReadSerialNumber (std::string& serial)
+device::AmplifierDevice* connectAndReadSerialNumber (std::string& serial)
 {
     auto* device = connectFirstAmplifier();
 
     if (device == nullptr)
         return nullptr;
 
-    auto session = std::make_shared<qm::SerialNumberSession>();
+    auto session = std::make_shared<session::SerialNumberSession>();
 
     if (const auto read = session->run (device); ! read.succeeded())
     {
@@ -90,10 +92,10 @@ bool runFirmwareUpdateFromFile (const std::string& imagePath)
 
     std::cout << "Get device SN:'" << serial << "'" << std::endl;
 
-    qm::FirmwareUpdateSession session (imagePath);
+    update::FirmwareUpdateSession session (imagePath);
     session.timeoutMs = 3000;
 
-    const auto upgraded = updatesteps::runMcuStage (session, printUpdateProgress);
+    const auto upgraded = update::runMcuStage (session, printUpdateProgress);
 
     if (upgraded.succeeded())
         std::cout << "Firmware upgraded!" << std::endl;
@@ -111,7 +113,7 @@ bool runFactoryReset()
     if (device == nullptr)
         return false;
 
-    qm::FactoryResetSession bluetoothReset (qm::FactoryResetSession::resetBluetooth);
+    session::FactoryResetSession bluetoothReset (session::FactoryResetSession::resetBluetooth);
     bluetoothReset.timeoutMs = 5000;
 
     if (bluetoothReset.run (device).succeeded())
@@ -122,7 +124,7 @@ bool runFactoryReset()
     // A failed Bluetooth reset does not stop the MCU reset.
     std::this_thread::sleep_for (std::chrono::seconds (1));
 
-    qm::FactoryResetSession mcuReset (qm::FactoryResetSession::resetMcu);
+    session::FactoryResetSession mcuReset (session::FactoryResetSession::resetMcu);
     mcuReset.timeoutMs = 10000;
     const auto reset = mcuReset.run (device).succeeded();
 
@@ -142,12 +144,12 @@ bool runBluetoothUpdate()
 
     // Hears the module through the whole download, so it is declared before the run.
     BluetoothProgressToConsole listener;
-    auto environment = UpdateRunEnvironment::forAmplifier (listener);
+    auto environment = update::UpdateRunEnvironment::forAmplifier (listener);
     bool switched = false;
 
     environment.enterBluetoothUpdateMode = [&switched]
     {
-        switched = updatesteps::enterBluetoothUpdateMode();
+        switched = update::enterBluetoothUpdateMode();
         std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!") << std::endl;
     };
 
@@ -155,7 +157,7 @@ bool runBluetoothUpdate()
     {
         std::cout << "Start executing BT updater" << std::endl;
 
-        updatesteps::BluetoothDownloadOptions options;
+        update::BluetoothDownloadOptions options;
         options.endOnUnusableFile = false; // support staff see what the library makes of any file
         options.onFileRead = [] (const std::string& path, const std::optional<std::string>& version)
         {
@@ -165,7 +167,7 @@ bool runBluetoothUpdate()
             std::cout << "Got fw version: " << version.value_or ("-65535") << std::endl;
         };
 
-        const auto outcome = updatesteps::downloadBluetoothFirmware (listener, options);
+        const auto outcome = update::downloadBluetoothFirmware (listener, options);
 
         if (outcome.downloaded == 0)
         {
@@ -177,12 +179,12 @@ bool runBluetoothUpdate()
             std::cout << "BT update firmware failed with code " << outcome.downloaded << std::endl;
         }
 
-        return qm::OperationResult::fromNumber (outcome.code());
+        return session::OperationResult::fromNumber (outcome.code());
     };
 
     // The amplifier is switched to Bluetooth update mode, given time and let go; then the
     // module is updated outside the MIDI link.
-    runUpdate (environment, UpdatePlan { false, true });
+    runUpdate (environment, update::UpdatePlan { false, true });
     return switched;
 }
 
@@ -197,12 +199,12 @@ bool printDeviceVersions()
     std::cout << "Serial Number: " << serial << std::endl;
 
     // A request that fails leaves the record zeroed: 0.0.0.0 and an empty Bluetooth version.
-    bootloader::ReadFirmwareInfoSession versions;
+    session::ReadFirmwareInfoSession versions;
     versions.timeoutMs = 3000;
     versions.run (device);
 
-    std::cout << "MCU Firmware Version: " << bootloader::versionText (versions.info.fwVersion) << std::endl;
-    std::cout << "Bluetooth Firmware Version: " << bootloader::shortText (versions.info.btVersion) << std::endl;
+    std::cout << "MCU Firmware Version: " << protocol::bootloader::versionText (versions.info.fwVersion) << std::endl;
+    std::cout << "Bluetooth Firmware Version: " << protocol::bootloader::shortText (versions.info.btVersion) << std::endl;
 
     disconnect();
     return true;
@@ -215,7 +217,7 @@ bool printBatteryStatus()
     if (device == nullptr)
         return false;
 
-    qm::ReadBatteryStatusSession battery;
+    session::ReadBatteryStatusSession battery;
     battery.timeoutMs = 3000;
 
     if (battery.run (device).succeeded())
@@ -232,3 +234,4 @@ bool printBatteryStatus()
     disconnect();
     return true;
 }
+} // namespace app

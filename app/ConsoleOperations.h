@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace app
+{
 /** The console operations behind the command-line options.
 
     Each finds the amplifier, connects to it, does one job, prints its report to standard
@@ -13,3 +15,4 @@ bool runFactoryReset();
 bool runBluetoothUpdate();
 bool printDeviceVersions();
 bool printBatteryStatus();
+} // namespace app

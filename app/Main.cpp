@@ -1,3 +1,3 @@
 #include "app/UpdaterApplication.h"
 
-START_JUCE_APPLICATION (UpdaterApplication)
+START_JUCE_APPLICATION (app::UpdaterApplication)

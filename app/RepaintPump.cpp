@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+namespace app
+{
 RepaintPump::RepaintPump (juce::Component& topLevelWindow) : window (topLevelWindow)
 {
     if (platform::repaintsWaitForVerticalBlank())
@@ -18,3 +20,4 @@ void RepaintPump::timerCallback()
     if (auto* peer = window.getPeer())
         peer->performAnyPendingRepaintsNow();
 }
+} // namespace app

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace app
+{
 /** Keeps a window's repaints flowing on Windows when the display gives no refresh signal.
 
     On Windows the framework holds a window's repaints back until the display's vertical blank,
@@ -23,3 +25,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (RepaintPump)
 };
+} // namespace app

@@ -7,6 +7,8 @@
 #include "ui/Fonts.h"
 #include "ui/MainComponent.h"
 
+namespace app
+{
 UpdaterApplication::~UpdaterApplication()
 {
     mainWindow = nullptr;
@@ -34,7 +36,7 @@ void UpdaterApplication::shutdown()
     ui::releaseFonts(); // nothing uses them once the window is gone
 
     // Close the ports while the framework is still alive, whatever ended the program.
-    auto& manager = qm::DeviceManager::getInstance();
+    auto& manager = device::DeviceManager::getInstance();
     manager.stopMonitoring();
     manager.disconnect();
 
@@ -49,7 +51,7 @@ UpdaterApplication::MainWindow::MainWindow (const juce::String& name)
                       DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainComponent(), true);
+    setContentOwned (new ui::MainComponent(), true);
     setResizable (true, true);
 
     const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds())->userArea;
@@ -64,8 +66,9 @@ void UpdaterApplication::MainWindow::closeButtonPressed()
 {
     // The content decides: it asks first during an update run, and otherwise says goodbye to the
     // amplifier, lets it go and quits (through its quit handler, which quits the application).
-    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+    if (auto* content = dynamic_cast<ui::MainComponent*> (getContentComponent()))
         content->closeRequested();
     else
         juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
+} // namespace app

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace app
+{
 /** The updater: a console tool when started with one of its options, a window otherwise. */
 class UpdaterApplication : public juce::JUCEApplication
 {
@@ -39,3 +41,4 @@ public:
 private:
     std::unique_ptr<MainWindow> mainWindow;
 };
+} // namespace app

@@ -74,8 +74,8 @@ namespace
 
     bool isIdentifyProbe (const uint8_t* data, int length)
     {
-        return qm::isValidCommandFrame (data, length) && data[qm::frame::kindOffset] == 0x02
-            && data[qm::frame::commandOffset] == 0x12;
+        return protocol::isValidCommandFrame (data, length) && data[protocol::frame::kindOffset] == 0x02
+            && data[protocol::frame::commandOffset] == 0x12;
     }
 
 } // namespace
@@ -163,7 +163,7 @@ int BaselinePeer::run()
 
             if (isIdentifyProbe (packet.data(), static_cast<int> (received)))
             {
-                replyLength = qm::buildCommandFrame (packet[qm::frame::indexOffset], 0x03, 0x12, identity,
+                replyLength = protocol::buildCommandFrame (packet[protocol::frame::indexOffset], 0x03, 0x12, identity,
                                                      static_cast<int> (sizeof (identity)), identifyReply.data());
                 reply = identifyReply.data();
             }
@@ -228,7 +228,7 @@ bool RawRoundTripClient::run (int rounds)
     if (! isConnected())
         return false;
 
-    std::array<uint8_t, bootloader::writeflash::frameSize> request {};
+    std::array<uint8_t, protocol::bootloader::writeflash::frameSize> request {};
     request.front() = 0xF0;
     request.back() = 0xF7;
     std::array<uint8_t, 512> reply {};

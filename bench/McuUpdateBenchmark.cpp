@@ -9,7 +9,7 @@
 
 #include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
-#include "device/QmQueue.h"
+#include "device/ReplyQueue.h"
 #include "session/BootloaderCommands.h"
 #include "update/FirmwareUpdateSession.h"
 
@@ -152,9 +152,9 @@ bool waitForPorts (const std::string& folder)
 
 /** Scans and connects to the first amplifier found. The benchmark installs no line sink, so
     the discovery's port listing and the session's lines go nowhere. */
-qmhw::QmDevice* connectFirstAmplifier()
+device::AmplifierDevice* connectFirstAmplifier()
 {
-    auto& manager = qm::DeviceManager::getInstance();
+    auto& manager = device::DeviceManager::getInstance();
 
     return manager.scan() < 1 ? nullptr : manager.connectFirstFound();
 }
@@ -181,7 +181,7 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
         return result;
     }
 
-    qm::FirmwareUpdateSession session (image, size);
+    update::FirmwareUpdateSession session (image, size);
     const auto chunks = (size + chunkSize - 1) / chunkSize;
 
     // Warm-up: ten chunks, so the first run does not pay for first-touch costs.
@@ -189,7 +189,7 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
     if (! session.writeFlash (device, device->defaultSlot(), image, 10 * chunkSize).succeeded() || ! baseline.run (10))
     {
         std::fprintf (stderr, "The warm-up against the %s or the bare peer failed.\n", peerName);
-        qm::DeviceManager::getInstance().disconnect();
+        device::DeviceManager::getInstance().disconnect();
         return result;
     }
 
@@ -209,7 +209,7 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
         if (! ok)
         {
             std::fprintf (stderr, "The update against the %s failed (run %d).\n", peerName, run + 1);
-            qm::DeviceManager::getInstance().disconnect();
+            device::DeviceManager::getInstance().disconnect();
             return result;
         }
 
@@ -218,14 +218,14 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
         if (! measure (chunks, sample, [&] { return baseline.run (chunks); }))
         {
             std::fprintf (stderr, "The baseline lost a reply (run %d).\n", run + 1);
-            qm::DeviceManager::getInstance().disconnect();
+            device::DeviceManager::getInstance().disconnect();
             return result;
         }
 
         result.baseline.push_back (sample);
     }
 
-    qm::DeviceManager::getInstance().disconnect();
+    device::DeviceManager::getInstance().disconnect();
     result.ok = true;
     return result;
 }
@@ -247,7 +247,7 @@ double pairedRatio (const PairedSamples& samples)
 double measureHandOffUs()
 {
     constexpr int rounds = 20000;
-    qmhw::QmQueue toPeer, fromPeer;
+    device::ReplyQueue toPeer, fromPeer;
     const std::array<uint8_t, bench::BaselinePeer::replySize> message {};
 
     std::thread peer ([&]
@@ -285,7 +285,7 @@ double measureHandOffUs()
 double measureIdleHandOffUs (int sleepMs)
 {
     constexpr int rounds = 300;
-    qmhw::QmQueue queue;
+    device::ReplyQueue queue;
     std::vector<double> delays;
     std::atomic<double> pushedAt { 0.0 };
 
@@ -319,7 +319,7 @@ double measureIdleHandOffUs (int sleepMs)
     which is not cleared in between: every byte sent is written anew). */
 double measureFrameBuildUs (const uint8_t* image, int32_t size)
 {
-    bootloader::MessageBuffer buffer {};
+    protocol::bootloader::MessageBuffer buffer {};
     int frames = 0;
     const auto start = seconds (CLOCK_THREAD_CPUTIME_ID);
 
@@ -327,7 +327,7 @@ double measureFrameBuildUs (const uint8_t* image, int32_t size)
     {
         for (int32_t offset = 0; offset < size; offset += chunkSize, ++frames)
         {
-            if (bootloader::buildWriteFlashFrame (image, size, offset, buffer) <= 0)
+            if (protocol::bootloader::buildWriteFlashFrame (image, size, offset, buffer) <= 0)
                 return 0;
         }
     }
@@ -672,7 +672,7 @@ int main (int argc, char* argv[])
             status = allValid ? 0 : 1;
         }
 
-        qm::DeviceManager::getInstance().disconnect();
+        device::DeviceManager::getInstance().disconnect();
     }
 
     std::error_code ignored;

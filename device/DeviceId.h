@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qmhw
+namespace device
 {
 /** The identity of one discovered amplifier.
 
@@ -55,4 +55,4 @@ struct FoundDevice
     PortName input;
     PortName output;
 };
-} // namespace qmhw
+} // namespace device

@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-namespace qm
+namespace device
 {
 class DeviceManager::Impl : public juce::Timer
 {
@@ -20,7 +20,7 @@ public:
     juce::StringArray fetchInputNames()
     {
         juce::StringArray names;
-        qmhw::runOnMessageThread ([&] { names = qmhw::MidiPortBackend::get().getInputNames(); });
+        device::runOnMessageThread ([&] { names = device::MidiPortBackend::get().getInputNames(); });
         return names;
     }
 
@@ -55,14 +55,14 @@ public:
         knownInputNames = names;
     }
 
-    std::shared_ptr<qmhw::QmDevice> getDevice() const
+    std::shared_ptr<device::AmplifierDevice> getDevice() const
     {
         const std::lock_guard<std::mutex> lock (mutex);
         return device;
     }
 
     /** Makes next the current device and returns the previous one (for the caller to close). */
-    std::shared_ptr<qmhw::QmDevice> exchangeDevice (std::shared_ptr<qmhw::QmDevice> next)
+    std::shared_ptr<device::AmplifierDevice> exchangeDevice (std::shared_ptr<device::AmplifierDevice> next)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         std::swap (device, next);
@@ -70,7 +70,7 @@ public:
     }
 
     // Message thread only (timer and callback).
-    std::vector<qmhw::DeviceId> knownDevices;
+    std::vector<device::DeviceId> knownDevices;
     DevicesChangedCallback devicesChangedCallback;
     DeviceManager& owner;
 
@@ -78,7 +78,7 @@ private:
     // Guards the two fields below; taken last, after any discovery or slot lock, and held only
     // to copy or swap them.
     mutable std::mutex mutex;
-    std::shared_ptr<qmhw::QmDevice> device;
+    std::shared_ptr<device::AmplifierDevice> device;
     juce::StringArray knownInputNames;
 };
 
@@ -102,32 +102,32 @@ int DeviceManager::scan()
     impl->setInputNames (names);
 
     for (const auto& name : names)
-        reportLine (name.toStdString());
+        protocol::reportLine (name.toStdString());
 
-    qmhw::discoverDevices();
-    return static_cast<int> (qmhw::foundDevicesSnapshot().size());
+    device::discoverDevices();
+    return static_cast<int> (device::foundDevicesSnapshot().size());
 }
 
-std::vector<qmhw::DeviceId> DeviceManager::getDevices() const
+std::vector<device::DeviceId> DeviceManager::getDevices() const
 {
-    std::vector<qmhw::DeviceId> ids;
+    std::vector<device::DeviceId> ids;
 
-    for (const auto& found : qmhw::foundDevicesSnapshot())
+    for (const auto& found : device::foundDevicesSnapshot())
         ids.push_back (found.id);
 
     return ids;
 }
 
-std::vector<qmhw::FoundDevice> DeviceManager::getFoundDevices() const
+std::vector<device::FoundDevice> DeviceManager::getFoundDevices() const
 {
-    return qmhw::foundDevicesSnapshot();
+    return device::foundDevicesSnapshot();
 }
 
-qmhw::QmDevice* DeviceManager::connect (const qmhw::DeviceId& id)
+device::AmplifierDevice* DeviceManager::connect (const device::DeviceId& id)
 {
-    qmhw::FoundDevice found;
+    device::FoundDevice found;
 
-    if (! qmhw::findFoundDevice (id, found))
+    if (! device::findFoundDevice (id, found))
     {
         disconnect();
         return nullptr;
@@ -136,7 +136,7 @@ qmhw::QmDevice* DeviceManager::connect (const qmhw::DeviceId& id)
     return connect (found);
 }
 
-qmhw::QmDevice* DeviceManager::connect (const qmhw::FoundDevice& found)
+device::AmplifierDevice* DeviceManager::connect (const device::FoundDevice& found)
 {
     // The previous device goes first, as deleting it would: its ports close before the new
     // device opens its own. A user still holding it keeps a closed device.
@@ -144,7 +144,7 @@ qmhw::QmDevice* DeviceManager::connect (const qmhw::FoundDevice& found)
         previous->close();
 
     // Opened before it becomes current, so nobody meets a half-opened device.
-    std::shared_ptr<qmhw::QmDevice> next = std::make_shared<qmhw::MidiAmplifierDevice> (found);
+    std::shared_ptr<device::AmplifierDevice> next = std::make_shared<device::MidiAmplifierDevice> (found);
 
     if (! next->open())
         return nullptr;
@@ -153,7 +153,7 @@ qmhw::QmDevice* DeviceManager::connect (const qmhw::FoundDevice& found)
     return next.get();
 }
 
-qmhw::QmDevice* DeviceManager::connectFirstFound()
+device::AmplifierDevice* DeviceManager::connectFirstFound()
 {
     const auto found = getFoundDevices();
 
@@ -166,9 +166,9 @@ qmhw::QmDevice* DeviceManager::connectFirstFound()
     return connect (found.front());
 }
 
-qmhw::QmDevice* DeviceManager::currentDevice() const { return impl->getDevice().get(); }
+device::AmplifierDevice* DeviceManager::currentDevice() const { return impl->getDevice().get(); }
 
-std::shared_ptr<qmhw::QmDevice> DeviceManager::currentDeviceShared() const { return impl->getDevice(); }
+std::shared_ptr<device::AmplifierDevice> DeviceManager::currentDeviceShared() const { return impl->getDevice(); }
 
 void DeviceManager::disconnect()
 {
@@ -184,4 +184,4 @@ void DeviceManager::setDevicesChangedCallback (DevicesChangedCallback callback)
 {
     impl->devicesChangedCallback = std::move (callback);
 }
-} // namespace qm
+} // namespace device

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "device/DeviceId.h"
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace qm
+namespace device
 {
 /** The single owner of the connected amplifier.
 
@@ -38,29 +38,29 @@ public:
     int scan();
 
     /** The identities found by the last discovery, in the order they answered. */
-    std::vector<qmhw::DeviceId> getDevices() const;
+    std::vector<device::DeviceId> getDevices() const;
 
     /** The amplifiers found by the last discovery, with their ports, in the order they answered. */
-    std::vector<qmhw::FoundDevice> getFoundDevices() const;
+    std::vector<device::FoundDevice> getFoundDevices() const;
 
     /** Makes the first found amplifier with this identity the current device and opens it.
         Returns the device, or null when it could not be opened (then there is none). */
-    qmhw::QmDevice* connect (const qmhw::DeviceId& id);
+    device::AmplifierDevice* connect (const device::DeviceId& id);
 
     /** Makes this found amplifier the current device and opens it (by its ports' names).
         Returns the device, or null when it could not be opened (then there is none). */
-    qmhw::QmDevice* connect (const qmhw::FoundDevice& found);
+    device::AmplifierDevice* connect (const device::FoundDevice& found);
 
     /** Connects to the first amplifier the last discovery found (see connect). Returns the
         device, or null when none was found or it could not be opened. */
-    qmhw::QmDevice* connectFirstFound();
+    device::AmplifierDevice* connectFirstFound();
 
     /** The current device, or null. Valid until the next connect or disconnect; a thread that
         may outlive those holds currentDeviceShared() instead. */
-    qmhw::QmDevice* currentDevice() const;
+    device::AmplifierDevice* currentDevice() const;
 
     /** The current device with a reference of the caller's own, or null. */
-    std::shared_ptr<qmhw::QmDevice> currentDeviceShared() const;
+    std::shared_ptr<device::AmplifierDevice> currentDeviceShared() const;
 
     /** Closes the current device, if any, and drops the manager's reference to it; the object
         goes when its last user lets go. */
@@ -84,4 +84,4 @@ private:
     class Impl;
     std::unique_ptr<Impl> impl;
 };
-} // namespace qm
+} // namespace device

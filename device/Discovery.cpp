@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-namespace qmhw
+namespace device
 {
 namespace
 {
@@ -79,7 +79,7 @@ void discoverDevices()
 
     for (int i = 0; i < inputNames.size(); ++i)
     {
-        qm::reportLine ("Found MIDI IN device:" + inputNames[i].toStdString());
+        protocol::reportLine ("Found MIDI IN device:" + inputNames[i].toStdString());
 
         if (! isAmplifierPortName (inputNames[i]))
             continue;
@@ -98,7 +98,7 @@ void discoverDevices()
         }
 
         port->start();
-        qm::reportLine ("Start this MIDI input device");
+        protocol::reportLine ("Start this MIDI input device");
     }
 
     juce::StringArray outputNames;
@@ -106,7 +106,7 @@ void discoverDevices()
 
     for (int j = 0; j < outputNames.size(); ++j)
     {
-        qm::reportLine ("Found MIDI OUT device:" + outputNames[j].toStdString());
+        protocol::reportLine ("Found MIDI OUT device:" + outputNames[j].toStdString());
 
         if (! isAmplifierPortName (outputNames[j]))
             continue;
@@ -118,8 +118,8 @@ void discoverDevices()
             continue;
 
         state.probeOutputPort = j;
-        qm::reportLine ("This MIDI Out device is available");
-        output->sendMessageNow (wire::identify::probe, wire::identify::probeSize);
+        protocol::reportLine ("This MIDI Out device is available");
+        output->sendMessageNow (protocol::identify::probe, protocol::identify::probeSize);
 
         // Replies heard during this pause belong to this output.
         std::this_thread::sleep_for (std::chrono::milliseconds (state.probeWaitMs.load()));
@@ -172,4 +172,4 @@ bool findFoundDevice (const DeviceId& id, FoundDevice& result)
 
     return false;
 }
-} // namespace qmhw
+} // namespace device

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-namespace qmhw
+namespace device
 {
 /** Hears the identify replies on the inputs opened for a discovery. */
 class DiscoveryProbeListener final : public MidiPortCallback
@@ -52,7 +52,7 @@ bool isAmplifierPortName (const juce::String& name);
 
 /** Probes every matching MIDI port pair and replaces the found-devices list with the
     amplifiers that answered and can be opened, with the names of their ports. Reports one line
-    per port seen (and one per port it starts or probes) to qm::reportLine. */
+    per port seen (and one per port it starts or probes) to protocol::reportLine. */
 void discoverDevices();
 
 /** A copy of the found-devices list. */
@@ -61,4 +61,4 @@ std::vector<FoundDevice> foundDevicesSnapshot();
 /** The first found entry with this identity; false when there is none. Amplifiers of one
     model share their identity, so this is the first of them. */
 bool findFoundDevice (const DeviceId& id, FoundDevice& result);
-} // namespace qmhw
+} // namespace device

@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-namespace qmhw
+namespace device
 {
 /** Runs function on the message thread and waits for it.
 
@@ -32,4 +32,4 @@ void runOnMessageThread (Function&& function)
                                                  },
                                                  static_cast<void*> (&function));
 }
-} // namespace qmhw
+} // namespace device

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qmhw
+namespace device
 {
 MidiAmplifierDevice::MidiAmplifierDevice (const FoundDevice& found) : id (found.id), inputName (found.input), outputName (found.output) {}
 
@@ -69,7 +69,7 @@ bool MidiAmplifierDevice::reopenAfterOversizedSysex()
 {
     // The input stopped listening in its own callback; opening both ports afresh, outside it,
     // also lets the system's MIDI layer give back what it had assembled of the message.
-    qm::reportFailureLine ("The amplifier sent a SysEx message longer than " + std::to_string (maxSysexMessageBytes)
+    protocol::reportFailureLine ("The amplifier sent a SysEx message longer than " + std::to_string (maxSysexMessageBytes)
                            + " bytes; it was dropped and the MIDI ports were opened again");
     close();
     return open();
@@ -89,4 +89,4 @@ int MidiAmplifierDevice::writeRaw (const uint8_t* data, int length)
     // Raw bytes travel down to the port, so a send allocates nothing on the caller's thread.
     return output->sendMessageNow (data, length) ? length : -1;
 }
-} // namespace qmhw
+} // namespace device

@@ -2,11 +2,11 @@
 
 #include "device/DeviceId.h"
 #include "device/MidiPortBackend.h"
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 
 #include <memory>
 
-namespace qmhw
+namespace device
 {
 /** An amplifier reached through its pair of USB-MIDI ports.
 
@@ -19,7 +19,7 @@ namespace qmhw
     sends F0 and then data without end) has stopped listening; the next send opens both ports
     afresh first.
 */
-class MidiAmplifierDevice : public QmDevice,
+class MidiAmplifierDevice : public AmplifierDevice,
                     public MidiPortCallback
 {
 public:
@@ -53,4 +53,4 @@ private:
     std::unique_ptr<MidiInputPort> input;
     std::unique_ptr<MidiOutputPort> output;
 };
-} // namespace qmhw
+} // namespace device

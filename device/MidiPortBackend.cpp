@@ -8,18 +8,18 @@
  #include "device/VirtualMidiPorts.h"
 #endif
 
-namespace qmhw
+namespace device
 {
 MidiPortBackend& MidiPortBackend::get()
 {
     static const std::unique_ptr<MidiPortBackend> backend = []() -> std::unique_ptr<MidiPortBackend>
     {
-        const auto folder = tcpports::environmentVariable ("ORVIK_VIRTUAL_MIDI");
+        const auto folder = device::environmentVariable ("ORVIK_VIRTUAL_MIDI");
 
         if (! folder.empty())
         {
            #if ORVIK_VIRTUAL_MIDI_PORTS
-            if (! tcpports::tcpVariantInUse())
+            if (! device::tcpVariantInUse())
                 return std::make_unique<VirtualMidiPorts> (folder);
            #endif
 
@@ -59,4 +59,4 @@ int findPort (const juce::StringArray& names, const PortName& port)
 
     return -1;
 }
-} // namespace qmhw
+} // namespace device

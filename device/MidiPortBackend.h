@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace qmhw
+namespace device
 {
 class MidiInputPort;
 
@@ -87,4 +87,4 @@ PortName portNameAt (const juce::StringArray& names, int index);
 /** The position of port in names: the port.occurrence-th one carrying port.name; -1 when
     there are not that many. */
 int findPort (const juce::StringArray& names, const PortName& port);
-} // namespace qmhw
+} // namespace device

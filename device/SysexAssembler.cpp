@@ -1,6 +1,6 @@
 #include "device/SysexAssembler.h"
 
-namespace qmhw
+namespace device
 {
 SysexAssembler::SysexAssembler (size_t maxMessageBytes) : buffer (maxMessageBytes) {}
 
@@ -43,4 +43,4 @@ void SysexAssembler::discardPartialMessage() noexcept
     used = 0;
     inMessage = false;
 }
-} // namespace qmhw
+} // namespace device

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace qmhw
+namespace device
 {
 /** Puts SysEx messages back together from the pieces a system MIDI input hands over one
     buffer at a time, with a bound on their length.
@@ -39,4 +39,4 @@ private:
     bool inMessage = false;
     bool overflow = false;
 };
-} // namespace qmhw
+} // namespace device

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-namespace qmhw
+namespace device
 {
 namespace
 {
@@ -170,4 +170,4 @@ std::unique_ptr<MidiOutputPort> SystemMidiPorts::openOutput (int index)
 
     return nullptr;
 }
-} // namespace qmhw
+} // namespace device

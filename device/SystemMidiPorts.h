@@ -2,7 +2,7 @@
 
 #include "device/MidiPortBackend.h"
 
-namespace qmhw
+namespace device
 {
 /** The operating system's MIDI ports, through juce::MidiInput and juce::MidiOutput. */
 class SystemMidiPorts final : public MidiPortBackend
@@ -13,4 +13,4 @@ public:
     std::unique_ptr<MidiInputPort> openInput (int index, MidiPortCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
 };
-} // namespace qmhw
+} // namespace device

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace qmhw
+namespace device
 {
 namespace
 {
@@ -150,4 +150,4 @@ int TcpPacketLink::receive (uint8_t* buffer, size_t bufferSize, int timeoutMs)
 
     return fits ? static_cast<int> (length) : tooLarge;
 }
-} // namespace qmhw
+} // namespace device

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace qmhw
+namespace device
 {
 /** A TCP connection to 127.0.0.1 that carries packets: the TCP variant of the virtual MIDI ports
     and of the Bluetooth module's endpoint (docs/virtual-midi.md).
@@ -61,4 +61,4 @@ private:
     const platform::TcpSocket socket;
     bool isBroken = false;
 };
-} // namespace qmhw
+} // namespace device

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace tcpports
+namespace device
 {
 namespace
 {
@@ -118,4 +118,4 @@ bool tcpVariantInUse()
 {
     return ! platform::hasLocalSockets() || environmentVariable ("ORVIK_VIRTUAL_MIDI_TRANSPORT") == "tcp";
 }
-} // namespace tcpports
+} // namespace device

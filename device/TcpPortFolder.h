@@ -12,7 +12,7 @@
     listens on. Only 127.0.0.1 is accepted, so a port entry can never send the updater's
     traffic off the machine. Paths and names are UTF-8 on every platform.
 */
-namespace tcpports
+namespace device
 {
 /** The port of an address text, "127.0.0.1:<port>" with an optional line end; empty when the
     text is anything else. */
@@ -41,4 +41,4 @@ bool tcpVariantInUse();
 
 /** An environment variable as UTF-8 text; empty when unset. */
 std::string environmentVariable (const char* name);
-} // namespace tcpports
+} // namespace device

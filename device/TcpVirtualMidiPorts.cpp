@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace qmhw
+namespace device
 {
 namespace
 {
@@ -15,7 +15,7 @@ namespace
     {
         juce::StringArray names;
 
-        for (const auto& entry : tcpports::listEntries (directory))
+        for (const auto& entry : device::listEntries (directory))
             names.add (juce::String::fromUTF8 (entry.name.c_str()));
 
         return names;
@@ -23,7 +23,7 @@ namespace
 
     std::unique_ptr<TcpPacketLink> connectToPort (const std::string& directory, int index)
     {
-        const auto entries = tcpports::listEntries (directory);
+        const auto entries = device::listEntries (directory);
 
         if (index < 0 || static_cast<size_t> (index) >= entries.size())
             return nullptr;
@@ -113,4 +113,4 @@ std::unique_ptr<MidiOutputPort> TcpVirtualMidiPorts::openOutput (int index)
     auto link = connectToPort (folder + "/out", index);
     return link == nullptr ? nullptr : std::make_unique<TcpMidiOutputPort> (std::move (link));
 }
-} // namespace qmhw
+} // namespace device

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qmhw
+namespace device
 {
 /** The TCP variant of the virtual MIDI ports, for platforms without Unix packet sockets.
 
@@ -26,4 +26,4 @@ public:
 private:
     std::string folder;
 };
-} // namespace qmhw
+} // namespace device

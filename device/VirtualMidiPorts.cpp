@@ -16,7 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace qmhw
+namespace device
 {
 namespace
 {
@@ -202,4 +202,4 @@ std::unique_ptr<MidiOutputPort> VirtualMidiPorts::openOutput (int index)
     const auto fd = connectToPort (folder + "/out", index);
     return fd < 0 ? nullptr : std::make_unique<VirtualMidiOutputPort> (fd);
 }
-} // namespace qmhw
+} // namespace device

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qmhw
+namespace device
 {
 /** MIDI ports emulated with Unix-domain sockets in one folder.
 
@@ -36,4 +36,4 @@ public:
 private:
     std::string folder;
 };
-} // namespace qmhw
+} // namespace device

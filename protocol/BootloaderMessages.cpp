@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace bootloader
+namespace protocol::bootloader
 {
 namespace
 {
@@ -161,9 +161,9 @@ void BattStatus::toBytes (uint8_t* output) const
 int buildCommand (const char* name, MessageBuffer& buffer)
 {
     const auto length = nameLength (name);
-    buffer[0] = wire::sysex::start;
+    buffer[0] = protocol::sysex::start;
     std::memcpy (buffer.data() + 1, name, static_cast<size_t> (length));
-    buffer[static_cast<size_t> (length + 1)] = wire::sysex::end;
+    buffer[static_cast<size_t> (length + 1)] = protocol::sysex::end;
     return length + 2;
 }
 
@@ -179,14 +179,14 @@ bool decodeRecord (const MessageBuffer& reply, int replyLength, int payloadStart
     const auto end = std::min (replyLength, bufferSize);
     auto payloadEnd = payloadStart;
 
-    while (payloadEnd < end && reply[static_cast<size_t> (payloadEnd)] != wire::sysex::end)
+    while (payloadEnd < end && reply[static_cast<size_t> (payloadEnd)] != protocol::sysex::end)
         ++payloadEnd;
 
     if (payloadEnd <= payloadStart)
         return false;
 
     MessageBuffer decoded {};
-    const auto decodedLength = qm::decodeSevenBits (reply.data() + payloadStart, decoded.data(),
+    const auto decodedLength = protocol::decodeSevenBits (reply.data() + payloadStart, decoded.data(),
                                                     payloadEnd - payloadStart);
 
     if (decodedLength < recordSize)
@@ -204,10 +204,10 @@ int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, Messa
     if (image == nullptr || offset < 0 || offset >= imageSize || imageSize >= maxImageSize)
         return 0;
 
-    buildCommand (wire::names::writeFlash, buffer);
+    buildCommand (protocol::names::writeFlash, buffer);
 
     for (int group = 0; group < 4; ++group)
-        buffer[static_cast<size_t> (offsetPosition + group)] = static_cast<uint8_t> ((offset >> (7 * group)) & wire::sysex::dataMask);
+        buffer[static_cast<size_t> (offsetPosition + group)] = static_cast<uint8_t> ((offset >> (7 * group)) & protocol::sysex::dataMask);
 
     const auto carried = std::min (chunkSize, imageSize - offset);
     uint8_t block[blockSize] = {};
@@ -221,8 +221,8 @@ int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, Messa
 
     block[chunkSize] = static_cast<uint8_t> (sum & 0xFF);
 
-    const auto packed = qm::encodeSevenBits (buffer.data() + blockPosition, block, blockSize);
-    buffer[static_cast<size_t> (blockPosition + packed)] = wire::sysex::end;
+    const auto packed = protocol::encodeSevenBits (buffer.data() + blockPosition, block, blockSize);
+    buffer[static_cast<size_t> (blockPosition + packed)] = protocol::sysex::end;
     return carried;
 }
 
@@ -230,7 +230,7 @@ bool acknowledgesChunk (const uint8_t* reply, int length, const MessageBuffer& f
 {
     using namespace writeflash;
 
-    return reply != nullptr && length > statusPosition && isReply (reply, length, wire::names::retWriteFlash)
+    return reply != nullptr && length > statusPosition && isReply (reply, length, protocol::names::retWriteFlash)
         && std::memcmp (reply + ackOffsetPosition, frame.data() + offsetPosition, 4) == 0;
 }
-} // namespace bootloader
+} // namespace protocol::bootloader

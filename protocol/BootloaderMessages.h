@@ -11,7 +11,7 @@
     F0 <name> [payload] F7, and the records its replies carry. Building and reading them only;
     session/BootloaderCommands.h sends them and waits for the replies.
 */
-namespace bootloader
+namespace protocol::bootloader
 {
 /** Size of every send and reply buffer of a bootloader exchange. */
 constexpr int bufferSize = 512;
@@ -40,7 +40,7 @@ struct SectorInfo
 };
 
 /** The 92-byte firmware-information record (also stored in every image at offset 1024,
-    wire::fwInfoImageOffset).
+    protocol::fwInfoImageOffset).
     All multi-byte fields are little-endian on the wire.
 */
 struct FwInfo
@@ -109,10 +109,10 @@ namespace writeflash
 {
     constexpr int chunkSize = 256;
     constexpr int blockSize = chunkSize + 1;
-    constexpr int offsetPosition = wire::payloadStart (wire::names::writeFlash);       ///< 11: the four offset groups
+    constexpr int offsetPosition = protocol::payloadStart (protocol::names::writeFlash);       ///< 11: the four offset groups
     constexpr int blockPosition = offsetPosition + 4;                                  ///< 15: the packed block
-    constexpr int frameSize = blockPosition + qm::packedSize (blockSize) + 1;          ///< 310, the closing F7 included
-    constexpr int ackOffsetPosition = wire::payloadStart (wire::names::retWriteFlash); ///< 14, in a "RetWriteFlash": the chunk's four offset groups echoed
+    constexpr int frameSize = blockPosition + protocol::packedSize (blockSize) + 1;          ///< 310, the closing F7 included
+    constexpr int ackOffsetPosition = protocol::payloadStart (protocol::names::retWriteFlash); ///< 14, in a "RetWriteFlash": the chunk's four offset groups echoed
     constexpr int statusPosition = ackOffsetPosition + 4;                              ///< 18, in a "RetWriteFlash": 1 = chunk accepted
 
     static_assert (frameSize == 310, "a WriteFlash frame is 310 bytes");
@@ -132,4 +132,4 @@ int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, Messa
 /** True when reply (length bytes) is a "RetWriteFlash" that echoes the offset groups of the
     WriteFlash frame in frame, i.e. acknowledges that chunk and no other. */
 bool acknowledgesChunk (const uint8_t* reply, int length, const MessageBuffer& frame);
-} // namespace bootloader
+} // namespace protocol::bootloader

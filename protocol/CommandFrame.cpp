@@ -3,7 +3,7 @@
 #include "protocol/Definitions.h"
 #include "protocol/SevenBits.h"
 
-namespace qm
+namespace protocol
 {
 uint8_t frameChecksum (const uint8_t* data, int length)
 {
@@ -12,7 +12,7 @@ uint8_t frameChecksum (const uint8_t* data, int length)
     for (int i = 0; data != nullptr && i < length; ++i)
         sum ^= data[i];
 
-    return static_cast<uint8_t> (sum & wire::sysex::dataMask);
+    return static_cast<uint8_t> (sum & protocol::sysex::dataMask);
 }
 
 uint8_t frameChecksum (const std::vector<uint8_t>& bytes)
@@ -26,8 +26,8 @@ int buildCommandFrame (uint8_t index, uint8_t kind, uint8_t command,
     if (output == nullptr)
         return 0;
 
-    output[0] = wire::sysex::start;
-    output[1] = wire::numberedFrameMarker;
+    output[0] = protocol::sysex::start;
+    output[1] = protocol::numberedFrameMarker;
     output[frame::indexOffset] = index;
     output[frame::checksumOffset] = 0;
     output[frame::kindOffset] = kind;
@@ -39,7 +39,7 @@ int buildCommandFrame (uint8_t index, uint8_t kind, uint8_t command,
         packedLength = encodeSevenBits (output + frame::payloadOffset, payload, payloadLength);
 
     output[frame::checksumOffset] = frameChecksum (output + frame::payloadOffset, packedLength);
-    output[frame::payloadOffset + packedLength] = wire::sysex::end;
+    output[frame::payloadOffset + packedLength] = protocol::sysex::end;
     return frame::overhead + packedLength;
 }
 
@@ -48,10 +48,10 @@ bool isValidCommandFrame (const uint8_t* data, int length)
     if (data == nullptr || length < frame::overhead)
         return false;
 
-    if (data[0] != wire::sysex::start || data[length - 1] != wire::sysex::end)
+    if (data[0] != protocol::sysex::start || data[length - 1] != protocol::sysex::end)
         return false;
 
     return data[frame::checksumOffset]
         == frameChecksum (data + frame::payloadOffset, length - frame::overhead);
 }
-} // namespace qm
+} // namespace protocol

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qm
+namespace protocol
 {
 /** Layout of a numbered command frame:
     F0 01 <index> <checksum> <kind> <command> <packed payload...> F7
@@ -35,4 +35,4 @@ int buildCommandFrame (uint8_t index, uint8_t kind, uint8_t command,
     byte 3 is the checksum of the bytes between offset 6 and the closing F7.
 */
 bool isValidCommandFrame (const uint8_t* data, int length);
-} // namespace qm
+} // namespace protocol

@@ -11,7 +11,7 @@
     Every value here is what travels (or is reported) today; the layouts built from them are
     described in docs/protocol.md. Plain constants only, so every layer and tool can share it.
 */
-namespace wire
+namespace protocol
 {
 /** The byte an enum class stands for on the wire. */
 template <typename Enum>
@@ -152,4 +152,4 @@ enum class ControllerEvent : int
 
 /** The module-state value of a module that answered and is ready. */
 constexpr unsigned int moduleReady = 1;
-} // namespace wire
+} // namespace protocol

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace bootloader
+namespace protocol::bootloader
 {
 bool StdStringPacker::pack (uint8_t* buffer, int capacity, uint8_t*& data, int& length)
 {
@@ -27,4 +27,4 @@ bool StdStringPacker::unpack (const uint8_t* data, int length)
 
     return true;
 }
-} // namespace bootloader
+} // namespace protocol::bootloader

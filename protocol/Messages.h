@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace bootloader
+namespace protocol::bootloader
 {
 /** What travels as the payload of a numbered command frame, before seven-bit packing. */
 class FramePayload
@@ -48,4 +48,4 @@ public:
     bool pack (uint8_t* buffer, int capacity, uint8_t*& data, int& length) override;
     bool unpack (const uint8_t* data, int length) override;
 };
-} // namespace bootloader
+} // namespace protocol::bootloader

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-namespace qm
+namespace protocol
 {
 namespace
 {
@@ -42,4 +42,4 @@ void reportFailureLine (const std::string& line)
 {
     write (LineStream::failure, line);
 }
-} // namespace qm
+} // namespace protocol

@@ -1,6 +1,6 @@
 #include "protocol/SevenBits.h"
 
-namespace qm
+namespace protocol
 {
 int encodeSevenBits (uint8_t* output, const uint8_t* input, int length)
 {
@@ -51,4 +51,4 @@ int decodeSevenBits (const uint8_t* input, uint8_t* output, int length)
 
     return written;
 }
-} // namespace qm
+} // namespace protocol

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qm
+namespace protocol
 {
 /** Packs bytes so that every byte on the wire stays below 0x80.
 
@@ -23,4 +23,4 @@ constexpr int packedSize (int n) noexcept { return n <= 0 ? 0 : n + (n + 6) / 7;
 
 /** Size of n packed bytes after unpacking: n - ceil (n / 8); a single byte yields nothing. */
 constexpr int unpackedSize (int n) noexcept { return n < 2 ? 0 : n - (n + 7) / 8; }
-} // namespace qm
+} // namespace protocol

@@ -1,25 +1,25 @@
 #include "session/BootloaderCommands.h"
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 #include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 #include "session/ReplyWait.h"
 
 #include <optional>
 
-namespace bootloader
+namespace session
 {
 namespace
 {
     /** Sends command and waits for replyName: the reply's length, or nothing when the command
         could not be sent or no reply came. */
-    std::optional<int> exchange (qmhw::QmDevice& device, int slot, const char* command, const char* replyName,
-                  MessageBuffer& sendBuffer, MessageBuffer& replyBuffer, ReplyWaitOutcome* outcome = nullptr)
+    std::optional<int> exchange (device::AmplifierDevice& device, int slot, const char* command, const char* replyName,
+                  protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer, ReplyWaitOutcome* outcome = nullptr)
     {
         if (outcome != nullptr)
             *outcome = {};
 
-        const auto length = buildCommand (command, sendBuffer);
+        const auto length = protocol::bootloader::buildCommand (command, sendBuffer);
 
         if (device.send (sendBuffer.data(), length) == -1)
             return std::nullopt;
@@ -35,14 +35,14 @@ namespace
         return waited.length;
     }
 
-    /** "GetFwInfo" and its record; announce hands the progress lines to qm::reportLine. */
-    bool exchangeFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer, MessageBuffer& replyBuffer,
-                         FwInfo& info, ReplyWaitOutcome* outcome, bool announce)
+    /** "GetFwInfo" and its record; announce hands the progress lines to protocol::reportLine. */
+    bool exchangeFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer,
+                         protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome, bool announce)
     {
         const auto report = [announce] (const char* line)
         {
             if (announce)
-                qm::reportLine (line);
+                protocol::reportLine (line);
         };
 
         if (outcome != nullptr)
@@ -50,37 +50,37 @@ namespace
 
         report ("Sending GetFwInfo command");
 
-        const auto commandLength = buildCommand (wire::names::getFwInfo, sendBuffer);
+        const auto commandLength = protocol::bootloader::buildCommand (protocol::names::getFwInfo, sendBuffer);
 
         if (device.send (sendBuffer.data(), commandLength) == -1)
             return false;
 
         report ("Sent GetFwInfo command");
 
-        const auto waited = waitForReply (device, slot, replyBuffer, wire::names::retFwInfo);
+        const auto waited = waitForReply (device, slot, replyBuffer, protocol::names::retFwInfo);
         const auto length = waited.length;
-        uint8_t record[FwInfo::size];
+        uint8_t record[protocol::bootloader::FwInfo::size];
 
         if (outcome != nullptr)
             *outcome = waited;
 
-        if (length <= 0 || ! decodeRecord (replyBuffer, length, wire::payloadStart (wire::names::retFwInfo), FwInfo::size, record))
+        if (length <= 0 || ! protocol::bootloader::decodeRecord (replyBuffer, length, protocol::payloadStart (protocol::names::retFwInfo), protocol::bootloader::FwInfo::size, record))
         {
             report ("Cannot read RetFwInfo data!");
             return false;
         }
 
-        info = FwInfo::fromBytes (record);
+        info = protocol::bootloader::FwInfo::fromBytes (record);
         return true;
     }
 } // namespace
 
 //==============================================================================
-bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                  MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome)
+bool getFwStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                  protocol::bootloader::MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome)
 {
-    constexpr int statusPosition = wire::payloadStart (wire::names::retFwStatus);
-    const auto length = exchange (device, slot, wire::names::getFwStatus, wire::names::retFwStatus, sendBuffer, replyBuffer, outcome);
+    constexpr int statusPosition = protocol::payloadStart (protocol::names::retFwStatus);
+    const auto length = exchange (device, slot, protocol::names::getFwStatus, protocol::names::retFwStatus, sendBuffer, replyBuffer, outcome);
 
     // A reply cut off before its status byte carries no status.
     if (! length || *length <= statusPosition + 1)
@@ -90,48 +90,48 @@ bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
     return true;
 }
 
-bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuffer)
+bool setFwStatus (device::AmplifierDevice& device, uint8_t value, protocol::bootloader::MessageBuffer& sendBuffer)
 {
     // The value travels raw: a byte with bit 7 set would break the SysEx message.
-    if (value > wire::sysex::dataMask)
+    if (value > protocol::sysex::dataMask)
         return false;
 
-    auto length = buildCommand (wire::names::setFwStatus, sendBuffer);
+    auto length = protocol::bootloader::buildCommand (protocol::names::setFwStatus, sendBuffer);
 
     // The value goes where the F7 was, and the F7 moves one byte on.
     sendBuffer[static_cast<size_t> (length - 1)] = value;
-    sendBuffer[static_cast<size_t> (length)] = wire::sysex::end;
+    sendBuffer[static_cast<size_t> (length)] = protocol::sysex::end;
     ++length;
 
     return device.send (sendBuffer.data(), length) != -1;
 }
 
-bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                    MessageBuffer& replyBuffer, BattStatus& status)
+bool getBattStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                    protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::BattStatus& status)
 {
-    const auto length = exchange (device, slot, wire::names::getBattStatus, wire::names::retBattStatus, sendBuffer, replyBuffer);
+    const auto length = exchange (device, slot, protocol::names::getBattStatus, protocol::names::retBattStatus, sendBuffer, replyBuffer);
 
     if (! length)
         return false;
 
-    uint8_t record[BattStatus::size];
+    uint8_t record[protocol::bootloader::BattStatus::size];
 
-    if (! decodeRecord (replyBuffer, *length, wire::payloadStart (wire::names::retBattStatus), BattStatus::size, record))
+    if (! protocol::bootloader::decodeRecord (replyBuffer, *length, protocol::payloadStart (protocol::names::retBattStatus), protocol::bootloader::BattStatus::size, record))
         return false;
 
-    status = BattStatus::fromBytes (record);
+    status = protocol::bootloader::BattStatus::fromBytes (record);
     return true;
 }
 
-bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome)
+bool getFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome)
 {
     return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, true);
 }
 
-bool getFwInfoQuietly (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                       MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome)
+bool getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                       protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome)
 {
     return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, false);
 }
-} // namespace bootloader
+} // namespace session

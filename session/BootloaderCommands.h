@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace qmhw
+namespace device
 {
-class QmDevice;
+class AmplifierDevice;
 }
 
 /** The bootloader's exchanges with an amplifier: each sends one command and reads its reply.
@@ -14,32 +14,32 @@ class QmDevice;
     Every reply is read from the device's default slot, where the receive path puts all
     bootloader replies, and waited for at most replyTimeoutMs.
 */
-namespace bootloader
+namespace session
 {
 struct ReplyWaitOutcome;
 
 /** Reads "GetFwStatus"'s answer: true and status when a "RetFwStatus" came. When given,
     outcome tells what the wait for the reply saw. */
-bool getFwStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                  MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome = nullptr);
+bool getFwStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                  protocol::bootloader::MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome = nullptr);
 
 /** Sends "SetFwStatus" with value; no reply is awaited. True when the device took the
     frame; false without sending for a value of 0x80 or more, which cannot travel raw. */
-bool setFwStatus (qmhw::QmDevice& device, uint8_t value, MessageBuffer& sendBuffer);
+bool setFwStatus (device::AmplifierDevice& device, uint8_t value, protocol::bootloader::MessageBuffer& sendBuffer);
 
 /** Reads the battery record. The record is only changed on success. */
-bool getBattStatus (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                    MessageBuffer& replyBuffer, BattStatus& status);
+bool getBattStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                    protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::BattStatus& status);
 
 /** Reads the firmware-information record, handing its progress ("Sending GetFwInfo command",
-    "Sent GetFwInfo command", "Cannot read RetFwInfo data!") to qm::reportLine.
+    "Sent GetFwInfo command", "Cannot read RetFwInfo data!") to protocol::reportLine.
     The record is only changed on success. When given, outcome tells what the wait saw. */
-bool getFwInfo (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
+bool getFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
 
 /** getFwInfo without the progress lines: for the checks the update makes of its own accord
     (which amplifier it is about to switch, what runs after the write), so the console's
     report stays as support staff know it. */
-bool getFwInfoQuietly (qmhw::QmDevice& device, int slot, MessageBuffer& sendBuffer,
-                       MessageBuffer& replyBuffer, FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
-} // namespace bootloader
+bool getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                       protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
+} // namespace session

@@ -1,6 +1,6 @@
 #include "session/DeviceInfoSessions.h"
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/Definitions.h"
 
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace qm
+namespace session
 {
 std::string FactoryResetSession::describeReset (int slot) const
 {
@@ -18,48 +18,48 @@ std::string FactoryResetSession::describeReset (int slot) const
     return "factory reset of the " + what + " on slot " + std::to_string (slot);
 }
 
-OperationResult FactoryResetSession::execute (qmhw::QmDevice* device, int slot)
+OperationResult FactoryResetSession::execute (device::AmplifierDevice* device, int slot)
 {
-    std::array<uint8_t, frame::maxFrameSize> request {};
-    const auto length = buildCommandFrame (static_cast<uint8_t> (slot), wire::byteOf (wire::FrameKind::resetRequest), resetTarget,
+    std::array<uint8_t, protocol::frame::maxFrameSize> request {};
+    const auto length = protocol::buildCommandFrame (static_cast<uint8_t> (slot), protocol::byteOf (protocol::FrameKind::resetRequest), resetTarget,
                                            nullptr, 0, request.data());
 
     // A send that fails shows up as the missing answer.
     device->send (request.data(), length);
 
-    std::array<uint8_t, frame::maxFrameSize> answer {};
+    std::array<uint8_t, protocol::frame::maxFrameSize> answer {};
 
     if (device->read (slot, answer.data(), static_cast<int> (answer.size()), timeoutMs) <= 0)
         return fail (ResultCode::resetNoAnswer, describeReset (slot) + ": no answer within " + std::to_string (timeoutMs) + " ms");
 
     // Only the kind counts; an answer too short to have one reads as the cleared zero.
-    if (answer[frame::kindOffset] != wire::byteOf (wire::FrameKind::resetAnswer))
+    if (answer[protocol::frame::kindOffset] != protocol::byteOf (protocol::FrameKind::resetAnswer))
     {
         char kind[8];
-        std::snprintf (kind, sizeof (kind), "0x%02x", static_cast<unsigned> (answer[frame::kindOffset]));
+        std::snprintf (kind, sizeof (kind), "0x%02x", static_cast<unsigned> (answer[protocol::frame::kindOffset]));
         return fail (ResultCode::resetWrongAnswer, describeReset (slot) + ": an answer of kind " + kind);
     }
 
     return OperationResult::success();
 }
 
-OperationResult ReadBatteryStatusSession::run (qmhw::QmDevice* device)
+OperationResult ReadBatteryStatusSession::run (device::AmplifierDevice* device)
 {
     const auto slot = defaultSlotOf (device);
 
     if (! slot)
         return slot.result();
 
-    if (! bootloader::getBattStatus (*device, *slot, sendBuffer, replyBuffer, status))
+    if (! session::getBattStatus (*device, *slot, sendBuffer, replyBuffer, status))
         return fail (ResultCode::noAnswer, "GetBattStatus");
 
     return OperationResult::success();
 }
-} // namespace qm
+} // namespace session
 
-namespace bootloader
+namespace session
 {
-qm::OperationResult ReadFirmwareInfoSession::execute (qmhw::QmDevice* device, int)
+session::OperationResult ReadFirmwareInfoSession::execute (device::AmplifierDevice* device, int)
 {
     // Bootloader replies are routed to the default slot, not to the reserved one.
     const auto slot = defaultSlotOf (device);
@@ -68,8 +68,8 @@ qm::OperationResult ReadFirmwareInfoSession::execute (qmhw::QmDevice* device, in
         return slot.result();
 
     if (! getFwInfo (*device, *slot, sendBuffer, replyBuffer, info))
-        return fail (qm::ResultCode::infoNotRead, "GetFwInfo");
+        return fail (session::ResultCode::infoNotRead, "GetFwInfo");
 
-    return qm::OperationResult::success();
+    return session::OperationResult::success();
 }
-} // namespace bootloader
+} // namespace session

@@ -2,12 +2,12 @@
 
 #include "protocol/Definitions.h"
 #include "session/BootloaderCommands.h"
-#include "session/QmDeviceSession.h"
+#include "session/DeviceSession.h"
 
 #include <cstdint>
 #include <string>
 
-namespace qm
+namespace session
 {
 /** Asks the amplifier to reset its Bluetooth module (resetTarget 1) or its MCU (0) to
     factory state, in a numbered frame of kind 0x09 on a reserved slot.
@@ -17,15 +17,15 @@ namespace qm
     answer names the reset in the result's context, e.g. "factory reset of the MCU on slot 3:
     no answer within 3000 ms".
 */
-class FactoryResetSession : public QmDeviceSession
+class FactoryResetSession : public DeviceSession
 {
 public:
-    static constexpr uint8_t resetBluetooth = wire::byteOf (wire::ResetTarget::bluetooth);
-    static constexpr uint8_t resetMcu = wire::byteOf (wire::ResetTarget::mcu);
+    static constexpr uint8_t resetBluetooth = protocol::byteOf (protocol::ResetTarget::bluetooth);
+    static constexpr uint8_t resetMcu = protocol::byteOf (protocol::ResetTarget::mcu);
 
     explicit FactoryResetSession (uint8_t target = resetMcu) : resetTarget (target) {}
 
-    OperationResult execute (qmhw::QmDevice* device, int slot) override;
+    OperationResult execute (device::AmplifierDevice* device, int slot) override;
 
     uint8_t resetTarget;   ///< command byte of the reset frame
 
@@ -39,18 +39,18 @@ private:
     Result codes: 8 no device, 10 no default slot, 22 (noAnswer, context "GetBattStatus") a
     missing or unusable reply; status then keeps its previous (initially zero) values.
 */
-class ReadBatteryStatusSession : public QmDeviceSession
+class ReadBatteryStatusSession : public DeviceSession
 {
 public:
-    OperationResult run (qmhw::QmDevice* device) override;
+    OperationResult run (device::AmplifierDevice* device) override;
 
-    bootloader::MessageBuffer sendBuffer {};
-    bootloader::MessageBuffer replyBuffer {};
-    bootloader::BattStatus status {};
+    protocol::bootloader::MessageBuffer sendBuffer {};
+    protocol::bootloader::MessageBuffer replyBuffer {};
+    protocol::bootloader::BattStatus status {};
 };
-} // namespace qm
+} // namespace session
 
-namespace bootloader
+namespace session
 {
 /** Reads the firmware-information record with "GetFwInfo".
 
@@ -59,13 +59,13 @@ namespace bootloader
     slot or no default slot, 14 (infoNotRead, context "GetFwInfo") a missing or unusable
     reply; info then stays zero, so its versions read "0.0.0.0" and "".
 */
-class ReadFirmwareInfoSession : public qm::QmDeviceSession
+class ReadFirmwareInfoSession : public session::DeviceSession
 {
 public:
-    qm::OperationResult execute (qmhw::QmDevice* device, int slot) override;
+    session::OperationResult execute (device::AmplifierDevice* device, int slot) override;
 
-    MessageBuffer sendBuffer {};
-    MessageBuffer replyBuffer {};
-    FwInfo info {};
+    protocol::bootloader::MessageBuffer sendBuffer {};
+    protocol::bootloader::MessageBuffer replyBuffer {};
+    protocol::bootloader::FwInfo info {};
 };
-} // namespace bootloader
+} // namespace session

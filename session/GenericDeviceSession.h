@@ -1,18 +1,18 @@
 #pragma once
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/Definitions.h"
 #include "protocol/Messages.h"
 #include "protocol/SevenBits.h"
-#include "session/QmDeviceSession.h"
+#include "session/DeviceSession.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace qm
+namespace session
 {
 /** The kind and command bytes of a numbered frame, as a type. */
 template <int Kind, int Command>
@@ -37,15 +37,15 @@ struct SessionOperationCode
 */
 template <typename RequestCode, typename RequestPayload, typename ReplyCode, typename ReplyPayload>
 class GenericDeviceSession
-    : public QmDeviceSession,
+    : public DeviceSession,
       public std::enable_shared_from_this<GenericDeviceSession<RequestCode, RequestPayload, ReplyCode, ReplyPayload>>
 {
 public:
     GenericDeviceSession() = default;
 
-    OperationResult execute (qmhw::QmDevice* device, int slot) override
+    OperationResult execute (device::AmplifierDevice* device, int slot) override
     {
-        std::array<uint8_t, frame::maxFrameSize> payloadBuffer {};
+        std::array<uint8_t, protocol::frame::maxFrameSize> payloadBuffer {};
         uint8_t* data = nullptr;
         int length = 0;
 
@@ -53,11 +53,11 @@ public:
             return fail (ResultCode::noAnswer, "Message pack failed");
 
         // A payload that cannot fit a frame buffer cannot be sent either.
-        if (length < 0 || length > frame::maxPayloadSize)
+        if (length < 0 || length > protocol::frame::maxPayloadSize)
             return fail (ResultCode::noAnswer, "Message pack failed");
 
-        std::array<uint8_t, frame::maxFrameSize> frameBuffer {};
-        const auto frameLength = buildCommandFrame (static_cast<uint8_t> (slot), requestCode[0], requestCode[1],
+        std::array<uint8_t, protocol::frame::maxFrameSize> frameBuffer {};
+        const auto frameLength = protocol::buildCommandFrame (static_cast<uint8_t> (slot), requestCode[0], requestCode[1],
                                                     data, length, frameBuffer.data());
 
         // A failed send shows up as the missing answer below.
@@ -68,15 +68,15 @@ public:
         if (replyLength < 0)
             return fail (ResultCode::noAnswer, "Device reading timeout");
 
-        if (replyLength < frame::overhead)
+        if (replyLength < protocol::frame::overhead)
             return fail (ResultCode::noAnswer, "frame too short");
 
-        if (! isValidCommandFrame (frameBuffer.data(), replyLength))
+        if (! protocol::isValidCommandFrame (frameBuffer.data(), replyLength))
             return fail (ResultCode::noAnswer, "checksum mismatched");
 
         // The packed payload runs from its offset up to the closing F7.
-        const auto packedLength = replyLength - frame::overhead;
-        const auto payloadLength = decodeSevenBits (frameBuffer.data() + frame::payloadOffset, payloadBuffer.data(), packedLength);
+        const auto packedLength = replyLength - protocol::frame::overhead;
+        const auto payloadLength = protocol::decodeSevenBits (frameBuffer.data() + protocol::frame::payloadOffset, payloadBuffer.data(), packedLength);
 
         if (! reply.unpack (payloadBuffer.data(), payloadLength))
             return fail (ResultCode::noAnswer, "Message unpack failed");
@@ -91,22 +91,22 @@ public:
 };
 
 /** Reads the amplifier's device name as text. */
-using DeviceNameSession = GenericDeviceSession<SessionOperationCode<wire::byteOf (wire::FrameKind::request), wire::byteOf (wire::FrameCommand::deviceName)>,
-                                               bootloader::EmptyPayload,
-                                               SessionOperationCode<wire::byteOf (wire::FrameKind::answer), wire::byteOf (wire::FrameCommand::deviceName)>,
-                                               bootloader::StdStringPacker>;
+using DeviceNameSession = GenericDeviceSession<SessionOperationCode<protocol::byteOf (protocol::FrameKind::request), protocol::byteOf (protocol::FrameCommand::deviceName)>,
+                                               protocol::bootloader::EmptyPayload,
+                                               SessionOperationCode<protocol::byteOf (protocol::FrameKind::answer), protocol::byteOf (protocol::FrameCommand::deviceName)>,
+                                               protocol::bootloader::StdStringPacker>;
 
 /** Reads the amplifier's serial number as text. */
 /** The amplifier answers this one with kind request, not answer. */
-using SerialNumberSession = GenericDeviceSession<SessionOperationCode<wire::byteOf (wire::FrameKind::request), wire::byteOf (wire::FrameCommand::serialNumber)>,
-                                                 bootloader::EmptyPayload,
-                                                 SessionOperationCode<wire::byteOf (wire::FrameKind::request), wire::byteOf (wire::FrameCommand::serialNumber)>,
-                                                 bootloader::StdStringPacker>;
+using SerialNumberSession = GenericDeviceSession<SessionOperationCode<protocol::byteOf (protocol::FrameKind::request), protocol::byteOf (protocol::FrameCommand::serialNumber)>,
+                                                 protocol::bootloader::EmptyPayload,
+                                                 SessionOperationCode<protocol::byteOf (protocol::FrameKind::request), protocol::byteOf (protocol::FrameCommand::serialNumber)>,
+                                                 protocol::bootloader::StdStringPacker>;
 
 /** Runs a text session (DeviceNameSession, SerialNumberSession) on device, allowing timeoutMs
     for the answer, and returns the text up to its first zero byte, or the session's failure. */
 template <typename TextSession>
-Result<std::string> readText (qmhw::QmDevice* device, int32_t timeoutMs = 3000)
+Result<std::string> readText (device::AmplifierDevice* device, int32_t timeoutMs = 3000)
 {
     auto session = std::make_shared<TextSession>();
     session->timeoutMs = timeoutMs;
@@ -117,4 +117,4 @@ Result<std::string> readText (qmhw::QmDevice* device, int32_t timeoutMs = 3000)
     const auto& text = session->reply.value;
     return text.substr (0, text.find ('\0'));
 }
-} // namespace qm
+} // namespace session

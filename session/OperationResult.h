@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace qm
+namespace session
 {
 /** Every result code a user can meet: shown on the result screen as "Error Code: N" and printed
     by the console operations. The numbers are part of what support staff and scripts read, so
@@ -108,4 +108,4 @@ private:
     std::optional<T> value_;
     OperationResult outcome;
 };
-} // namespace qm
+} // namespace session

@@ -1,11 +1,11 @@
 #include "session/ReplyWait.h"
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 
 #include <algorithm>
 #include <chrono>
 
-namespace bootloader
+namespace session
 {
 std::string ReplyWaitOutcome::describeMissingReply() const
 {
@@ -15,7 +15,7 @@ std::string ReplyWaitOutcome::describeMissingReply() const
     return "no reply within " + std::to_string (limitMs) + " ms";
 }
 
-ReplyWaitOutcome waitForReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer,
+ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& replyBuffer,
                                const char* replyName, const ReplyFilter& filter, ReplyWaitLimits limits)
 {
     using Clock = std::chrono::steady_clock;
@@ -38,7 +38,7 @@ ReplyWaitOutcome waitForReply (qmhw::QmDevice& device, int slot, MessageBuffer& 
 
         // Never 0, which would wait without limit.
         const auto waitMs = static_cast<int> (std::min<long long> (messageTimeoutMs, remainingMs));
-        const auto length = device.read (slot, replyBuffer.data(), bufferSize, waitMs);
+        const auto length = device.read (slot, replyBuffer.data(), protocol::bootloader::bufferSize, waitMs);
 
         if (length <= 0)
         {
@@ -46,7 +46,7 @@ ReplyWaitOutcome waitForReply (qmhw::QmDevice& device, int slot, MessageBuffer& 
             return outcome;
         }
 
-        if (! isReply (replyBuffer.data(), length, replyName))
+        if (! protocol::bootloader::isReply (replyBuffer.data(), length, replyName))
         {
             ++outcome.otherMessages;
             continue;
@@ -62,4 +62,4 @@ ReplyWaitOutcome waitForReply (qmhw::QmDevice& device, int slot, MessageBuffer& 
         return outcome;
     }
 }
-} // namespace bootloader
+} // namespace session

@@ -6,20 +6,20 @@
 #include <functional>
 #include <string>
 
-namespace qmhw
+namespace device
 {
-class QmDevice;
+class AmplifierDevice;
 }
 
-namespace bootloader
+namespace session
 {
 /** How long one wait for a reply may take. Every message read may take messageTimeoutMs,
     but an amplifier that keeps sending other messages must not hold the caller for ever:
     the whole wait ends after wholeWaitMs, however many messages came. */
 struct ReplyWaitLimits
 {
-    int messageTimeoutMs = replyTimeoutMs;
-    int wholeWaitMs = wholeReplyWaitMs;
+    int messageTimeoutMs = protocol::bootloader::replyTimeoutMs;
+    int wholeWaitMs = protocol::bootloader::wholeReplyWaitMs;
 };
 
 /** What one wait for a reply saw, for the failure messages. */
@@ -42,7 +42,7 @@ using ReplyFilter = std::function<bool (const uint8_t* message, int length)>;
 /** Reads messages of slot into replyBuffer until one named replyName arrives that filter
     accepts (any, without a filter). Messages of other names and refused ones are dropped
     and counted. The buffer is not cleared in between. */
-ReplyWaitOutcome waitForReply (qmhw::QmDevice& device, int slot, MessageBuffer& replyBuffer,
+ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& replyBuffer,
                                const char* replyName, const ReplyFilter& filter = {},
                                ReplyWaitLimits limits = {});
-} // namespace bootloader
+} // namespace session

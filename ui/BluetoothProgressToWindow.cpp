@@ -2,12 +2,14 @@
 
 #include "ui/MainComponent.h"
 
+namespace ui
+{
 void BluetoothProgressToWindow::onProgress (int32_t percent)
 {
-    reportStep (UpdateProgress::Step::bluetoothDownload, percent / 100.0);
+    reportStep (update::UpdateProgress::Step::bluetoothDownload, percent / 100.0);
 }
 
-void BluetoothProgressToWindow::reportStep (UpdateProgress::Step step, double fraction)
+void BluetoothProgressToWindow::reportStep (update::UpdateProgress::Step step, double fraction)
 {
     bar->report (step, fraction);
 
@@ -15,3 +17,4 @@ void BluetoothProgressToWindow::reportStep (UpdateProgress::Step step, double fr
     // library's report in turn, and a position read earlier could then move the bar back.
     window.post ([progress = bar] (MainComponent& component) { component.showProgress (progress->position()); });
 }
+} // namespace ui

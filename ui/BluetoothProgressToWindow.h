@@ -8,15 +8,17 @@
 #include <cstdint>
 #include <memory>
 
+namespace ui
+{
 /** Moves the update screen's progress bar with a Bluetooth module download, as the run's
     download step. Its reports are bound to the update state that made it, so a report that
     arrives after that state has gone changes nothing. */
-class BluetoothProgressToWindow : public BluetoothDownloadListener
+class BluetoothProgressToWindow : public update::BluetoothDownloadListener
 {
 public:
     /** completion: the update state's binding to the window (bound to nothing: shows nothing);
         progress: the run's bar, which the window shows. */
-    BluetoothProgressToWindow (StateCompletion completion, std::shared_ptr<UpdateProgress> progress)
+    BluetoothProgressToWindow (StateCompletion completion, std::shared_ptr<update::UpdateProgress> progress)
         : window (std::move (completion)), bar (std::move (progress))
     {
     }
@@ -26,12 +28,13 @@ public:
 
     /** Reports a step of the run to the bar and posts its position to the window; never blocks.
         The run's other steps come through here too, so the window has one way to show them. */
-    void reportStep (UpdateProgress::Step step, double fraction);
+    void reportStep (update::UpdateProgress::Step step, double fraction);
     void onResult (int32_t value) override { result = value; }
 
     std::atomic<int32_t> result { 0 }; ///< the last result reported
 
 private:
     StateCompletion window;
-    std::shared_ptr<UpdateProgress> bar;
+    std::shared_ptr<update::UpdateProgress> bar;
 };
+} // namespace ui

@@ -5,7 +5,9 @@
 
 #include <utility>
 
-ClosePolicy::ClosePolicy (AmplifierLink& amplifierToClose, std::function<void()> hide, std::function<void()> quitProgram)
+namespace ui
+{
+ClosePolicy::ClosePolicy (update::AmplifierLink& amplifierToClose, std::function<void()> hide, std::function<void()> quitProgram)
     : amplifier (amplifierToClose), hideWindow (std::move (hide)), quit (std::move (quitProgram))
 {
 }
@@ -45,3 +47,4 @@ void ClosePolicy::closeNow (const AppState& state, bool sayGoodbye)
     if (quit)
         quit();
 }
+} // namespace ui

@@ -2,7 +2,13 @@
 
 #include <functional>
 
+namespace update
+{
 class AmplifierLink;
+}
+
+namespace ui
+{
 class AppState;
 
 /** How the window closes once nobody needs to be asked (an update run asks first: see
@@ -17,7 +23,7 @@ class ClosePolicy
 {
 public:
     /** hideWindow hides the window while a task ends; quit ends the program. */
-    ClosePolicy (AmplifierLink& amplifier, std::function<void()> hideWindow, std::function<void()> quit);
+    ClosePolicy (update::AmplifierLink& amplifier, std::function<void()> hideWindow, std::function<void()> quit);
 
     /** Closes at once, in a state that does not ask. */
     void close (const AppState& state);
@@ -29,7 +35,8 @@ public:
 private:
     void closeNow (const AppState& state, bool sayGoodbye);
 
-    AmplifierLink& amplifier;
+    update::AmplifierLink& amplifier;
     std::function<void()> hideWindow;
     std::function<void()> quit;
 };
+} // namespace ui

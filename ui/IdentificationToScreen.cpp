@@ -7,27 +7,29 @@
 #include <iostream>
 #include <memory>
 
-void showIdentification (MainComponent& owner, const Identification& found)
+namespace ui
+{
+void showIdentification (MainComponent& owner, const update::Identification& found)
 {
     // Whatever follows, an amplifier found in update mode is never told to run its flash.
     owner.amplifier().setMayBeInUpdateMode (found.inUpdateMode);
 
     switch (found.outcome)
     {
-        case Identification::Outcome::failed:
+        case update::Identification::Outcome::failed:
             std::cout << found.failure.context << std::endl;
             owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (found.failure.number())));
             return;
 
-        case Identification::Outcome::wrongDevice:
+        case update::Identification::Outcome::wrongDevice:
             owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::wrongDevice (found.model)));
             return;
 
-        case Identification::Outcome::upToDate:
+        case update::Identification::Outcome::upToDate:
             owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::upToDate()));
             return;
 
-        case Identification::Outcome::updateDue:
+        case update::Identification::Outcome::updateDue:
             break;
     }
 
@@ -38,3 +40,4 @@ void showIdentification (MainComponent& owner, const Identification& found)
 
     owner.amplifier().startWatching();
 }
+} // namespace ui

@@ -1,6 +1,12 @@
 #pragma once
 
+namespace update
+{
 struct Identification;
+}
+
+namespace ui
+{
 class MainComponent;
 
 /** Shows what identifying the connected amplifier (identifyAmplifier) found, on the message
@@ -8,4 +14,5 @@ class MainComponent;
     says what failed), or the connected screen with its rows and the plan of what is due, after
     which monitoring starts again. An amplifier found in update mode is marked as such on the
     component, so nothing tells it to run a flash that may hold half an image. */
-void showIdentification (MainComponent& owner, const Identification& found);
+void showIdentification (MainComponent& owner, const update::Identification& found);
+} // namespace ui

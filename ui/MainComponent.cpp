@@ -10,6 +10,8 @@
 #include <iostream>
 #include <utility>
 
+namespace ui
+{
 namespace
 {
 juce::Image decodePicture (const void* data, int size)
@@ -31,7 +33,7 @@ void givePicture (juce::ImageButton& button, const juce::Image& picture)
     a failure screen from which no amplifier is ever reached. */
 std::unique_ptr<AppState> firstState()
 {
-    const auto image = embeddedimage::check();
+    const auto image = update::check();
 
     if (image.succeeded())
         return std::make_unique<InitialAppState>();
@@ -235,7 +237,7 @@ void MainComponent::showTroubleshootingScreen()
 }
 
 void MainComponent::showConnectedScreen (const juce::String& serial, const juce::String& mcuText,
-                                         const juce::String& bluetoothText, const UpdatePlan& plan, bool lastUpdateUnfinished)
+                                         const juce::String& bluetoothText, const update::UpdatePlan& plan, bool lastUpdateUnfinished)
 {
     offeredPlan = plan;
     setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
@@ -464,3 +466,4 @@ void MainComponent::paint (juce::Graphics& g)
     g.setGradientFill (*background);
     g.fillAll();
 }
+} // namespace ui

@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+namespace ui
+{
 /** The content of the main window: owns the views and the current application state, lays the
     views out, shows the screens the states ask for and hands clicks to the current state.
 
@@ -80,7 +82,7 @@ public:
     uint64_t getStateToken() const { return stateToken; }
 
     /** The window's way to the amplifier, which the states use. */
-    AmplifierLink& amplifier() { return amplifierLink; }
+    update::AmplifierLink& amplifier() { return amplifierLink; }
 
     /** The window's close button. During an update run it shows the "Update in progress" dialog
         and does nothing else; "Close Anyway" there stops the run at its next safe point and
@@ -110,10 +112,10 @@ public:
         what is due; "Update Firmware" hands it to the update run. lastUpdateUnfinished shows the
         notice that the amplifier's last update did not finish. */
     void showConnectedScreen (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText,
-                              const UpdatePlan& plan, bool lastUpdateUnfinished = false);
+                              const update::UpdatePlan& plan, bool lastUpdateUnfinished = false);
 
     /** What the last connected screen offered to update. */
-    const UpdatePlan& getOfferedPlan() const { return offeredPlan; }
+    const update::UpdatePlan& getOfferedPlan() const { return offeredPlan; }
 
     /** What the message screen's action button does on the screen shown now. */
     ActionRole getActionRole() const { return actionRole; }
@@ -189,7 +191,7 @@ private:
     std::unique_ptr<UpdateInProgressDialog> updateDialog;
     juce::StretchableLayoutManager verticalLayout;
     juce::StretchableLayoutManager horizontalLayout;
-    AmplifierLink amplifierLink; // before the state, whose task may use it
+    update::AmplifierLink amplifierLink; // before the state, whose task may use it
     ClosePolicy closing;
     ScreenTrace trace;
     std::unique_ptr<AppState> state;
@@ -197,7 +199,7 @@ private:
     bool troubleshootingMode = false;
     BadgeKind badgeKind = BadgeKind::none;
     ActionRole actionRole = ActionRole::connect; // the view starts with "OK. Go Next"
-    UpdatePlan offeredPlan;
+    update::UpdatePlan offeredPlan;
 
     std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept
     std::function<void (const juce::URL&)> urlLauncher;
@@ -207,3 +209,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
+} // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/PostedCalls.h"
 
+namespace ui
+{
 PostedCalls::~PostedCalls()
 {
     dropAll();
@@ -41,3 +43,4 @@ void PostedCalls::handleAsyncUpdate()
     for (auto& call : calls)
         call();
 }
+} // namespace ui

@@ -6,6 +6,8 @@
 #include <functional>
 #include <mutex>
 
+namespace ui
+{
 /** Calls queued from any thread and run on the message thread, in the order they were queued,
     after the call that queued them has returned.
 
@@ -34,3 +36,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PostedCalls)
 };
+} // namespace ui

@@ -13,6 +13,8 @@
 #include <iostream>
 #include <memory>
 
+namespace ui
+{
 namespace
 {
 constexpr int linkWaitMs = 30000;         // the link script gets this long to finish
@@ -62,15 +64,15 @@ PythonInstallEnvironment::PythonInstallEnvironment()
       linkedPython ("/usr/local/bin/python"),
       installerPackage (defaultInstallerPackage()),
       startTime (juce::Time::getMillisecondCounter()),
-      hasCurrentDevice ([] { return qm::DeviceManager::getInstance().currentDevice() != nullptr; }),
+      hasCurrentDevice ([] { return device::DeviceManager::getInstance().currentDevice() != nullptr; }),
       setDevicesChangedCallback ([] (std::function<void()> callback)
                                  {
-                                     qm::DeviceManager::getInstance().setDevicesChangedCallback (
-                                         [callback = std::move (callback)] (qm::DeviceManager*) { callback(); });
+                                     device::DeviceManager::getInstance().setDevicesChangedCallback (
+                                         [callback = std::move (callback)] (device::DeviceManager*) { callback(); });
                                  }),
-      startMonitoring ([] { qm::DeviceManager::getInstance().startMonitoring(); }),
-      stopMonitoring ([] { qm::DeviceManager::getInstance().stopMonitoring(); }),
-      scanAndConnect ([] { return updatesteps::connectFirstAmplifier(); })
+      startMonitoring ([] { device::DeviceManager::getInstance().startMonitoring(); }),
+      stopMonitoring ([] { device::DeviceManager::getInstance().stopMonitoring(); }),
+      scanAndConnect ([] { return update::connectFirstAmplifier(); })
 {
 }
 
@@ -115,7 +117,7 @@ juce::String pythonInstallerScript (const juce::File& package)
 }
 
 //==============================================================================
-qm::ResultCode installPython (PythonInstallEnvironment& environment)
+session::ResultCode installPython (PythonInstallEnvironment& environment)
 {
     auto& env = environment;
 
@@ -200,7 +202,7 @@ qm::ResultCode installPython (PythonInstallEnvironment& environment)
         }
     }
 
-    auto result = qm::ResultCode::ok;
+    auto result = session::ResultCode::ok;
 
     // Otherwise the bundled installer package, with administrator rights.
     if (! interpreterReady)
@@ -208,7 +210,7 @@ qm::ResultCode installPython (PythonInstallEnvironment& environment)
         if (! startProcess (process, { "osascript", "-e", pythonInstallerScript (env.installerPackage) }))
         {
             env.writeLine ("Call installer script failed!");
-            result = qm::ResultCode::pythonInstallerNotStarted;
+            result = session::ResultCode::pythonInstallerNotStarted;
         }
         else
         {
@@ -223,21 +225,21 @@ qm::ResultCode installPython (PythonInstallEnvironment& environment)
             if (process.isRunning())
             {
                 process.kill();
-                result = qm::ResultCode::pythonInstallTimeout;
+                result = session::ResultCode::pythonInstallTimeout;
             }
 
             // The installer's own report decides, also for one that was still running at the bound.
             if (process.readAllProcessOutput().contains ("successful"))
             {
                 env.writeLine ("Install python successfully");
-                result = qm::ResultCode::ok;
+                result = session::ResultCode::ok;
             }
             else
             {
                 env.writeLine ("Install python failed");
 
-                if (result == qm::ResultCode::ok)
-                    result = qm::ResultCode::pythonInstallFailed;
+                if (result == session::ResultCode::ok)
+                    result = session::ResultCode::pythonInstallFailed;
             }
 
             collectExitStatus (process);
@@ -245,7 +247,7 @@ qm::ResultCode installPython (PythonInstallEnvironment& environment)
     }
 
     // Wait for the amplifier until 65 s after the flow began; one step when that is already past.
-    if (result == qm::ResultCode::ok)
+    if (result == session::ResultCode::ok)
     {
         const auto elapsed = env.millisecondCounter() - env.startTime; // unsigned: survives the counter wrapping
         const int budget = static_cast<int> (elapsed <= flowBudgetMs ? flowBudgetMs - elapsed : static_cast<juce::uint32> (waitPauseMs));
@@ -267,10 +269,11 @@ qm::ResultCode installPython (PythonInstallEnvironment& environment)
             }
         }
 
-        result = deviceConnected->load() ? qm::ResultCode::ok : qm::ResultCode::pythonNoAmplifier;
+        result = deviceConnected->load() ? session::ResultCode::ok : session::ResultCode::pythonNoAmplifier;
     }
 
     // Monitoring off; the caller shows the result.
     env.post ([stopMonitoring = env.stopMonitoring] { stopMonitoring(); });
     return result;
 }
+} // namespace ui

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace ui
+{
 class FirmwareUpdateProgressView;
 
 /** Everything the Python installation touches outside itself.
@@ -67,10 +69,10 @@ struct PythonInstallEnvironment
     rights when that gives a 2.7 interpreter, else runs the bundled installer package (at most
     152 s, then it is killed); then waits until 65 s after startTime for an amplifier to be
     connected. Raises the progress to at most 0.99 on the way, stops monitoring at the end and
-    returns the result code (ok or one of the Python failures of qm::ResultCode). Showing the
+    returns the result code (ok or one of the Python failures of session::ResultCode). Showing the
     result (progress 1.0 and the next state) is left to the caller.
 */
-qm::ResultCode installPython (PythonInstallEnvironment& environment);
+session::ResultCode installPython (PythonInstallEnvironment& environment);
 
 /** text in single quotes for a POSIX shell, each ' written as '\'', so that no character in it
     can end the word or be interpreted. */
@@ -86,3 +88,4 @@ juce::String pythonLinkScript (const juce::File& systemPython, const juce::File&
 /** The AppleScript that runs the system installer on package with administrator rights; the
     package path is always shell-quoted. */
 juce::String pythonInstallerScript (const juce::File& package);
+} // namespace ui

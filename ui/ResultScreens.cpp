@@ -2,6 +2,8 @@
 
 #include "session/OperationResult.h"
 
+namespace ui
+{
 namespace
 {
 const char* const descriptionAfterUpdate = "Orvik GO turns off automatically when\n everything is done.";
@@ -15,27 +17,27 @@ const char* const pythonNotCompleted =
 /** A failure with texts of its own; a null title reads "Error Code: N". */
 struct FailureTexts
 {
-    qm::ResultCode code;
+    session::ResultCode code;
     const char* title;
     const char* description;
 };
 
 const FailureTexts failureTable[] = {
-    { qm::ResultCode::wrongAmplifier, nullptr,
+    { session::ResultCode::wrongAmplifier, nullptr,
       "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again." },
-    { qm::ResultCode::amplifierNotBack, nullptr,
+    { session::ResultCode::amplifierNotBack, nullptr,
       "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again." },
-    { qm::ResultCode::imageNotStarted, nullptr,
+    { session::ResultCode::imageNotStarted, nullptr,
       "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again." },
-    { qm::ResultCode::versionNotInstalled, nullptr,
+    { session::ResultCode::versionNotInstalled, nullptr,
       "The Orvik GO does not report the new firmware version.\n Keep the Orvik GO connected and try the update again." },
-    { qm::ResultCode::pythonNoAmplifier, nullptr, "Orvik Firmware installation timeout, please try again.\n" },
-    { qm::ResultCode::pythonInstallFailed, nullptr, pythonNotCompleted },
-    { qm::ResultCode::pythonInstallerNotStarted, nullptr, pythonNotCompleted },
-    { qm::ResultCode::pythonInstallTimeout, nullptr,
+    { session::ResultCode::pythonNoAmplifier, nullptr, "Orvik Firmware installation timeout, please try again.\n" },
+    { session::ResultCode::pythonInstallFailed, nullptr, pythonNotCompleted },
+    { session::ResultCode::pythonInstallerNotStarted, nullptr, pythonNotCompleted },
+    { session::ResultCode::pythonInstallTimeout, nullptr,
       "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted." },
-    { qm::ResultCode::pythonCancelled, nullptr, "The installation was cancelled by user.\n" },
-    { qm::ResultCode::bluetoothIncomplete, "Bluetooth Firmware\nUpdate Incomplete",
+    { session::ResultCode::pythonCancelled, nullptr, "The installation was cancelled by user.\n" },
+    { session::ResultCode::bluetoothIncomplete, "Bluetooth Firmware\nUpdate Incomplete",
       "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\n"
       "If you still see this message, please visit our help center and\n contact our support team for detailed instructions." },
 };
@@ -46,7 +48,7 @@ ResultScreen failureScreen (int code)
 
     for (const auto& each : failureTable)
     {
-        if (qm::codeNumber (each.code) == code)
+        if (session::codeNumber (each.code) == code)
         {
             if (each.title != nullptr)
                 screen.title = each.title;
@@ -90,3 +92,4 @@ ResultScreen resultScreenFor (const ResultReport& result)
 
     return failureScreen (result.failureCode());
 }
+} // namespace ui

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace ui
+{
 /** What the message screen shows (the initial screen and the result screens) and what its
     action button does. */
 struct ResultScreen
@@ -24,3 +26,4 @@ ResultScreen initialScreen();
 
 /** The action button's text while an amplifier is looked for and identified. */
 inline constexpr const char* connectingButtonText = "Connecting...";
+} // namespace ui

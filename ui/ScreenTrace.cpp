@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+namespace ui
+{
 ScreenTrace::ScreenTrace()
 {
     if (const char* trace = std::getenv ("ORVIK_TRACE_SCREENS"); trace != nullptr && juce::String (trace) == "1")
@@ -14,3 +16,4 @@ void ScreenTrace::write (const juce::String& line) const
     if (enabled)
         std::cout << line.replace ("\n", "\\n") << std::endl;
 }
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace ui
+{
 /** The window's screen changes and toasts written to standard output, one line each, with line
     breaks written as \n. The window tests read these lines rather than pixels. */
 class ScreenTrace
@@ -18,3 +20,4 @@ public:
 private:
     bool enabled = false;
 };
+} // namespace ui

@@ -5,39 +5,41 @@
 
 #include <utility>
 
+namespace update
+{
 int AmplifierLink::scan()
 {
-    return qm::DeviceManager::getInstance().scan();
+    return device::DeviceManager::getInstance().scan();
 }
 
 bool AmplifierLink::hasFoundAmplifier() const
 {
-    return ! qm::DeviceManager::getInstance().getFoundDevices().empty();
+    return ! device::DeviceManager::getInstance().getFoundDevices().empty();
 }
 
 void AmplifierLink::connectFirstFound()
 {
-    qm::DeviceManager::getInstance().connectFirstFound();
+    device::DeviceManager::getInstance().connectFirstFound();
 }
 
 void AmplifierLink::letGo()
 {
-    updatesteps::letGoOfAmplifier();
+    update::letGoOfAmplifier();
 }
 
 void AmplifierLink::startWatching()
 {
-    qm::DeviceManager::getInstance().startMonitoring();
+    device::DeviceManager::getInstance().startMonitoring();
 }
 
 void AmplifierLink::stopWatching()
 {
-    qm::DeviceManager::getInstance().stopMonitoring();
+    device::DeviceManager::getInstance().stopMonitoring();
 }
 
 void AmplifierLink::onAmplifiersChanged (std::function<void()> callback)
 {
-    qm::DeviceManager::getInstance().setDevicesChangedCallback ([callback = std::move (callback)] (qm::DeviceManager*)
+    device::DeviceManager::getInstance().setDevicesChangedCallback ([callback = std::move (callback)] (device::DeviceManager*)
                                                                 {
                                                                     if (callback)
                                                                         callback();
@@ -48,5 +50,6 @@ void AmplifierLink::leaveUpdateModeIfSafe()
 {
     // An amplifier in update mode may hold half an image; only a verified update may start it.
     if (! mayBeInUpdateModeFlag)
-        updatesteps::leaveUpdateMode();
+        update::leaveUpdateMode();
 }
+} // namespace update

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+namespace update
+{
 /** The window's one way to the amplifier: finding it, connecting to it, watching the MIDI ports
     for amplifiers that come and go, letting it go, and the farewell "SetFwStatus" 1 that makes it
     leave update mode.
@@ -49,3 +51,4 @@ public:
 private:
     bool mayBeInUpdateModeFlag = false; // message thread
 };
+} // namespace update

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace update
+{
 /** Hears the course of a Bluetooth module download. Called on the vendor library's thread.
     The console prints what it hears, the window moves its progress bar. */
 class BluetoothDownloadListener
@@ -15,3 +17,4 @@ public:
     /** The download ended: 0 for success, anything else is a failure code. */
     virtual void onResult (int32_t result) = 0;
 };
+} // namespace update

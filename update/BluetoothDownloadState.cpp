@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace update
+{
 BluetoothDownloadState bluetoothDownloadState;
 
 namespace
@@ -56,13 +58,13 @@ void BluetoothDownloadState::reset()
 
 int onControllerEvent (int event, unsigned long second, unsigned int value, long)
 {
-    switch (static_cast<wire::ControllerEvent> (event))
+    switch (static_cast<protocol::ControllerEvent> (event))
     {
-        case wire::ControllerEvent::moduleState:
+        case protocol::ControllerEvent::moduleState:
             bluetoothDownloadState.deviceState = static_cast<int32_t> (value);
             break;
 
-        case wire::ControllerEvent::error:
+        case protocol::ControllerEvent::error:
         {
             // Narrowed to single bytes and cut to 255 characters.
             char text[maxErrorTextLength + 1] {};
@@ -71,19 +73,19 @@ int onControllerEvent (int event, unsigned long second, unsigned int value, long
                 for (size_t i = 0; i < maxErrorTextLength && units[i] != 0; ++i)
                     text[i] = static_cast<char> (units[i] & 0xFF);
 
-            qm::reportLine (std::string ("ERROR: ") + text);
+            protocol::reportLine (std::string ("ERROR: ") + text);
 
             // The text's address says nothing; a fixed code of our own marks the failure.
             endDownload (BluetoothDownloadState::errorEventResult);
             break;
         }
 
-        case wire::ControllerEvent::progress:
+        case protocol::ControllerEvent::progress:
             if (auto* listener = bluetoothDownloadState.listener.load())
                 listener->onProgress (static_cast<int32_t> (value));
             break;
 
-        case wire::ControllerEvent::end:
+        case protocol::ControllerEvent::end:
             endDownload (static_cast<int32_t> (value));
             break;
 
@@ -93,3 +95,4 @@ int onControllerEvent (int event, unsigned long second, unsigned int value, long
 
     return 0;
 }
+} // namespace update

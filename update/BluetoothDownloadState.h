@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace update
+{
 /** The process-wide state of the one Bluetooth download a process runs, shared between the
     library's thread (onControllerEvent) and the thread waiting in BluetoothFirmwareUpdater::download. */
 struct BluetoothDownloadState
@@ -16,7 +18,7 @@ struct BluetoothDownloadState
     std::atomic<int32_t> result { 0 };      ///< first non-zero end result; 0 = no failure reported
 
     /** The result recorded for an error event (6): its text is reported, the download ends. */
-    static constexpr int32_t errorEventResult = qm::codeNumber (qm::ResultCode::bluetoothErrorEvent);
+    static constexpr int32_t errorEventResult = session::codeNumber (session::ResultCode::bluetoothErrorEvent);
 
     /** Back to the start state. Only tests call this: a process runs one download. */
     void reset();
@@ -26,6 +28,7 @@ struct BluetoothDownloadState
 extern BluetoothDownloadState bluetoothDownloadState;
 
 /** The vendor library's event callback (see CProduction.h). An error event's text goes to
-    qm::reportLine as "ERROR: <text>"; its address is the value, with the upper 32 bits in
+    protocol::reportLine as "ERROR: <text>"; its address is the value, with the upper 32 bits in
     second where pointers are wider. Always returns 0. */
 int onControllerEvent (int event, unsigned long second, unsigned int value, long fourth);
+} // namespace update

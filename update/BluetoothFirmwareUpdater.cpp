@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace update
+{
 std::string bluetoothFirmwarePath()
 {
     return platform::currentWorkingDirectory().getChildFile ("ble_firmware.fw").getFullPathName().toStdString();
@@ -76,7 +78,7 @@ std::optional<std::string> BluetoothFirmwareUpdater::setFirmwareFile (const std:
 int32_t BluetoothFirmwareUpdater::download()
 {
     if (holder == nullptr || *holder == nullptr)
-        return qm::codeNumber (qm::ResultCode::bluetoothNoLibrary);
+        return session::codeNumber (session::ResultCode::bluetoothNoLibrary);
 
     auto& library = **holder;
     auto text = [] (const char16_t* value)
@@ -99,7 +101,7 @@ int32_t BluetoothFirmwareUpdater::download()
     sleep (moduleWaitMs);
 
     if (bluetoothDownloadState.deviceState != 1)
-        return qm::codeNumber (qm::ResultCode::bluetoothModuleSilent);
+        return session::codeNumber (session::ResultCode::bluetoothModuleSilent);
 
     const auto stopRequested = [this] { return stopCheck && stopCheck(); };
 
@@ -127,3 +129,4 @@ int32_t BluetoothFirmwareUpdater::download()
 
     return bluetoothDownloadState.result;
 }
+} // namespace update

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace update
+{
 /** "ble_firmware.fw" in the process's current working directory. */
 std::string bluetoothFirmwarePath();
 
@@ -52,7 +54,7 @@ public:
     int32_t download();
 
     /** The result of a download that had not ended when the 30-second wait ran out. */
-    static constexpr int32_t stillBusyResult = qm::codeNumber (qm::ResultCode::bluetoothStillBusy);
+    static constexpr int32_t stillBusyResult = session::codeNumber (session::ResultCode::bluetoothStillBusy);
 
     /** Asked at each 500 ms check of the wait for the end event (and when the module wait is
         over) whether to stop waiting; download then returns what was reported so far. */
@@ -68,3 +70,4 @@ private:
     SleepFunction sleep;
     std::function<bool()> stopCheck;
 };
+} // namespace update

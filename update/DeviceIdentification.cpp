@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace update
+{
 namespace
 {
 const char* const arrow = " -> ";
@@ -22,12 +24,12 @@ bool startsWith (const std::string& text, const char* prefix)
 }
 
 /** The amplifier's firmware status ("GetFwStatus"), or nothing when it does not answer. */
-std::optional<uint8_t> readFirmwareStatus (qmhw::QmDevice& device)
+std::optional<uint8_t> readFirmwareStatus (device::AmplifierDevice& device)
 {
-    bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
+    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
     uint8_t status = 0;
 
-    if (! bootloader::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer, status))
+    if (! session::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer, status))
         return std::nullopt;
 
     return status;
@@ -35,9 +37,9 @@ std::optional<uint8_t> readFirmwareStatus (qmhw::QmDevice& device)
 
 /** Why a name or serial-number request failed: what went wrong in the exchange, or the code
     of a session that could not start (no device, no free slot). */
-std::string describeTextFailure (const qm::OperationResult& failure)
+std::string describeTextFailure (const session::OperationResult& failure)
 {
-    if (failure.code == qm::ResultCode::noAnswer)
+    if (failure.code == session::ResultCode::noAnswer)
         return failure.context;
 
     return "session failed with code " + std::to_string (failure.number());
@@ -45,9 +47,9 @@ std::string describeTextFailure (const qm::OperationResult& failure)
 
 /** The failure of an amplifier that stopped answering (or was never reachable): said instead
     of showing half-read information. */
-qm::OperationResult identificationFailure (const std::string& why)
+session::OperationResult identificationFailure (const std::string& why)
 {
-    return qm::OperationResult::failure (qm::ResultCode::identificationFailed, "Identification failed: " + why);
+    return session::OperationResult::failure (session::ResultCode::identificationFailed, "Identification failed: " + why);
 }
 } // namespace
 
@@ -123,20 +125,20 @@ std::optional<VersionRows> decideVersionRows (const std::string& mcuVersion, con
     return rows;
 }
 
-qm::Result<VersionRows> compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
+session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
                                          const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished)
 {
     if (auto rows = decideVersionRows (mcuVersion, bluetoothVersion, targetMcu, targetBluetooth, nameRecognised, lastUpdateUnfinished))
         return std::move (*rows);
 
-    return qm::OperationResult::failure (
-        qm::ResultCode::versionsNotComparable,
+    return session::OperationResult::failure (
+        session::ResultCode::versionsNotComparable,
         "Identification failed: cannot compare the firmware versions: amplifier MCU \"" + mcuVersion + "\", Bluetooth \""
             + bluetoothVersion + "\"; updater MCU \"" + targetMcu + "\", Bluetooth \"" + targetBluetooth + "\" (from "
             + bluetoothFirmwarePath() + "): a part is not a decimal number within the int range");
 }
 
-Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
+Identification identifyAmplifier (const update::StopCheck& stopRequested)
 {
     Identification found;
 
@@ -147,12 +149,12 @@ Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
             return false;
 
         found.outcome = Identification::Outcome::failed;
-        found.failure = qm::OperationResult::failure (qm::ResultCode::stoppedOnRequest, "Identification stopped: the window is closing");
+        found.failure = session::OperationResult::failure (session::ResultCode::stoppedOnRequest, "Identification stopped: the window is closing");
         return true;
     };
 
     // Held for the whole identification, whatever happens to the manager's reference meanwhile.
-    const auto currentDevice = qm::DeviceManager::getInstance().currentDeviceShared();
+    const auto currentDevice = device::DeviceManager::getInstance().currentDeviceShared();
     auto* device = currentDevice.get();
 
     const auto failed = [&found] (const std::string& why)
@@ -168,7 +170,7 @@ Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
     if (stopped())
         return found;
 
-    const auto name = qm::readText<qm::DeviceNameSession> (device);
+    const auto name = session::readText<session::DeviceNameSession> (device);
 
     if (! name)
         return failed (describeTextFailure (name.result()));
@@ -176,7 +178,7 @@ Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
     if (stopped())
         return found;
 
-    const auto serial = qm::readText<qm::SerialNumberSession> (device);
+    const auto serial = session::readText<session::SerialNumberSession> (device);
 
     if (! serial)
         return failed (describeTextFailure (serial.result()));
@@ -184,8 +186,8 @@ Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
     found.serial = *serial;
     const auto decision = decideModel (*name, found.serial);
 
-    qm::reportLine ("Connected device name:" + *name);
-    qm::reportLine ("Connected device sn:" + found.serial);
+    protocol::reportLine ("Connected device name:" + *name);
+    protocol::reportLine ("Connected device sn:" + found.serial);
 
     if (decision.model != modelOrvikGo)
     {
@@ -203,9 +205,9 @@ Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
     if (! status)
         return failed ("no answer to GetFwStatus");
 
-    found.inUpdateMode = *status == wire::byteOf (wire::FwStatus::updateMode);
+    found.inUpdateMode = *status == protocol::byteOf (protocol::FwStatus::updateMode);
 
-    bootloader::ReadFirmwareInfoSession versions;
+    session::ReadFirmwareInfoSession versions;
     versions.timeoutMs = 3000;
 
     if (stopped())
@@ -214,11 +216,11 @@ Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
     if (const auto read = versions.run (device); ! read.succeeded())
         return failed ("firmware version session failed with code " + std::to_string (read.number()));
 
-    const auto mcuText = bootloader::versionText (versions.info.fwVersion);
-    const auto bluetoothText = bootloader::shortText (versions.info.btVersion);
-    const auto targetBluetooth = targetBluetoothVersion (updatesteps::readBluetoothFileVersion());
+    const auto mcuText = protocol::bootloader::versionText (versions.info.fwVersion);
+    const auto bluetoothText = protocol::bootloader::shortText (versions.info.btVersion);
+    const auto targetBluetooth = targetBluetoothVersion (update::readBluetoothFileVersion());
 
-    auto compared = compareFirmware (mcuText, bluetoothText, embeddedimage::version(), targetBluetooth, decision.nameRecognised,
+    auto compared = compareFirmware (mcuText, bluetoothText, update::version(), targetBluetooth, decision.nameRecognised,
                                      found.inUpdateMode);
 
     if (compared)
@@ -236,3 +238,4 @@ Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested)
     found.outcome = found.rows.upToDate() ? Identification::Outcome::upToDate : Identification::Outcome::updateDue;
     return found;
 }
+} // namespace update

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace update
+{
 /** Model codes; 1 and 2 are also the code of the "Wrong Device" screen. */
 constexpr int modelOrvikGo = 0;
 constexpr int modelOrvik40 = 1;
@@ -57,7 +59,7 @@ std::optional<VersionRows> decideVersionRows (const std::string& mcuVersion, con
 
 /** decideVersionRows for identifyAmplifier: the rows, or, for versions that cannot be
     compared, versionsNotComparable with a line that says which as its context. */
-qm::Result<VersionRows> compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
+session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
                                          const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished);
 
 /** What identifying the connected amplifier found. */
@@ -72,7 +74,7 @@ struct Identification
     };
 
     Outcome outcome = Outcome::failed;
-    qm::OperationResult failure;
+    session::OperationResult failure;
 
     /** The amplifier reported update mode (status 0): an earlier update did not finish. Known
         as soon as the status was read, whatever the outcome. */
@@ -85,7 +87,7 @@ struct Identification
 /** Finds out which amplifier is connected, on the calling thread.
 
     Reads the device name and serial number and reports them ("Connected device name:...",
-    "Connected device sn:..." to qm::reportLine); the family's other models end there. For an
+    "Connected device sn:..." to protocol::reportLine); the family's other models end there. For an
     Orvik GO it reads the firmware status (update mode: the last update did not finish) and the
     firmware versions, and compares them with the embedded MCU image and "ble_firmware.fw" in the
     working directory. The plan carries the serial number, so the update run can find this
@@ -97,4 +99,5 @@ struct Identification
     identification ends there with stoppedOnRequest, so a closing window waits at most for the
     request under way.
 */
-Identification identifyAmplifier (const updatesteps::StopCheck& stopRequested = {});
+Identification identifyAmplifier (const update::StopCheck& stopRequested = {});
+} // namespace update

@@ -3,7 +3,7 @@
 #include "FirmwareBinaryData.h"
 #include "update/FirmwareImage.h"
 
-namespace embeddedimage
+namespace update
 {
 const uint8_t* data()
 {
@@ -17,16 +17,16 @@ int32_t size()
 
 std::string version()
 {
-    return qm::FirmwareImage::readVersion (data(), static_cast<size_t> (size()));
+    return update::FirmwareImage::readVersion (data(), static_cast<size_t> (size()));
 }
 
-qm::OperationResult check()
+session::OperationResult check()
 {
-    const auto problem = qm::FirmwareImage::whyUnfitToShip (data(), size());
+    const auto problem = update::FirmwareImage::whyUnfitToShip (data(), size());
 
     if (problem.empty())
-        return qm::OperationResult::success();
+        return session::OperationResult::success();
 
-    return qm::OperationResult::failure (qm::ResultCode::imageUnusable, "The built-in firmware image " + problem);
+    return session::OperationResult::failure (session::ResultCode::imageUnusable, "The built-in firmware image " + problem);
 }
-} // namespace embeddedimage
+} // namespace update

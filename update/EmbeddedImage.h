@@ -6,7 +6,7 @@
 #include <string>
 
 /** The MCU firmware image built into the updater: what the window's update writes. */
-namespace embeddedimage
+namespace update
 {
 /** Its first byte; valid for the whole process. */
 const uint8_t* data();
@@ -19,5 +19,5 @@ std::string version();
 
 /** ok when the image is fit to write; otherwise imageUnusable, with the line that says why as
     its context. The window checks it at start, so a broken build never reaches an amplifier. */
-qm::OperationResult check();
-} // namespace embeddedimage
+session::OperationResult check();
+} // namespace update

@@ -2,7 +2,7 @@
 
 #include "platform/Utf8SystemCalls.h"
 
-namespace files
+namespace update
 {
 UniqueFile openForReading (const std::string& utf8Path)
 {
@@ -11,4 +11,4 @@ UniqueFile openForReading (const std::string& utf8Path)
 
     return UniqueFile (platform::openFileForReading (utf8Path));
 }
-} // namespace files
+} // namespace update

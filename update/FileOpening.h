@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace files
+namespace update
 {
 struct FileCloser
 {
@@ -19,4 +19,4 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
     (platform/Utf8SystemCalls.h).
 */
 UniqueFile openForReading (const std::string& utf8Path);
-} // namespace files
+} // namespace update

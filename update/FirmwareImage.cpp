@@ -7,19 +7,19 @@
 #include <cstdio>
 #include <memory>
 
-namespace qm
+namespace update
 {
 namespace
 {
     constexpr size_t blockFirstWord = FirmwareImage::infoBlockOffset / 4;
-    constexpr size_t blockEndWord = (FirmwareImage::infoBlockOffset + bootloader::FwInfo::size) / 4;
+    constexpr size_t blockEndWord = (FirmwareImage::infoBlockOffset + protocol::bootloader::FwInfo::size) / 4;
 } // namespace
 
 FirmwareImage::LoadResult FirmwareImage::load (const std::string& path)
 {
     bytes.clear();
 
-    auto file = files::openForReading (path);
+    auto file = update::openForReading (path);
 
     if (file == nullptr || std::fseek (file.get(), 0, SEEK_END) != 0)
         return LoadResult::cannotOpen;
@@ -77,12 +77,12 @@ std::string FirmwareImage::whyUnwritable (const uint8_t* image, int64_t size)
     return {};
 }
 
-std::optional<bootloader::FwInfo> FirmwareImage::informationBlock (const uint8_t* image, size_t size)
+std::optional<protocol::bootloader::FwInfo> FirmwareImage::informationBlock (const uint8_t* image, size_t size)
 {
-    if (image == nullptr || size < infoBlockOffset + bootloader::FwInfo::size)
+    if (image == nullptr || size < infoBlockOffset + protocol::bootloader::FwInfo::size)
         return std::nullopt;
 
-    const auto block = bootloader::FwInfo::fromBytes (image + infoBlockOffset);
+    const auto block = protocol::bootloader::FwInfo::fromBytes (image + infoBlockOffset);
 
     if (block.fwLength != wordLength (size) || static_cast<uint32_t> (block.checksum) != checksum (image, size))
         return std::nullopt;
@@ -105,7 +105,7 @@ std::string FirmwareImage::readVersion (const uint8_t* image, size_t size)
     if (image == nullptr || size < versionOffset + 4)
         return {};
 
-    return bootloader::versionText ({ image[versionOffset], image[versionOffset + 1],
+    return protocol::bootloader::versionText ({ image[versionOffset], image[versionOffset + 1],
                                       image[versionOffset + 2], image[versionOffset + 3] });
 }
 
@@ -136,4 +136,4 @@ uint32_t FirmwareImage::checksum (const uint8_t* image, size_t size)
 {
     return wordSum (image, size, 0, size / 4);
 }
-} // namespace qm
+} // namespace update

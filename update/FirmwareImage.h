@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qm
+namespace update
 {
 /** An MCU firmware image loaded from a file, and what the updater reads out of images.
 
@@ -22,7 +22,7 @@ class FirmwareImage
 {
 public:
     /** Offset of the 92-byte information block inside an image. */
-    static constexpr size_t infoBlockOffset = wire::fwInfoImageOffset;
+    static constexpr size_t infoBlockOffset = protocol::fwInfoImageOffset;
 
     /** Offset of the block's four firmware version bytes. */
     static constexpr size_t versionOffset = infoBlockOffset + 8;
@@ -60,7 +60,7 @@ public:
         block and the block's fwLength and checksum match the image, which is what the
         amplifier's bootloader checks before it starts an image. Empty for anything else (a
         text file, a test image without a block, an image with a changed byte). */
-    static std::optional<bootloader::FwInfo> informationBlock (const uint8_t* image, size_t size);
+    static std::optional<protocol::bootloader::FwInfo> informationBlock (const uint8_t* image, size_t size);
 
     /** Why an image built into the updater must not be written: unwritable, or without a sound
         information block (a built-in image always has one; without it the build is broken).
@@ -84,4 +84,4 @@ public:
 private:
     std::vector<uint8_t> bytes;
 };
-} // namespace qm
+} // namespace update

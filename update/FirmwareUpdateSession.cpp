@@ -1,6 +1,6 @@
 #include "update/FirmwareUpdateSession.h"
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 #include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 
@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-namespace qm
+namespace update
 {
 namespace
 {
@@ -31,17 +31,17 @@ namespace
         va_end (values);
 
         if (length >= 0)
-            reportLine (std::string (line, std::min (static_cast<size_t> (length), sizeof (line) - 1)));
+            protocol::reportLine (std::string (line, std::min (static_cast<size_t> (length), sizeof (line) - 1)));
     }
 
-    void reportFwInfo (const bootloader::FwInfo& info)
+    void reportFwInfo (const protocol::bootloader::FwInfo& info)
     {
         const auto& name = info.deviceName;
         const auto& boot = info.bootloaderVersion;
         const auto& bt = info.btVersion;
         const auto& fw = info.fwVersion;
 
-        reportLine ("Got FW Info:");
+        protocol::reportLine ("Got FW Info:");
         reportFormatted ("Device Name: %c%c%c%c", name[0], name[1], name[2], name[3]);
         reportFormatted ("Device Type Code: %d", static_cast<int> (info.deviceTypeCode));
         reportFormatted ("Bootloader Version: %d.%d.%d.%d", boot[0], boot[1], boot[2], boot[3]);
@@ -57,7 +57,7 @@ namespace
     }
 
     /** Why an exchange whose request was sent (or not) found no usable reply. */
-    std::string describeFailedExchange (const bootloader::ReplyWaitOutcome& outcome)
+    std::string describeFailedExchange (const session::ReplyWaitOutcome& outcome)
     {
         if (outcome.limitMs == 0 && ! outcome.received())
             return "the request could not be sent";
@@ -117,7 +117,7 @@ void FirmwareUpdateSession::sleepFor (int32_t milliseconds) const
 }
 
 //==============================================================================
-OperationResult FirmwareUpdateSession::run (qmhw::QmDevice* device)
+session::OperationResult FirmwareUpdateSession::run (device::AmplifierDevice* device)
 {
     // Every bootloader reply arrives on the default slot, so no other slot is reserved.
     const auto slot = defaultSlotOf (device);
@@ -125,7 +125,7 @@ OperationResult FirmwareUpdateSession::run (qmhw::QmDevice* device)
     if (! slot)
         return slot.result();
 
-    reportLine ("Get FW SID: " + std::to_string (*slot));
+    protocol::reportLine ("Get FW SID: " + std::to_string (*slot));
 
     // A typing mistake must not leave the amplifier in its bootloader: the image is read and
     // checked before the first command that changes anything.
@@ -137,14 +137,14 @@ OperationResult FirmwareUpdateSession::run (qmhw::QmDevice* device)
     return outcome;
 }
 
-OperationResult FirmwareUpdateSession::prepareImage()
+session::OperationResult FirmwareUpdateSession::prepareImage()
 {
     if (loadFromFile)
     {
         const auto result = loadedImage.load (firmwarePath);
 
         if (result != FirmwareImage::LoadResult::loaded)
-            return failWithLine (ResultCode::imageUnusable, "Firmware image " + firmwarePath,
+            return failWithLine (session::ResultCode::imageUnusable, "Firmware image " + firmwarePath,
                                  "Firmware image " + firmwarePath + " " + FirmwareImage::describe (result));
 
         imageData = loadedImage.data();
@@ -153,57 +153,57 @@ OperationResult FirmwareUpdateSession::prepareImage()
     else if (const auto problem = FirmwareImage::whyUnwritable (imageData, imageSize); ! problem.empty())
     {
         // Writing nothing and then starting the old flash contents is no update.
-        return failWithLine (ResultCode::imageUnusable, "Firmware image", "Firmware image " + problem);
+        return failWithLine (session::ResultCode::imageUnusable, "Firmware image", "Firmware image " + problem);
     }
 
     imageBlock = FirmwareImage::informationBlock (imageData, static_cast<size_t> (imageSize));
-    return OperationResult::success();
+    return session::OperationResult::success();
 }
 
-OperationResult FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int slot)
+session::OperationResult FirmwareUpdateSession::runWithImage (device::AmplifierDevice& device, int slot)
 {
     uint8_t status = 0;
-    bootloader::ReplyWaitOutcome outcome;
+    session::ReplyWaitOutcome outcome;
 
-    if (! bootloader::getFwStatus (device, slot, sendBuffer, replyBuffer, status, &outcome))
-        return failExchange (ResultCode::statusNotRead, "GetFwStatus", describeFailedExchange (outcome));
+    if (! session::getFwStatus (device, slot, sendBuffer, replyBuffer, status, &outcome))
+        return failExchange (session::ResultCode::statusNotRead, "GetFwStatus", describeFailedExchange (outcome));
 
     reportFormatted ("Get FW Status: %d", status);
 
-    std::optional<bootloader::FwInfo> beforeSwitch;
+    std::optional<protocol::bootloader::FwInfo> beforeSwitch;
 
-    if (status == wire::byteOf (wire::FwStatus::runFirmware))
+    if (status == protocol::byteOf (protocol::FwStatus::runFirmware))
     {
         // Who is about to be switched: the device that answers after the re-open must be the same.
-        bootloader::FwInfo running;
+        protocol::bootloader::FwInfo running;
 
-        if (! bootloader::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer, running, &outcome))
-            return failExchange (ResultCode::infoNotRead, "GetFwInfo before SetFwStatus 0", describeFailedExchange (outcome));
+        if (! session::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer, running, &outcome))
+            return failExchange (session::ResultCode::infoNotRead, "GetFwInfo before SetFwStatus 0", describeFailedExchange (outcome));
 
         if (auto checked = checkHardware (running, nullptr, "before the switch to update mode"); ! checked.succeeded())
             return checked;
 
         beforeSwitch = running;
 
-        if (! bootloader::setFwStatus (device, wire::byteOf (wire::FwStatus::updateMode), sendBuffer))
-            return failExchange (ResultCode::statusNotWritten, "SetFwStatus 0", "the request could not be sent");
+        if (! session::setFwStatus (device, protocol::byteOf (protocol::FwStatus::updateMode), sendBuffer))
+            return failExchange (session::ResultCode::statusNotWritten, "SetFwStatus 0", "the request could not be sent");
 
-        reportLine ("Set FW Status as 0");
+        protocol::reportLine ("Set FW Status as 0");
 
         if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (&device, this, modeSwitchedUserData) && ! stopRequested())
-            return failExchange (ResultCode::deviceNotBack, "SetFwStatus 0", "the amplifier did not come back after the switch to update mode");
+            return failExchange (session::ResultCode::deviceNotBack, "SetFwStatus 0", "the amplifier did not come back after the switch to update mode");
 
         if (stopRequested())
-            return fail (ResultCode::stoppedOnRequest, "after SetFwStatus 0");
+            return fail (session::ResultCode::stoppedOnRequest, "after SetFwStatus 0");
     }
 
-    reportLine ("Will sleep for " + std::to_string (stepDelayMs) + " ms");
+    protocol::reportLine ("Will sleep for " + std::to_string (stepDelayMs) + " ms");
     sleepFor (stepDelayMs);
 
-    bootloader::FwInfo info;
+    protocol::bootloader::FwInfo info;
 
-    if (! bootloader::getFwInfo (device, slot, sendBuffer, replyBuffer, info, &outcome))
-        return failExchange (ResultCode::infoNotRead, "GetFwInfo", describeFailedExchange (outcome));
+    if (! session::getFwInfo (device, slot, sendBuffer, replyBuffer, info, &outcome))
+        return failExchange (session::ResultCode::infoNotRead, "GetFwInfo", describeFailedExchange (outcome));
 
     reportFwInfo (info);
 
@@ -216,71 +216,71 @@ OperationResult FirmwareUpdateSession::runWithImage (qmhw::QmDevice& device, int
     // writeFlash has already named the chunk where it ended; a stop asked for meanwhile wins.
     if (auto written = writeFlash (&device, slot, imageData, imageSize); ! written.succeeded())
     {
-        written.code = stopRequested() ? ResultCode::stoppedOnRequest : ResultCode::flashWriteFailed;
+        written.code = stopRequested() ? session::ResultCode::stoppedOnRequest : session::ResultCode::flashWriteFailed;
         return written;
     }
 
-    if (! bootloader::setFwStatus (device, wire::byteOf (wire::FwStatus::runFirmware), sendBuffer))
-        return failExchange (ResultCode::statusNotWritten, "SetFwStatus 1", "the request could not be sent");
+    if (! session::setFwStatus (device, protocol::byteOf (protocol::FwStatus::runFirmware), sendBuffer))
+        return failExchange (session::ResultCode::statusNotWritten, "SetFwStatus 1", "the request could not be sent");
 
     sleepFor (stepDelayMs);
     return confirmNewImageRuns (device, slot, info);
 }
 
-OperationResult FirmwareUpdateSession::checkHardware (const bootloader::FwInfo& reported, const bootloader::FwInfo* beforeSwitch,
+session::OperationResult FirmwareUpdateSession::checkHardware (const protocol::bootloader::FwInfo& reported, const protocol::bootloader::FwInfo* beforeSwitch,
                                            const char* when)
 {
     const auto where = std::string ("GetFwInfo ") + when;
 
     if (imageBlock && ! reported.isSameHardwareAs (*imageBlock))
-        return failWithLine (ResultCode::wrongAmplifier, where,
+        return failWithLine (session::ResultCode::wrongAmplifier, where,
                              "the device " + std::string (when) + " reports " + reported.hardwareText()
                                  + ", the image is for " + imageBlock->hardwareText() + ": nothing was written");
 
     if (beforeSwitch != nullptr && ! reported.isSameHardwareAs (*beforeSwitch))
-        return failWithLine (ResultCode::wrongAmplifier, where,
+        return failWithLine (session::ResultCode::wrongAmplifier, where,
                              "the device " + std::string (when) + " reports " + reported.hardwareText()
                                  + ", the amplifier switched to update mode reported " + beforeSwitch->hardwareText()
                                  + ": nothing was written");
 
-    return OperationResult::success();
+    return session::OperationResult::success();
 }
 
-OperationResult FirmwareUpdateSession::confirmNewImageRuns (qmhw::QmDevice& device, int slot, const bootloader::FwInfo& updated)
+session::OperationResult FirmwareUpdateSession::confirmNewImageRuns (device::AmplifierDevice& device, int slot, const protocol::bootloader::FwInfo& updated)
 {
     if (doneCallback != nullptr && ! doneCallback (&device, this, doneUserData))
-        return failWithLine (ResultCode::amplifierNotBack, "after SetFwStatus 1",
+        return failWithLine (session::ResultCode::amplifierNotBack, "after SetFwStatus 1",
                              "the amplifier did not come back after the update, so the new image could not be checked");
 
     // Only the amplifier itself can say whether it took the image: ask it.
     uint8_t status = 0;
-    bootloader::ReplyWaitOutcome outcome;
+    session::ReplyWaitOutcome outcome;
 
-    if (! bootloader::getFwStatus (device, slot, sendBuffer, replyBuffer, status, &outcome))
-        return failExchange (ResultCode::amplifierNotBack, "GetFwStatus after the update", describeFailedExchange (outcome));
+    if (! session::getFwStatus (device, slot, sendBuffer, replyBuffer, status, &outcome))
+        return failExchange (session::ResultCode::amplifierNotBack, "GetFwStatus after the update", describeFailedExchange (outcome));
 
-    if (status != wire::byteOf (wire::FwStatus::runFirmware))
-        return failWithLine (ResultCode::imageNotStarted, "GetFwStatus after the update",
-                             status == wire::byteOf (wire::FwStatus::updateMode)
+    if (status != protocol::byteOf (protocol::FwStatus::runFirmware))
+        return failWithLine (session::ResultCode::imageNotStarted, "GetFwStatus after the update",
+                             status == protocol::byteOf (protocol::FwStatus::updateMode)
                                  ? std::string ("the amplifier did not start the new image: it is still in update mode")
                                  : "the amplifier did not start the new image: its firmware status is " + std::to_string (status));
 
-    bootloader::FwInfo running;
+    protocol::bootloader::FwInfo running;
 
-    if (! bootloader::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer, running, &outcome))
-        return failExchange (ResultCode::amplifierNotBack, "GetFwInfo after the update", describeFailedExchange (outcome));
+    if (! session::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer, running, &outcome))
+        return failExchange (session::ResultCode::amplifierNotBack, "GetFwInfo after the update", describeFailedExchange (outcome));
 
     if (! running.isSameHardwareAs (updated))
-        return failWithLine (ResultCode::wrongAmplifier, "GetFwInfo after the update",
+        return failWithLine (session::ResultCode::wrongAmplifier, "GetFwInfo after the update",
                              "the device that answered after the update reports " + running.hardwareText()
                                  + ", the amplifier that was written reported " + updated.hardwareText());
 
     if (imageBlock && running.fwVersion != imageBlock->fwVersion)
-        return failWithLine (ResultCode::versionNotInstalled, "GetFwInfo after the update",
+        return failWithLine (session::ResultCode::versionNotInstalled, "GetFwInfo after the update",
                              "the amplifier reports " + running.mcuVersionText() + " after the update, the image is "
                                  + imageBlock->mcuVersionText());
 
-    return OperationResult::success();
+    return session::OperationResult::success();
 }
 
 void FirmwareUpdateSession::releaseLoadedImage()
@@ -294,7 +294,7 @@ void FirmwareUpdateSession::releaseLoadedImage()
 }
 
 //==============================================================================
-std::optional<int> FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength)
+std::optional<int> FirmwareUpdateSession::sendChunkAndWait (device::AmplifierDevice& device, int slot, int frameLength)
 {
     sleepFor (chunkDelayMs);
 
@@ -308,8 +308,8 @@ std::optional<int> FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& devi
     // matched, and that was copied into it whole, status byte included.
 
     // Only the acknowledgement that echoes this chunk's offset answers it.
-    const auto waited = bootloader::waitForReply (device, slot, replyBuffer, wire::names::retWriteFlash,
-        [this] (const uint8_t* reply, int length) { return bootloader::acknowledgesChunk (reply, length, sendBuffer); },
+    const auto waited = session::waitForReply (device, slot, replyBuffer, protocol::names::retWriteFlash,
+        [this] (const uint8_t* reply, int length) { return protocol::bootloader::acknowledgesChunk (reply, length, sendBuffer); },
         ackWaitLimits);
 
     chunkReport.staleAcks += waited.staleReplies;
@@ -320,17 +320,17 @@ std::optional<int> FirmwareUpdateSession::sendChunkAndWait (qmhw::QmDevice& devi
         return std::nullopt;
     }
 
-    chunkReport.lastStatus = replyBuffer[bootloader::writeflash::statusPosition];
+    chunkReport.lastStatus = replyBuffer[protocol::bootloader::writeflash::statusPosition];
     return waited.length;
 }
 
-OperationResult FirmwareUpdateSession::failWithLine (ResultCode code, std::string where, const std::string& line)
+session::OperationResult FirmwareUpdateSession::failWithLine (session::ResultCode code, std::string where, const std::string& line)
 {
-    reportFailureLine (line);
+    protocol::reportFailureLine (line);
     return fail (code, std::move (where));
 }
 
-OperationResult FirmwareUpdateSession::failExchange (ResultCode code, const char* command, const std::string& why)
+session::OperationResult FirmwareUpdateSession::failExchange (session::ResultCode code, const char* command, const std::string& why)
 {
     return failWithLine (code, command, std::string (command) + " failed: " + why);
 }
@@ -342,7 +342,7 @@ std::string FirmwareUpdateSession::chunkContext (int32_t offset)
     return text;
 }
 
-OperationResult FirmwareUpdateSession::reportChunkFailure (int32_t offset, const char* why)
+session::OperationResult FirmwareUpdateSession::reportChunkFailure (int32_t offset, const char* why)
 {
     char line[160];
     const auto reason = chunkReport.missingReply.empty()
@@ -351,24 +351,24 @@ OperationResult FirmwareUpdateSession::reportChunkFailure (int32_t offset, const
 
     std::snprintf (line, sizeof (line), "Failed to write chunk @0x%08x %s: %s, %d stale acknowledgements skipped",
                    static_cast<unsigned> (offset), why, reason.c_str(), chunkReport.staleAcks);
-    reportFailureLine (line);
-    return fail (ResultCode::flashWriteFailed, chunkContext (offset));
+    protocol::reportFailureLine (line);
+    return fail (session::ResultCode::flashWriteFailed, chunkContext (offset));
 }
 
-OperationResult FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size)
+session::OperationResult FirmwareUpdateSession::writeFlash (device::AmplifierDevice* device, int slot, const uint8_t* image, int32_t size)
 {
-    using namespace bootloader::writeflash;
+    using namespace protocol::bootloader::writeflash;
 
     if (size <= 0)
-        return OperationResult::success();
+        return session::OperationResult::success();
 
     // The offset field cannot address more; wrapped offsets would overwrite the start.
     if (device == nullptr || image == nullptr || size >= maxImageSize)
-        return fail (ResultCode::flashWriteFailed, "WriteFlash of " + std::to_string (size) + " bytes: no device, no image or too large");
+        return fail (session::ResultCode::flashWriteFailed, "WriteFlash of " + std::to_string (size) + " bytes: no device, no image or too large");
 
     const auto accepted = [this] (int replyLength)
     {
-        return replyLength > statusPosition && replyBuffer[statusPosition] == wire::byteOf (wire::ChunkStatus::accepted);
+        return replyLength > statusPosition && replyBuffer[statusPosition] == protocol::byteOf (protocol::ChunkStatus::accepted);
     };
 
     int32_t offset = 0;
@@ -377,13 +377,13 @@ OperationResult FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int s
     {
         // The one safe point inside the write: no chunk is in flight.
         if (stopRequested())
-            return fail (ResultCode::stoppedOnRequest, "before " + chunkContext (offset));
+            return fail (session::ResultCode::stoppedOnRequest, "before " + chunkContext (offset));
 
         // Every byte of the 310 that are sent is written anew, so the buffer is not cleared first.
-        const auto carried = bootloader::buildWriteFlashFrame (image, size, offset, sendBuffer);
+        const auto carried = protocol::bootloader::buildWriteFlashFrame (image, size, offset, sendBuffer);
 
         if (carried <= 0)
-            return fail (ResultCode::flashWriteFailed, chunkContext (offset));
+            return fail (session::ResultCode::flashWriteFailed, chunkContext (offset));
 
         chunkReport = {};
         auto replyLength = sendChunkAndWait (*device, slot, frameSize);
@@ -409,11 +409,11 @@ OperationResult FirmwareUpdateSession::writeFlash (qmhw::QmDevice* device, int s
             progressCallback (device, this, static_cast<int32_t> (percent), progressUserData);
     }
 
-    return OperationResult::success();
+    return session::OperationResult::success();
 }
 
 //==============================================================================
-bool reopenDevice (qmhw::QmDevice* device, FirmwareUpdateSession* session, void*)
+bool reopenDevice (device::AmplifierDevice* device, FirmwareUpdateSession* session, void*)
 {
     if (device == nullptr)
         return false;
@@ -444,4 +444,4 @@ bool reopenDevice (qmhw::QmDevice* device, FirmwareUpdateSession* session, void*
         sleep (reopenRetryMs);
     }
 }
-} // namespace qm
+} // namespace update

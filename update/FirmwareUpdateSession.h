@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/BootloaderCommands.h"
-#include "session/QmDeviceSession.h"
+#include "session/DeviceSession.h"
 #include "session/ReplyWait.h"
 #include "update/FirmwareImage.h"
 
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace qm
+namespace update
 {
 /** Rewrites the amplifier's MCU firmware with bootloader commands on the default slot, and
     reports success only when the amplifier runs the new image.
@@ -47,12 +47,12 @@ namespace qm
     (a chunk already sent is waited for). A stopped write never writes status 1, so an amplifier
     with a partly written image stays in update mode, where the next run can finish the job.
 */
-class FirmwareUpdateSession : public QmDeviceSession
+class FirmwareUpdateSession : public session::DeviceSession
 {
 public:
-    using ProgressCallback = void (*) (qmhw::QmDevice* device, FirmwareUpdateSession* session,
+    using ProgressCallback = void (*) (device::AmplifierDevice* device, FirmwareUpdateSession* session,
                                        int32_t percent, void* userData);
-    using StepCallback = bool (*) (qmhw::QmDevice* device, FirmwareUpdateSession* session, void* userData);
+    using StepCallback = bool (*) (device::AmplifierDevice* device, FirmwareUpdateSession* session, void* userData);
 
     /** Sleeps the calling thread for the given milliseconds. */
     using SleepFunction = std::function<void (int32_t milliseconds)>;
@@ -63,14 +63,14 @@ public:
     /** Writes size bytes at data, which the caller keeps alive during the run. */
     FirmwareUpdateSession (const uint8_t* data, int32_t size);
 
-    OperationResult run (qmhw::QmDevice* device) override;
+    session::OperationResult run (device::AmplifierDevice* device) override;
 
     /** Writes the image chunk by chunk on slot; each chunk refused once is sent once more.
         Reports progress after every accepted chunk. Nothing is sent for size <= 0 (the run
         refuses an empty image before it gets here). A failure's context names the chunk
         ("WriteFlash chunk @0x00000300"); its code is flashWriteFailed, or stoppedOnRequest
         when the stop check ended the write before a chunk. */
-    OperationResult writeFlash (qmhw::QmDevice* device, int slot, const uint8_t* image, int32_t size);
+    session::OperationResult writeFlash (device::AmplifierDevice* device, int slot, const uint8_t* image, int32_t size);
 
     void setProgressCallback (ProgressCallback callback, void* userData);
     void setModeSwitchedCallback (StepCallback callback);
@@ -91,8 +91,8 @@ public:
     bool stopRequested() const { return stopCheck && stopCheck(); }
 
     std::string firmwarePath;
-    bootloader::MessageBuffer sendBuffer {};
-    bootloader::MessageBuffer replyBuffer {};
+    protocol::bootloader::MessageBuffer sendBuffer {};
+    protocol::bootloader::MessageBuffer replyBuffer {};
     ProgressCallback progressCallback = nullptr;
     void* progressUserData = nullptr;
     const uint8_t* imageData = nullptr;
@@ -106,7 +106,7 @@ public:
     void* doneUserData = nullptr;
 
     /** How long each wait for an acknowledgement may take (tests shorten it). */
-    bootloader::ReplyWaitLimits ackWaitLimits;
+    session::ReplyWaitLimits ackWaitLimits;
 
 private:
     /** What the waits for the current chunk's acknowledgement saw. */
@@ -118,42 +118,42 @@ private:
     };
 
     /** Hands line to the failure report and returns the failure code with context where. */
-    OperationResult failWithLine (ResultCode code, std::string where, const std::string& line);
+    session::OperationResult failWithLine (session::ResultCode code, std::string where, const std::string& line);
 
     /** failWithLine for a bootloader exchange: context command, line "<command> failed: <why>". */
-    OperationResult failExchange (ResultCode code, const char* command, const std::string& why);
+    session::OperationResult failExchange (session::ResultCode code, const char* command, const std::string& why);
 
     /** "WriteFlash chunk @0x%08x": how the failure context names a chunk. */
     static std::string chunkContext (int32_t offset);
 
     /** Reports why the chunk failed; the failure names the chunk in its context. */
-    OperationResult reportChunkFailure (int32_t offset, const char* why);
+    session::OperationResult reportChunkFailure (int32_t offset, const char* why);
 
     /** Loads the file (loadFromFile) or checks the caller's bytes, and finds the image's
         information block; code 15 for an image that cannot be written. */
-    OperationResult prepareImage();
+    session::OperationResult prepareImage();
 
     /** Everything from the status read on, with the image prepared. */
-    OperationResult runWithImage (qmhw::QmDevice& device, int slot);
+    session::OperationResult runWithImage (device::AmplifierDevice& device, int slot);
 
     /** Code 18 unless reported (what the device said "when") is the image block's hardware and,
         when given, the hardware that was running before the switch. */
-    OperationResult checkHardware (const bootloader::FwInfo& reported, const bootloader::FwInfo* beforeSwitch, const char* when);
+    session::OperationResult checkHardware (const protocol::bootloader::FwInfo& reported, const protocol::bootloader::FwInfo* beforeSwitch, const char* when);
 
     /** After status 1: the done callback, then the read-back that decides success. updated is
         what the amplifier reported in update mode, before the write. */
-    OperationResult confirmNewImageRuns (qmhw::QmDevice& device, int slot, const bootloader::FwInfo& updated);
+    session::OperationResult confirmNewImageRuns (device::AmplifierDevice& device, int slot, const protocol::bootloader::FwInfo& updated);
 
     /** Sends the chunk in sendBuffer and waits for its acknowledgement: the reply's length, or
         nothing (why in chunkReport) when it could not be sent or none came. */
-    std::optional<int> sendChunkAndWait (qmhw::QmDevice& device, int slot, int frameLength);
+    std::optional<int> sendChunkAndWait (device::AmplifierDevice& device, int slot, int frameLength);
     void releaseLoadedImage();
 
     SleepFunction sleepFunction;
     ChunkReport chunkReport;
     std::function<bool()> stopCheck;
     FirmwareImage loadedImage;   ///< the image read from firmwarePath during a run
-    std::optional<bootloader::FwInfo> imageBlock; ///< the image's sound information block, if it has one
+    std::optional<protocol::bootloader::FwInfo> imageBlock; ///< the image's sound information block, if it has one
 };
 
 /** How the re-open callback waits for the amplifier: first look after reopenFirstLookMs, then
@@ -166,5 +166,5 @@ constexpr int32_t reopenBoundMs = 30000;
     function when a session is given) and opens it again, by the names of the ports it was
     found on, looking again every second until 30 s have passed or the session is to stop.
     Returns whether it opened. */
-bool reopenDevice (qmhw::QmDevice* device, FirmwareUpdateSession* session, void* userData);
-} // namespace qm
+bool reopenDevice (device::AmplifierDevice* device, FirmwareUpdateSession* session, void* userData);
+} // namespace update

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace update
+{
 /** What an update run is to rewrite, and on which amplifier, as the identification decided it.
     The window keeps it from the connected screen until "Update Firmware" starts the run, so the
     run never has to read it back from the screen's texts. */
@@ -16,3 +18,4 @@ struct UpdatePlan
 
     bool nothingDue() const noexcept { return ! mcuDue && ! bluetoothDue; }
 };
+} // namespace update

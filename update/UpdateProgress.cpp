@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace update
+{
 UpdateProgress::UpdateProgress (const UpdatePlan& plan)
 {
     const auto share = [this] (Step step) -> Share& { return shares[static_cast<size_t> (step)]; };
@@ -43,3 +45,4 @@ double UpdateProgress::position() const
     const std::lock_guard<std::mutex> guard (lock);
     return bar;
 }
+} // namespace update

@@ -5,6 +5,8 @@
 #include <array>
 #include <mutex>
 
+namespace update
+{
 /** Where the progress bar of an update run stands, made up of the run's steps.
 
     The plan gives each step its share of the bar. With both parts due, the switch to Bluetooth
@@ -46,3 +48,4 @@ private:
     mutable std::mutex lock;
     double bar = 0.0;
 };
+} // namespace update

@@ -9,13 +9,15 @@
 #include <chrono>
 #include <thread>
 
+namespace update
+{
 namespace
 {
 const char* const foundAgainLine = "Found device and connected!";
 
-bool isIncompleteBluetooth (const qm::OperationResult& result)
+bool isIncompleteBluetooth (const session::OperationResult& result)
 {
-    return result.code == qm::ResultCode::bluetoothIncomplete;
+    return result.code == session::ResultCode::bluetoothIncomplete;
 }
 } // namespace
 
@@ -29,42 +31,42 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
     UpdateRunEnvironment environment;
     environment.sleep = sleep;
     environment.stopRequested = stopRequested;
-    environment.writeLine = [] (const std::string& line) { qm::reportLine (line); };
-    environment.enterBluetoothUpdateMode = [] { updatesteps::enterBluetoothUpdateMode(); };
-    environment.disconnect = updatesteps::letGoOfAmplifier;
-    environment.scanAndConnect = [] (const std::string& serial) { return updatesteps::connectAmplifierWithSerial (serial); };
-    environment.hasCurrentDevice = [] { return qm::DeviceManager::getInstance().currentDevice() != nullptr; };
+    environment.writeLine = [] (const std::string& line) { protocol::reportLine (line); };
+    environment.enterBluetoothUpdateMode = [] { update::enterBluetoothUpdateMode(); };
+    environment.disconnect = update::letGoOfAmplifier;
+    environment.scanAndConnect = [] (const std::string& serial) { return update::connectAmplifierWithSerial (serial); };
+    environment.hasCurrentDevice = [] { return device::DeviceManager::getInstance().currentDevice() != nullptr; };
 
     environment.runBluetoothStage = [listener = &bluetoothListener, sleep, stopRequested]
     {
-        updatesteps::BluetoothDownloadOptions options;
+        update::BluetoothDownloadOptions options;
         options.sleep = sleep;
         options.stopRequested = stopRequested;
-        return qm::OperationResult::fromNumber (updatesteps::downloadBluetoothFirmware (*listener, options).code());
+        return session::OperationResult::fromNumber (update::downloadBluetoothFirmware (*listener, options).code());
     };
 
     environment.runMcuStage = [sleep, stopRequested] (const std::function<void (int)>& progress)
     {
-        qm::FirmwareUpdateSession session (embeddedimage::data(), embeddedimage::size());
+        update::FirmwareUpdateSession session (update::data(), update::size());
         session.stepDelayMs = 0;
         session.chunkDelayMs = 0;
 
-        return updatesteps::runMcuStage (session, progress, stopRequested, sleep);
+        return update::runMcuStage (session, progress, stopRequested, sleep);
     };
 
     return environment;
 }
 
-qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan)
+session::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan)
 {
     const auto stopRequested = [&environment] { return environment.stopRequested && environment.stopRequested(); };
-    const auto stopped = qm::OperationResult::failure (qm::ResultCode::stoppedOnRequest);
+    const auto stopped = session::OperationResult::failure (session::ResultCode::stoppedOnRequest);
     const auto report = [&environment] (UpdateProgress::Step step, double fraction)
     {
         if (environment.reportProgress)
             environment.reportProgress (step, fraction);
     };
-    auto result = qm::OperationResult::success();
+    auto result = session::OperationResult::success();
 
     if (plan.bluetoothDue)
     {
@@ -117,8 +119,8 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
                 const auto amplifier = plan.amplifierSerial.empty() ? std::string ("The amplifier") : "The amplifier " + plan.amplifierSerial;
                 const auto line = amplifier + " did not come back within " + std::to_string (amplifierWaitMs / 1000)
                                 + " s after the Bluetooth update";
-                qm::reportFailureLine (line);
-                return qm::OperationResult::failure (qm::ResultCode::amplifierNotBack, line);
+                protocol::reportFailureLine (line);
+                return session::OperationResult::failure (session::ResultCode::amplifierNotBack, line);
             }
         }
 
@@ -133,8 +135,9 @@ qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePl
         if (! mcuResult.succeeded())
             result = mcuResult;
         else if (! isIncompleteBluetooth (result))
-            result = qm::OperationResult::success();
+            result = session::OperationResult::success();
     }
 
     return result;
 }
+} // namespace update

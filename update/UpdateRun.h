@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace update
+{
 /** Everything the update run touches outside itself, so that tests can run it without an
     amplifier or a window. forAmplifier() gives the real one; the window adds its progress bar,
     the console its report lines. Called on the run's worker thread. */
@@ -34,16 +36,16 @@ struct UpdateRunEnvironment
     /** Runs the Bluetooth module download and returns its result: ok, the module's code, or one
         of bluetoothNoVersion, bluetoothFileRefused, bluetoothStillBusy. A stop request ends the
         wait for the module at its next 500 ms check. */
-    std::function<qm::OperationResult()> runBluetoothStage;
+    std::function<session::OperationResult()> runBluetoothStage;
 
     /** Runs the MCU update with the embedded image, calling the function with each percentage;
         returns ok or the session's error code (stoppedOnRequest when a stop request ended it
         between two chunks, without the final status write). */
-    std::function<qm::OperationResult (const std::function<void (int percent)>&)> runMcuStage;
+    std::function<session::OperationResult (const std::function<void (int percent)>&)> runMcuStage;
 
     /** The real environment: the device manager, the embedded MCU image, "ble_firmware.fw" in the
         working directory with bluetoothListener hearing the module, report lines to
-        qm::reportLine and no progress bar. sleep (empty: the real sleep) serves every wait,
+        protocol::reportLine and no progress bar. sleep (empty: the real sleep) serves every wait,
         stopRequested (empty: never) every stop point. The listener must outlive the run. */
     static UpdateRunEnvironment forAmplifier (BluetoothDownloadListener& bluetoothListener,
                                               std::function<void (int milliseconds)> sleep = {},
@@ -63,4 +65,5 @@ constexpr int amplifierWaitMs = 65000;
     updated, else the failure code; amplifierNotBack when the amplifier was not back within
     amplifierWaitMs (the MCU stage is then never started on any other device). A stop request
     ends the run at the next step boundary with stoppedOnRequest. */
-qm::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan);
+session::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan);
+} // namespace update

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-namespace updatesteps
+namespace update
 {
 namespace
 {
@@ -35,13 +35,13 @@ private:
 };
 
 /** "SetFwStatus" with status to the current amplifier; false without one. */
-bool setStatusOfCurrentAmplifier (wire::FwStatus status)
+bool setStatusOfCurrentAmplifier (protocol::FwStatus status)
 {
     // Our own reference: a disconnect elsewhere cannot free the device while the command is sent.
-    if (const auto device = qm::DeviceManager::getInstance().currentDeviceShared())
+    if (const auto device = device::DeviceManager::getInstance().currentDeviceShared())
     {
-        bootloader::MessageBuffer sendBuffer {};
-        return bootloader::setFwStatus (*device, wire::byteOf (status), sendBuffer);
+        protocol::bootloader::MessageBuffer sendBuffer {};
+        return session::setFwStatus (*device, protocol::byteOf (status), sendBuffer);
     }
 
     return false;
@@ -49,7 +49,7 @@ bool setStatusOfCurrentAmplifier (wire::FwStatus status)
 
 // The MCU session reports progress through a plain function pointer; its user value is the
 // caller's progress function.
-void forwardMcuProgress (qmhw::QmDevice*, qm::FirmwareUpdateSession*, int32_t percent, void* userData)
+void forwardMcuProgress (device::AmplifierDevice*, update::FirmwareUpdateSession*, int32_t percent, void* userData)
 {
     if (const auto& progress = *static_cast<const std::function<void (int)>*> (userData))
         progress (static_cast<int> (percent));
@@ -58,7 +58,7 @@ void forwardMcuProgress (qmhw::QmDevice*, qm::FirmwareUpdateSession*, int32_t pe
 
 bool connectFirstAmplifier (const std::function<void (int found)>& onScanned)
 {
-    auto& manager = qm::DeviceManager::getInstance();
+    auto& manager = device::DeviceManager::getInstance();
     const int found = manager.scan();
 
     if (onScanned)
@@ -69,7 +69,7 @@ bool connectFirstAmplifier (const std::function<void (int found)>& onScanned)
 
 bool connectAmplifierWithSerial (const std::string& serial)
 {
-    auto& manager = qm::DeviceManager::getInstance();
+    auto& manager = device::DeviceManager::getInstance();
     manager.scan();
 
     for (const auto& found : manager.getFoundDevices())
@@ -83,7 +83,7 @@ bool connectAmplifierWithSerial (const std::string& serial)
             return true;
 
         // An amplifier that does not say its serial number is not the one we look for.
-        if (const auto read = qm::readText<qm::SerialNumberSession> (device); read && *read == serial)
+        if (const auto read = session::readText<session::SerialNumberSession> (device); read && *read == serial)
             return true;
 
         manager.disconnect();
@@ -94,17 +94,17 @@ bool connectAmplifierWithSerial (const std::string& serial)
 
 bool enterBluetoothUpdateMode()
 {
-    return setStatusOfCurrentAmplifier (wire::FwStatus::bluetoothUpdateMode);
+    return setStatusOfCurrentAmplifier (protocol::FwStatus::bluetoothUpdateMode);
 }
 
 void leaveUpdateMode()
 {
-    setStatusOfCurrentAmplifier (wire::FwStatus::runFirmware);
+    setStatusOfCurrentAmplifier (protocol::FwStatus::runFirmware);
 }
 
 void letGoOfAmplifier()
 {
-    qm::DeviceManager::getInstance().disconnect();
+    device::DeviceManager::getInstance().disconnect();
 }
 
 std::optional<std::string> readBluetoothFileVersion()
@@ -134,9 +134,9 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
             options.onFileRead (path, version);
 
         if (options.endOnUnusableFile && ! version)
-            outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothFileRefused);
+            outcome.downloaded = session::codeNumber (session::ResultCode::bluetoothFileRefused);
         else if (options.endOnUnusableFile && version->empty())
-            outcome.downloaded = qm::codeNumber (qm::ResultCode::bluetoothNoVersion);
+            outcome.downloaded = session::codeNumber (session::ResultCode::bluetoothNoVersion);
         else
             outcome.downloaded = updater.download();
     } // the updater and its library go before the listener, so no event reaches a dead listener
@@ -146,14 +146,14 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
     return outcome;
 }
 
-qm::OperationResult runMcuStage (qm::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
+session::OperationResult runMcuStage (update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
                   const StopCheck& stopRequested, const SleepFunction& sleep)
 {
     // The run's own reference: a disconnect elsewhere cannot free the device mid-run.
-    const auto device = qm::DeviceManager::getInstance().currentDeviceShared();
+    const auto device = device::DeviceManager::getInstance().currentDeviceShared();
 
-    session.setModeSwitchedCallback (qm::reopenDevice);
-    session.setDoneCallback (qm::reopenDevice);
+    session.setModeSwitchedCallback (update::reopenDevice);
+    session.setDoneCallback (update::reopenDevice);
     session.setProgressCallback (forwardMcuProgress, const_cast<std::function<void (int)>*> (&progress));
 
     if (stopRequested)
@@ -164,4 +164,4 @@ qm::OperationResult runMcuStage (qm::FirmwareUpdateSession& session, const std::
 
     return session.run (device.get());
 }
-} // namespace updatesteps
+} // namespace update

@@ -7,19 +7,19 @@
 #include <optional>
 #include <string>
 
-namespace qmhw
+namespace device
 {
-class QmDevice;
+class AmplifierDevice;
 }
 
-namespace qm
+namespace update
 {
 class FirmwareUpdateSession;
 }
 
 /** The steps on the amplifier that the console operations and the window's update run share.
     None of them prints: what a caller shows it learns from the results and callbacks. */
-namespace updatesteps
+namespace update
 {
 /** Sleeps the calling thread for the given milliseconds. */
 using SleepFunction = std::function<void (int milliseconds)>;
@@ -89,6 +89,6 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
     percentage. stopRequested and sleep may be empty. Returns ok when the amplifier has its
     new firmware; otherwise the session's failure (stoppedOnRequest when a stop ended it
     between two chunks). */
-qm::OperationResult runMcuStage (qm::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
+session::OperationResult runMcuStage (update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
                   const StopCheck& stopRequested = {}, const SleepFunction& sleep = {});
-} // namespace updatesteps
+} // namespace update

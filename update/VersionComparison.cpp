@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace update
+{
 namespace
 {
 /** first - second, kept within int so that far-apart parts cannot overflow. */
@@ -71,3 +73,4 @@ std::optional<int> compareVersions (const std::string& a, const std::string& b)
 
     return difference (*lastOfA, *lastOfB);
 }
+} // namespace update

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace update
+{
 /** Orders two dotted version texts ("1.13.0.189") part by part.
 
     Returns a negative number when a is older than b, 0 when they are equal as far as a goes,
@@ -15,3 +17,4 @@
     included) or a part beyond the int range.
 */
 std::optional<int> compareVersions (const std::string& a, const std::string& b);
+} // namespace update

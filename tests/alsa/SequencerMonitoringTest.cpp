@@ -30,16 +30,16 @@ protected:
             return;
 
         ::unsetenv ("ORVIK_VIRTUAL_MIDI"); // before the port backend is first used
-        qmhw::discoveryState().probeWaitMs = 300;
+        device::discoveryState().probeWaitMs = 300;
     }
 
     void TearDown() override
     {
-        auto& manager = qm::DeviceManager::getInstance();
+        auto& manager = device::DeviceManager::getInstance();
         manager.stopMonitoring();
         manager.setDevicesChangedCallback (nullptr);
         manager.disconnect();
-        qmhw::discoveryState().probeWaitMs = 1000;
+        device::discoveryState().probeWaitMs = 1000;
     }
 
     juce::ScopedJuceInitialiser_GUI juce; // this thread is the message thread
@@ -49,7 +49,7 @@ protected:
 
 TEST_F (SequencerMonitoring, ReportsTheAmplifierComingGoingAndComingBackAsANewClient)
 {
-    auto& manager = qm::DeviceManager::getInstance();
+    auto& manager = device::DeviceManager::getInstance();
     const testsupport::DeviceChangeRecorder recorder (manager);
     const auto& changes = recorder.changes;
     const auto& devicesAtLastChange = recorder.devicesAtLastChange;
@@ -82,8 +82,8 @@ TEST_F (SequencerMonitoring, ReportsTheAmplifierComingGoingAndComingBackAsANewCl
     // And the amplifier that came back can be connected and answers.
     auto* device = manager.connect (manager.getDevices().front());
     ASSERT_NE (device, nullptr);
-    bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
+    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
     uint8_t status = 0xFF;
-    EXPECT_TRUE (bootloader::getFwStatus (*device, device->defaultSlot(), sendBuffer, replyBuffer, status));
+    EXPECT_TRUE (session::getFwStatus (*device, device->defaultSlot(), sendBuffer, replyBuffer, status));
     EXPECT_EQ (status, 1);
 }

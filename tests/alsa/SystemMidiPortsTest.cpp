@@ -20,10 +20,10 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 /** Collects what an input hands over, on the input's thread. */
-class Collector final : public qmhw::MidiPortCallback
+class Collector final : public device::MidiPortCallback
 {
 public:
-    void handleIncomingMidiMessage (qmhw::MidiInputPort*, const uint8_t* data, int length) override
+    void handleIncomingMidiMessage (device::MidiInputPort*, const uint8_t* data, int length) override
     {
         std::lock_guard<std::mutex> lock (mutex);
         messages.emplace_back (data, data + length);
@@ -69,7 +69,7 @@ TEST_P (SystemMidiPortsOnTheSequencer, SysexCutIntoEventsArrivesWholeOnceAndInOr
     std::string error;
     ASSERT_TRUE (amplifier.plug (error)) << error;
 
-    qmhw::SystemMidiPorts ports;
+    device::SystemMidiPorts ports;
     const auto inputIndex = ports.getInputNames().indexOf ("Orvik GO");
     ASSERT_GE (inputIndex, 0) << ports.getInputNames().joinIntoString (", ").toStdString();
     EXPECT_GE (ports.getOutputNames().indexOf ("Orvik GO"), 0);

@@ -23,12 +23,12 @@ std::vector<uint8_t> namedMessage (const char* name, const std::vector<uint8_t>&
 
 std::vector<uint8_t> packedRecord (int size)
 {
-    std::vector<uint8_t> record (static_cast<size_t> (size), 0x5A), packed (static_cast<size_t> (qm::packedSize (size)));
-    qm::encodeSevenBits (packed.data(), record.data(), size);
+    std::vector<uint8_t> record (static_cast<size_t> (size), 0x5A), packed (static_cast<size_t> (protocol::packedSize (size)));
+    protocol::encodeSevenBits (packed.data(), record.data(), size);
     return packed;
 }
 
-void deliver (qmhw::QmDevice& device, const std::vector<uint8_t>& message)
+void deliver (device::AmplifierDevice& device, const std::vector<uint8_t>& message)
 {
     device.onBytesReceived (message.data(), static_cast<int> (message.size()));
 }
@@ -46,33 +46,33 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     device.onBytesReceived (data, static_cast<int> (size));
     deliver (device, { 0x00, 0x00, 0xF0, 0xF7 });
     deliver (device, namedMessage ("RetFwStatus", { 1 }));
-    deliver (device, namedMessage ("RetFwInfo", packedRecord (bootloader::FwInfo::size)));
-    deliver (device, namedMessage ("RetBattStatus", packedRecord (bootloader::BattStatus::size)));
+    deliver (device, namedMessage ("RetFwInfo", packedRecord (protocol::bootloader::FwInfo::size)));
+    deliver (device, namedMessage ("RetBattStatus", packedRecord (protocol::bootloader::BattStatus::size)));
     deliver (device, namedMessage ("RetWriteFlash", { 0, 2, 0, 0, 1 }));
 
-    bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
+    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
     uint8_t status = 0;
-    bootloader::FwInfo info;
-    bootloader::BattStatus battery;
-    bootloader::getFwStatus (device, slot, sendBuffer, replyBuffer, status);
-    bootloader::getFwInfo (device, slot, sendBuffer, replyBuffer, info);
-    bootloader::getBattStatus (device, slot, sendBuffer, replyBuffer, battery);
+    protocol::bootloader::FwInfo info;
+    protocol::bootloader::BattStatus battery;
+    session::getFwStatus (device, slot, sendBuffer, replyBuffer, status);
+    session::getFwInfo (device, slot, sendBuffer, replyBuffer, info);
+    session::getBattStatus (device, slot, sendBuffer, replyBuffer, battery);
 
     // The acknowledgement of the chunk at offset 256 (groups 00 02 00 00).
     const uint8_t image[300] = {};
-    bootloader::buildWriteFlashFrame (image, sizeof (image), 256, sendBuffer);
-    const auto ack = bootloader::waitForReply (device, slot, replyBuffer, "RetWriteFlash",
-        [&sendBuffer] (const uint8_t* reply, int length) { return bootloader::acknowledgesChunk (reply, length, sendBuffer); },
+    protocol::bootloader::buildWriteFlashFrame (image, sizeof (image), 256, sendBuffer);
+    const auto ack = session::waitForReply (device, slot, replyBuffer, "RetWriteFlash",
+        [&sendBuffer] (const uint8_t* reply, int length) { return protocol::bootloader::acknowledgesChunk (reply, length, sendBuffer); },
         { 1, 1 });
 
-    if (ack.received() && ! bootloader::acknowledgesChunk (replyBuffer.data(), ack.length, sendBuffer))
+    if (ack.received() && ! protocol::bootloader::acknowledgesChunk (replyBuffer.data(), ack.length, sendBuffer))
         std::abort();
 
     // The record decoders take any bytes of their size.
-    if (size >= static_cast<size_t> (bootloader::FwInfo::size))
+    if (size >= static_cast<size_t> (protocol::bootloader::FwInfo::size))
     {
-        const auto decoded = bootloader::FwInfo::fromBytes (data);
-        uint8_t again[bootloader::FwInfo::size];
+        const auto decoded = protocol::bootloader::FwInfo::fromBytes (data);
+        uint8_t again[protocol::bootloader::FwInfo::size];
         decoded.toBytes (again);
 
         if (std::memcmp (again, data, sizeof (again)) != 0)
@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         (void) decoded.btVersionText();
     }
 
-    if (size >= static_cast<size_t> (bootloader::BattStatus::size))
-        (void) bootloader::BattStatus::fromBytes (data);
+    if (size >= static_cast<size_t> (protocol::bootloader::BattStatus::size))
+        (void) protocol::bootloader::BattStatus::fromBytes (data);
 
     return 0;
 }

@@ -24,28 +24,28 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
 
-    qm::FirmwareImage image;
+    update::FirmwareImage image;
     const auto result = image.load ("/proc/self/fd/" + std::to_string (fd));
     ::close (fd);
 
-    if (result == qm::FirmwareImage::LoadResult::loaded
+    if (result == update::FirmwareImage::LoadResult::loaded
         && (image.size() != static_cast<int32_t> (size) || std::memcmp (image.data(), data, size) != 0))
         std::abort();
 
-    if (result == qm::FirmwareImage::LoadResult::empty && size != 0)
+    if (result == update::FirmwareImage::LoadResult::empty && size != 0)
         std::abort();
 
-    const auto version = qm::FirmwareImage::readVersion (data, size);
+    const auto version = update::FirmwareImage::readVersion (data, size);
 
-    if (version.empty() != (size < qm::FirmwareImage::versionOffset + 4))
+    if (version.empty() != (size < update::FirmwareImage::versionOffset + 4))
         std::abort();
 
-    (void) qm::FirmwareImage::checksum (data, size);
-    (void) qm::FirmwareImage::wordLength (size);
+    (void) update::FirmwareImage::checksum (data, size);
+    (void) update::FirmwareImage::wordLength (size);
 
     // A block counts only when it matches the image it sits in.
-    if (const auto block = qm::FirmwareImage::informationBlock (data, size))
-        if (block->fwLength != qm::FirmwareImage::wordLength (size) || ! qm::FirmwareImage::whyUnfitToShip (data, static_cast<int64_t> (size)).empty())
+    if (const auto block = update::FirmwareImage::informationBlock (data, size))
+        if (block->fwLength != update::FirmwareImage::wordLength (size) || ! update::FirmwareImage::whyUnfitToShip (data, static_cast<int64_t> (size)).empty())
             std::abort();
 
     return 0;

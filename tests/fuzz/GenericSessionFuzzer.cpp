@@ -14,7 +14,7 @@
 namespace
 {
 /** Answers every request at once with the fuzzer's bytes, put into the request's slot. */
-class AnsweringDevice final : public qmhw::QmDevice
+class AnsweringDevice final : public device::AmplifierDevice
 {
 public:
     AnsweringDevice (const uint8_t* bytes, size_t count) : answer (bytes, bytes + count) {}
@@ -49,26 +49,26 @@ void runSession (const uint8_t* data, size_t size)
     // A failed exchange is a result, never anything else.
     const auto result = session->run (&device);
 
-    if (! result.succeeded() && result.code != qm::ResultCode::noAnswer)
+    if (! result.succeeded() && result.code != session::ResultCode::noAnswer)
         std::abort();
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    runSession<qm::DeviceNameSession> (data, size);
-    runSession<qm::SerialNumberSession> (data, size);
+    runSession<session::DeviceNameSession> (data, size);
+    runSession<session::SerialNumberSession> (data, size);
 
     // The answer's payload as the session takes it from a valid frame.
-    const auto length = static_cast<int> (std::min (size, static_cast<size_t> (qm::frame::maxFrameSize) + 1));
+    const auto length = static_cast<int> (std::min (size, static_cast<size_t> (protocol::frame::maxFrameSize) + 1));
 
-    if (length <= qm::frame::maxFrameSize && qm::isValidCommandFrame (data, length))
+    if (length <= protocol::frame::maxFrameSize && protocol::isValidCommandFrame (data, length))
     {
-        std::array<uint8_t, qm::frame::maxFrameSize> payload {};
-        const auto packedLength = length - qm::frame::overhead;
-        const auto payloadLength = qm::decodeSevenBits (data + qm::frame::payloadOffset, payload.data(), packedLength);
+        std::array<uint8_t, protocol::frame::maxFrameSize> payload {};
+        const auto packedLength = length - protocol::frame::overhead;
+        const auto payloadLength = protocol::decodeSevenBits (data + protocol::frame::payloadOffset, payload.data(), packedLength);
 
-        if (payloadLength < 0 || payloadLength > qm::unpackedSize (packedLength))
+        if (payloadLength < 0 || payloadLength > protocol::unpackedSize (packedLength))
             std::abort();
     }
 

@@ -7,14 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    qmhw::DeviceId id;
+    device::DeviceId id;
     const auto length = static_cast<int> (size);
 
-    if (! qmhw::readIdentifyReply (data, length, id))
+    if (! device::readIdentifyReply (data, length, id))
         return 0;
 
     // Only a valid frame is an answer, and its length is part of the identity.
-    if (! qm::isValidCommandFrame (data, length) || id.bytes[4] != static_cast<uint8_t> (size))
+    if (! protocol::isValidCommandFrame (data, length) || id.bytes[4] != static_cast<uint8_t> (size))
         std::abort();
 
     return 0;

@@ -1,7 +1,7 @@
 // Feeds arbitrary byte streams, cut into arbitrary deliveries, through the device's stream
 // cutting and routing, and the seven-bit decoder.
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/SevenBits.h"
 #include "support/DeviceWithoutTransport.h"
@@ -12,7 +12,7 @@
 
 namespace
 {
-class CountingDelegate final : public qmhw::QmDeviceEventDelegate
+class CountingDelegate final : public device::UnroutedMessageListener
 {
 public:
     void handleDeviceMessage (const uint8_t* data, int length) override
@@ -54,14 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         device.onBytesReceived (data + position, static_cast<int> (chunk));
         position += chunk;
 
-        if (device.pendingByteCount() > qmhw::QmDevice::maxReceiveBufferSize)
+        if (device.pendingByteCount() > device::AmplifierDevice::maxReceiveBufferSize)
             std::abort();
     }
 
-    std::vector<uint8_t> decoded (static_cast<size_t> (qm::unpackedSize (static_cast<int> (size))) + 1);
-    if (qm::decodeSevenBits (data, decoded.data(), static_cast<int> (size)) > qm::unpackedSize (static_cast<int> (size)))
+    std::vector<uint8_t> decoded (static_cast<size_t> (protocol::unpackedSize (static_cast<int> (size))) + 1);
+    if (protocol::decodeSevenBits (data, decoded.data(), static_cast<int> (size)) > protocol::unpackedSize (static_cast<int> (size)))
         std::abort();
 
-    qm::isValidCommandFrame (data, static_cast<int> (size));
+    protocol::isValidCommandFrame (data, static_cast<int> (size));
     return 0;
 }

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Texts that cannot be compared are refused, not guessed at.
     auto compare = [] (const std::string& x, const std::string& y, int& result)
     {
-        const auto compared = compareVersions (x, y);
+        const auto compared = update::compareVersions (x, y);
 
         if (compared)
             result = *compared;

@@ -10,9 +10,9 @@ namespace testsupport
     how many devices the last one saw. The fixture clears the callback before this goes. */
 struct DeviceChangeRecorder
 {
-    explicit DeviceChangeRecorder (qm::DeviceManager& manager)
+    explicit DeviceChangeRecorder (device::DeviceManager& manager)
     {
-        manager.setDevicesChangedCallback ([this] (qm::DeviceManager* owner) {
+        manager.setDevicesChangedCallback ([this] (device::DeviceManager* owner) {
             ++changes;
             devicesAtLastChange = owner->getDevices().size();
         });

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 
 namespace testsupport
 {
 /** A device object with no transport: sends succeed and go nowhere; received bytes are fed in
     with onBytesReceived. For exercising reply slots, stream cutting and routing alone. */
-class DeviceWithoutTransport final : public qmhw::QmDevice
+class DeviceWithoutTransport final : public device::AmplifierDevice
 {
 public:
     bool open() override { return true; }

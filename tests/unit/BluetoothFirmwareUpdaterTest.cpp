@@ -128,7 +128,7 @@ int CProduction::Download()
 namespace
 {
 /** Records what the updater tells its listener. */
-class RecordingListener : public BluetoothDownloadListener
+class RecordingListener : public update::BluetoothDownloadListener
 {
 public:
     void onProgress (int32_t percent) override
@@ -150,7 +150,7 @@ public:
 
 void reportModuleReady (ControllerEventCallback callback) { callback (1, 0, 1, 0); }
 
-CProductionHolder newLibrary()
+update::CProductionHolder newLibrary()
 {
     return std::make_unique<std::unique_ptr<CProduction>> (std::make_unique<CProduction>());
 }
@@ -162,20 +162,20 @@ protected:
     {
         fakelib::script = {};
         sleeps.clear();
-        bluetoothDownloadState.reset();
-        bluetoothDownloadState.listener = &listener;
+        update::bluetoothDownloadState.reset();
+        update::bluetoothDownloadState.listener = &listener;
     }
 
     /** Runs a whole download with the given sleep; returns its result. */
-    int32_t runDownload (BluetoothFirmwareUpdater::SleepFunction sleep)
+    int32_t runDownload (update::BluetoothFirmwareUpdater::SleepFunction sleep)
     {
         auto holder = newLibrary();
-        BluetoothFirmwareUpdater updater (holder, std::move (sleep));
+        update::BluetoothFirmwareUpdater updater (holder, std::move (sleep));
         return updater.download();
     }
 
     /** A sleep that only records, so the 3 s and 30 s waits cost nothing. */
-    BluetoothFirmwareUpdater::SleepFunction recordingSleep()
+    update::BluetoothFirmwareUpdater::SleepFunction recordingSleep()
     {
         return [this] (int milliseconds) { sleeps.push_back (milliseconds); };
     }
@@ -201,7 +201,7 @@ TEST_F (BluetoothDownload, CallsTheLibraryInTheExpectedOrderWithTheExpectedArgum
 
     auto holder = newLibrary();
     {
-        BluetoothFirmwareUpdater updater (holder, recordingSleep());
+        update::BluetoothFirmwareUpdater updater (holder, recordingSleep());
         EXPECT_EQ (holder, nullptr) << "the updater takes the holder over";
         EXPECT_EQ (updater.setFirmwareFile ("/tmp/\xC3\xA4/ble_firmware.fw"), "");
         EXPECT_EQ (updater.download(), 0);
@@ -244,13 +244,13 @@ TEST_F (BluetoothDownload, WithoutTheModuleReadyGivesMinusTwoAfterThreeSecondsAn
 
 TEST_F (BluetoothDownload, WithoutALibraryObjectGivesMinusOneAndAnEmptyVersion)
 {
-    CProductionHolder empty;
-    BluetoothFirmwareUpdater updater (empty, recordingSleep());
+    update::CProductionHolder empty;
+    update::BluetoothFirmwareUpdater updater (empty, recordingSleep());
     EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), "");
     EXPECT_EQ (updater.download(), -1);
 
     auto holderOfNothing = std::make_unique<std::unique_ptr<CProduction>>();
-    BluetoothFirmwareUpdater updater2 (holderOfNothing, recordingSleep());
+    update::BluetoothFirmwareUpdater updater2 (holderOfNothing, recordingSleep());
     EXPECT_EQ (updater2.download(), -1);
     EXPECT_TRUE (fakelib::script.calls.empty());
 }
@@ -292,7 +292,7 @@ TEST_F (BluetoothDownload, EndsAsSoonAsTheEndEventArrivesFromTheLibraryThread)
 
     EXPECT_EQ (listener.progress, expectedProgress);
     EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
-    EXPECT_EQ (bluetoothDownloadState.busy, 0);
+    EXPECT_EQ (update::bluetoothDownloadState.busy, 0);
 }
 
 TEST_F (BluetoothDownload, EndEventInsideTheDownloadCallEndsWithoutAnyPoll)
@@ -309,17 +309,17 @@ TEST_F (BluetoothDownload, SilentLibraryFailsWithItsOwnCodeAfterSixtyPollsOfHalf
 {
     fakelib::script.onRefresh = reportModuleReady;
 
-    EXPECT_EQ (runDownload (recordingSleep()), BluetoothFirmwareUpdater::stillBusyResult);
+    EXPECT_EQ (runDownload (recordingSleep()), update::BluetoothFirmwareUpdater::stillBusyResult);
 
     std::vector<int> expected { 3000 };
     expected.insert (expected.end(), 60, 500);
     EXPECT_EQ (sleeps, expected);
-    EXPECT_EQ (bluetoothDownloadState.busy, 1) << "no end event came";
+    EXPECT_EQ (update::bluetoothDownloadState.busy, 1) << "no end event came";
     EXPECT_TRUE (listener.results.empty());
 
     // A success reported after the wait gave up cannot turn the failure into one.
-    onControllerEvent (9, 0, 0, 0);
-    EXPECT_EQ (bluetoothDownloadState.result, BluetoothFirmwareUpdater::stillBusyResult);
+    update::onControllerEvent (9, 0, 0, 0);
+    EXPECT_EQ (update::bluetoothDownloadState.result, update::BluetoothFirmwareUpdater::stillBusyResult);
     EXPECT_TRUE (listener.results.empty());
 }
 
@@ -337,16 +337,16 @@ TEST_F (BluetoothDownload, FirstFailureSticksAndTheListenerHearsItOnce)
 
     EXPECT_EQ (runDownload (recordingSleep()), 5);
     EXPECT_EQ (listener.results, std::vector<int32_t> { 5 });
-    EXPECT_EQ (bluetoothDownloadState.result, 5);
+    EXPECT_EQ (update::bluetoothDownloadState.result, 5);
 }
 
 TEST_F (BluetoothDownload, IgnoredEventNumbersChangeNothing)
 {
     for (int event : { 0, 2, 3, 4, 5, 8, 10, -1, 1000 })
-        EXPECT_EQ (onControllerEvent (event, 0, 77, 0), 0);
+        EXPECT_EQ (update::onControllerEvent (event, 0, 77, 0), 0);
 
-    EXPECT_EQ (bluetoothDownloadState.deviceState, 0);
-    EXPECT_EQ (bluetoothDownloadState.result, 0);
+    EXPECT_EQ (update::bluetoothDownloadState.deviceState, 0);
+    EXPECT_EQ (update::bluetoothDownloadState.result, 0);
     EXPECT_TRUE (listener.progress.empty());
     EXPECT_TRUE (listener.results.empty());
 }
@@ -369,7 +369,7 @@ void sendErrorEvent (ControllerEventCallback callback, const std::u16string& tex
 std::string printedForErrorText (const std::u16string& text)
 {
     testing::internal::CaptureStdout();
-    sendErrorEvent (onControllerEvent, text);
+    sendErrorEvent (update::onControllerEvent, text);
     return testing::internal::GetCapturedStdout();
 }
 } // namespace
@@ -399,17 +399,17 @@ TEST_F (BluetoothErrorEvent, TextIsNarrowedToTheLowByteOfEachUnit)
 
 TEST_F (BluetoothErrorEvent, EndsTheDownloadWithOurOwnFixedCodeNotTheTextAddress)
 {
-    bluetoothDownloadState.busy = 1;
+    update::bluetoothDownloadState.busy = 1;
     printedForErrorText (u"The module refused the file");
 
-    EXPECT_EQ (bluetoothDownloadState.result, BluetoothDownloadState::errorEventResult);
-    EXPECT_NE (BluetoothDownloadState::errorEventResult, 0);
-    EXPECT_EQ (bluetoothDownloadState.busy, 0);
-    EXPECT_EQ (listener.results, std::vector<int32_t> { BluetoothDownloadState::errorEventResult });
+    EXPECT_EQ (update::bluetoothDownloadState.result, update::BluetoothDownloadState::errorEventResult);
+    EXPECT_NE (update::BluetoothDownloadState::errorEventResult, 0);
+    EXPECT_EQ (update::bluetoothDownloadState.busy, 0);
+    EXPECT_EQ (listener.results, std::vector<int32_t> { update::BluetoothDownloadState::errorEventResult });
 
     // A later end event, even a failure, leaves the first failure in place.
-    onControllerEvent (9, 0, 3, 0);
-    EXPECT_EQ (bluetoothDownloadState.result, BluetoothDownloadState::errorEventResult);
+    update::onControllerEvent (9, 0, 3, 0);
+    EXPECT_EQ (update::bluetoothDownloadState.result, update::BluetoothDownloadState::errorEventResult);
     EXPECT_EQ (listener.results.size(), 1u);
 }
 
@@ -428,14 +428,14 @@ TEST_F (BluetoothErrorEvent, DownloadEndsWithTheErrorCodeWhenTheLibraryReportsAn
     const auto result = runDownload (recordingSleep());
     const auto printed = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ (result, BluetoothDownloadState::errorEventResult);
+    EXPECT_EQ (result, update::BluetoothDownloadState::errorEventResult);
     EXPECT_EQ (printed, "ERROR: The Bluetooth module stopped answering\n");
 }
 
 //==============================================================================
 TEST (BluetoothProgressListeners, LogListenerPrintsTheModulesPercentAndTheResult)
 {
-    BluetoothProgressToConsole listener;
+    app::BluetoothProgressToConsole listener;
     EXPECT_EQ (listener.result, 0);
 
     testing::internal::CaptureStdout();
@@ -450,8 +450,8 @@ TEST (BluetoothProgressListeners, LogListenerPrintsTheModulesPercentAndTheResult
 
 TEST (BluetoothProgressListeners, WindowListenerWithoutWindowOnlyKeepsTheResult)
 {
-    const auto bar = std::make_shared<UpdateProgress> (UpdatePlan { true, true });
-    BluetoothProgressToWindow listener { StateCompletion(), bar }; // bound to no window
+    const auto bar = std::make_shared<update::UpdateProgress> (update::UpdatePlan { true, true });
+    ui::BluetoothProgressToWindow listener { ui::StateCompletion(), bar }; // bound to no window
     listener.onProgress (50); // posted; with no window it must simply do nothing
     EXPECT_DOUBLE_EQ (bar->position(), 0.21) << "the run's bar still hears the download";
     listener.onResult (-2);
@@ -470,7 +470,7 @@ TEST_F (BluetoothFirmwareFileVersion, AnyNegativeLibraryResultIsARefusalWithoutV
         };
 
         auto holder = newLibrary();
-        BluetoothFirmwareUpdater updater (holder, recordingSleep());
+        update::BluetoothFirmwareUpdater updater (holder, recordingSleep());
         EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), std::nullopt) << refusal;
     }
 }
@@ -501,7 +501,7 @@ TEST_F (BluetoothFirmwareFileVersion, VersionTextIsReadAtOffset448AndNarrowed)
         };
 
         auto holder = newLibrary();
-        BluetoothFirmwareUpdater updater (holder, recordingSleep());
+        update::BluetoothFirmwareUpdater updater (holder, recordingSleep());
         EXPECT_EQ (updater.setFirmwareFile ("ble_firmware.fw"), c.expected);
     }
 }
@@ -537,24 +537,24 @@ TEST_F (BluetoothDownload, TheStageEndsOnAnUnusableFileWithOurCodeBeforeAnyDownl
     fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
     fakelib::script.synchronous = true;
 
-    updatesteps::BluetoothDownloadOptions options;
+    update::BluetoothDownloadOptions options;
     options.sleep = recordingSleep();
     std::vector<std::optional<std::string>> versionsHeard;
     options.onFileRead = [&versionsHeard] (const std::string&, const std::optional<std::string>& version) { versionsHeard.push_back (version); };
 
     // No version text: -3.
-    EXPECT_EQ (updatesteps::downloadBluetoothFirmware (listener, options).code(), -3);
+    EXPECT_EQ (update::downloadBluetoothFirmware (listener, options).code(), -3);
     EXPECT_FALSE (downloadWasCalled());
 
     // A file the library refuses: -65535.
     fakelib::script.onSetFirmwareFile = [] (DS_FIRMWARE_INFO*) { return -1; };
-    EXPECT_EQ (updatesteps::downloadBluetoothFirmware (listener, options).code(), -65535);
+    EXPECT_EQ (update::downloadBluetoothFirmware (listener, options).code(), -65535);
     EXPECT_FALSE (downloadWasCalled());
     EXPECT_EQ (versionsHeard, (std::vector<std::optional<std::string>> { "", std::nullopt }));
 
     // The console's way: the refused file is handed to the download all the same.
     options.endOnUnusableFile = false;
-    const auto outcome = updatesteps::downloadBluetoothFirmware (listener, options);
+    const auto outcome = update::downloadBluetoothFirmware (listener, options);
     EXPECT_TRUE (downloadWasCalled());
     EXPECT_EQ (outcome.downloaded, 0);
     EXPECT_EQ (outcome.code(), 0);
@@ -571,7 +571,7 @@ TEST_F (BluetoothDownload, TheStagePassesTheModulesReportsOnAndLetsGoOfTheListen
     };
     fakelib::script.synchronous = true;
 
-    updatesteps::BluetoothDownloadOptions options;
+    update::BluetoothDownloadOptions options;
     options.sleep = recordingSleep();
     std::string heard;
     options.onFileRead = [&heard] (const std::string& path, const std::optional<std::string>& version)
@@ -579,19 +579,19 @@ TEST_F (BluetoothDownload, TheStagePassesTheModulesReportsOnAndLetsGoOfTheListen
         heard = path + " " + version.value_or ("(refused)");
     };
 
-    const auto outcome = updatesteps::downloadBluetoothFirmware (listener, options);
+    const auto outcome = update::downloadBluetoothFirmware (listener, options);
 
-    EXPECT_EQ (heard, bluetoothFirmwarePath() + " 1.07");
+    EXPECT_EQ (heard, update::bluetoothFirmwarePath() + " 1.07");
     EXPECT_EQ (outcome.code(), 0);
     EXPECT_EQ (listener.progress, std::vector<int32_t> { 50 });
     EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
-    EXPECT_EQ (bluetoothDownloadState.listener.load(), nullptr); // no late event reaches the caller's listener
+    EXPECT_EQ (update::bluetoothDownloadState.listener.load(), nullptr); // no late event reaches the caller's listener
 }
 
 TEST (BluetoothFirmwarePath, IsTheFileInTheWorkingDirectory)
 {
     const auto expected = juce::File::getCurrentWorkingDirectory().getChildFile ("ble_firmware.fw");
-    EXPECT_EQ (bluetoothFirmwarePath(), expected.getFullPathName().toStdString());
+    EXPECT_EQ (update::bluetoothFirmwarePath(), expected.getFullPathName().toStdString());
 }
 
 //==============================================================================
@@ -631,8 +631,8 @@ public:
 
 void createUpdaterWithoutLibrary()
 {
-    CProductionHolder empty;
-    BluetoothFirmwareUpdater updater (empty);
+    update::CProductionHolder empty;
+    update::BluetoothFirmwareUpdater updater (empty);
 }
 
 void makeLink (const juce::File& target, const juce::File& link)
@@ -706,7 +706,7 @@ TEST_F (BluetoothDownloadSlow, SilentLibraryFailsAfterTheRealThirtySecondBound)
     const auto result = runDownload ({});
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    EXPECT_EQ (result, BluetoothFirmwareUpdater::stillBusyResult);
+    EXPECT_EQ (result, update::BluetoothFirmwareUpdater::stillBusyResult);
     EXPECT_GE (elapsed, std::chrono::milliseconds (33000));
     EXPECT_LT (elapsed, std::chrono::milliseconds (36000));
     EXPECT_EQ (fakelib::script.calls.back(), "Download");

@@ -36,7 +36,7 @@ protected:
     {
         portFolder();
         // One probe per matching output; the tests do not need the amplifier's full second.
-        qmhw::discoveryState().probeWaitMs = 300;
+        device::discoveryState().probeWaitMs = 300;
     }
 
     void TearDown() override
@@ -44,10 +44,10 @@ protected:
         manager.stopMonitoring();
         manager.setDevicesChangedCallback (nullptr);
         manager.disconnect();
-        qmhw::discoveryState().probeWaitMs = 1000;
+        device::discoveryState().probeWaitMs = 1000;
     }
 
-    qm::DeviceManager& manager = qm::DeviceManager::getInstance();
+    device::DeviceManager& manager = device::DeviceManager::getInstance();
 };
 } // namespace
 
@@ -131,7 +131,7 @@ TEST_F (DeviceManagerTest, ADeviceHeldByAWorkerOutlivesADisconnectAndAReconnectO
 
 TEST_F (DeviceManagerTest, ConnectingToAnIdentityNoDiscoveryFoundGivesNoDevice)
 {
-    qmhw::DeviceId unknown;
+    device::DeviceId unknown;
     unknown.bytes = { 9, 9, 9, 9, 9, 0, 0, 0 };
 
     EXPECT_EQ (manager.connect (unknown), nullptr);
@@ -178,18 +178,18 @@ TEST_F (DeviceManagerTest, MonitoringReportsPluggingAndUnpluggingOnceEachAndProb
 TEST (PortNames, APortIsFoundAgainByItsNameAndItsPlaceAmongPortsOfTheSameName)
 {
     const juce::StringArray found { "Orvik GO", "Other", "Orvik GO", "Orvik GO 2" };
-    const auto first = qmhw::portNameAt (found, 0);
-    const auto second = qmhw::portNameAt (found, 2);
+    const auto first = device::portNameAt (found, 0);
+    const auto second = device::portNameAt (found, 2);
     EXPECT_EQ (first.name, "Orvik GO");
     EXPECT_EQ (first.occurrence, 0);
     EXPECT_EQ (second.occurrence, 1);
-    EXPECT_TRUE (qmhw::portNameAt (found, 4).name.empty());
+    EXPECT_TRUE (device::portNameAt (found, 4).name.empty());
 
     const struct
     {
         const char* what;
         juce::StringArray now;
-        qmhw::PortName port;
+        device::PortName port;
         int expected;
     } cases[] = {
         { "unchanged", found, second, 2 },
@@ -197,11 +197,11 @@ TEST (PortNames, APortIsFoundAgainByItsNameAndItsPlaceAmongPortsOfTheSameName)
         { "gone, another device in its place", { "Orvik GO 2", "Other" }, first, -1 },
         { "one of two equal names gone", { "Orvik GO", "Other" }, second, -1 },
         { "a name is never matched by a prefix", { "Orvik GO 2" }, first, -1 },
-        { "an empty name names no port", { "" }, qmhw::PortName {}, -1 },
+        { "an empty name names no port", { "" }, device::PortName {}, -1 },
     };
 
     for (const auto& each : cases)
-        EXPECT_EQ (qmhw::findPort (each.now, each.port), each.expected) << each.what;
+        EXPECT_EQ (device::findPort (each.now, each.port), each.expected) << each.what;
 }
 
 TEST_F (DeviceManagerTest, AnAmplifierIsReopenedByItsPortNamesNeverThroughThePositionAnotherDeviceNowHolds)

@@ -16,25 +16,25 @@ TEST (EmbeddedFirmware, TheImageHasTheShippedSizeAndVersion)
     static_assert (FirmwareBinaryData::orvik_go_mcu_firmware_binSize == 750941,
                    "the embedded image must be the shipped 750,941 bytes");
 
-    EXPECT_EQ (qm::FirmwareImage::readVersion (embeddedImage(), embeddedSize), "1.13.0.189");
+    EXPECT_EQ (update::FirmwareImage::readVersion (embeddedImage(), embeddedSize), "1.13.0.189");
 }
 
 TEST (EmbeddedFirmware, TheInformationBlockMatchesTheImage)
 {
-    const auto info = bootloader::FwInfo::fromBytes (embeddedImage() + qm::FirmwareImage::infoBlockOffset);
+    const auto info = protocol::bootloader::FwInfo::fromBytes (embeddedImage() + update::FirmwareImage::infoBlockOffset);
 
     EXPECT_EQ (info.fwLength, 187735);
-    EXPECT_EQ (static_cast<uint32_t> (info.checksum), qm::FirmwareImage::checksum (embeddedImage(), embeddedSize));
+    EXPECT_EQ (static_cast<uint32_t> (info.checksum), update::FirmwareImage::checksum (embeddedImage(), embeddedSize));
     EXPECT_NE (embeddedImage()[embeddedSize - 1], 0);
 }
 
 TEST (EmbeddedFirmware, TheWindowsStartCheckPassesItAndReadsItsHardware)
 {
-    EXPECT_TRUE (embeddedimage::check().succeeded()) << embeddedimage::check().context;
-    EXPECT_EQ (embeddedimage::version(), "1.13.0.189");
+    EXPECT_TRUE (update::check().succeeded()) << update::check().context;
+    EXPECT_EQ (update::version(), "1.13.0.189");
 
     // The hardware every update checks the amplifier against.
-    const auto block = qm::FirmwareImage::informationBlock (embeddedimage::data(), static_cast<size_t> (embeddedimage::size()));
+    const auto block = update::FirmwareImage::informationBlock (update::data(), static_cast<size_t> (update::size()));
     ASSERT_TRUE (block.has_value());
     EXPECT_EQ (block->hardwareText(), "OGO1, device type 10");
 }

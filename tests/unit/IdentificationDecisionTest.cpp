@@ -19,18 +19,18 @@ struct ModelCase
 };
 
 const ModelCase modelCases[] = {
-    { "Orvik GO", "OG26A0000001", modelOrvikGo, true },
-    { "Orvik GO", "K7A0000001", modelOrvikGo, true },      // the name decides before the serial
-    { "Orvik 40", "OG26A0000001", modelOrvik40, true },
-    { "Orvik MINI", "OG26A0000001", modelOrvikMini, true },
-    { "Orvik 40 ", "OG26A0000001", modelOrvikGo, false },  // exact comparison: a trailing blank is another name
-    { "orvik mini", "OG26A0000001", modelOrvikGo, false }, // case-sensitive
-    { "Amp", "K7A0123456", modelOrvik40, true },
-    { "Amp", "K7B1123456", modelOrvikMini, true },
-    { "Amp", "K7A1123456", modelOrvikGo, false },          // matches "K7A0" in three characters only
-    { "Amp", "K7A", modelOrvikGo, false },                 // shorter than the prefix
-    { "Amp", "k7b1123456", modelOrvikGo, false },
-    { "", "", modelOrvikGo, false },
+    { "Orvik GO", "OG26A0000001", update::modelOrvikGo, true },
+    { "Orvik GO", "K7A0000001", update::modelOrvikGo, true },      // the name decides before the serial
+    { "Orvik 40", "OG26A0000001", update::modelOrvik40, true },
+    { "Orvik MINI", "OG26A0000001", update::modelOrvikMini, true },
+    { "Orvik 40 ", "OG26A0000001", update::modelOrvikGo, false },  // exact comparison: a trailing blank is another name
+    { "orvik mini", "OG26A0000001", update::modelOrvikGo, false }, // case-sensitive
+    { "Amp", "K7A0123456", update::modelOrvik40, true },
+    { "Amp", "K7B1123456", update::modelOrvikMini, true },
+    { "Amp", "K7A1123456", update::modelOrvikGo, false },          // matches "K7A0" in three characters only
+    { "Amp", "K7A", update::modelOrvikGo, false },                 // shorter than the prefix
+    { "Amp", "k7b1123456", update::modelOrvikGo, false },
+    { "", "", update::modelOrvikGo, false },
 };
 
 struct RowsCase
@@ -71,7 +71,7 @@ TEST (ModelDecision, FollowsTheNameThenTheSerialPrefix)
     for (const auto& each : modelCases)
     {
         SCOPED_TRACE (std::string ("name \"") + each.name + "\", serial \"" + each.serial + "\"");
-        const auto decision = decideModel (each.name, each.serial);
+        const auto decision = update::decideModel (each.name, each.serial);
         EXPECT_EQ (decision.model, each.model);
         EXPECT_EQ (decision.nameRecognised, each.nameRecognised);
     }
@@ -82,7 +82,7 @@ TEST (VersionRows, AnArrowToTheTargetMarksEachRowThatIsDue)
     for (const auto& each : rowsCases)
     {
         SCOPED_TRACE (each.description);
-        const auto decided = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
+        const auto decided = update::decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
                                                 each.lastUpdateUnfinished);
         ASSERT_TRUE (decided.has_value());
         const auto& rows = *decided;
@@ -98,12 +98,12 @@ TEST (VersionRows, AnArrowToTheTargetMarksEachRowThatIsDue)
 TEST (VersionRows, VersionsThatCannotBeComparedGiveNoRowsInsteadOfGuessing)
 {
     // No usable Bluetooth firmware file: an empty target against the amplifier's version.
-    EXPECT_EQ (decideVersionRows ("1.13.0.189", "1.07", embedded, "", true), std::nullopt);
+    EXPECT_EQ (update::decideVersionRows ("1.13.0.189", "1.07", embedded, "", true), std::nullopt);
 
     // A version part without digits, and one beyond the int range.
-    EXPECT_EQ (decideVersionRows ("1.x.0.0", "1.07", embedded, "1.07", true), std::nullopt);
-    EXPECT_EQ (decideVersionRows ("1.99999999999.0.0", "1.07", embedded, "1.07", true), std::nullopt);
-    EXPECT_EQ (decideVersionRows ("1.13.0.189", "abcd", embedded, "1.07", true), std::nullopt);
+    EXPECT_EQ (update::decideVersionRows ("1.x.0.0", "1.07", embedded, "1.07", true), std::nullopt);
+    EXPECT_EQ (update::decideVersionRows ("1.99999999999.0.0", "1.07", embedded, "1.07", true), std::nullopt);
+    EXPECT_EQ (update::decideVersionRows ("1.13.0.189", "abcd", embedded, "1.07", true), std::nullopt);
 }
 
 TEST (TargetBluetoothVersion, IsTheFilesVersionCutToFourCharactersOrEmpty)
@@ -114,13 +114,13 @@ TEST (TargetBluetoothVersion, IsTheFilesVersionCutToFourCharactersOrEmpty)
     };
 
     for (const auto& [fileText, target] : cases)
-        EXPECT_EQ (targetBluetoothVersion (fileText), target) << "\"" << fileText.value_or ("(refused)") << "\"";
+        EXPECT_EQ (update::targetBluetoothVersion (fileText), target) << "\"" << fileText.value_or ("(refused)") << "\"";
 }
 
 TEST (CompareFirmware, VersionsThatCannotBeComparedGiveOurCodeAndALineSayingWhich)
 {
     // No usable "ble_firmware.fw": the target is empty while the amplifier reports a version.
-    const auto refused = compareFirmware ("1.12.0.0", "1.06", embedded, "", true, false);
+    const auto refused = update::compareFirmware ("1.12.0.0", "1.06", embedded, "", true, false);
     ASSERT_FALSE (refused.succeeded());
     const auto& failure = refused.result().context;
     EXPECT_EQ (refused.result().number(), -21);
@@ -128,7 +128,7 @@ TEST (CompareFirmware, VersionsThatCannotBeComparedGiveOurCodeAndALineSayingWhic
     EXPECT_NE (failure.find ("Bluetooth \"1.06\""), std::string::npos) << failure;
     EXPECT_NE (failure.find ("ble_firmware.fw"), std::string::npos) << failure;
 
-    const auto compared = compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, false);
+    const auto compared = update::compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, false);
     ASSERT_TRUE (compared.succeeded());
     EXPECT_EQ (compared.result().number(), 0);
     EXPECT_TRUE (compared.result().context.empty());
@@ -140,7 +140,7 @@ TEST (VersionRows, ThePlanIsDueExactlyWhereARowCarriesAnArrow)
     for (const auto& each : rowsCases)
     {
         SCOPED_TRACE (each.description);
-        const auto decided = decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
+        const auto decided = update::decideVersionRows (each.mcu, each.bluetooth, embedded, each.targetBluetooth, each.nameRecognised,
                                                 each.lastUpdateUnfinished);
         ASSERT_TRUE (decided.has_value());
         const auto& rows = *decided;

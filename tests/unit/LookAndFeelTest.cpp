@@ -57,21 +57,21 @@ TEST (ConnectButtonFill, DarkensOnceUnderTheMouseAndTwiceWhilePressed)
     {
         SCOPED_TRACE (juce::String::toHexString ((int) c.background).toStdString());
         const juce::Colour background (c.background);
-        EXPECT_EQ (argb (lookandfeel::connectButtonFill (background, false, false)), c.background);
-        EXPECT_EQ (argb (lookandfeel::connectButtonFill (background, true, false)), c.mouseOver);
-        EXPECT_EQ (argb (lookandfeel::connectButtonFill (background, false, true)), c.down);
-        EXPECT_EQ (argb (lookandfeel::connectButtonFill (background, true, true)), c.down);
+        EXPECT_EQ (argb (ui::connectButtonFill (background, false, false)), c.background);
+        EXPECT_EQ (argb (ui::connectButtonFill (background, true, false)), c.mouseOver);
+        EXPECT_EQ (argb (ui::connectButtonFill (background, false, true)), c.down);
+        EXPECT_EQ (argb (ui::connectButtonFill (background, true, true)), c.down);
     }
 }
 
 TEST (ConnectButtonFill, KeepsTheAlphaOfTheBackground)
 {
-    EXPECT_EQ (argb (lookandfeel::connectButtonFill (juce::Colour (0x80e02020), true, false)), 0x80a01616u);
+    EXPECT_EQ (argb (ui::connectButtonFill (juce::Colour (0x80e02020), true, false)), 0x80a01616u);
 }
 
 TEST (ConnectButtonLookAndFeel, FillsACapsuleWithTheStateColour)
 {
-    lookandfeel::ConnectButtonLookAndFeel lookAndFeel;
+    ui::ConnectButtonLookAndFeel lookAndFeel;
     juce::TextButton button;
     button.setSize (200, 40);
 
@@ -92,7 +92,7 @@ TEST (ConnectButtonLookAndFeel, FillsACapsuleWithTheStateColour)
 
 TEST (ConnectButtonLookAndFeel, DisabledButtonKeepsItsFullFill)
 {
-    lookandfeel::ConnectButtonLookAndFeel lookAndFeel;
+    ui::ConnectButtonLookAndFeel lookAndFeel;
     juce::TextButton button ("Connecting...");
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffe02020));
     button.setLookAndFeel (&lookAndFeel);
@@ -107,7 +107,7 @@ TEST (ConnectButtonLookAndFeel, DisabledButtonKeepsItsFullFill)
 
 TEST (UrlButtonLookAndFeel, DrawsOnlyAFaintUnderlineInsetBy38Pixels)
 {
-    lookandfeel::UrlButtonLookAndFeel lookAndFeel;
+    ui::UrlButtonLookAndFeel lookAndFeel;
     juce::TextButton button;
     button.setSize (375, 40);
 
@@ -129,12 +129,12 @@ TEST (UrlButtonLookAndFeel, DrawsOnlyAFaintUnderlineInsetBy38Pixels)
 
 TEST (GenericButtonLookAndFeel, WritesEveryButtonInRobotoMedium14)
 {
-    lookandfeel::ConnectButtonLookAndFeel connect;
-    lookandfeel::UrlButtonLookAndFeel link;
+    ui::ConnectButtonLookAndFeel connect;
+    ui::UrlButtonLookAndFeel link;
     juce::TextButton button;
 
-    for (auto* lookAndFeel : { static_cast<lookandfeel::BaseButtonLookAndFeel*> (&connect),
-                               static_cast<lookandfeel::BaseButtonLookAndFeel*> (&link) })
+    for (auto* lookAndFeel : { static_cast<ui::BaseButtonLookAndFeel*> (&connect),
+                               static_cast<ui::BaseButtonLookAndFeel*> (&link) })
     {
         for (const int height : { 10, 40, 120 })
         {
@@ -171,7 +171,7 @@ TEST (Fonts, AreBuiltFromTheEmbeddedRobotoFaces)
 TEST (ProgressBarStripes, RepeatEveryTwoHeightsAsForwardSlashes)
 {
     // A 5-pixel bar at progress 0.5 of 100 pixels, phase 0: stripes start at 0, 10, ..., 50.
-    const auto stripes = lookandfeel::progressBarStripes (100, 5, 0.5, 0);
+    const auto stripes = ui::progressBarStripes (100, 5, 0.5, 0);
     EXPECT_EQ (countStripes (stripes), 6);
 
     const auto bounds = stripes.getBounds();
@@ -194,7 +194,7 @@ TEST (ProgressBarStripes, MoveOnePixelLeftEvery15Milliseconds)
                            Case { 150, -5.0f }, Case { 1000 * 15 + 3 * 15, -8.0f } })
     {
         SCOPED_TRACE (c.counter);
-        EXPECT_FLOAT_EQ (lookandfeel::progressBarStripes (100, 5, 0.0, c.counter).getBounds().getX(), c.left);
+        EXPECT_FLOAT_EQ (ui::progressBarStripes (100, 5, 0.0, c.counter).getBounds().getX(), c.left);
     }
 }
 
@@ -202,7 +202,7 @@ TEST (ProgressBarStripes, AtZeroProgressCoverTheLeftEdgeAndAtMostOneAndAHalfPeri
 {
     for (juce::uint32 counter = 0; counter < 20 * 15; counter += 5)
     {
-        const auto bounds = lookandfeel::progressBarStripes (295, 5, 0.0, counter).getBounds();
+        const auto bounds = ui::progressBarStripes (295, 5, 0.0, counter).getBounds();
         EXPECT_LE (bounds.getX(), 0.0f) << counter;
         EXPECT_LE (bounds.getRight(), 15.0f) << counter;
         EXPECT_GE (bounds.getRight(), 5.0f) << counter;
@@ -213,7 +213,7 @@ TEST (ProgressBarStripes, ReachOnePeriodPastTheProgress)
 {
     for (juce::uint32 counter = 0; counter < 10 * 15; counter += 15)
     {
-        const auto bounds = lookandfeel::progressBarStripes (200, 5, 1.0, counter).getBounds();
+        const auto bounds = ui::progressBarStripes (200, 5, 1.0, counter).getBounds();
         EXPECT_GE (bounds.getRight(), 200.0f) << counter;
         EXPECT_LT (bounds.getRight(), 215.0f) << counter;
     }
@@ -221,12 +221,12 @@ TEST (ProgressBarStripes, ReachOnePeriodPastTheProgress)
 
 TEST (ProgressBarStripes, NoneOnABarWithoutHeight)
 {
-    EXPECT_TRUE (lookandfeel::progressBarStripes (200, 0, 0.5, 12345).isEmpty());
+    EXPECT_TRUE (ui::progressBarStripes (200, 0, 0.5, 12345).isEmpty());
 }
 
 TEST (ProgressBarLookAndFeel, DrawsACapsuleTrackInTheBackgroundColour)
 {
-    lookandfeel::ProgressBarLookAndFeel lookAndFeel;
+    ui::ProgressBarLookAndFeel lookAndFeel;
     double progress = 0.0;
     juce::ProgressBar bar (progress);
     bar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff646464));

@@ -35,7 +35,7 @@ protected:
 
     void SetUp() override
     {
-        component = std::make_unique<MainComponent>();
+        component = std::make_unique<ui::MainComponent>();
         component->setUrlLauncher ([this] (const juce::URL& url) { openedPages.push_back (url.toString (false)); });
         component->setQuitHandler ([this] { ++quitRequests; });
         runMessageLoopFor (50);
@@ -44,7 +44,7 @@ protected:
     void TearDown() override
     {
         component.reset();
-        auto& manager = qm::DeviceManager::getInstance();
+        auto& manager = device::DeviceManager::getInstance();
         manager.stopMonitoring();
         manager.setDevicesChangedCallback (nullptr);
     }
@@ -67,10 +67,10 @@ protected:
 
     juce::Button& button (const juce::String& id) { return part<juce::Button> (id); }
 
-    MessageScreenView& initialView() { return part<MessageScreenView> ("messageScreen"); }
-    MessageToast& toast() { return part<MessageToast> ("toast"); }
+    ui::MessageScreenView& initialView() { return part<ui::MessageScreenView> ("messageScreen"); }
+    ui::MessageToast& toast() { return part<ui::MessageToast> ("toast"); }
 
-    std::unique_ptr<MainComponent> component;
+    std::unique_ptr<ui::MainComponent> component;
     std::vector<juce::String> openedPages;
     int quitRequests = 0;
 };

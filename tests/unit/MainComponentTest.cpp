@@ -20,9 +20,9 @@ using namespace windowunit;
 class MainComponentTest : public MainComponentFixture
 {
 protected:
-    void showResult (const ResultReport& result)
+    void showResult (const ui::ResultReport& result)
     {
-        component->setState (std::make_unique<UpdateResultAppState> (result));
+        component->setState (std::make_unique<ui::UpdateResultAppState> (result));
         runMessageLoopFor (50);
     }
 };
@@ -36,44 +36,44 @@ constexpr const char* afterUpdateText = "Orvik GO turns off automatically when\n
 
 struct ResultCase
 {
-    ResultReport result;
+    ui::ResultReport result;
     const char* title;
     const char* description;
-    BadgeKind badge;
+    ui::BadgeKind badge;
     const char* button;
 };
 
 const ResultCase resultCases[] = {
-    { ResultReport::updated(), "Firmware Updated", afterUpdateText, BadgeKind::ok, "Done" },
-    { ResultReport::upToDate(), "You're Up-to-Date", afterUpdateText, BadgeKind::ok, "Done" },
-    { ResultReport::failure (-15), "Error Code: -15", "Orvik Firmware installation timeout, please try again.\n", BadgeKind::error, "Exit & Try Again" },
-    { ResultReport::failure (-14), "Error Code: -14", pythonFailureText, BadgeKind::error, "Exit & Try Again" },
-    { ResultReport::failure (-13), "Error Code: -13", pythonFailureText, BadgeKind::error, "Exit & Try Again" },
-    { ResultReport::failure (-11), "Error Code: -11",
-      "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted.", BadgeKind::error, "Exit & Try Again" },
-    { ResultReport::failure (-10), "Error Code: -10", "The installation was cancelled by user.\n", BadgeKind::error, "Exit & Try Again" },
-    { ResultReport::failure (-4), "Bluetooth Firmware\nUpdate Incomplete",
+    { ui::ResultReport::updated(), "Firmware Updated", afterUpdateText, ui::BadgeKind::ok, "Done" },
+    { ui::ResultReport::upToDate(), "You're Up-to-Date", afterUpdateText, ui::BadgeKind::ok, "Done" },
+    { ui::ResultReport::failure (-15), "Error Code: -15", "Orvik Firmware installation timeout, please try again.\n", ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (-14), "Error Code: -14", pythonFailureText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (-13), "Error Code: -13", pythonFailureText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (-11), "Error Code: -11",
+      "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted.", ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (-10), "Error Code: -10", "The installation was cancelled by user.\n", ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (-4), "Bluetooth Firmware\nUpdate Incomplete",
       "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\nIf you still see this message, "
       "please visit our help center and\n contact our support team for detailed instructions.",
-      BadgeKind::error, "Exit & Try Again" },
-    { ResultReport::failure (8), "Error Code: 8", genericFailureText, BadgeKind::error, "Exit & Try Again" },
-    { ResultReport::failure (-20), "Error Code: -20", genericFailureText, BadgeKind::error, "Exit & Try Again" },
-    { ResultReport::failure (18), "Error Code: 18",
-      "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again.", BadgeKind::error,
+      ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (8), "Error Code: 8", genericFailureText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (-20), "Error Code: -20", genericFailureText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (18), "Error Code: 18",
+      "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again.", ui::BadgeKind::error,
       "Exit & Try Again" },
-    { ResultReport::failure (19), "Error Code: 19",
-      "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again.", BadgeKind::error,
+    { ui::ResultReport::failure (19), "Error Code: 19",
+      "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again.", ui::BadgeKind::error,
       "Exit & Try Again" },
-    { ResultReport::failure (20), "Error Code: 20",
-      "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again.", BadgeKind::error,
+    { ui::ResultReport::failure (20), "Error Code: 20",
+      "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again.", ui::BadgeKind::error,
       "Exit & Try Again" },
-    { ResultReport::failure (21), "Error Code: 21",
+    { ui::ResultReport::failure (21), "Error Code: 21",
       "The Orvik GO does not report the new firmware version.\n Keep the Orvik GO connected and try the update again.",
-      BadgeKind::error, "Exit & Try Again" },
-    { ResultReport::wrongDevice (1), "Wrong Device",
-      "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", BadgeKind::error, " Download " },
-    { ResultReport::wrongDevice (2), "Wrong Device",
-      "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.", BadgeKind::error, "Download" },
+      ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::wrongDevice (1), "Wrong Device",
+      "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", ui::BadgeKind::error, " Download " },
+    { ui::ResultReport::wrongDevice (2), "Wrong Device",
+      "This updater is for Orvik GO only, \nplease download the Orvik MINI Firmware Updater.", ui::BadgeKind::error, "Download" },
 };
 } // namespace
 
@@ -94,7 +94,7 @@ TEST_F (MainComponentTest, StartsOnTheInitialScreenWithTheActionButtonWhereTheWi
     EXPECT_FALSE (part ("badge").isVisible());
     EXPECT_FALSE (part ("troubleshootingBanner").isVisible());
     EXPECT_TRUE (initialView().isShowingTroubleshootingLink());
-    EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
+    EXPECT_TRUE (device::DeviceManager::getInstance().isMonitoring());
 
     // The hero picture keeps 75-pixel margins from y 40; the view fills the width below it.
     EXPECT_EQ (part ("hero").getX(), 75);
@@ -134,7 +134,7 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
 
 TEST_F (MainComponentTest, TheStatusBadgeLeavesTheNamePlateOfTheAmplifierFree)
 {
-    showResult (ResultReport::failure (16));
+    showResult (ui::ResultReport::failure (16));
     auto& badge = part ("badge");
     ASSERT_TRUE (badge.isVisible());
     const auto badgeArea = badge.getBounds();
@@ -164,7 +164,7 @@ TEST_F (MainComponentTest, TheToastNeverLeavesFragmentsOfTheLinksAroundIt)
     {
         SCOPED_TRACE (failure ? "failure screen" : "initial screen");
         if (failure)
-            showResult (ResultReport::failure (16));
+            showResult (ui::ResultReport::failure (16));
 
         component->showToast ("Firmware updating failed!", 400);
         runMessageLoopFor (250); // faded in
@@ -198,18 +198,18 @@ TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
 {
     struct ClickCase
     {
-        ResultReport result;
+        ui::ResultReport result;
         const char* text;
         const char* openedPage; // null: none
         int quits;
     };
 
     const ClickCase cases[] = {
-        { ResultReport::updated(), "Done", nullptr, 1 },
-        { ResultReport::upToDate(), "Done", nullptr, 1 },
-        { ResultReport::failure (16), "Exit & Try Again", nullptr, 1 },
-        { ResultReport::wrongDevice (1), " Download ", ui::web::orvik40UpdaterPage, 0 },
-        { ResultReport::wrongDevice (2), "Download", ui::web::miniUpdaterPage, 0 },
+        { ui::ResultReport::updated(), "Done", nullptr, 1 },
+        { ui::ResultReport::upToDate(), "Done", nullptr, 1 },
+        { ui::ResultReport::failure (16), "Exit & Try Again", nullptr, 1 },
+        { ui::ResultReport::wrongDevice (1), " Download ", ui::web::orvik40UpdaterPage, 0 },
+        { ui::ResultReport::wrongDevice (2), "Download", ui::web::miniUpdaterPage, 0 },
     };
 
     for (const auto& expected : cases)
@@ -237,7 +237,7 @@ TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
 TEST_F (MainComponentTest, TheActionButtonsTextDoesNotDecideWhatAClickDoes)
 {
     // A screen that opens a page keeps doing so whatever its button reads.
-    showResult (ResultReport::wrongDevice (2));
+    showResult (ui::ResultReport::wrongDevice (2));
     button ("action").setButtonText ("Done");
     click ("action");
     EXPECT_EQ (openedPages, std::vector<juce::String> { ui::web::miniUpdaterPage });
@@ -245,7 +245,7 @@ TEST_F (MainComponentTest, TheActionButtonsTextDoesNotDecideWhatAClickDoes)
 
     // And a quitting screen does not open pages because of a text that looks like a link.
     openedPages.clear();
-    showResult (ResultReport::failure (16));
+    showResult (ui::ResultReport::failure (16));
     button ("action").setButtonText (" Download ");
     click ("action");
     EXPECT_TRUE (openedPages.empty());
@@ -262,9 +262,9 @@ TEST_F (MainComponentTest, LinkButtonsOpenTheirPages)
 
 TEST_F (MainComponentTest, WrongDeviceButtonsOpenTheArticleForTheirModel)
 {
-    showResult (ResultReport::wrongDevice (1));
+    showResult (ui::ResultReport::wrongDevice (1));
     click ("action");
-    showResult (ResultReport::wrongDevice (2));
+    showResult (ui::ResultReport::wrongDevice (2));
     click ("action");
 
     EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::orvik40UpdaterPage, ui::web::miniUpdaterPage }));
@@ -296,7 +296,7 @@ TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
 
     EXPECT_EQ (initialView().shownActionText(), "Connecting...");
     EXPECT_FALSE (initialView().isActionEnabled());
-    EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
+    EXPECT_FALSE (device::DeviceManager::getInstance().isMonitoring());
 
     ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().shownActionText() == "OK. Go Next"; }, 10000));
 
@@ -304,7 +304,7 @@ TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
     EXPECT_TRUE (toast().isVisible());
     EXPECT_EQ (toast().shownText(), "Can't detect any Orvik Amp. Please check the USB connection and try again.");
     EXPECT_EQ (toast().getBounds(), juce::Rectangle<int> (32, 550, 311, 60));
-    EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
+    EXPECT_TRUE (device::DeviceManager::getInstance().isMonitoring());
 }
 
 TEST_F (MainComponentTest, ReinstallFromTroubleshootingKeepsThePageAndReturnsToIt)
@@ -336,7 +336,7 @@ TEST_F (MainComponentTest, AResizedWindowKeepsPictureMarginsAndTheToastPosition)
 TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessionsCodeWithTheFailureToast)
 {
     // The MCU row is due; no amplifier is connected, so the MCU session fails with code 8.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", UpdatePlan { true, false });
+    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
 
     // Where the window tests click "Update Firmware".
     auto& updateButton = button ("updateFirmware");
@@ -360,15 +360,15 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
     EXPECT_EQ (initialView().shownActionText(), "Exit & Try Again");
     EXPECT_TRUE (toast().isVisible());
     EXPECT_EQ (toast().shownText(), "Firmware updating failed!");
-    EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
+    EXPECT_FALSE (device::DeviceManager::getInstance().isMonitoring());
 }
 
 TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetweenTheRowsAndTheButtons)
 {
     component->setScreenTracing (true);
     testing::internal::CaptureStdout();
-    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", UpdatePlan { true, false }, true);
-    component->showConnectedScreen ("OG26A0000002", "1.12.0.0 -> 1.13.0.189", "1.07", UpdatePlan { true, false });
+    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
+    component->showConnectedScreen ("OG26A0000002", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
     const auto screens = testing::internal::GetCapturedStdout();
 
     EXPECT_NE (screens.find ("Screen: Connected | OG26A0000001 | 1.13.0.189 -> 1.13.0.189 | 1.07 | "
@@ -376,10 +376,10 @@ TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetween
                std::string::npos)
         << screens;
     EXPECT_NE (screens.find ("Screen: Connected | OG26A0000002 | 1.12.0.0 -> 1.13.0.189 | 1.07\n"), std::string::npos) << screens;
-    EXPECT_FALSE (part<ConnectedDeviceInfoView> ("connectedScreen").isShowingNotice()) << "the notice outlived its amplifier";
+    EXPECT_FALSE (part<ui::ConnectedDeviceInfoView> ("connectedScreen").isShowingNotice()) << "the notice outlived its amplifier";
 
-    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", UpdatePlan { true, false }, true);
-    const auto& view = part<ConnectedDeviceInfoView> ("connectedScreen");
+    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
+    const auto& view = part<ui::ConnectedDeviceInfoView> ("connectedScreen");
     const auto& notice = part<juce::Label> ("notice");
     ASSERT_TRUE (view.isShowingNotice() && notice.isVisible() && view.isVisible());
     EXPECT_GE (notice.getY(), part ("bluetoothFirmwareRow").getBottom());
@@ -391,7 +391,7 @@ TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTh
 {
     // Rows without any arrow, but a plan with the MCU due: the run still starts the MCU stage,
     // which fails with code 8 as no amplifier is connected.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0", "1.07", UpdatePlan { true, false });
+    component->showConnectedScreen ("OG26A0000001", "1.12.0.0", "1.07", update::UpdatePlan { true, false });
     EXPECT_TRUE (component->getOfferedPlan().mcuDue);
 
     component->buttonClicked (&button ("updateFirmware"));
@@ -399,7 +399,7 @@ TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTh
     EXPECT_EQ (initialView().shownTitle(), "Error Code: 8");
 
     // Rows with arrows, but nothing due in the plan: the run touches nothing and ends updated.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", UpdatePlan {});
+    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", update::UpdatePlan {});
     component->buttonClicked (&button ("updateFirmware"));
     ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000));
     EXPECT_EQ (initialView().shownTitle(), "Firmware Updated");
@@ -416,7 +416,7 @@ TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelled
     EXPECT_EQ (initialView().shownDescription(), "The installation was cancelled by user.\n");
 
     // "Proceed": the Python progress screen, then, without a system installer to run, -13.
-    component->setState (std::make_unique<TroubleshootingAppState>());
+    component->setState (std::make_unique<ui::TroubleshootingAppState>());
     runMessageLoopFor (50);
     component->setScreenTracing (true);
     testing::internal::CaptureStdout();
@@ -429,5 +429,5 @@ TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelled
     ASSERT_NE (progressScreen, std::string::npos) << screens;
     EXPECT_NE (screens.find ("Screen: Error Code: -13 | Python installation can not be completed", progressScreen), std::string::npos)
         << screens;
-    EXPECT_DOUBLE_EQ (part<FirmwareUpdateProgressView> ("progressScreen").progressShown(), 1.0);
+    EXPECT_DOUBLE_EQ (part<ui::FirmwareUpdateProgressView> ("progressScreen").progressShown(), 1.0);
 }

@@ -16,7 +16,7 @@ using testsupport::runMessageLoopFor;
 
 TEST (PostedCalls, RunLaterInTheirOrderAndACallMayQueueAnother)
 {
-    PostedCalls calls;
+    ui::PostedCalls calls;
     std::string ran;
 
     calls.post ([&] { ran += "a"; });
@@ -35,7 +35,7 @@ TEST (PostedCalls, DroppedCallsNeverRun)
 {
     bool ran = false;
     {
-        PostedCalls calls;
+        ui::PostedCalls calls;
         calls.post ([&] { ran = true; });
         calls.dropAll();
         runMessageLoopFor (50);
@@ -52,19 +52,19 @@ TEST (ResultReport, AModelIsNeverReadAsAFailureCodeNorTheOtherWayRound)
 {
     struct Case
     {
-        ResultReport report;
-        ResultKind kind;
+        ui::ResultReport report;
+        ui::ResultKind kind;
         int failureCode;
         int model;
     };
 
     const Case cases[] = {
-        { ResultReport::updated(), ResultKind::updated, 0, 0 },
-        { ResultReport::upToDate(), ResultKind::upToDate, 0, 0 },
-        { ResultReport::failure (16), ResultKind::failed, 16, 0 },
-        { ResultReport::failure (-4), ResultKind::failed, -4, 0 },
-        { ResultReport::wrongDevice (1), ResultKind::wrongDevice, 0, 1 },
-        { ResultReport::wrongDevice (2), ResultKind::wrongDevice, 0, 2 },
+        { ui::ResultReport::updated(), ui::ResultKind::updated, 0, 0 },
+        { ui::ResultReport::upToDate(), ui::ResultKind::upToDate, 0, 0 },
+        { ui::ResultReport::failure (16), ui::ResultKind::failed, 16, 0 },
+        { ui::ResultReport::failure (-4), ui::ResultKind::failed, -4, 0 },
+        { ui::ResultReport::wrongDevice (1), ui::ResultKind::wrongDevice, 0, 1 },
+        { ui::ResultReport::wrongDevice (2), ui::ResultKind::wrongDevice, 0, 2 },
     };
 
     for (const auto& c : cases)

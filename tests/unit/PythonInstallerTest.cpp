@@ -24,10 +24,10 @@
 namespace
 {
 // The Python step's failure numbers, as the result screen shows them.
-constexpr int pythonInstallTimeoutCode = qm::codeNumber (qm::ResultCode::pythonInstallTimeout);
-constexpr int pythonInstallerNotStartedCode = qm::codeNumber (qm::ResultCode::pythonInstallerNotStarted);
-constexpr int pythonInstallFailedCode = qm::codeNumber (qm::ResultCode::pythonInstallFailed);
-constexpr int pythonNoAmplifierCode = qm::codeNumber (qm::ResultCode::pythonNoAmplifier);
+constexpr int pythonInstallTimeoutCode = session::codeNumber (session::ResultCode::pythonInstallTimeout);
+constexpr int pythonInstallerNotStartedCode = session::codeNumber (session::ResultCode::pythonInstallerNotStarted);
+constexpr int pythonInstallFailedCode = session::codeNumber (session::ResultCode::pythonInstallFailed);
+constexpr int pythonNoAmplifierCode = session::codeNumber (session::ResultCode::pythonNoAmplifier);
 
 /** Stand-in for the script runner: records its arguments, then runs the command inside
     'do shell script "..." with administrator privileges' with sh, after undoing the AppleScript
@@ -168,7 +168,7 @@ public:
 
     void removeScriptRunner() { bin.getChildFile ("osascript").deleteFile(); }
 
-    int run() { return qm::codeNumber (installPython (env)); }
+    int run() { return session::codeNumber (installPython (env)); }
 
     bool installerRan() const { return testsupport::pathExists (folder / "installer-ran"); }
     std::vector<std::string> sudoCalls() const { return readLines (folder / "sudo.log"); }
@@ -187,7 +187,7 @@ public:
     testsupport::TemporaryFolder folder;
     juce::File bin { juce::File (folder.path).getChildFile ("bin") };
     ScopedEnvironmentVariable path { "PATH", bin.getFullPathName().toStdString() + ":/usr/bin:/bin" };
-    PythonInstallEnvironment env;
+    ui::PythonInstallEnvironment env;
 
     std::atomic<juce::uint32> now { 1000000 };
     std::map<int, int> pauseCounts; // sleep length -> how often
@@ -507,25 +507,25 @@ TEST (PythonInstallQuoting, InterpreterPathsReachTheLinkAsTwoArguments)
 
 TEST (PythonInstallQuoting, OrdinaryPathsGiveThePlainScripts)
 {
-    EXPECT_EQ (pythonLinkScript (juce::File ("/usr/bin/python"), juce::File ("/usr/local/bin/python")),
+    EXPECT_EQ (ui::pythonLinkScript (juce::File ("/usr/bin/python"), juce::File ("/usr/local/bin/python")),
                "do shell script \"sudo ln -s /usr/bin/python /usr/local/bin/python\" with administrator privileges");
-    EXPECT_EQ (pythonInstallerScript (juce::File ("/Applications/Orvik GO Updater.app/Contents/Resources/python-2.7.18.pkg")),
+    EXPECT_EQ (ui::pythonInstallerScript (juce::File ("/Applications/Orvik GO Updater.app/Contents/Resources/python-2.7.18.pkg")),
                "do shell script \"sudo installer -pkg '/Applications/Orvik GO Updater.app/Contents/Resources/python-2.7.18.pkg'"
                " -target /\" with administrator privileges");
 }
 
 TEST (PythonInstallQuoting, QuotesAndBackslashesAreEscaped)
 {
-    EXPECT_EQ (shellQuoted ("it's"), "'it'\\''s'");
-    EXPECT_EQ (shellQuoted (""), "''");
-    EXPECT_EQ (appleScriptEscaped ("a\\\"b"), "a\\\\\\\"b");
+    EXPECT_EQ (ui::shellQuoted ("it's"), "'it'\\''s'");
+    EXPECT_EQ (ui::shellQuoted (""), "''");
+    EXPECT_EQ (ui::appleScriptEscaped ("a\\\"b"), "a\\\\\\\"b");
 }
 
 //==============================================================================
 TEST (PythonInstallThreads, AmplifierConnectedOnTheMessageThreadEndsTheWorkersWait)
 {
     Rig rig;
-    rig.env.post = PythonInstallEnvironment().post; // the real juce::MessageManager::callAsync
+    rig.env.post = ui::PythonInstallEnvironment().post; // the real juce::MessageManager::callAsync
     rig.tickOnMessageThread = true;
     rig.giveSystemPython ("Python 2.7.18");
     rig.plugInAtWaitPause = 2;

@@ -16,7 +16,7 @@ namespace
 struct FakeRun
 {
     // Script
-    UpdatePlan plan { true, true, "OG26A0000001" };
+    update::UpdatePlan plan { true, true, "OG26A0000001" };
     int bluetoothResult = 0;
     int mcuResult = 0;
     std::vector<int> mcuPercents { 0, 40, 100 };
@@ -32,7 +32,7 @@ struct FakeRun
     std::vector<std::string> serialsLookedFor;
     bool connected = true;
     double progressBeforeMcu = -1.0;
-    std::unique_ptr<UpdateProgress> bar;
+    std::unique_ptr<update::UpdateProgress> bar;
 
     void record (double position)
     {
@@ -40,13 +40,13 @@ struct FakeRun
         progressHistory.push_back (position);
     }
 
-    UpdateRunEnvironment environment()
+    update::UpdateRunEnvironment environment()
     {
-        bar = std::make_unique<UpdateProgress> (plan);
-        UpdateRunEnvironment env;
+        bar = std::make_unique<update::UpdateProgress> (plan);
+        update::UpdateRunEnvironment env;
         env.sleep = [this] (int ms) { sleptMs += ms; events.push_back ("sleep " + std::to_string (ms)); };
         env.writeLine = [this] (const std::string& line) { lines.push_back (line); };
-        env.reportProgress = [this] (UpdateProgress::Step step, double fraction) { record (bar->report (step, fraction)); };
+        env.reportProgress = [this] (update::UpdateProgress::Step step, double fraction) { record (bar->report (step, fraction)); };
         env.enterBluetoothUpdateMode = [this] { events.push_back ("SetFwStatus 2"); };
         env.disconnect = [this] { connected = false; events.push_back ("disconnect"); };
         env.scanAndConnect = [this] (const std::string& serial)
@@ -64,9 +64,9 @@ struct FakeRun
 
             // What the window's listener reports for the module's percentages.
             for (int percent = 0; percent <= 100; ++percent)
-                record (bar->report (UpdateProgress::Step::bluetoothDownload, percent / 100.0));
+                record (bar->report (update::UpdateProgress::Step::bluetoothDownload, percent / 100.0));
 
-            return qm::OperationResult::fromNumber (bluetoothResult);
+            return session::OperationResult::fromNumber (bluetoothResult);
         };
         env.runMcuStage = [this] (const std::function<void (int)>& report)
         {
@@ -76,7 +76,7 @@ struct FakeRun
             for (int percent : mcuPercents)
                 report (percent);
 
-            return qm::OperationResult::fromNumber (mcuResult);
+            return session::OperationResult::fromNumber (mcuResult);
         };
         return env;
     }
@@ -105,13 +105,13 @@ constexpr size_t bluetoothReports = 101;
 
 TEST (UpdateProgress, EachStepFillsItsShareOfTheBarAsThePlanGivesIt)
 {
-    using Step = UpdateProgress::Step;
-    const UpdatePlan both { true, true }, mcuOnly { true, false }, bluetoothOnly { false, true };
+    using Step = update::UpdateProgress::Step;
+    const update::UpdatePlan both { true, true }, mcuOnly { true, false }, bluetoothOnly { false, true };
 
     const struct
     {
         const char* name;
-        UpdatePlan plan;
+        update::UpdatePlan plan;
         Step step;
         double fraction;
         double position;
@@ -130,7 +130,7 @@ TEST (UpdateProgress, EachStepFillsItsShareOfTheBarAsThePlanGivesIt)
 
     for (const auto& each : cases)
     {
-        UpdateProgress bar (each.plan);
+        update::UpdateProgress bar (each.plan);
         EXPECT_DOUBLE_EQ (bar.report (each.step, each.fraction), each.position) << each.name;
         EXPECT_DOUBLE_EQ (bar.position(), each.position) << each.name;
     }
@@ -138,8 +138,8 @@ TEST (UpdateProgress, EachStepFillsItsShareOfTheBarAsThePlanGivesIt)
 
 TEST (UpdateProgress, TheBarNeverMovesBackwards)
 {
-    using Step = UpdateProgress::Step;
-    UpdateProgress bar (UpdatePlan { true, true });
+    using Step = update::UpdateProgress::Step;
+    update::UpdateProgress bar (update::UpdatePlan { true, true });
 
     // The module's 79 % and 80 %, then a late report of the download once the MCU write began.
     const auto at79 = bar.report (Step::bluetoothDownload, 0.79);
@@ -285,7 +285,7 @@ TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
         env.stopRequested = [&fake, &each]
         { return std::find (fake.events.begin(), fake.events.end(), each.stopAfter) != fake.events.end(); };
 
-        EXPECT_EQ (runUpdate (env, UpdatePlan { true, true }).code, qm::ResultCode::stoppedOnRequest);
+        EXPECT_EQ (runUpdate (env, update::UpdatePlan { true, true }).code, session::ResultCode::stoppedOnRequest);
         EXPECT_EQ (fake.events, each.events);
     }
 }
@@ -293,6 +293,6 @@ TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
 TEST (UpdateRunStop, TheMcuStagesOwnStopCodeIsTheRunsResult)
 {
     FakeRun fake;
-    fake.mcuResult = qm::codeNumber (qm::ResultCode::stoppedOnRequest);
+    fake.mcuResult = session::codeNumber (session::ResultCode::stoppedOnRequest);
     EXPECT_EQ (fake.run (true, false), 17);
 }

@@ -66,7 +66,7 @@ juce::Image renderOnDarkBackground (juce::Component& view, const char* name)
 
 TEST (MessageScreenView, StartsWithTheConnectInstructions)
 {
-    MessageScreenView view;
+    ui::MessageScreenView view;
     EXPECT_EQ (label (view, "title").getText(), "Connect to USB,\n then turn on the Orvik GO");
     EXPECT_EQ (button (view, "action").getButtonText(), "OK. Go Next");
     EXPECT_EQ (label (view, "description").getText(),
@@ -87,13 +87,13 @@ TEST (MessageScreenView, StartsWithTheConnectInstructions)
 
     auto& action = testsupport::partWithId<juce::TextButton> (view, "action");
     EXPECT_EQ (action.getLookAndFeel().getTextButtonFont (action, 40).getHeight(), 14.0f);
-    EXPECT_NE (dynamic_cast<lookandfeel::ConnectButtonLookAndFeel*> (&button (view, "action").getLookAndFeel()), nullptr);
-    EXPECT_NE (dynamic_cast<lookandfeel::UrlButtonLookAndFeel*> (&button (view, "helpCenter").getLookAndFeel()), nullptr);
+    EXPECT_NE (dynamic_cast<ui::ConnectButtonLookAndFeel*> (&button (view, "action").getLookAndFeel()), nullptr);
+    EXPECT_NE (dynamic_cast<ui::UrlButtonLookAndFeel*> (&button (view, "helpCenter").getLookAndFeel()), nullptr);
 }
 
 TEST (MessageScreenView, StacksTitleDescriptionAndActionButtonFromY38)
 {
-    MessageScreenView view;
+    ui::MessageScreenView view;
 
     for (const int height : { 256, 445, 700 })
     {
@@ -106,7 +106,7 @@ TEST (MessageScreenView, StacksTitleDescriptionAndActionButtonFromY38)
 
 TEST (MessageScreenView, SpacesTheThreeLinksEvenlyWithoutOverlap)
 {
-    MessageScreenView view;
+    ui::MessageScreenView view;
 
     for (const int height : { 445, 520 }) // the view in the default window, and in a taller one
     {
@@ -138,7 +138,7 @@ TEST (MessageScreenView, KeepsEveryUnderlineWellAwayFromTheNextLinksText)
     // On screen: each underline belongs to the text above it. Rows of the link area that hold
     // text pixels (the light 0xc8 grey) and rows that hold an underline (one faint row) must
     // alternate text, underline, text, underline, ..., with the same distances each time.
-    MessageScreenView view;
+    ui::MessageScreenView view;
     view.setBounds (0, 0, 375, 445);
     const auto image = renderOnDarkBackground (view, "MessageScreenView-links");
 
@@ -195,7 +195,7 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
-        MessageScreenView view;
+        ui::MessageScreenView view;
         view.showMessage (c.title, c.description, view.shownActionText());
         view.setBounds (0, 0, 375, 445);
 
@@ -235,11 +235,11 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
 
 TEST (ConnectedDeviceInfoView, NamesItsThreeRows)
 {
-    ConnectedDeviceInfoView view;
+    ui::ConnectedDeviceInfoView view;
     ASSERT_EQ (view.shownRows().size(), 3);
-    EXPECT_EQ (testsupport::partWithId<DeviceInfoRow> (view, "serialNumberRow").shownName(), "Serial Number");
-    EXPECT_EQ (testsupport::partWithId<DeviceInfoRow> (view, "mcuFirmwareRow").shownName(), "MCU Firmware Version");
-    EXPECT_EQ (testsupport::partWithId<DeviceInfoRow> (view, "bluetoothFirmwareRow").shownName(), "BT Version");
+    EXPECT_EQ (testsupport::partWithId<ui::DeviceInfoRow> (view, "serialNumberRow").shownName(), "Serial Number");
+    EXPECT_EQ (testsupport::partWithId<ui::DeviceInfoRow> (view, "mcuFirmwareRow").shownName(), "MCU Firmware Version");
+    EXPECT_EQ (testsupport::partWithId<ui::DeviceInfoRow> (view, "bluetoothFirmwareRow").shownName(), "BT Version");
     EXPECT_EQ (button (view, "updateFirmware").getButtonText(), "Update Firmware");
     EXPECT_EQ (button (view, "cancelUpdate").getButtonText(), "Cancel");
 }
@@ -251,7 +251,7 @@ TEST (ConnectedDeviceInfoView, LaysOutRowsAndButtonsByHeight)
     for (const auto& c : { Case { 400, 70, 266 }, Case { 600, 140, 400 }, Case { 460, 70, 306 }, Case { 500, 90, 333 } })
     {
         SCOPED_TRACE (c.height);
-        ConnectedDeviceInfoView view;
+        ui::ConnectedDeviceInfoView view;
         view.setBounds (0, 0, 375, c.height);
 
         EXPECT_EQ (part (view, "serialNumberRow").getBounds(), Bounds (0, 20, 375, 70));
@@ -264,7 +264,7 @@ TEST (ConnectedDeviceInfoView, LaysOutRowsAndButtonsByHeight)
 
 TEST (DeviceInfoRow, ShowsTheValueBelowTheName)
 {
-    DeviceInfoRow row ("MCU Firmware Version");
+    ui::DeviceInfoRow row ("MCU Firmware Version");
     row.setValue ("1.0.2.0 -> 1.0.3.0");
     row.setBounds (0, 0, 375, 70);
 
@@ -289,9 +289,9 @@ TEST (FirmwareUpdateProgressView, ShowsTheRoundedPercentage)
                            Case { false, 1.0, "Updating Firmware... 100%" }, Case { true, 0.0, "Installing Python... 0%" },
                            Case { true, 0.023, "Installing Python... 2%" }, Case { true, 0.99, "Installing Python... 99%" } })
     {
-        FirmwareUpdateProgressView view;
-        view.startShowing (c.python ? FirmwareUpdateProgressView::Work::pythonInstallation
-                                    : FirmwareUpdateProgressView::Work::firmwareUpdate);
+        ui::FirmwareUpdateProgressView view;
+        view.startShowing (c.python ? ui::FirmwareUpdateProgressView::Work::pythonInstallation
+                                    : ui::FirmwareUpdateProgressView::Work::firmwareUpdate);
         view.setProgress (c.fraction);
         EXPECT_EQ (label (view, "status").getText(), c.text);
         EXPECT_DOUBLE_EQ (view.progressShown(), c.fraction);
@@ -300,11 +300,11 @@ TEST (FirmwareUpdateProgressView, ShowsTheRoundedPercentage)
 
 TEST (FirmwareUpdateProgressView, StartsAtZeroAndKeepsItsModeBetweenCalls)
 {
-    FirmwareUpdateProgressView view;
+    ui::FirmwareUpdateProgressView view;
     EXPECT_EQ (label (view, "status").getText(), "Updating Firmware... 0%");
     EXPECT_EQ (label (view, "hint").getText(), "Please do not disconnect USB cable from Orvik GO.");
 
-    view.startShowing (FirmwareUpdateProgressView::Work::pythonInstallation);
+    view.startShowing (ui::FirmwareUpdateProgressView::Work::pythonInstallation);
     view.setProgress (0.5);
     view.setProgress (0.6);
     EXPECT_EQ (label (view, "status").getText(), "Installing Python... 60%");
@@ -312,7 +312,7 @@ TEST (FirmwareUpdateProgressView, StartsAtZeroAndKeepsItsModeBetweenCalls)
 
 TEST (FirmwareUpdateProgressView, PlacesStatusBarAndHint)
 {
-    FirmwareUpdateProgressView view;
+    ui::FirmwareUpdateProgressView view;
     view.setBounds (0, 0, 375, 445);
 
     EXPECT_EQ (label (view, "status").getBounds(), Bounds (40, 40, 295, 40));
@@ -325,7 +325,7 @@ TEST (FirmwareUpdateProgressView, DrawsTheFillAtThePercentageItWrites)
     // The status line and the fill come from the same value in the same frame: right after a
     // jump (no time for any catching up), the stripes end one period past the written
     // percentage of the 295-pixel bar, never behind it.
-    FirmwareUpdateProgressView view;
+    ui::FirmwareUpdateProgressView view;
     view.setBounds (0, 0, 375, 445);
     constexpr int barX = 40, barWidth = 295, barMiddleRow = 122, stripePeriod = 10;
 
@@ -358,7 +358,7 @@ TEST (FirmwareUpdateProgressView, DrawsTheFillAtThePercentageItWrites)
 
 TEST (PythonInstallInfoView, InvitesToClickProceed)
 {
-    PythonInstallInfoView view;
+    ui::PythonInstallInfoView view;
     EXPECT_EQ (label (view, "title").getText(), "Additional Software Required");
     EXPECT_TRUE (label (view, "message").getText().startsWith (
         "This updater requires Python 2 to be installed on your Mac in order to proceed with the Orvik GO firmware "
@@ -375,7 +375,7 @@ TEST (PythonInstallInfoView, LaysOutTitleMessageAndButtons)
     for (const auto& c : { Case { 600, 92, 400 }, Case { 445, 70, 296 } })
     {
         SCOPED_TRACE (c.height);
-        PythonInstallInfoView view;
+        ui::PythonInstallInfoView view;
         view.setBounds (0, 0, 375, c.height);
 
         EXPECT_EQ (label (view, "title").getBounds(), Bounds (0, 38, 375, 70));
@@ -387,7 +387,7 @@ TEST (PythonInstallInfoView, LaysOutTitleMessageAndButtons)
 
 TEST (TroubleshootingPageView, ListsTheTipsInOrder)
 {
-    TroubleshootingPageView view;
+    ui::TroubleshootingPageView view;
     const auto tips = view.shownTips();
     ASSERT_EQ (tips.size(), 5);
     EXPECT_EQ (tips[0], "Make sure to install the ASIO driver first then try again (for Windows User).");
@@ -402,7 +402,7 @@ TEST (TroubleshootingPageView, ListsTheTipsInOrder)
 
 TEST (TroubleshootingPageView, PlacesTipsButtonsHintAndFrame)
 {
-    TroubleshootingPageView view;
+    ui::TroubleshootingPageView view;
     view.setBounds (0, 0, 275, 627);
 
     EXPECT_EQ (label (view, "title").getBounds(), Bounds (0, 10, 275, 80));
@@ -419,7 +419,7 @@ TEST (TroubleshootingPageView, PlacesTipsButtonsHintAndFrame)
 
 TEST (TroubleshootingPageView, PaintsBulletsSeparatorAndRedFrame)
 {
-    TroubleshootingPageView view;
+    ui::TroubleshootingPageView view;
     view.setBounds (0, 0, 275, 627);
     const auto image = renderOnDarkBackground (view, "TroubleshootingPageView");
     const juce::Colour grey (0xff646464);
@@ -438,19 +438,19 @@ TEST (TroubleshootingPageView, PaintsBulletsSeparatorAndRedFrame)
 
 TEST (ViewRendering, EveryViewDrawsItsOwnParts)
 {
-    MessageScreenView initial;
+    ui::MessageScreenView initial;
     initial.setBounds (0, 0, 375, 445);
     auto image = renderOnDarkBackground (initial, "MessageScreenView");
     EXPECT_EQ (image.getPixelAt (72, 198), juce::Colour (0xffe02020)); // the red capsule's left end
 
-    ConnectedDeviceInfoView connected;
+    ui::ConnectedDeviceInfoView connected;
     connected.setBounds (0, 0, 375, 445);
     connected.showAmplifier ("QM2208A00123", "1.0.2.0 -> 1.0.3.0", "0103", false);
     image = renderOnDarkBackground (connected, "ConnectedDeviceInfoView");
     EXPECT_EQ (image.getPixelAt (50, 296 + 20), juce::Colour (0xffe40009));
     EXPECT_EQ (image.getPixelAt (50, 341 + 20), juce::Colour (0xff505050));
 
-    FirmwareUpdateProgressView progress;
+    ui::FirmwareUpdateProgressView progress;
     progress.setBounds (0, 0, 375, 445);
     progress.setProgress (0.4);
     runMessageLoopFor (800); // the bar catches up with the value in small steps
@@ -462,12 +462,12 @@ TEST (ViewRendering, EveryViewDrawsItsOwnParts)
         redPixels += image.getPixelAt (x, 122) == juce::Colour (0xffe40009) ? 1 : 0;
     EXPECT_GT (redPixels, 40);
 
-    PythonInstallInfoView python;
+    ui::PythonInstallInfoView python;
     python.setBounds (0, 0, 375, 445);
     image = renderOnDarkBackground (python, "PythonInstallInfoView");
     EXPECT_EQ (image.getPixelAt (50, 296 + 20), juce::Colour (0xffe40009));
 
-    MessageToast toast;
+    ui::MessageToast toast;
     toast.setBounds (0, 0, 311, 60);
     toast.setText ("Can't detect any Orvik Amp. Please check the USB connection and try again.");
     toast.setVisible (true);
@@ -478,7 +478,7 @@ TEST (ViewRendering, EveryViewDrawsItsOwnParts)
 
 TEST (MessageToast, SetTextDoesNotShowIt)
 {
-    MessageToast toast;
+    ui::MessageToast toast;
     toast.setBounds (32, 550, 311, 60);
     EXPECT_FALSE (toast.isVisible());
 
@@ -490,7 +490,7 @@ TEST (MessageToast, SetTextDoesNotShowIt)
 
 TEST (MessageToast, FadesInAndHidesAfterTheDuration)
 {
-    MessageToast toast;
+    ui::MessageToast toast;
     toast.setBounds (32, 550, 311, 60);
 
     toast.show (700);
@@ -510,7 +510,7 @@ TEST (MessageToast, HidesWhatItWouldCutIntoWhileItShows)
 {
     juce::Component screen;
     screen.setBounds (0, 0, 375, 667);
-    MessageToast toast;
+    ui::MessageToast toast;
     screen.addChildComponent (toast);
     toast.setBounds (32, 550, 311, 60);
 
@@ -568,7 +568,7 @@ TEST (MessageToast, HidesWhatItWouldCutIntoWhileItShows)
 
 TEST (MessageToast, ASecondShowRestartsTheTimeWithoutFadingAgain)
 {
-    MessageToast toast;
+    ui::MessageToast toast;
     toast.setBounds (32, 550, 311, 60);
 
     toast.show (700);

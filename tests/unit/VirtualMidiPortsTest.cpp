@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class CollectingCallback final : public qmhw::MidiPortCallback
+class CollectingCallback final : public device::MidiPortCallback
 {
 public:
-    void handleIncomingMidiMessage (qmhw::MidiInputPort*, const uint8_t* data, int length) override
+    void handleIncomingMidiMessage (device::MidiInputPort*, const uint8_t* data, int length) override
     {
         std::lock_guard<std::mutex> lock (mutex);
         messages.emplace_back (data, data + length);
@@ -97,9 +97,9 @@ struct OpenedInput
     }
 
     InputSocket device;
-    qmhw::VirtualMidiPorts ports { device.folder.string() };
+    device::VirtualMidiPorts ports { device.folder.string() };
     CollectingCallback callback;
-    std::unique_ptr<qmhw::MidiInputPort> input;
+    std::unique_ptr<device::MidiInputPort> input;
 };
 } // namespace
 
@@ -111,8 +111,8 @@ TEST (VirtualMidiInput, DropsOverlongPacketsIgnoresEmptyOnesAndDeliversTheRestWh
     auto& callback = opened.callback;
     ASSERT_GE (device.connection, 0);
 
-    const auto droppedBefore = qmhw::VirtualMidiPorts::truncatedPackets.load();
-    std::vector<uint8_t> overlong (qmhw::VirtualMidiPorts::maxPacketSize + 100, 0x11);
+    const auto droppedBefore = device::VirtualMidiPorts::truncatedPackets.load();
+    std::vector<uint8_t> overlong (device::VirtualMidiPorts::maxPacketSize + 100, 0x11);
     overlong.front() = 0xF0;
     overlong.back() = 0xF7;
     const std::vector<uint8_t> first { 0xF0, 0x01, 0xF7 }, second { 0xF0, 0x02, 0xF7 };
@@ -127,7 +127,7 @@ TEST (VirtualMidiInput, DropsOverlongPacketsIgnoresEmptyOnesAndDeliversTheRestWh
 
     std::lock_guard<std::mutex> lock (callback.mutex);
     EXPECT_EQ (callback.messages, (std::vector<std::vector<uint8_t>> { first, second }));
-    EXPECT_EQ (qmhw::VirtualMidiPorts::truncatedPackets.load() - droppedBefore, 1u);
+    EXPECT_EQ (device::VirtualMidiPorts::truncatedPackets.load() - droppedBefore, 1u);
 }
 
 TEST (VirtualMidiInput, TheLastPacketsOfAHungUpDeviceStillArrive)

@@ -35,12 +35,12 @@ bool waitWithoutMessages (Condition&& condition, int timeoutMs)
 
 /** Stands in for the update run: a task that works until it is asked to stop, and asks before
     the window closes while it works, as the updating state does. */
-class LongRunState : public AppState
+class LongRunState : public ui::AppState
 {
 public:
     explicit LongRunState (std::atomic<bool>& stopSeen) : stopped (stopSeen) {}
 
-    void enter (MainComponent&) override
+    void enter (ui::MainComponent&) override
     {
         task.start ([this]
                     {
@@ -59,7 +59,7 @@ public:
 private:
     std::atomic<bool>& stopped;
     std::atomic<bool> stopFlag { false };
-    BackgroundTask task;
+    ui::BackgroundTask task;
 };
 
 using WindowCloseAndRaceTest = MainComponentFixture;
@@ -71,13 +71,13 @@ TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
     struct Case
     {
         const char* name;
-        std::function<void (MainComponent&)> reach;
+        std::function<void (ui::MainComponent&)> reach;
     };
 
     const Case cases[] = {
-        { "initial", [] (MainComponent&) {} },
-        { "troubleshooting", [] (MainComponent& c) { c.setState (std::make_unique<TroubleshootingAppState>()); } },
-        { "result", [] (MainComponent& c) { c.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (16))); } },
+        { "initial", [] (ui::MainComponent&) {} },
+        { "troubleshooting", [] (ui::MainComponent& c) { c.setState (std::make_unique<ui::TroubleshootingAppState>()); } },
+        { "result", [] (ui::MainComponent& c) { c.setState (std::make_unique<ui::UpdateResultAppState> (ui::ResultReport::failure (16))); } },
     };
 
     for (const auto& each : cases)
@@ -86,13 +86,13 @@ TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
         quitRequests = 0;
         each.reach (*component);
         runMessageLoopFor (50);
-        qm::DeviceManager::getInstance().startMonitoring();
+        device::DeviceManager::getInstance().startMonitoring();
 
         component->closeRequested();
 
         EXPECT_EQ (quitRequests, 1);
         EXPECT_FALSE (component->isAskingBeforeClosing());
-        EXPECT_FALSE (qm::DeviceManager::getInstance().isMonitoring());
+        EXPECT_FALSE (device::DeviceManager::getInstance().isMonitoring());
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesN
     component->closeRequested();
     runMessageLoopFor (50);
 
-    auto& dialog = part<UpdateInProgressDialog> ("updateDialog");
+    auto& dialog = part<ui::UpdateInProgressDialog> ("updateDialog");
     auto& keepUpdating = button ("keepUpdating");
     auto& closeAnyway = button ("closeAnyway");
     ASSERT_TRUE (dialog.isVisible());
@@ -171,7 +171,7 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
     // hook waits for the task to be gone and clicks "Go Back & Retry" (a monitoring tick could
     // do the same).
     bool clicked = false;
-    StateCompletion::hookBeforeDelivery() = [&]
+    ui::StateCompletion::hookBeforeDelivery() = [&]
     {
         if (std::exchange (clicked, true))
             return;
@@ -187,7 +187,7 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
         runMessageLoopFor (10);
 
     runMessageLoopFor (200);
-    StateCompletion::hookBeforeDelivery() = nullptr;
+    ui::StateCompletion::hookBeforeDelivery() = nullptr;
     ASSERT_TRUE (clicked);
 
     // The initial screen stays; the late result neither brings the page back nor shows its toast.
@@ -195,7 +195,7 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
     EXPECT_FALSE (part ("troubleshootingScreen").isVisible());
     EXPECT_EQ (initialView().shownActionText(), "OK. Go Next");
     EXPECT_FALSE (toast().isVisible());
-    EXPECT_TRUE (qm::DeviceManager::getInstance().isMonitoring());
+    EXPECT_TRUE (device::DeviceManager::getInstance().isMonitoring());
 }
 
 /** An identification that takes as long as the test wants: it waits until released or asked to
@@ -203,11 +203,11 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
 struct HeldIdentification
 {
     std::atomic<bool> released { false }, stopSeen { false }, running { false };
-    Identification answer;
+    update::Identification answer;
 
-    ConnectedAppState::Identify function()
+    ui::ConnectedAppState::Identify function()
     {
-        return [this] (const updatesteps::StopCheck& stopRequested)
+        return [this] (const update::StopCheck& stopRequested)
         {
             running = true;
 
@@ -223,12 +223,12 @@ struct HeldIdentification
 TEST_F (WindowCloseAndRaceTest, TheWindowKeepsWorkingWhileTheAmplifierIsIdentifiedAndShowsWhatWasFound)
 {
     HeldIdentification identification;
-    identification.answer.outcome = Identification::Outcome::updateDue;
+    identification.answer.outcome = update::Identification::Outcome::updateDue;
     identification.answer.serial = "OG26A0000001";
-    identification.answer.rows = { "1.12.0.0 -> 1.13.0.189", "1.07", UpdatePlan { true, false } };
+    identification.answer.rows = { "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false } };
 
     component->showConnectingScreen();
-    component->setState (std::make_unique<ConnectedAppState> (identification.function()));
+    component->setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
     ASSERT_TRUE (waitWithoutMessages ([&] { return identification.running.load(); }, 5000));
 
     // The message thread is free: posted work runs, the connecting screen stays, and a click
@@ -254,7 +254,7 @@ TEST_F (WindowCloseAndRaceTest, TheWindowKeepsWorkingWhileTheAmplifierIsIdentifi
 TEST_F (WindowCloseAndRaceTest, ClosingWhileTheAmplifierIsIdentifiedQuitsAtOnceStopsItAndSaysNoFarewell)
 {
     HeldIdentification identification;
-    component->setState (std::make_unique<ConnectedAppState> (identification.function()));
+    component->setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
     ASSERT_TRUE (waitWithoutMessages ([&] { return identification.running.load(); }, 5000));
 
     component->closeRequested();
@@ -271,22 +271,22 @@ TEST_F (WindowCloseAndRaceTest, ClosingWhileTheAmplifierIsIdentifiedQuitsAtOnceS
 TEST_F (WindowCloseAndRaceTest, APostedResultRunsOnlyWhileItsStateIsCurrent)
 {
     int delivered = 0;
-    const StateCompletion bound (*component);
+    const ui::StateCompletion bound (*component);
 
-    bound.post ([&delivered] (MainComponent&) { ++delivered; });
+    bound.post ([&delivered] (ui::MainComponent&) { ++delivered; });
     runMessageLoopFor (50);
     EXPECT_EQ (delivered, 1);
 
     // From another thread, after the state has changed: dropped.
-    std::thread worker ([&bound, &delivered] { bound.post ([&delivered] (MainComponent&) { ++delivered; }); });
+    std::thread worker ([&bound, &delivered] { bound.post ([&delivered] (ui::MainComponent&) { ++delivered; }); });
     worker.join();
-    component->setState (std::make_unique<TroubleshootingAppState>());
+    component->setState (std::make_unique<ui::TroubleshootingAppState>());
     runMessageLoopFor (50);
     EXPECT_EQ (delivered, 1);
 
     // A window that is gone drops it as well.
-    const StateCompletion later (*component);
-    later.post ([&delivered] (MainComponent&) { ++delivered; });
+    const ui::StateCompletion later (*component);
+    later.post ([&delivered] (ui::MainComponent&) { ++delivered; });
     component.reset();
     runMessageLoopFor (50);
     EXPECT_EQ (delivered, 1);

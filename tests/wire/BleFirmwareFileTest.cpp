@@ -28,7 +28,7 @@ TEST (BluetoothFirmwareFileFormat, BuiltFileHasTheDocumentedHeaderAndReadsBack)
     };
     ASSERT_EQ (bytes.size(), 35u);
     EXPECT_TRUE (std::equal (header.begin(), header.end(), bytes.begin()));
-    EXPECT_EQ (protocol::getU32 (&bytes[20]), crc32 (payload.data(), payload.size()));
+    EXPECT_EQ (packets::getU32 (&bytes[20]), crc32 (payload.data(), payload.size()));
     EXPECT_TRUE (std::all_of (bytes.begin() + 24, bytes.begin() + 32, [] (uint8_t b) { return b == 0; }));
 
     FirmwareFile file;
@@ -86,9 +86,9 @@ namespace
 std::vector<uint8_t> beginPacket (uint32_t length, uint32_t crc, const char* version, uint8_t flags)
 {
     std::vector<uint8_t> packet (14, 0);
-    packet[0] = protocol::begin;
-    protocol::putU32 (&packet[1], length);
-    protocol::putU32 (&packet[5], crc);
+    packet[0] = packets::begin;
+    packets::putU32 (&packet[1], length);
+    packets::putU32 (&packet[5], crc);
     std::memcpy (&packet[9], version, std::strlen (version));
     packet[13] = flags;
     return packet;
@@ -96,8 +96,8 @@ std::vector<uint8_t> beginPacket (uint32_t length, uint32_t crc, const char* ver
 
 std::vector<uint8_t> dataPacket (uint32_t offset, const std::vector<uint8_t>& payload, size_t size)
 {
-    std::vector<uint8_t> packet { protocol::data, 0, 0, 0, 0 };
-    protocol::putU32 (&packet[1], offset);
+    std::vector<uint8_t> packet { packets::data, 0, 0, 0, 0 };
+    packets::putU32 (&packet[1], offset);
     packet.insert (packet.end(), payload.begin() + offset, payload.begin() + offset + size);
     return packet;
 }
@@ -112,9 +112,9 @@ emulator::ModuleReaction download (emulator::BluetoothModule& module, const std:
                                    uint32_t announcedCrc)
 {
     auto reaction = send (module, beginPacket (static_cast<uint32_t> (payload.size()), announcedCrc, "1.07",
-                                               protocol::flagRestart));
+                                               packets::flagRestart));
 
-    if (reaction.reply != emulator::Bytes { protocol::accept })
+    if (reaction.reply != emulator::Bytes { packets::accept })
         return reaction;
 
     for (uint32_t offset = 0; offset < payload.size(); offset += 1024)
@@ -125,13 +125,13 @@ emulator::ModuleReaction download (emulator::BluetoothModule& module, const std:
             return reaction;
     }
 
-    return send (module, { protocol::end });
+    return send (module, { packets::end });
 }
 
 int32_t doneCode (const emulator::ModuleReaction& reaction)
 {
-    return reaction.reply.size() == 5 && reaction.reply[0] == protocol::done
-               ? static_cast<int32_t> (protocol::getU32 (&reaction.reply[1]))
+    return reaction.reply.size() == 5 && reaction.reply[0] == packets::done
+               ? static_cast<int32_t> (packets::getU32 (&reaction.reply[1]))
                : -999;
 }
 } // namespace
@@ -139,8 +139,8 @@ int32_t doneCode (const emulator::ModuleReaction& reaction)
 TEST (VirtualBluetoothModule, AnswersHelloWithItsVersion)
 {
     emulator::BluetoothModule module ({});
-    EXPECT_EQ (send (module, { protocol::hello }).reply, (emulator::Bytes { protocol::ready, '1', '.', '0', '6' }));
-    EXPECT_TRUE (send (module, { protocol::hello, 0 }).reply.empty());
+    EXPECT_EQ (send (module, { packets::hello }).reply, (emulator::Bytes { packets::ready, '1', '.', '0', '6' }));
+    EXPECT_TRUE (send (module, { packets::hello, 0 }).reply.empty());
     EXPECT_TRUE (send (module, { 0x7F }).reply.empty());
 }
 
@@ -162,18 +162,18 @@ TEST (VirtualBluetoothModule, ChecksTheCrcAndTheLength)
     const auto payload = samplePayload (5000, 4);
 
     const auto badCrc = download (module, payload, crc32 (payload.data(), payload.size()) ^ 1);
-    EXPECT_EQ (doneCode (badCrc), protocol::resultChecksumMismatch);
+    EXPECT_EQ (doneCode (badCrc), packets::resultChecksumMismatch);
     EXPECT_FALSE (badCrc.flashed);
 
     // The end before all data arrived.
     send (module, beginPacket (5000, 0, "1.07", 0));
     send (module, dataPacket (0, payload, 1024));
-    EXPECT_EQ (doneCode (send (module, { protocol::end })), protocol::resultLengthMismatch);
+    EXPECT_EQ (doneCode (send (module, { packets::end })), packets::resultLengthMismatch);
 
     // A piece out of order is not taken; the answer says where to go on.
     send (module, beginPacket (5000, 0, "1.07", 0));
     const auto skipped = send (module, dataPacket (1024, payload, 1024));
-    EXPECT_EQ (skipped.reply, (emulator::Bytes { protocol::ack, 0, 0, 0, 0 }));
+    EXPECT_EQ (skipped.reply, (emulator::Bytes { packets::ack, 0, 0, 0, 0 }));
 }
 
 TEST (VirtualBluetoothModule, InjectedFaults)
@@ -186,7 +186,7 @@ TEST (VirtualBluetoothModule, InjectedFaults)
     emulator::BluetoothModule refusing (refuse);
     const auto refused = download (refusing, payload, crc);
     ASSERT_EQ (refused.reply.size(), 5u);
-    EXPECT_EQ (refused.reply[0], protocol::refuse);
+    EXPECT_EQ (refused.reply[0], packets::refuse);
 
     emulator::FaultOptions stop;
     stop.bluetoothStopAtPercent = 50;
@@ -194,9 +194,9 @@ TEST (VirtualBluetoothModule, InjectedFaults)
     const auto stopped = download (stopping, payload, crc);
     EXPECT_TRUE (stopped.reply.empty());
     EXPECT_EQ (stopped.trace, "bt stopped answering at 50%");
-    EXPECT_TRUE (send (stopping, { protocol::hello }).reply.empty()) << "it stays silent";
+    EXPECT_TRUE (send (stopping, { packets::hello }).reply.empty()) << "it stays silent";
     stopping.restart();
-    EXPECT_FALSE (send (stopping, { protocol::hello }).reply.empty()) << "until it restarts";
+    EXPECT_FALSE (send (stopping, { packets::hello }).reply.empty()) << "until it restarts";
 
     emulator::FaultOptions fail;
     fail.bluetoothFailCode = 42;

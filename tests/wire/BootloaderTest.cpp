@@ -22,8 +22,8 @@ ScriptedDevice::Responder replyWith (std::vector<Bytes> replies)
 
 struct Buffers
 {
-    bootloader::MessageBuffer send {};
-    bootloader::MessageBuffer reply {};
+    protocol::bootloader::MessageBuffer send {};
+    protocol::bootloader::MessageBuffer reply {};
 };
 } // namespace
 
@@ -38,13 +38,13 @@ TEST (BootloaderCommands, EachCommandGoesOutAsItsNameBetweenF0AndF7)
     };
 
     const std::vector<Case> cases {
-        { "GetFwStatus", [] (ScriptedDevice& d, Buffers& b) { uint8_t s; bootloader::getFwStatus (d, d.defaultSlot(), b.send, b.reply, s); },
+        { "GetFwStatus", [] (ScriptedDevice& d, Buffers& b) { uint8_t s; session::getFwStatus (d, d.defaultSlot(), b.send, b.reply, s); },
           asciiMessage ("GetFwStatus") },
-        { "SetFwStatus 2", [] (ScriptedDevice& d, Buffers& b) { bootloader::setFwStatus (d, 2, b.send); },
+        { "SetFwStatus 2", [] (ScriptedDevice& d, Buffers& b) { session::setFwStatus (d, 2, b.send); },
           asciiMessage ("SetFwStatus", { 0x02 }) },
-        { "GetBattStatus", [] (ScriptedDevice& d, Buffers& b) { bootloader::BattStatus s; bootloader::getBattStatus (d, d.defaultSlot(), b.send, b.reply, s); },
+        { "GetBattStatus", [] (ScriptedDevice& d, Buffers& b) { protocol::bootloader::BattStatus s; session::getBattStatus (d, d.defaultSlot(), b.send, b.reply, s); },
           asciiMessage ("GetBattStatus") },
-        { "GetFwInfo", [] (ScriptedDevice& d, Buffers& b) { bootloader::FwInfo i; bootloader::getFwInfo (d, d.defaultSlot(), b.send, b.reply, i); },
+        { "GetFwInfo", [] (ScriptedDevice& d, Buffers& b) { protocol::bootloader::FwInfo i; session::getFwInfo (d, d.defaultSlot(), b.send, b.reply, i); },
           asciiMessage ("GetFwInfo") },
     };
 
@@ -69,17 +69,17 @@ TEST (BootloaderCommands, SetFwStatusReportsWhetherTheDeviceTookTheFrame)
 {
     ScriptedDevice device;
     Buffers buffers;
-    EXPECT_TRUE (bootloader::setFwStatus (device, 1, buffers.send));
+    EXPECT_TRUE (session::setFwStatus (device, 1, buffers.send));
 
     device.refuseSend = [] (const Bytes&) { return true; };
-    EXPECT_FALSE (bootloader::setFwStatus (device, 1, buffers.send));
+    EXPECT_FALSE (session::setFwStatus (device, 1, buffers.send));
 }
 
 TEST (BootloaderCommands, SetFwStatusRefusesAValueThatCannotTravelRaw)
 {
     ScriptedDevice device;
     Buffers buffers;
-    EXPECT_FALSE (bootloader::setFwStatus (device, 0x80, buffers.send));
+    EXPECT_FALSE (session::setFwStatus (device, 0x80, buffers.send));
     EXPECT_TRUE (device.sent.empty());
 }
 
@@ -91,14 +91,14 @@ TEST (BootloaderReplies, TheDocumentedRepliesDecodeToTheirValues)
 
     device.deliver ({ 0xF0, 'R', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0x01, 0xF7 });
     uint8_t status = 0;
-    ASSERT_TRUE (bootloader::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+    ASSERT_TRUE (session::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
     EXPECT_EQ (status, 1);
 
     auto battery = asciiMessage ("RetBattStatus", { 0x44, 0x74, 0x0E, 0x52, 0x04, 0x00, 0x00, 0x4C, 0x00, 0x41 });
     ASSERT_EQ (battery.size(), 25u);
     device.deliver (battery);
-    bootloader::BattStatus batt;
-    ASSERT_TRUE (bootloader::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, batt));
+    protocol::bootloader::BattStatus batt;
+    ASSERT_TRUE (session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, batt));
     EXPECT_EQ (batt.voltage, 3700);
     EXPECT_EQ (batt.temperatureAdc, 1234);
     EXPECT_FLOAT_EQ (batt.temperature, 25.5f);
@@ -106,7 +106,7 @@ TEST (BootloaderReplies, TheDocumentedRepliesDecodeToTheirValues)
 
 TEST (BootloaderReplies, FwInfoFieldsAreReadLittleEndianAtTheirOffsets)
 {
-    uint8_t record[bootloader::FwInfo::size] = {};
+    uint8_t record[protocol::bootloader::FwInfo::size] = {};
     const char name[] = "OGO1";
     std::memcpy (record, name, 4);
     const uint8_t fixed[] = { 1, 2, 3, 4,           // bootloader version
@@ -128,11 +128,11 @@ TEST (BootloaderReplies, FwInfoFieldsAreReadLittleEndianAtTheirOffsets)
     ScriptedDevice device;
     device.deliver (recordReply ("RetFwInfo", record, sizeof (record)));
     Buffers buffers;
-    bootloader::FwInfo info;
-    ASSERT_TRUE (bootloader::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+    protocol::bootloader::FwInfo info;
+    ASSERT_TRUE (session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
 
-    EXPECT_EQ (bootloader::shortText (info.deviceName), "OGO1");
-    EXPECT_EQ (bootloader::versionText (info.bootloaderVersion), "1.2.3.4");
+    EXPECT_EQ (protocol::bootloader::shortText (info.deviceName), "OGO1");
+    EXPECT_EQ (protocol::bootloader::versionText (info.bootloaderVersion), "1.2.3.4");
     EXPECT_EQ (info.mcuVersionText(), "1.13.0.189");
     EXPECT_EQ (info.fwLength, 187735);
     EXPECT_EQ (info.checksum, -2);
@@ -146,7 +146,7 @@ TEST (BootloaderReplies, FwInfoFieldsAreReadLittleEndianAtTheirOffsets)
     EXPECT_EQ (info.deviceTypeCode, 10);
     EXPECT_EQ (info.btVersionText(), "12");
 
-    uint8_t written[bootloader::FwInfo::size];
+    uint8_t written[protocol::bootloader::FwInfo::size];
     info.toBytes (written);
     EXPECT_EQ (0, std::memcmp (written, record, sizeof (record)));
 }
@@ -169,7 +169,7 @@ TEST (BootloaderReplies, AReplyIsRecognisedByItsFullNameFromOffsetOneWhateverIts
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (bootloader::isReply (c.message.data(), static_cast<int> (c.message.size()), "RetFwStatus"), c.matches)
+        EXPECT_EQ (protocol::bootloader::isReply (c.message.data(), static_cast<int> (c.message.size()), "RetFwStatus"), c.matches)
             << std::string (c.message.begin() + 1, c.message.end() - 1);
 }
 
@@ -178,13 +178,13 @@ TEST (BootloaderReplies, StaleAndForeignRepliesAreSkippedWhileWaiting)
     ScriptedDevice device;
     device.deliver (asciiMessage ("RetFwStatus", { 1 }));
     device.deliver (writeFlashReply (1));
-    bootloader::FwInfo expected;
+    protocol::bootloader::FwInfo expected;
     expected.fwVersion = { 1, 13, 0, 189 };
     device.deliver (fwInfoReply (expected));
 
     Buffers buffers;
-    bootloader::FwInfo info;
-    ASSERT_TRUE (bootloader::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+    protocol::bootloader::FwInfo info;
+    ASSERT_TRUE (session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
     EXPECT_EQ (info.mcuVersionText(), "1.13.0.189");
 }
 
@@ -194,8 +194,8 @@ TEST (BootloaderReplies, AStaleReplyOfTheAwaitedNameAnswersTheNextRequestAtOnce)
     device.deliver (battStatusReply ({ 4000, 1, 20.0f }));
 
     Buffers buffers;
-    bootloader::BattStatus status;
-    ASSERT_TRUE (bootloader::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+    protocol::bootloader::BattStatus status;
+    ASSERT_TRUE (session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
     EXPECT_EQ (status.voltage, 4000);
 }
 
@@ -223,19 +223,19 @@ TEST (BootloaderReplies, ARecordThatDecodesShortIsAFailureAndLeavesTheRecordAlon
         device.deliver (c.reply);
         Buffers buffers;
 
-        bootloader::BattStatus status { 77, 88, 9.5f };
-        bootloader::FwInfo info;
+        protocol::bootloader::BattStatus status { 77, 88, 9.5f };
+        protocol::bootloader::FwInfo info;
         info.fwLength = 42;
 
         if (startsWithName (c.reply, "RetBattStatus"))
         {
-            EXPECT_FALSE (bootloader::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+            EXPECT_FALSE (session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
             EXPECT_EQ (status.voltage, 77);
             EXPECT_EQ (status.temperatureAdc, 88);
         }
         else
         {
-            EXPECT_FALSE (bootloader::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+            EXPECT_FALSE (session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
             EXPECT_EQ (info.fwLength, 42);
         }
     }
@@ -247,7 +247,7 @@ TEST (BootloaderReplies, AStatusReplyCutOffBeforeItsStatusByteIsAFailure)
     device.deliver (asciiMessage ("RetFwStatus"));
     Buffers buffers;
     uint8_t status = 9;
-    EXPECT_FALSE (bootloader::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+    EXPECT_FALSE (session::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
     EXPECT_EQ (status, 9);
 }
 
@@ -258,12 +258,12 @@ TEST (BootloaderReplies, ARefusedSendEndsTheRequestWithoutWaiting)
     device.deliver (asciiMessage ("RetFwStatus", { 1 }));   // would answer if it were read
     Buffers buffers;
     uint8_t status = 0;
-    bootloader::BattStatus batt;
-    bootloader::FwInfo info;
+    protocol::bootloader::BattStatus batt;
+    protocol::bootloader::FwInfo info;
 
-    EXPECT_FALSE (bootloader::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
-    EXPECT_FALSE (bootloader::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, batt));
-    EXPECT_FALSE (bootloader::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+    EXPECT_FALSE (session::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
+    EXPECT_FALSE (session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, batt));
+    EXPECT_FALSE (session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
 }
 
 //==============================================================================
@@ -286,8 +286,8 @@ TEST (WriteFlashFrame, TheOffsetTravelsInFourSevenBitGroups)
     {
         SCOPED_TRACE (c.offset);
         const std::vector<uint8_t> image (static_cast<size_t> (c.offset) + 1, 0x11);
-        bootloader::MessageBuffer buffer {};
-        ASSERT_GT (bootloader::buildWriteFlashFrame (image.data(), static_cast<int> (image.size()), c.offset, buffer), 0);
+        protocol::bootloader::MessageBuffer buffer {};
+        ASSERT_GT (protocol::bootloader::buildWriteFlashFrame (image.data(), static_cast<int> (image.size()), c.offset, buffer), 0);
         EXPECT_EQ (Bytes (buffer.begin() + 11, buffer.begin() + 15), c.expected);
     }
 }
@@ -299,8 +299,8 @@ TEST (WriteFlashFrame, TheLastChunkOfAThousandByteImageIsPaddedAndStillFullLengt
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t> (i * 7 + 3);
 
-    bootloader::MessageBuffer buffer {};
-    const auto carried = bootloader::buildWriteFlashFrame (image.data(), 1000, 768, buffer);
+    protocol::bootloader::MessageBuffer buffer {};
+    const auto carried = protocol::bootloader::buildWriteFlashFrame (image.data(), 1000, 768, buffer);
     EXPECT_EQ (carried, 232);
 
     const Bytes head (buffer.begin(), buffer.begin() + 11);
@@ -312,7 +312,7 @@ TEST (WriteFlashFrame, TheLastChunkOfAThousandByteImageIsPaddedAndStillFullLengt
         ASSERT_LT (buffer[static_cast<size_t> (i)], 0x80) << "byte " << i;
 
     uint8_t block[300] = {};
-    ASSERT_EQ (qm::decodeSevenBits (buffer.data() + 15, block, 294), 257);
+    ASSERT_EQ (protocol::decodeSevenBits (buffer.data() + 15, block, 294), 257);
 
     EXPECT_EQ (0, std::memcmp (block, image.data() + 768, 232));
 
@@ -326,24 +326,24 @@ TEST (WriteFlashFrame, TheLastChunkOfAThousandByteImageIsPaddedAndStillFullLengt
 TEST (WriteFlashFrame, NoFrameIsBuiltOutsideTheImageOrBeyondTheOffsetRange)
 {
     const uint8_t image[4] = { 1, 2, 3, 4 };
-    bootloader::MessageBuffer buffer {};
-    EXPECT_EQ (bootloader::buildWriteFlashFrame (image, 4, 4, buffer), 0);
-    EXPECT_EQ (bootloader::buildWriteFlashFrame (image, 4, -1, buffer), 0);
-    EXPECT_EQ (bootloader::buildWriteFlashFrame (nullptr, 4, 0, buffer), 0);
-    EXPECT_EQ (bootloader::buildWriteFlashFrame (image, 1 << 28, 0, buffer), 0);
+    protocol::bootloader::MessageBuffer buffer {};
+    EXPECT_EQ (protocol::bootloader::buildWriteFlashFrame (image, 4, 4, buffer), 0);
+    EXPECT_EQ (protocol::bootloader::buildWriteFlashFrame (image, 4, -1, buffer), 0);
+    EXPECT_EQ (protocol::bootloader::buildWriteFlashFrame (nullptr, 4, 0, buffer), 0);
+    EXPECT_EQ (protocol::bootloader::buildWriteFlashFrame (image, 1 << 28, 0, buffer), 0);
     EXPECT_EQ (buffer[0], 0);
 }
 
 //==============================================================================
 TEST (VersionTexts, FourBytesReadAsDottedDecimalAndTextsStopAtTheFirstZero)
 {
-    EXPECT_EQ (bootloader::versionText ({ 1, 13, 0, 189 }), "1.13.0.189");
-    EXPECT_EQ (bootloader::versionText ({ 0, 0, 0, 0 }), "0.0.0.0");
-    EXPECT_EQ (bootloader::versionText ({ 255, 255, 255, 255 }), "255.255.255.255");
+    EXPECT_EQ (protocol::bootloader::versionText ({ 1, 13, 0, 189 }), "1.13.0.189");
+    EXPECT_EQ (protocol::bootloader::versionText ({ 0, 0, 0, 0 }), "0.0.0.0");
+    EXPECT_EQ (protocol::bootloader::versionText ({ 255, 255, 255, 255 }), "255.255.255.255");
 
     struct Case
     {
-        bootloader::FourBytes bytes;
+        protocol::bootloader::FourBytes bytes;
         const char* expected;
     };
 
@@ -355,5 +355,5 @@ TEST (VersionTexts, FourBytesReadAsDottedDecimalAndTextsStopAtTheFirstZero)
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (bootloader::shortText (c.bytes), c.expected);
+        EXPECT_EQ (protocol::bootloader::shortText (c.bytes), c.expected);
 }

@@ -12,28 +12,28 @@ namespace
 {
 Bytes pack (const Bytes& input)
 {
-    Bytes output (static_cast<size_t> (qm::packedSize (static_cast<int> (input.size()))) + 8, 0xEE);
-    output.resize (static_cast<size_t> (qm::encodeSevenBits (output.data(), input.data(), static_cast<int> (input.size()))));
+    Bytes output (static_cast<size_t> (protocol::packedSize (static_cast<int> (input.size()))) + 8, 0xEE);
+    output.resize (static_cast<size_t> (protocol::encodeSevenBits (output.data(), input.data(), static_cast<int> (input.size()))));
     return output;
 }
 
 Bytes unpack (const Bytes& input)
 {
     Bytes output (input.size() + 8, 0xEE);
-    output.resize (static_cast<size_t> (qm::decodeSevenBits (input.data(), output.data(), static_cast<int> (input.size()))));
+    output.resize (static_cast<size_t> (protocol::decodeSevenBits (input.data(), output.data(), static_cast<int> (input.size()))));
     return output;
 }
 
 /** The payload of a complete frame: the bytes between its header and F7, unpacked. */
 Bytes framePayload (const Bytes& built)
 {
-    return unpack (Bytes (built.begin() + qm::frame::payloadOffset, built.end() - 1));
+    return unpack (Bytes (built.begin() + protocol::frame::payloadOffset, built.end() - 1));
 }
 
 Bytes frame (uint8_t index, uint8_t kind, uint8_t command, const Bytes& payload)
 {
     Bytes output (1024, 0xEE);
-    const auto length = qm::buildCommandFrame (index, kind, command, payload.empty() ? nullptr : payload.data(),
+    const auto length = protocol::buildCommandFrame (index, kind, command, payload.empty() ? nullptr : payload.data(),
                                                static_cast<int> (payload.size()), output.data());
     output.resize (static_cast<size_t> (length));
     return output;
@@ -70,12 +70,12 @@ TEST (SevenBitPacking, SizesFollowTheGroupRule)
 
     for (const auto& c : { Case { 0, 0 }, Case { 1, 2 }, Case { 7, 8 }, Case { 8, 10 }, Case { 14, 16 }, Case { 257, 294 } })
     {
-        EXPECT_EQ (qm::packedSize (c.raw), c.packed) << c.raw;
+        EXPECT_EQ (protocol::packedSize (c.raw), c.packed) << c.raw;
         EXPECT_EQ (static_cast<int> (pack (Bytes (static_cast<size_t> (c.raw), 0xAB)).size()), c.packed) << c.raw;
     }
 
-    EXPECT_EQ (qm::unpackedSize (294), 257);
-    EXPECT_EQ (qm::unpackedSize (1), 0);
+    EXPECT_EQ (protocol::unpackedSize (294), 257);
+    EXPECT_EQ (protocol::unpackedSize (1), 0);
 }
 
 TEST (SevenBitPacking, UnpackingIgnoresALoneTrailingHeaderAndKeepsHighBitsOfDataBytes)
@@ -122,7 +122,7 @@ TEST (CommandFrame, BuildsTheExampleFrames)
     {
         const auto built = frame (c.index, c.kind, c.command, c.payload);
         EXPECT_EQ (built, c.expected);
-        EXPECT_TRUE (qm::isValidCommandFrame (built.data(), static_cast<int> (built.size())));
+        EXPECT_TRUE (protocol::isValidCommandFrame (built.data(), static_cast<int> (built.size())));
 
         EXPECT_EQ (framePayload (c.expected), c.payload);
     }
@@ -130,7 +130,7 @@ TEST (CommandFrame, BuildsTheExampleFrames)
 
 TEST (CommandFrame, BuildingWithoutAnOutputWritesNothing)
 {
-    EXPECT_EQ (qm::buildCommandFrame (0, 2, 0x12, nullptr, 0, nullptr), 0);
+    EXPECT_EQ (protocol::buildCommandFrame (0, 2, 0x12, nullptr, 0, nullptr), 0);
 }
 
 TEST (CommandFrame, ValidityChecksLengthEndsAndChecksumOnly)
@@ -154,9 +154,9 @@ TEST (CommandFrame, ValidityChecksLengthEndsAndChecksumOnly)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (qm::isValidCommandFrame (c.bytes.data(), static_cast<int> (c.bytes.size())), c.valid) << c.what;
+        EXPECT_EQ (protocol::isValidCommandFrame (c.bytes.data(), static_cast<int> (c.bytes.size())), c.valid) << c.what;
 
-    EXPECT_FALSE (qm::isValidCommandFrame (nullptr, 7));
+    EXPECT_FALSE (protocol::isValidCommandFrame (nullptr, 7));
 }
 
 TEST (CommandFrame, FrameSizesFollowThePackedPayloadAndTheLargestFitsTheBuffers)
@@ -165,12 +165,12 @@ TEST (CommandFrame, FrameSizesFollowThePackedPayloadAndTheLargestFitsTheBuffers)
     {
         const Bytes payload (static_cast<size_t> (n), 0x99);
         const auto built = frame (0, 2, 0x11, payload);
-        EXPECT_EQ (static_cast<int> (built.size()), qm::frame::overhead + qm::packedSize (n)) << n;
-        EXPECT_EQ (qm::unpackedSize (static_cast<int> (built.size()) - qm::frame::overhead), n) << n;
+        EXPECT_EQ (static_cast<int> (built.size()), protocol::frame::overhead + protocol::packedSize (n)) << n;
+        EXPECT_EQ (protocol::unpackedSize (static_cast<int> (built.size()) - protocol::frame::overhead), n) << n;
         EXPECT_EQ (framePayload (built), payload) << n;
     }
 
     // 889 bytes is the largest payload whose frame fits the updater's 1024-byte buffers.
-    EXPECT_LE (qm::frame::overhead + qm::packedSize (qm::frame::maxPayloadSize), qm::frame::maxFrameSize);
-    EXPECT_GT (qm::frame::overhead + qm::packedSize (qm::frame::maxPayloadSize + 1), qm::frame::maxFrameSize);
+    EXPECT_LE (protocol::frame::overhead + protocol::packedSize (protocol::frame::maxPayloadSize), protocol::frame::maxFrameSize);
+    EXPECT_GT (protocol::frame::overhead + protocol::packedSize (protocol::frame::maxPayloadSize + 1), protocol::frame::maxFrameSize);
 }

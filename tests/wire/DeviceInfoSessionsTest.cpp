@@ -12,7 +12,7 @@ using namespace wiretest;
 
 namespace
 {
-void takeAllSlots (qmhw::QmDevice& device)
+void takeAllSlots (device::AmplifierDevice& device)
 {
     while (device.allocateSlot() != -1) {}
 }
@@ -23,7 +23,7 @@ ScriptedDevice::Responder resetAnswer (uint8_t kind, uint8_t command = 0x00, Byt
     return [=] (ScriptedDevice& device, const Bytes& request)
     {
         uint8_t frame[64];
-        const auto length = qm::buildCommandFrame (request[2], kind, command, payload.data(),
+        const auto length = protocol::buildCommandFrame (request[2], kind, command, payload.data(),
                                                    static_cast<int> (payload.size()), frame);
         device.deliver (Bytes (frame, frame + length));
     };
@@ -33,11 +33,11 @@ ScriptedDevice::Responder resetAnswer (uint8_t kind, uint8_t command = 0x00, Byt
 //==============================================================================
 TEST (FactoryReset, TheRequestIsAnEmptyKind9FrameInTheReservedSlot)
 {
-    for (const uint8_t target : { qm::FactoryResetSession::resetMcu, qm::FactoryResetSession::resetBluetooth })
+    for (const uint8_t target : { session::FactoryResetSession::resetMcu, session::FactoryResetSession::resetBluetooth })
     {
         ScriptedDevice device;
         device.responder = resetAnswer (0x10);
-        qm::FactoryResetSession session (target);
+        session::FactoryResetSession session (target);
         ASSERT_TRUE (session.run (&device).succeeded());
 
         ASSERT_EQ (device.sent.size(), 1u);
@@ -66,7 +66,7 @@ TEST (FactoryReset, OnlyTheAnswerKindDecides)
           [] (ScriptedDevice& d, const Bytes& request)
           {
               uint8_t frame[8];
-              d.deliver (Bytes (frame, frame + qm::buildCommandFrame (static_cast<uint8_t> (request[2] + 1), 0x10, 0, nullptr, 0, frame)));
+              d.deliver (Bytes (frame, frame + protocol::buildCommandFrame (static_cast<uint8_t> (request[2] + 1), 0x10, 0, nullptr, 0, frame)));
           },
           false, 1 },
     };
@@ -76,7 +76,7 @@ TEST (FactoryReset, OnlyTheAnswerKindDecides)
         SCOPED_TRACE (c.what);
         ScriptedDevice device;
         device.responder = c.responder;
-        qm::FactoryResetSession session (qm::FactoryResetSession::resetBluetooth);
+        session::FactoryResetSession session (session::FactoryResetSession::resetBluetooth);
         session.timeoutMs = 50;
 
         const auto result = session.run (&device);
@@ -88,7 +88,7 @@ TEST (FactoryReset, OnlyTheAnswerKindDecides)
 TEST (FactoryReset, WaitsTheWholeTimeoutBeforeGivingUp)
 {
     ScriptedDevice device;
-    qm::FactoryResetSession session (qm::FactoryResetSession::resetMcu);
+    session::FactoryResetSession session (session::FactoryResetSession::resetMcu);
     session.timeoutMs = 300;
 
     const auto start = std::chrono::steady_clock::now();
@@ -100,9 +100,9 @@ TEST (FactoryReset, WaitsTheWholeTimeoutBeforeGivingUp)
 //==============================================================================
 TEST (DeviceInfoSessions, MissingDeviceGivesCode8ForEverySession)
 {
-    qm::FactoryResetSession reset;
-    qm::ReadBatteryStatusSession battery;
-    bootloader::ReadFirmwareInfoSession version;
+    session::FactoryResetSession reset;
+    session::ReadBatteryStatusSession battery;
+    session::ReadFirmwareInfoSession version;
 
     EXPECT_EQ (reset.run (nullptr).number(), 8);
     EXPECT_EQ (battery.run (nullptr).number(), 8);
@@ -122,16 +122,16 @@ TEST (DeviceInfoSessions, WithEverySlotTakenOnlyTheBatterySessionStillWorks)
     };
     takeAllSlots (device);
 
-    qm::ReadBatteryStatusSession battery;
+    session::ReadBatteryStatusSession battery;
     ASSERT_TRUE (battery.run (&device).succeeded());
     EXPECT_EQ (battery.status.voltage, 3700);
     EXPECT_EQ (battery.status.temperatureAdc, 1234);
     EXPECT_FLOAT_EQ (battery.status.temperature, 25.5f);
 
-    bootloader::ReadFirmwareInfoSession version;
+    session::ReadFirmwareInfoSession version;
     EXPECT_EQ (version.run (&device).number(), 10);
 
-    qm::FactoryResetSession reset;
+    session::FactoryResetSession reset;
     EXPECT_EQ (reset.run (&device).number(), 10);
 
     EXPECT_EQ (device.sent.size(), 1u);
@@ -140,12 +140,12 @@ TEST (DeviceInfoSessions, WithEverySlotTakenOnlyTheBatterySessionStillWorks)
 TEST (DeviceInfoSessions, TheVersionSessionReadsTheRecordOnTheDefaultSlot)
 {
     ScriptedDevice device;
-    bootloader::FwInfo info;
+    protocol::bootloader::FwInfo info;
     info.fwVersion = { 1, 13, 0, 189 };
     info.btVersion = { '1', '2', 0, 0 };
     device.responder = [info] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply (info)); };
 
-    bootloader::ReadFirmwareInfoSession session;
+    session::ReadFirmwareInfoSession session;
     testing::internal::CaptureStdout();
     const auto result = session.run (&device);
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "Sending GetFwInfo command\nSent GetFwInfo command\n");
@@ -182,18 +182,18 @@ TEST (DeviceInfoSessions, AFailedReadLeavesZeroRecordsAndNoCode)
         ScriptedDevice device;
         c.setUp (device);
 
-        bootloader::ReadFirmwareInfoSession version;
+        session::ReadFirmwareInfoSession version;
         testing::internal::CaptureStdout();
         const auto versionRead = version.run (&device);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ (versionRead.code, qm::ResultCode::infoNotRead);
+        EXPECT_EQ (versionRead.code, session::ResultCode::infoNotRead);
         EXPECT_EQ (versionRead.context, "GetFwInfo");
         EXPECT_EQ (version.info.mcuVersionText(), "0.0.0.0");
         EXPECT_EQ (version.info.btVersionText(), "");
 
-        qm::ReadBatteryStatusSession battery;
+        session::ReadBatteryStatusSession battery;
         const auto batteryRead = battery.run (&device);
-        EXPECT_EQ (batteryRead.code, qm::ResultCode::noAnswer);
+        EXPECT_EQ (batteryRead.code, session::ResultCode::noAnswer);
         EXPECT_EQ (batteryRead.context, "GetBattStatus");
         EXPECT_EQ (battery.status.voltage, 0);
     }
@@ -204,7 +204,7 @@ TEST (DeviceInfoSessions, TheVersionSessionHandsItsTwoLinesToTheInstalledSinkAnd
 {
     ScriptedDevice device;
     device.responder = [] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply ({})); };
-    bootloader::ReadFirmwareInfoSession session;
+    session::ReadFirmwareInfoSession session;
 
     CapturedLines captured;
     testing::internal::CaptureStdout();
@@ -216,8 +216,8 @@ TEST (DeviceInfoSessions, TheVersionSessionHandsItsTwoLinesToTheInstalledSinkAnd
     EXPECT_TRUE (succeeded);
     EXPECT_EQ (output, "");
     EXPECT_EQ (errors, "");
-    EXPECT_EQ (captured.lines(), (std::vector<CapturedLines::Line> { { qm::LineStream::report, "Sending GetFwInfo command" },
-                                                                     { qm::LineStream::report, "Sent GetFwInfo command" } }));
+    EXPECT_EQ (captured.lines(), (std::vector<CapturedLines::Line> { { protocol::LineStream::report, "Sending GetFwInfo command" },
+                                                                     { protocol::LineStream::report, "Sent GetFwInfo command" } }));
 }
 
 TEST (DeviceInfoSessions, AnUnreadableRecordAddsItsLineAfterTheTwo)
@@ -228,22 +228,22 @@ TEST (DeviceInfoSessions, AnUnreadableRecordAddsItsLineAfterTheTwo)
         const uint8_t few[4] = { 1, 2, 3, 4 };
         d.deliver (recordReply ("RetFwInfo", few, 4));
     };
-    bootloader::ReadFirmwareInfoSession session;
+    session::ReadFirmwareInfoSession session;
 
     CapturedLines captured;
-    EXPECT_EQ (session.run (&device).code, qm::ResultCode::infoNotRead);
-    EXPECT_EQ (captured.of (qm::LineStream::report),
+    EXPECT_EQ (session.run (&device).code, session::ResultCode::infoNotRead);
+    EXPECT_EQ (captured.of (protocol::LineStream::report),
                (std::vector<std::string> { "Sending GetFwInfo command", "Sent GetFwInfo command", "Cannot read RetFwInfo data!" }));
-    EXPECT_TRUE (captured.of (qm::LineStream::failure).empty());
+    EXPECT_TRUE (captured.of (protocol::LineStream::failure).empty());
 }
 
 TEST (DeviceInfoSessions, WithoutASinkTheLinesGoNowhere)
 {
     ScriptedDevice device;
     device.responder = [] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply ({})); };
-    bootloader::ReadFirmwareInfoSession session;
+    session::ReadFirmwareInfoSession session;
 
-    qm::setLineSink ({});
+    protocol::setLineSink ({});
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const auto succeeded = session.run (&device).succeeded();
@@ -260,13 +260,13 @@ TEST (DeviceInfoSessions, WithoutASinkTheLinesGoNowhere)
 // A failed run's result says which slot ran out or which reset got no usable answer.
 TEST (SessionResult, FailuresOfTheSlotsAndTheResetsSayWhereTheyHappened)
 {
-    using qm::ResultCode;
+    using session::ResultCode;
 
     struct Case
     {
         const char* what;
-        std::function<qm::OperationResult (ScriptedDevice&)> run;
-        ResultCode code;
+        std::function<session::OperationResult (ScriptedDevice&)> run;
+        session::ResultCode code;
         int32_t number;
         std::string context;
     };
@@ -276,7 +276,7 @@ TEST (SessionResult, FailuresOfTheSlotsAndTheResetsSayWhereTheyHappened)
         return [target, responder] (ScriptedDevice& device)
         {
             device.responder = responder;
-            qm::FactoryResetSession session (target);
+            session::FactoryResetSession session (target);
             session.timeoutMs = 50;
             return session.run (&device);
         };
@@ -286,24 +286,24 @@ TEST (SessionResult, FailuresOfTheSlotsAndTheResetsSayWhereTheyHappened)
         { "no device",
           [] (ScriptedDevice&)
           {
-              qm::FactoryResetSession session;
+              session::FactoryResetSession session;
               return session.run (nullptr);
           },
-          ResultCode::noDevice, 8, "" },
+          session::ResultCode::noDevice, 8, "" },
         { "every slot taken",
           [] (ScriptedDevice& device)
           {
               takeAllSlots (device);
-              qm::FactoryResetSession session;
+              session::FactoryResetSession session;
               return session.run (&device);
           },
-          ResultCode::noSlot, 10, "reserved slot: all 64 in use" },
-        { "Bluetooth reset unanswered", resetOf (qm::FactoryResetSession::resetBluetooth, nullptr),
-          ResultCode::resetNoAnswer, 1, "factory reset of the Bluetooth module on slot 1: no answer within 50 ms" },
-        { "MCU reset answered with kind 0x03", resetOf (qm::FactoryResetSession::resetMcu, resetAnswer (0x03)),
-          ResultCode::resetWrongAnswer, 2, "factory reset of the MCU on slot 1: an answer of kind 0x03" },
+          session::ResultCode::noSlot, 10, "reserved slot: all 64 in use" },
+        { "Bluetooth reset unanswered", resetOf (session::FactoryResetSession::resetBluetooth, nullptr),
+          session::ResultCode::resetNoAnswer, 1, "factory reset of the Bluetooth module on slot 1: no answer within 50 ms" },
+        { "MCU reset answered with kind 0x03", resetOf (session::FactoryResetSession::resetMcu, resetAnswer (0x03)),
+          session::ResultCode::resetWrongAnswer, 2, "factory reset of the MCU on slot 1: an answer of kind 0x03" },
         { "reset of an unknown target unanswered", resetOf (7, nullptr),
-          ResultCode::resetNoAnswer, 1, "factory reset of the target 7 on slot 1: no answer within 50 ms" },
+          session::ResultCode::resetNoAnswer, 1, "factory reset of the target 7 on slot 1: no answer within 50 ms" },
     };
 
     for (const auto& c : cases)

@@ -20,9 +20,9 @@ using emulator::ReplyKind;
 
 namespace
 {
-constexpr uint8_t updateMode = wire::byteOf (wire::FwStatus::updateMode);
-constexpr uint8_t runFirmware = wire::byteOf (wire::FwStatus::runFirmware);
-constexpr uint8_t bluetoothUpdateMode = wire::byteOf (wire::FwStatus::bluetoothUpdateMode);
+constexpr uint8_t updateMode = protocol::byteOf (protocol::FwStatus::updateMode);
+constexpr uint8_t runFirmware = protocol::byteOf (protocol::FwStatus::runFirmware);
+constexpr uint8_t bluetoothUpdateMode = protocol::byteOf (protocol::FwStatus::bluetoothUpdateMode);
 
 Reaction send (AmplifierModel& model, const Bytes& message)
 {
@@ -63,29 +63,29 @@ TEST (EmulatorIdentify, ProbeIsAnsweredWithTheIdentityInTheProbesSlot)
 
 TEST (EmulatorVocabulary, TheSharedIdentifyProbeIsTheSevenByteFrameDiscoveryBuildsAndTheAmplifierAnswersIt)
 {
-    const Bytes probe (std::begin (wire::identify::probe), std::end (wire::identify::probe));
+    const Bytes probe (std::begin (protocol::identify::probe), std::end (protocol::identify::probe));
     EXPECT_EQ (probe, (Bytes { 0xF0, 0x01, 0x00, 0x00, 0x02, 0x12, 0xF7 }));
 
-    uint8_t built[qm::frame::overhead] {};
-    const auto length = qm::buildCommandFrame (wire::identify::probeSlot, wire::byteOf (wire::FrameKind::request),
-                                               wire::byteOf (wire::FrameCommand::identify), nullptr, 0, built);
+    uint8_t built[protocol::frame::overhead] {};
+    const auto length = protocol::buildCommandFrame (protocol::identify::probeSlot, protocol::byteOf (protocol::FrameKind::request),
+                                               protocol::byteOf (protocol::FrameCommand::identify), nullptr, 0, built);
     EXPECT_EQ (Bytes (built, built + length), probe);
 
     AmplifierModel model { EmulatorOptions {} };
     const auto answer = replyOf (send (model, probe));
-    ASSERT_GT (answer.size(), static_cast<size_t> (qm::frame::commandOffset));
-    EXPECT_EQ (answer[qm::frame::kindOffset], wire::byteOf (wire::FrameKind::answer));
-    EXPECT_EQ (answer[qm::frame::commandOffset], wire::byteOf (wire::FrameCommand::identify));
+    ASSERT_GT (answer.size(), static_cast<size_t> (protocol::frame::commandOffset));
+    EXPECT_EQ (answer[protocol::frame::kindOffset], protocol::byteOf (protocol::FrameKind::answer));
+    EXPECT_EQ (answer[protocol::frame::commandOffset], protocol::byteOf (protocol::FrameCommand::identify));
 }
 
 TEST (EmulatorVocabulary, EveryBootloaderReplyCarriesOneOfTheSharedReplyNamesWhereTheUpdaterLooksForIt)
 {
     AmplifierModel model { optionsInUpdateMode() };
     const std::pair<Bytes, const char*> exchanges[] = {
-        { asciiCommand (wire::names::getFwStatus), wire::names::retFwStatus },
-        { asciiCommand (wire::names::getFwInfo), wire::names::retFwInfo },
-        { asciiCommand (wire::names::getBattStatus), wire::names::retBattStatus },
-        { writeFlashFrame (makeImage (256), 0), wire::names::retWriteFlash },
+        { asciiCommand (protocol::names::getFwStatus), protocol::names::retFwStatus },
+        { asciiCommand (protocol::names::getFwInfo), protocol::names::retFwInfo },
+        { asciiCommand (protocol::names::getBattStatus), protocol::names::retBattStatus },
+        { writeFlashFrame (makeImage (256), 0), protocol::names::retWriteFlash },
     };
 
     for (const auto& [request, replyName] : exchanges)
@@ -94,15 +94,15 @@ TEST (EmulatorVocabulary, EveryBootloaderReplyCarriesOneOfTheSharedReplyNamesWhe
         const std::string name (replyName);
         ASSERT_GE (reply.size(), name.size() + 2) << name;
         EXPECT_EQ (std::string (reply.begin() + 1, reply.begin() + 1 + static_cast<std::ptrdiff_t> (name.size())), name);
-        EXPECT_NE (std::find_if (std::begin (wire::names::replies), std::end (wire::names::replies),
+        EXPECT_NE (std::find_if (std::begin (protocol::names::replies), std::end (protocol::names::replies),
                                  [&] (const char* known) { return name == known; }),
-                   std::end (wire::names::replies)) << name;
+                   std::end (protocol::names::replies)) << name;
     }
 
     // The status byte and the acknowledgement's status sit where the named positions say.
-    EXPECT_EQ (replyOf (send (model, asciiCommand (wire::names::getFwStatus)))[wire::payloadStart (wire::names::retFwStatus)],
-               wire::byteOf (wire::FwStatus::updateMode));
-    EXPECT_EQ (replyOf (send (model, writeFlashFrame (makeImage (512), 256)))[18], wire::byteOf (wire::ChunkStatus::accepted));
+    EXPECT_EQ (replyOf (send (model, asciiCommand (protocol::names::getFwStatus)))[protocol::payloadStart (protocol::names::retFwStatus)],
+               protocol::byteOf (protocol::FwStatus::updateMode));
+    EXPECT_EQ (replyOf (send (model, writeFlashFrame (makeImage (512), 256)))[18], protocol::byteOf (protocol::ChunkStatus::accepted));
 }
 
 TEST (EmulatorIdentify, IdentityPayloadComesFromTheOptions)

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-using qm::FirmwareImage;
+using update::FirmwareImage;
 
 namespace
 {
@@ -43,8 +43,8 @@ TEST (FirmwareImageLoading, AFileIsLoadedWhole)
         const auto path = temporaryPath ("orvik-image-load.bin");
         writeFile (path, bytes);
 
-        FirmwareImage image;
-        ASSERT_EQ (image.load (path), FirmwareImage::LoadResult::loaded);
+        update::FirmwareImage image;
+        ASSERT_EQ (image.load (path), update::FirmwareImage::LoadResult::loaded);
         ASSERT_EQ (image.size(), static_cast<int32_t> (size));
         EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), image.data()));
 
@@ -67,19 +67,19 @@ TEST (FirmwareImageLoading, UnusableFilesAreRefusedAndLeaveNothingLoaded)
         const char* what;
         std::string path;
         std::uintmax_t sparseSize;
-        FirmwareImage::LoadResult expected;
+        update::FirmwareImage::LoadResult expected;
     };
 
     std::vector<Case> cases {
-        { "missing", "/nonexistent/orvik.bin", 0, FirmwareImage::LoadResult::cannotOpen },
-        { "2^28 bytes", large, std::uintmax_t { 1 } << 28, FirmwareImage::LoadResult::tooLarge },
-        { "empty", empty, 0, FirmwareImage::LoadResult::empty },
+        { "missing", "/nonexistent/orvik.bin", 0, update::FirmwareImage::LoadResult::cannotOpen },
+        { "2^28 bytes", large, std::uintmax_t { 1 } << 28, update::FirmwareImage::LoadResult::tooLarge },
+        { "empty", empty, 0, update::FirmwareImage::LoadResult::empty },
     };
 
     const std::string shortFile = "/sys/devices/system/cpu/online";
 
     if (std::filesystem::exists (shortFile))
-        cases.push_back ({ "short read", shortFile, 0, FirmwareImage::LoadResult::shortRead });
+        cases.push_back ({ "short read", shortFile, 0, update::FirmwareImage::LoadResult::shortRead });
 
     for (auto& c : cases)
     {
@@ -88,7 +88,7 @@ TEST (FirmwareImageLoading, UnusableFilesAreRefusedAndLeaveNothingLoaded)
         if (c.sparseSize > 0)
             std::filesystem::resize_file (c.path, c.sparseSize);
 
-        FirmwareImage image;
+        update::FirmwareImage image;
         EXPECT_EQ (image.load (c.path), c.expected);
 
         EXPECT_EQ (image.size(), 0);
@@ -107,9 +107,9 @@ TEST (FirmwareImageVersion, TheVersionIsReadFromBytes1032To1035)
     image[1034] = 0x00;
     image[1035] = 0xBD;
 
-    EXPECT_EQ (FirmwareImage::readVersion (image.data(), image.size()), "1.13.0.189");
-    EXPECT_EQ (FirmwareImage::readVersion (image.data(), 1035), "");
-    EXPECT_EQ (FirmwareImage::readVersion (nullptr, 0), "");
+    EXPECT_EQ (update::FirmwareImage::readVersion (image.data(), image.size()), "1.13.0.189");
+    EXPECT_EQ (update::FirmwareImage::readVersion (image.data(), 1035), "");
+    EXPECT_EQ (update::FirmwareImage::readVersion (nullptr, 0), "");
 }
 
 //==============================================================================
@@ -123,9 +123,9 @@ TEST (ImageGenerator, TheShippedImageShapeHasItsDocumentedLengths)
 
     ASSERT_EQ (image.size(), 750941u);
     EXPECT_NE (image.back(), 0);
-    EXPECT_EQ (FirmwareImage::readVersion (image.data(), image.size()), "1.13.0.189");
+    EXPECT_EQ (update::FirmwareImage::readVersion (image.data(), image.size()), "1.13.0.189");
 
-    const auto info = bootloader::FwInfo::fromBytes (image.data() + 1024);
+    const auto info = protocol::bootloader::FwInfo::fromBytes (image.data() + 1024);
     EXPECT_EQ (info.fwLength, 187735);
     EXPECT_EQ (750941 % 256, 93);
 
@@ -163,12 +163,12 @@ TEST (ImageGenerator, TheBlockCarriesTheGivenFieldsAndTheSameSeedGivesTheSameIma
     const auto image = imagetool::generateImage (recipe);
     EXPECT_EQ (image, imagetool::generateImage (recipe));
 
-    const auto info = bootloader::FwInfo::fromBytes (image.data() + 1024);
-    EXPECT_EQ (bootloader::shortText (info.deviceName), "ABCD");
+    const auto info = protocol::bootloader::FwInfo::fromBytes (image.data() + 1024);
+    EXPECT_EQ (protocol::bootloader::shortText (info.deviceName), "ABCD");
     EXPECT_EQ (info.btVersionText(), "12");
     EXPECT_EQ (info.mcuVersionText(), "2.0.1.3");
     EXPECT_EQ (info.fwLength, 500);
-    EXPECT_EQ (static_cast<uint32_t> (info.checksum), FirmwareImage::checksum (image.data(), image.size()));
+    EXPECT_EQ (static_cast<uint32_t> (info.checksum), update::FirmwareImage::checksum (image.data(), image.size()));
 
     recipe.seed = 100;
     EXPECT_NE (image, imagetool::generateImage (recipe));
@@ -182,11 +182,11 @@ TEST (ImageGenerator, ImagesTooSmallForTheBlockGetNone)
     const auto small = imagetool::generateImage (recipe);
     EXPECT_EQ (small.size(), 1115u);
     EXPECT_NE (small.back(), 0);
-    EXPECT_NE (FirmwareImage::readVersion (small.data(), small.size()), "9.9.9.9");
+    EXPECT_NE (update::FirmwareImage::readVersion (small.data(), small.size()), "9.9.9.9");
 
     recipe.size = 1116;
     const auto exact = imagetool::generateImage (recipe);
-    EXPECT_EQ (FirmwareImage::readVersion (exact.data(), exact.size()), "9.9.9.9");
+    EXPECT_EQ (update::FirmwareImage::readVersion (exact.data(), exact.size()), "9.9.9.9");
 }
 
 TEST (ImageGenerator, VersionsParseOnlyAsFourNumbersUpTo255)
@@ -199,13 +199,13 @@ TEST (ImageGenerator, VersionsParseOnlyAsFourNumbersUpTo255)
 
     for (auto& c : cases)
     {
-        bootloader::FourBytes version {};
+        protocol::bootloader::FourBytes version {};
         EXPECT_EQ (imagetool::parseVersion (c.first, version), c.second) << c.first;
     }
 
-    bootloader::FourBytes version {};
+    protocol::bootloader::FourBytes version {};
     ASSERT_TRUE (imagetool::parseVersion ("1.13.0.189", version));
-    EXPECT_EQ (version, bootloader::FourBytes ({ 1, 13, 0, 189 }));
+    EXPECT_EQ (version, protocol::bootloader::FourBytes ({ 1, 13, 0, 189 }));
 }
 
 //==============================================================================
@@ -244,9 +244,9 @@ TEST (FirmwareImageBlock, OnlyABlockWhoseLengthAndChecksumMatchTheImageCounts)
     for (const auto& each : cases)
     {
         SCOPED_TRACE (each.what);
-        const auto block = FirmwareImage::informationBlock (each.image.data(), each.image.size());
+        const auto block = update::FirmwareImage::informationBlock (each.image.data(), each.image.size());
         EXPECT_EQ (block.has_value(), each.hasBlock);
-        EXPECT_EQ (FirmwareImage::whyUnfitToShip (each.image.data(), static_cast<int64_t> (each.image.size())), each.unfitBecause);
+        EXPECT_EQ (update::FirmwareImage::whyUnfitToShip (each.image.data(), static_cast<int64_t> (each.image.size())), each.unfitBecause);
 
         if (block)
         {
@@ -255,7 +255,7 @@ TEST (FirmwareImageBlock, OnlyABlockWhoseLengthAndChecksumMatchTheImageCounts)
         }
     }
 
-    EXPECT_EQ (FirmwareImage::whyUnfitToShip (nullptr, 0), "is empty");
-    EXPECT_EQ (FirmwareImage::whyUnwritable (good.data(), int64_t { 1 } << 28), "is too large (2^28 bytes or more)");
-    EXPECT_EQ (FirmwareImage::whyUnwritable (good.data(), 3000), "");
+    EXPECT_EQ (update::FirmwareImage::whyUnfitToShip (nullptr, 0), "is empty");
+    EXPECT_EQ (update::FirmwareImage::whyUnwritable (good.data(), int64_t { 1 } << 28), "is too large (2^28 bytes or more)");
+    EXPECT_EQ (update::FirmwareImage::whyUnwritable (good.data(), 3000), "");
 }

@@ -16,7 +16,7 @@
 #include <optional>
 
 using namespace wiretest;
-using qm::FirmwareUpdateSession;
+using update::FirmwareUpdateSession;
 
 namespace
 {
@@ -25,7 +25,7 @@ namespace
 struct FakeBootloader
 {
     uint8_t status = 1;
-    bootloader::FwInfo info;
+    protocol::bootloader::FwInfo info;
     std::vector<uint8_t> acks;           ///< write status per WriteFlash received; 1 after the list
     std::vector<Bytes> beforeEachAck;    ///< sent ahead of every acknowledgement
     std::set<int> silentAt;              ///< WriteFlash numbers (from 0) left without acknowledgement
@@ -41,8 +41,8 @@ struct FakeBootloader
     // that refuses it stays in update mode) and then reports the version in its block.
     bool startsImage = true;
     bool takesImageVersion = true;
-    std::optional<bootloader::FwInfo> infoInUpdateMode;   ///< what answers after the switch, if another device
-    std::optional<bootloader::FwInfo> infoAfterUpdate;    ///< what answers after the update, if another device
+    std::optional<protocol::bootloader::FwInfo> infoInUpdateMode;   ///< what answers after the switch, if another device
+    std::optional<protocol::bootloader::FwInfo> infoAfterUpdate;    ///< what answers after the update, if another device
     bool silentAfterUpdate = false;                       ///< no answers at all after status 1
 
     void attach (ScriptedDevice& device)
@@ -85,7 +85,7 @@ struct FakeBootloader
         EXPECT_EQ (frame.size(), 310u);
         const auto offset = static_cast<size_t> (frame[11] | (frame[12] << 7) | (frame[13] << 14) | (frame[14] << 21));
         uint8_t block[300] = {};
-        qm::decodeSevenBits (frame.data() + 15, block, 294);
+        protocol::decodeSevenBits (frame.data() + 15, block, 294);
 
         unsigned sum = 0;
 
@@ -135,7 +135,7 @@ std::vector<uint8_t> testImage (size_t size)
 }
 
 /** An image with a sound information block for the given hardware and version. */
-std::vector<uint8_t> imageWithBlock (size_t size, bootloader::FourBytes version, const std::string& deviceName = "OGO1",
+std::vector<uint8_t> imageWithBlock (size_t size, protocol::bootloader::FourBytes version, const std::string& deviceName = "OGO1",
                                      int32_t deviceTypeCode = 10)
 {
     imagetool::ImageRecipe recipe;
@@ -147,9 +147,9 @@ std::vector<uint8_t> imageWithBlock (size_t size, bootloader::FourBytes version,
 }
 
 /** The amplifier's information record: the Orvik GO hardware, version 1.12.0.0. */
-bootloader::FwInfo orvikGoInfo (const char* name = "OGO1", int32_t typeCode = 10)
+protocol::bootloader::FwInfo orvikGoInfo (const char* name = "OGO1", int32_t typeCode = 10)
 {
-    bootloader::FwInfo info;
+    protocol::bootloader::FwInfo info;
     info.deviceName = { static_cast<uint8_t> (name[0]), static_cast<uint8_t> (name[1]), static_cast<uint8_t> (name[2]),
                         static_cast<uint8_t> (name[3]) };
     info.deviceTypeCode = typeCode;
@@ -157,7 +157,7 @@ bootloader::FwInfo orvikGoInfo (const char* name = "OGO1", int32_t typeCode = 10
     return info;
 }
 
-void recordProgress (qmhw::QmDevice*, FirmwareUpdateSession*, int32_t percent, void* userData)
+void recordProgress (device::AmplifierDevice*, update::FirmwareUpdateSession*, int32_t percent, void* userData)
 {
     static_cast<std::vector<int>*> (userData)->push_back (percent);
 }
@@ -176,13 +176,13 @@ struct Harness
         amplifier.attach (device);
     }
 
-    void prepare (FirmwareUpdateSession& session)
+    void prepare (update::FirmwareUpdateSession& session)
     {
         session.setSleepFunction ([this] (int32_t ms) { sleeps.push_back (ms); });
         session.setProgressCallback (recordProgress, &progress);
     }
 
-    qm::OperationResult runQuietly (FirmwareUpdateSession& session)
+    session::OperationResult runQuietly (update::FirmwareUpdateSession& session)
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -192,7 +192,7 @@ struct Harness
         return result;
     }
 
-    qm::OperationResult result;   ///< what the last run returned
+    session::OperationResult result;   ///< what the last run returned
     std::string output;
     std::string errors;   ///< what the run wrote to standard error
 };
@@ -211,10 +211,10 @@ TEST (FirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100Per
 {
     Harness h;
     const auto image = testImage (1000);
-    FirmwareUpdateSession session (image.data(), 1000);
+    update::FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
-    session.setModeSwitchedCallback (qm::reopenDevice);
-    session.setDoneCallback (qm::reopenDevice);
+    session.setModeSwitchedCallback (update::reopenDevice);
+    session.setDoneCallback (update::reopenDevice);
 
     ASSERT_TRUE (h.runQuietly (session).succeeded()) << h.output;
     EXPECT_EQ (h.result.number(), 0);
@@ -247,7 +247,7 @@ TEST (FirmwareUpdate, TheRunPrintsItsStepsAndTheInformationRecord)
         info.sectors[static_cast<size_t> (i)] = { 100 + i, -i };
 
     const auto image = testImage (10);
-    FirmwareUpdateSession session (image.data(), 10);
+    update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
     ASSERT_TRUE (h.runQuietly (session).succeeded());
 
@@ -280,9 +280,9 @@ TEST (FirmwareUpdate, AStatusOtherThanOneSkipsTheSwitchToUpdateMode)
     Harness h;
     h.amplifier.status = 0;
     const auto image = testImage (300);
-    FirmwareUpdateSession session (image.data(), 300);
+    update::FirmwareUpdateSession session (image.data(), 300);
     h.prepare (session);
-    session.setModeSwitchedCallback (qm::reopenDevice);
+    session.setModeSwitchedCallback (update::reopenDevice);
 
     ASSERT_TRUE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 1 }));
@@ -293,7 +293,7 @@ TEST (FirmwareUpdate, AStatusOtherThanOneSkipsTheSwitchToUpdateMode)
 TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15BeforeAnythingIsSent)
 {
     Harness h;
-    FirmwareUpdateSession session (nullptr, 0);
+    update::FirmwareUpdateSession session (nullptr, 0);
     h.prepare (session);
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -307,7 +307,7 @@ TEST (FirmwareUpdate, ARefusedChunkIsSentExactlyOnceMore)
     Harness h;
     h.amplifier.acks = { 1, 0, 1 };
     const auto image = testImage (700);
-    FirmwareUpdateSession session (image.data(), 700);
+    update::FirmwareUpdateSession session (image.data(), 700);
     h.prepare (session);
     session.chunkDelayMs = 7;
 
@@ -333,7 +333,7 @@ TEST (FirmwareUpdate, AChunkRefusedTwiceFailsWithCode16AndStatusOneIsNotWritten)
     Harness h;
     h.amplifier.acks = { 1, 0, 0 };
     const auto image = testImage (1000);
-    FirmwareUpdateSession session (image.data(), 1000);
+    update::FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -348,7 +348,7 @@ TEST (FirmwareUpdate, OtherRepliesWhileAChunkWaitsAreSkipped)
     Harness h;
     h.amplifier.beforeEachAck = { asciiMessage ("RetFwStatus", { 1 }), battStatusReply ({}) };
     const auto image = testImage (600);
-    FirmwareUpdateSession session (image.data(), 600);
+    update::FirmwareUpdateSession session (image.data(), 600);
     h.prepare (session);
 
     ASSERT_TRUE (h.runQuietly (session).succeeded());
@@ -360,7 +360,7 @@ TEST (FirmwareUpdate, StepDelaysAreAnnouncedAndSleptThreeTimes)
 {
     Harness h;
     const auto image = testImage (10);
-    FirmwareUpdateSession session (image.data(), 10);
+    update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
     session.stepDelayMs = 250;
 
@@ -375,7 +375,7 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
     struct Case
     {
         const char* what;
-        std::function<void (Harness&, FirmwareUpdateSession&)> setUp;
+        std::function<void (Harness&, update::FirmwareUpdateSession&)> setUp;
         int32_t expectedCode;
         int statusWritesOfOne;
         const char* errorLine;
@@ -383,7 +383,7 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
 
     auto refuse = [] (const char* name)
     {
-        return [name] (Harness& h, FirmwareUpdateSession&)
+        return [name] (Harness& h, update::FirmwareUpdateSession&)
         {
             h.device.refuseSend = [name] (const Bytes& m) { return startsWithName (m, name); };
         };
@@ -392,28 +392,28 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
     const std::vector<Case> cases {
         { "status not read", refuse ("GetFwStatus"), 11, 0, "GetFwStatus failed: the request could not be sent\n" },
         { "status 0 not written",
-          [] (Harness& h, FirmwareUpdateSession&)
+          [] (Harness& h, update::FirmwareUpdateSession&)
           {
               h.device.refuseSend = [] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == 0; };
           },
           12, 0, "SetFwStatus 0 failed: the request could not be sent\n" },
         { "status 1 not written",
-          [] (Harness& h, FirmwareUpdateSession&)
+          [] (Harness& h, update::FirmwareUpdateSession&)
           {
               h.device.refuseSend = [] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == 1; };
           },
           12, 0, "SetFwStatus 1 failed: the request could not be sent\n" },
         { "device not back",
-          [] (Harness& h, FirmwareUpdateSession& s)
+          [] (Harness& h, update::FirmwareUpdateSession& s)
           {
               h.device.openResult = false;
-              s.setModeSwitchedCallback (qm::reopenDevice);
+              s.setModeSwitchedCallback (update::reopenDevice);
           },
           13, 0, "SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode\n" },
         { "information not read before the switch", refuse ("GetFwInfo"), 14, 0,
           "GetFwInfo before SetFwStatus 0 failed: the request could not be sent\n" },
         { "information not read in update mode",
-          [] (Harness& h, FirmwareUpdateSession&)
+          [] (Harness& h, update::FirmwareUpdateSession&)
           {
               h.device.refuseSend = [&h] (const Bytes& m) { return startsWithName (m, "GetFwInfo") && ! h.amplifier.statusWrites.empty(); };
           },
@@ -428,7 +428,7 @@ TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
         SCOPED_TRACE (c.what);
         Harness h;
         const auto image = testImage (500);
-        FirmwareUpdateSession session (image.data(), 500);
+        update::FirmwareUpdateSession session (image.data(), 500);
         h.prepare (session);
         c.setUp (h, session);
 
@@ -443,9 +443,9 @@ TEST (FirmwareUpdate, AModeSwitchFailurePrintsTheSwitchFirst)
 {
     Harness h;
     const auto image = testImage (10);
-    FirmwareUpdateSession session (image.data(), 10);
+    update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
-    session.setModeSwitchedCallback ([] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { return false; });
+    session.setModeSwitchedCallback ([] (device::AmplifierDevice*, update::FirmwareUpdateSession*, void*) { return false; });
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.result.number(), 13);
@@ -471,9 +471,9 @@ TEST (FirmwareUpdate, TheReopenLooksForTheAmplifierAgainEverySecondUntilItsBound
         SCOPED_TRACE (c.opensRefused);
         Harness h;
         const auto image = testImage (300);
-        FirmwareUpdateSession session (image.data(), 300);
+        update::FirmwareUpdateSession session (image.data(), 300);
         h.prepare (session);
-        session.setModeSwitchedCallback (qm::reopenDevice);
+        session.setModeSwitchedCallback (update::reopenDevice);
 
         // The amplifier is back after c.opensRefused looks have missed it.
         int retries = 0;
@@ -495,7 +495,7 @@ TEST (FirmwareUpdate, TheReopenLooksForTheAmplifierAgainEverySecondUntilItsBound
 
 TEST (FirmwareUpdate, AMissingDeviceFailsWithCode8)
 {
-    FirmwareUpdateSession session (nullptr, 0);
+    update::FirmwareUpdateSession session (nullptr, 0);
     EXPECT_EQ (session.run (nullptr).number(), 8);
 }
 
@@ -503,7 +503,7 @@ TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent
 {
     Harness h;
     const uint8_t byte = 0;
-    FirmwareUpdateSession session (&byte, int32_t { 1 } << 28);   // never read: refused before
+    update::FirmwareUpdateSession session (&byte, int32_t { 1 } << 28);   // never read: refused before
     h.prepare (session);
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -514,15 +514,15 @@ TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent
 TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierThatIsNotBackFailsWithCode19)
 {
     static int calls = 0;
-    const FirmwareUpdateSession::StepCallback back = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return true; };
-    const FirmwareUpdateSession::StepCallback notBack = [] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { ++calls; return false; };
+    const update::FirmwareUpdateSession::StepCallback back = [] (device::AmplifierDevice*, update::FirmwareUpdateSession*, void*) { ++calls; return true; };
+    const update::FirmwareUpdateSession::StepCallback notBack = [] (device::AmplifierDevice*, update::FirmwareUpdateSession*, void*) { ++calls; return false; };
 
     // Whatever the write did, an amplifier that cannot be asked afterwards is no success.
     const struct
     {
         const char* what;
         std::vector<uint8_t> acks;
-        FirmwareUpdateSession::StepCallback done;
+        update::FirmwareUpdateSession::StepCallback done;
         int32_t code;
         int calls;
         int statusRequests;   ///< nothing is asked of a device that did not come back
@@ -540,7 +540,7 @@ TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierT
         calls = 0;
         Harness h;
         h.amplifier.acks = c.acks;
-        FirmwareUpdateSession session (image.data(), 10);
+        update::FirmwareUpdateSession session (image.data(), 10);
         h.prepare (session);
         session.setDoneCallback (c.done);
 
@@ -558,7 +558,7 @@ TEST (FirmwareUpdateFromFile, TheWholeFileIsWrittenAndFreedAfterTheRun)
     const auto image = testImage (1001);   // not a whole number of words
     const auto path = writeTemporaryFile ("orvik-update-1001.bin", image);
 
-    FirmwareUpdateSession session (path);
+    update::FirmwareUpdateSession session (path);
     EXPECT_TRUE (session.loadFromFile);
     h.prepare (session);
     ASSERT_TRUE (h.runQuietly (session).succeeded());
@@ -594,7 +594,7 @@ TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsSent)
     {
         SCOPED_TRACE (c.first);
         Harness h;
-        FirmwareUpdateSession session (c.second);
+        update::FirmwareUpdateSession session (c.second);
         h.prepare (session);
 
         EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -652,7 +652,7 @@ TEST (FirmwareUpdateAcknowledgements, AcknowledgementsOfOtherChunksNeverCountFor
         Harness h;
         c.setUp (h.amplifier);
         const auto image = testImage (1000);
-        FirmwareUpdateSession session (image.data(), 1000);
+        update::FirmwareUpdateSession session (image.data(), 1000);
         h.prepare (session);
         session.ackWaitLimits = { 200, 1000 };
 
@@ -672,7 +672,7 @@ TEST (FirmwareUpdateAcknowledgements, AMissingAcknowledgementFailsTheChunkAfterT
     Harness h;
     h.amplifier.silentAt = { 2 };
     const auto image = testImage (1000);
-    FirmwareUpdateSession session (image.data(), 1000);
+    update::FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
     session.ackWaitLimits = { 100, 5000 };
 
@@ -704,7 +704,7 @@ TEST (FirmwareUpdateAcknowledgements, AnAmplifierThatKeepsChatteringCannotHoldTh
     };
 
     const auto image = testImage (1000);
-    FirmwareUpdateSession session (image.data(), 1000);
+    update::FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
     session.ackWaitLimits = { 100, 500 };
 
@@ -739,7 +739,7 @@ TEST (FirmwareUpdateStop, AStopBetweenChunksEndsWithCode17AfterTheChunkInFlightA
         SCOPED_TRACE (each.chunksBeforeStop);
         Harness h;
         const auto image = testImage (1000);
-        FirmwareUpdateSession session (image.data(), 1000);
+        update::FirmwareUpdateSession session (image.data(), 1000);
         h.prepare (session);
 
         // Asked from the progress report: the stop arrives while the next chunk is due.
@@ -757,9 +757,9 @@ TEST (FirmwareUpdateStop, AStopDuringTheSwitchToUpdateModeWritesNothing)
 {
     Harness h;
     const auto image = testImage (1000);
-    FirmwareUpdateSession session (image.data(), 1000);
+    update::FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
-    session.setModeSwitchedCallback (qm::reopenDevice);
+    session.setModeSwitchedCallback (update::reopenDevice);
 
     // The stop comes while the connection is being re-opened (during its wait).
     bool stop = false;
@@ -777,7 +777,7 @@ TEST (FirmwareUpdateStop, ACheckThatNeverStopsChangesNothing)
 {
     Harness h;
     const auto image = testImage (1000);
-    FirmwareUpdateSession session (image.data(), 1000);
+    update::FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
     int asked = 0;
     session.setStopCheck ([&asked] { ++asked; return false; });
@@ -792,13 +792,13 @@ TEST (FirmwareUpdateStop, ACheckThatNeverStopsChangesNothing)
 // A failed run's result names the step it failed at, and the failure line agrees with it.
 TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappenedAt)
 {
-    using qm::ResultCode;
+    using session::ResultCode;
 
     struct Case
     {
         const char* what;
-        std::function<void (Harness&, FirmwareUpdateSession&)> setUp;
-        ResultCode code;
+        std::function<void (Harness&, update::FirmwareUpdateSession&)> setUp;
+        session::ResultCode code;
         int32_t number;
         std::string context;
         std::string failureLineStart;      ///< how standard error starts; empty: nothing written there
@@ -809,75 +809,75 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
 
     auto refuse = [] (std::function<bool (const Bytes&)> which)
     {
-        return [which] (Harness& h, FirmwareUpdateSession&) { h.device.refuseSend = which; };
+        return [which] (Harness& h, update::FirmwareUpdateSession&) { h.device.refuseSend = which; };
     };
     auto named = [] (const char* name) { return [name] (const Bytes& m) { return startsWithName (m, name); }; };
     auto statusWrite = [] (uint8_t value)
     {
         return [value] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == value; };
     };
-    auto nothing = [] (Harness&, FirmwareUpdateSession&) {};
+    auto nothing = [] (Harness&, update::FirmwareUpdateSession&) {};
 
     const std::vector<Case> cases {
-        { "no device", nothing, ResultCode::noDevice, 8, "", "", 1000, nullptr, true },
-        { "no GetFwStatus reply", [] (Harness& h, FirmwareUpdateSession&) { h.device.responder = nullptr; },
-          ResultCode::statusNotRead, 11, "GetFwStatus", "GetFwStatus failed: no reply within 3000 ms" },
-        { "GetFwStatus not sent", refuse (named ("GetFwStatus")), ResultCode::statusNotRead, 11, "GetFwStatus",
+        { "no device", nothing, session::ResultCode::noDevice, 8, "", "", 1000, nullptr, true },
+        { "no GetFwStatus reply", [] (Harness& h, update::FirmwareUpdateSession&) { h.device.responder = nullptr; },
+          session::ResultCode::statusNotRead, 11, "GetFwStatus", "GetFwStatus failed: no reply within 3000 ms" },
+        { "GetFwStatus not sent", refuse (named ("GetFwStatus")), session::ResultCode::statusNotRead, 11, "GetFwStatus",
           "GetFwStatus failed: the request could not be sent" },
-        { "status 0 not written", refuse (statusWrite (0)), ResultCode::statusNotWritten, 12, "SetFwStatus 0",
+        { "status 0 not written", refuse (statusWrite (0)), session::ResultCode::statusNotWritten, 12, "SetFwStatus 0",
           "SetFwStatus 0 failed: the request could not be sent" },
         { "amplifier not back after the switch",
-          [] (Harness& h, FirmwareUpdateSession& s)
+          [] (Harness& h, update::FirmwareUpdateSession& s)
           {
               h.device.openResult = false;
-              s.setModeSwitchedCallback (qm::reopenDevice);
+              s.setModeSwitchedCallback (update::reopenDevice);
           },
-          ResultCode::deviceNotBack, 13, "SetFwStatus 0", "SetFwStatus 0 failed: the amplifier did not come back" },
+          session::ResultCode::deviceNotBack, 13, "SetFwStatus 0", "SetFwStatus 0 failed: the amplifier did not come back" },
         { "stopped while switching",
-          [] (Harness&, FirmwareUpdateSession& s) { s.setStopCheck ([] { return true; }); },
-          ResultCode::stoppedOnRequest, 17, "after SetFwStatus 0", "" },
-        { "GetFwInfo not sent", refuse (named ("GetFwInfo")), ResultCode::infoNotRead, 14, "GetFwInfo before SetFwStatus 0",
+          [] (Harness&, update::FirmwareUpdateSession& s) { s.setStopCheck ([] { return true; }); },
+          session::ResultCode::stoppedOnRequest, 17, "after SetFwStatus 0", "" },
+        { "GetFwInfo not sent", refuse (named ("GetFwInfo")), session::ResultCode::infoNotRead, 14, "GetFwInfo before SetFwStatus 0",
           "GetFwInfo before SetFwStatus 0 failed: the request could not be sent" },
-        { "empty image", nothing, ResultCode::imageUnusable, 15, "Firmware image", "Firmware image is empty", 0 },
-        { "missing image file", nothing, ResultCode::imageUnusable, 15, "Firmware image /nonexistent/orvik/firmware.bin",
+        { "empty image", nothing, session::ResultCode::imageUnusable, 15, "Firmware image", "Firmware image is empty", 0 },
+        { "missing image file", nothing, session::ResultCode::imageUnusable, 15, "Firmware image /nonexistent/orvik/firmware.bin",
           "Firmware image /nonexistent/orvik/firmware.bin ", 1000, "/nonexistent/orvik/firmware.bin" },
         { "chunk refused twice at 0x300",
-          [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.acks = { 1, 1, 1, 0, 0 }; },
-          ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000300",
+          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.acks = { 1, 1, 1, 0, 0 }; },
+          session::ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000300",
           "Failed to write chunk @0x00000300 on the resend after a refusal" },
         { "chunk at 0x200 never acknowledged",
-          [] (Harness& h, FirmwareUpdateSession& s)
+          [] (Harness& h, update::FirmwareUpdateSession& s)
           {
               h.amplifier.silentAt = { 2 };
               s.ackWaitLimits = { 50, 500 };
           },
-          ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000200",
+          session::ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000200",
           "Failed to write chunk @0x00000200 on the first attempt: no reply within 50 ms" },
-        { "first chunk not sent", refuse (named ("WriteFlash")), ResultCode::flashWriteFailed, 16,
+        { "first chunk not sent", refuse (named ("WriteFlash")), session::ResultCode::flashWriteFailed, 16,
           "WriteFlash chunk @0x00000000", "Failed to write chunk @0x00000000 on the first attempt" },
-        { "image the offset cannot address", nothing, ResultCode::imageUnusable, 15, "Firmware image",
+        { "image the offset cannot address", nothing, session::ResultCode::imageUnusable, 15, "Firmware image",
           "Firmware image is too large", int32_t { 1 } << 28 },
         { "stopped after the first chunk",
-          [] (Harness& h, FirmwareUpdateSession& s) { s.setStopCheck ([&h] { return ! h.progress.empty(); }); },
-          ResultCode::stoppedOnRequest, 17, "before WriteFlash chunk @0x00000100", "" },
-        { "status 1 not written", refuse (statusWrite (1)), ResultCode::statusNotWritten, 12, "SetFwStatus 1",
+          [] (Harness& h, update::FirmwareUpdateSession& s) { s.setStopCheck ([&h] { return ! h.progress.empty(); }); },
+          session::ResultCode::stoppedOnRequest, 17, "before WriteFlash chunk @0x00000100", "" },
+        { "status 1 not written", refuse (statusWrite (1)), session::ResultCode::statusNotWritten, 12, "SetFwStatus 1",
           "SetFwStatus 1 failed: the request could not be sent" },
         { "another device in the amplifier's place after the switch",
-          [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.infoInUpdateMode = orvikGoInfo ("OGM1", 11); },
-          ResultCode::wrongAmplifier, 18, "GetFwInfo in update mode",
+          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.infoInUpdateMode = orvikGoInfo ("OGM1", 11); },
+          session::ResultCode::wrongAmplifier, 18, "GetFwInfo in update mode",
           "the device in update mode reports OGM1, device type 11, the amplifier switched to update mode reported "
           "OGO1, device type 10: nothing was written" },
         { "not back after the update",
-          [] (Harness&, FirmwareUpdateSession& s) { s.setDoneCallback ([] (qmhw::QmDevice*, FirmwareUpdateSession*, void*) { return false; }); },
-          ResultCode::amplifierNotBack, 19, "after SetFwStatus 1", "the amplifier did not come back after the update" },
-        { "no answer after the update", [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.silentAfterUpdate = true; },
-          ResultCode::amplifierNotBack, 19, "GetFwStatus after the update", "GetFwStatus after the update failed: no reply within 3000 ms" },
-        { "the image is not started", [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.startsImage = false; },
-          ResultCode::imageNotStarted, 20, "GetFwStatus after the update",
+          [] (Harness&, update::FirmwareUpdateSession& s) { s.setDoneCallback ([] (device::AmplifierDevice*, update::FirmwareUpdateSession*, void*) { return false; }); },
+          session::ResultCode::amplifierNotBack, 19, "after SetFwStatus 1", "the amplifier did not come back after the update" },
+        { "no answer after the update", [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.silentAfterUpdate = true; },
+          session::ResultCode::amplifierNotBack, 19, "GetFwStatus after the update", "GetFwStatus after the update failed: no reply within 3000 ms" },
+        { "the image is not started", [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.startsImage = false; },
+          session::ResultCode::imageNotStarted, 20, "GetFwStatus after the update",
           "the amplifier did not start the new image: it is still in update mode" },
         { "another device answers after the update",
-          [] (Harness& h, FirmwareUpdateSession&) { h.amplifier.infoAfterUpdate = orvikGoInfo ("OGM1", 11); },
-          ResultCode::wrongAmplifier, 18, "GetFwInfo after the update",
+          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.infoAfterUpdate = orvikGoInfo ("OGM1", 11); },
+          session::ResultCode::wrongAmplifier, 18, "GetFwInfo after the update",
           "the device that answered after the update reports OGM1, device type 11, the amplifier that was written reported "
           "OGO1, device type 10" },
     };
@@ -887,8 +887,8 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
         SCOPED_TRACE (c.what);
         Harness h;
         const auto image = testImage (1000);   // a larger size is refused before any byte is read
-        auto session = c.path != nullptr ? std::make_unique<FirmwareUpdateSession> (std::string (c.path))
-                                         : std::make_unique<FirmwareUpdateSession> (c.imageSize > 0 ? image.data() : nullptr, c.imageSize);
+        auto session = c.path != nullptr ? std::make_unique<update::FirmwareUpdateSession> (std::string (c.path))
+                                         : std::make_unique<update::FirmwareUpdateSession> (c.imageSize > 0 ? image.data() : nullptr, c.imageSize);
         h.prepare (*session);
         c.setUp (h, *session);
 
@@ -906,14 +906,14 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
 // amplifier must report once it runs it.
 TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmplifierMustReportAfterwards)
 {
-    using qm::ResultCode;
+    using session::ResultCode;
 
     struct Case
     {
         const char* what;
         std::vector<uint8_t> image;
         std::function<void (FakeBootloader&)> setUp;
-        ResultCode code;
+        session::ResultCode code;
         std::string failureLine;       ///< empty for success
         std::vector<uint8_t> statusWrites;
     };
@@ -924,21 +924,21 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
     auto none = [] (FakeBootloader&) {};
 
     const std::vector<Case> cases {
-        { "the amplifier runs the image's version", good, none, ResultCode::ok, "", { 0, 1 } },
+        { "the amplifier runs the image's version", good, none, session::ResultCode::ok, "", { 0, 1 } },
         { "an image for other hardware is refused before the switch", imageWithBlock (2000, { 1, 13, 0, 189 }, "OGM1", 11), none,
-          ResultCode::wrongAmplifier,
+          session::ResultCode::wrongAmplifier,
           "the device before the switch to update mode reports OGO1, device type 10, the image is for OGM1, device type 11: "
           "nothing was written\n",
           {} },
         { "an amplifier already in update mode is checked against the block too",
           imageWithBlock (2000, { 1, 13, 0, 189 }, "OGM1", 11), [] (FakeBootloader& a) { a.status = 0; },
-          ResultCode::wrongAmplifier,
+          session::ResultCode::wrongAmplifier,
           "the device in update mode reports OGO1, device type 10, the image is for OGM1, device type 11: nothing was written\n",
           {} },
         { "the amplifier still reports its old version", good, [] (FakeBootloader& a) { a.takesImageVersion = false; },
-          ResultCode::versionNotInstalled, "the amplifier reports 1.12.0.0 after the update, the image is 1.13.0.189\n", { 0, 1 } },
+          session::ResultCode::versionNotInstalled, "the amplifier reports 1.12.0.0 after the update, the image is 1.13.0.189\n", { 0, 1 } },
         { "an image without a sound block is written and its version not checked", changed,
-          [] (FakeBootloader& a) { a.takesImageVersion = false; }, ResultCode::ok, "", { 0, 1 } },
+          [] (FakeBootloader& a) { a.takesImageVersion = false; }, session::ResultCode::ok, "", { 0, 1 } },
     };
 
     for (const auto& c : cases)
@@ -946,15 +946,15 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
         SCOPED_TRACE (c.what);
         Harness h;
         c.setUp (h.amplifier);
-        FirmwareUpdateSession session (c.image.data(), static_cast<int32_t> (c.image.size()));
+        update::FirmwareUpdateSession session (c.image.data(), static_cast<int32_t> (c.image.size()));
         h.prepare (session);
 
-        EXPECT_EQ (h.runQuietly (session).succeeded(), c.code == ResultCode::ok);
+        EXPECT_EQ (h.runQuietly (session).succeeded(), c.code == session::ResultCode::ok);
         EXPECT_EQ (h.result.code, c.code);
         EXPECT_EQ (h.errors, c.failureLine);
         EXPECT_EQ (h.amplifier.statusWrites, c.statusWrites);
 
-        if (c.code == ResultCode::wrongAmplifier)
+        if (c.code == session::ResultCode::wrongAmplifier)
         {
             EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
         }
@@ -965,7 +965,7 @@ TEST (FirmwareUpdateResult, ASuccessfulRunGivesCode0WithoutContext)
 {
     Harness h;
     const auto image = testImage (1000);
-    FirmwareUpdateSession session (image.data(), 1000);
+    update::FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
 
     ASSERT_TRUE (h.runQuietly (session).succeeded());
@@ -980,7 +980,7 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
     h.amplifier.status = 0;
     h.amplifier.acks = { 0, 0 };
     const auto image = testImage (10);
-    FirmwareUpdateSession session (image.data(), 10);
+    update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
 
     wiretest::CapturedLines captured;
@@ -991,12 +991,12 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
 
     const auto lines = captured.lines();
     ASSERT_EQ (lines.size(), 21u);
-    EXPECT_EQ (lines.front(), wiretest::CapturedLines::Line (qm::LineStream::report, "Get FW SID: 0"));
-    EXPECT_EQ (lines[1], wiretest::CapturedLines::Line (qm::LineStream::report, "Get FW Status: 0"));
+    EXPECT_EQ (lines.front(), wiretest::CapturedLines::Line (protocol::LineStream::report, "Get FW SID: 0"));
+    EXPECT_EQ (lines[1], wiretest::CapturedLines::Line (protocol::LineStream::report, "Get FW Status: 0"));
 
     // A name of zero bytes keeps them, as the console has always written them.
-    EXPECT_EQ (lines[6], wiretest::CapturedLines::Line (qm::LineStream::report, "Device Name: " + std::string (4, '\0')));
-    EXPECT_EQ (lines.back(), wiretest::CapturedLines::Line (qm::LineStream::failure,
+    EXPECT_EQ (lines[6], wiretest::CapturedLines::Line (protocol::LineStream::report, "Device Name: " + std::string (4, '\0')));
+    EXPECT_EQ (lines.back(), wiretest::CapturedLines::Line (protocol::LineStream::failure,
         "Failed to write chunk @0x00000000 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped"));
-    EXPECT_EQ (captured.of (qm::LineStream::failure).size(), 1u);
+    EXPECT_EQ (captured.of (protocol::LineStream::failure).size(), 1u);
 }

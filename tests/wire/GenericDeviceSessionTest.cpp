@@ -16,15 +16,15 @@ ScriptedDevice::Responder answerWith (Bytes payload, uint8_t kind = 0x03)
 {
     return [payload, kind] (ScriptedDevice& device, const Bytes& request)
     {
-        uint8_t frame[qm::frame::maxFrameSize];
-        const auto length = qm::buildCommandFrame (request[qm::frame::indexOffset], kind, request[5],
+        uint8_t frame[protocol::frame::maxFrameSize];
+        const auto length = protocol::buildCommandFrame (request[protocol::frame::indexOffset], kind, request[5],
                                                    payload.data(), static_cast<int> (payload.size()), frame);
         device.deliver (Bytes (frame, frame + length));
     };
 }
 
 /** Slots that can still be reserved (the reservations are given back afterwards). */
-int freeSlotCount (qmhw::QmDevice& device)
+int freeSlotCount (device::AmplifierDevice& device)
 {
     std::vector<int> taken;
 
@@ -37,33 +37,33 @@ int freeSlotCount (qmhw::QmDevice& device)
     return static_cast<int> (taken.size());
 }
 
-void takeAllSlots (qmhw::QmDevice& device)
+void takeAllSlots (device::AmplifierDevice& device)
 {
     while (device.allocateSlot() != -1) {}
 }
 
 /** Test messages whose pack or unpack always fails. */
-class UnpackableMessage : public bootloader::PayloadValue<int>
+class UnpackableMessage : public protocol::bootloader::PayloadValue<int>
 {
 public:
     bool pack (uint8_t*, int, uint8_t*&, int&) override { return false; }
     bool unpack (const uint8_t*, int) override { return false; }
 };
 
-using FailingRequestSession = qm::GenericDeviceSession<qm::SessionOperationCode<2, 0x11>, UnpackableMessage,
-                                                       qm::SessionOperationCode<3, 0x11>, bootloader::StdStringPacker>;
-using FailingReplySession = qm::GenericDeviceSession<qm::SessionOperationCode<2, 0x11>, bootloader::EmptyPayload,
-                                                     qm::SessionOperationCode<3, 0x11>, UnpackableMessage>;
+using FailingRequestSession = session::GenericDeviceSession<session::SessionOperationCode<2, 0x11>, UnpackableMessage,
+                                                       session::SessionOperationCode<3, 0x11>, protocol::bootloader::StdStringPacker>;
+using FailingReplySession = session::GenericDeviceSession<session::SessionOperationCode<2, 0x11>, protocol::bootloader::EmptyPayload,
+                                                     session::SessionOperationCode<3, 0x11>, UnpackableMessage>;
 
 /** Turns the slot rotation so that the next slot handed out is wanted. */
-void nextSlotWillBe (qmhw::QmDevice& device, int wanted)
+void nextSlotWillBe (device::AmplifierDevice& device, int wanted)
 {
-    auto previous = (wanted + qmhw::QmDevice::numSlots - 1) % qmhw::QmDevice::numSlots;
+    auto previous = (wanted + device::AmplifierDevice::numSlots - 1) % device::AmplifierDevice::numSlots;
 
     if (previous == device.defaultSlot())
-        previous = (previous + qmhw::QmDevice::numSlots - 1) % qmhw::QmDevice::numSlots;
+        previous = (previous + device::AmplifierDevice::numSlots - 1) % device::AmplifierDevice::numSlots;
 
-    for (int i = 0; i < qmhw::QmDevice::numSlots; ++i)
+    for (int i = 0; i < device::AmplifierDevice::numSlots; ++i)
     {
         const auto slot = device.allocateSlot();
         device.releaseSlot (slot);
@@ -82,15 +82,15 @@ TEST (GenericDeviceSession, NameAndSerialRequestsAreEmptyFramesInTheReservedSlot
     struct Case
     {
         const char* what;
-        std::function<void (qmhw::QmDevice&)> run;
+        std::function<void (device::AmplifierDevice&)> run;
         int slot;
         Bytes expected;
     };
 
     const std::vector<Case> cases {
-        { "device name in slot 1", [] (qmhw::QmDevice& d) { std::make_shared<qm::DeviceNameSession>()->run (&d); },
+        { "device name in slot 1", [] (device::AmplifierDevice& d) { std::make_shared<session::DeviceNameSession>()->run (&d); },
           1, { 0xF0, 0x01, 0x01, 0x00, 0x02, 0x11, 0xF7 } },
-        { "serial number in slot 2", [] (qmhw::QmDevice& d) { std::make_shared<qm::SerialNumberSession>()->run (&d); },
+        { "serial number in slot 2", [] (device::AmplifierDevice& d) { std::make_shared<session::SerialNumberSession>()->run (&d); },
           2, { 0xF0, 0x01, 0x02, 0x00, 0x02, 0x23, 0xF7 } },
     };
 
@@ -115,7 +115,7 @@ TEST (GenericDeviceSession, TheDocumentedAnswerGivesTheTextAbc)
         d.deliver ({ 0xF0, 0x01, 0x01, 0x60, 0x03, 0x11, 0x00, 0x61, 0x62, 0x63, 0xF7 });
     };
 
-    auto session = std::make_shared<qm::DeviceNameSession>();
+    auto session = std::make_shared<session::DeviceNameSession>();
     EXPECT_EQ (session->timeoutMs, 3000);
     const auto result = session->run (&device);
     ASSERT_TRUE (result.succeeded());
@@ -146,7 +146,7 @@ TEST (GenericDeviceSession, TheAnswerPayloadBecomesTheTextWhole)
         SCOPED_TRACE (c.what);
         ScriptedDevice device;
         device.responder = answerWith (c.payload, c.kind);
-        auto session = std::make_shared<qm::SerialNumberSession>();
+        auto session = std::make_shared<session::SerialNumberSession>();
         session->reply.value = "previous";
         ASSERT_TRUE (session->run (&device).succeeded());
         EXPECT_EQ (session->reply.value, c.expected);
@@ -155,12 +155,12 @@ TEST (GenericDeviceSession, TheAnswerPayloadBecomesTheTextWhole)
 
 TEST (GenericDeviceSession, AMissingDeviceOrSlotFailsWithItsCodeAndSendsNothing)
 {
-    auto session = std::make_shared<qm::DeviceNameSession>();
+    auto session = std::make_shared<session::DeviceNameSession>();
     EXPECT_EQ (session->run (nullptr).number(), 8);
 
     ScriptedDevice device;
     takeAllSlots (device);
-    auto second = std::make_shared<qm::DeviceNameSession>();
+    auto second = std::make_shared<session::DeviceNameSession>();
     EXPECT_EQ (second->run (&device).number(), 10);
     EXPECT_TRUE (device.sent.empty());
 }
@@ -170,7 +170,7 @@ TEST (GenericDeviceSession, FailuresOfTheExchangeAreNoAnswerWithWhatWentWrongAnd
     struct Case
     {
         const char* context;
-        std::function<qm::OperationResult (ScriptedDevice&)> run;
+        std::function<session::OperationResult (ScriptedDevice&)> run;
         size_t framesSent;
     };
 
@@ -179,7 +179,7 @@ TEST (GenericDeviceSession, FailuresOfTheExchangeAreNoAnswerWithWhatWentWrongAnd
         return [frame] (ScriptedDevice& d, const Bytes& request)
         {
             auto answer = frame;
-            answer[qm::frame::indexOffset] = request[qm::frame::indexOffset];
+            answer[protocol::frame::indexOffset] = request[protocol::frame::indexOffset];
             d.deliver (answer);
         };
     };
@@ -196,7 +196,7 @@ TEST (GenericDeviceSession, FailuresOfTheExchangeAreNoAnswerWithWhatWentWrongAnd
         { "Device reading timeout",
           [] (ScriptedDevice& d)
           {
-              auto session = std::make_shared<qm::SerialNumberSession>();
+              auto session = std::make_shared<session::SerialNumberSession>();
               session->timeoutMs = 50;
               return session->run (&d);
           },
@@ -207,7 +207,7 @@ TEST (GenericDeviceSession, FailuresOfTheExchangeAreNoAnswerWithWhatWentWrongAnd
           [answerVerbatim] (ScriptedDevice& d)
           {
               d.responder = answerVerbatim ({ 0xF0, 0x01, 0x00, 0x61, 0x03, 0x11, 0x00, 0x61, 0x62, 0x63, 0xF7 });
-              auto session = std::make_shared<qm::DeviceNameSession>();
+              auto session = std::make_shared<session::DeviceNameSession>();
               session->timeoutMs = 50;
               return session->run (&d);
           },
@@ -221,7 +221,7 @@ TEST (GenericDeviceSession, FailuresOfTheExchangeAreNoAnswerWithWhatWentWrongAnd
         const auto freeBefore = freeSlotCount (device);
 
         const auto result = c.run (device);
-        EXPECT_EQ (result.code, qm::ResultCode::noAnswer);
+        EXPECT_EQ (result.code, session::ResultCode::noAnswer);
         EXPECT_EQ (result.context, c.context);
         EXPECT_EQ (device.sent.size(), c.framesSent);
         EXPECT_EQ (freeSlotCount (device), freeBefore);
@@ -232,7 +232,7 @@ TEST (GenericDeviceSession, ASilentAmplifierTimesOutAfterThreeSecondsAndTheSlotI
 {
     ScriptedDevice device;
     const auto freeBefore = freeSlotCount (device);
-    auto session = std::make_shared<qm::SerialNumberSession>();
+    auto session = std::make_shared<session::SerialNumberSession>();
 
     const auto start = std::chrono::steady_clock::now();
     const auto result = session->run (&device);
@@ -252,10 +252,10 @@ TEST (GenericDeviceSession, AnAnswerForAnotherSlotDoesNotReachTheSession)
         const uint8_t other = static_cast<uint8_t> ((request[2] + 1) % 64);
         uint8_t frame[16];
         const uint8_t payload[] = { 'x' };
-        d.deliver (Bytes (frame, frame + qm::buildCommandFrame (other, 3, 0x11, payload, 1, frame)));
+        d.deliver (Bytes (frame, frame + protocol::buildCommandFrame (other, 3, 0x11, payload, 1, frame)));
     };
 
-    auto session = std::make_shared<qm::DeviceNameSession>();
+    auto session = std::make_shared<session::DeviceNameSession>();
     session->timeoutMs = 50;
     EXPECT_EQ (session->run (&device).context, "Device reading timeout");
 }
@@ -264,21 +264,21 @@ TEST (GenericDeviceSession, ReadTextGivesTheTextUpToItsFirstZeroOrTheFailure)
 {
     ScriptedDevice device;
     device.responder = answerWith ({ 'O', 'G', '2', 0, 'x' });
-    const auto read = qm::readText<qm::SerialNumberSession> (&device);
+    const auto read = session::readText<session::SerialNumberSession> (&device);
     ASSERT_TRUE (read.succeeded());
     EXPECT_EQ (*read, "OG2");
 
     ScriptedDevice silent;
-    const auto missing = qm::readText<qm::SerialNumberSession> (&silent, 50);
+    const auto missing = session::readText<session::SerialNumberSession> (&silent, 50);
     ASSERT_FALSE (missing.succeeded());
-    EXPECT_EQ (missing.result().code, qm::ResultCode::noAnswer);
+    EXPECT_EQ (missing.result().code, session::ResultCode::noAnswer);
     EXPECT_EQ (missing.result().context, "Device reading timeout");
 }
 
 //==============================================================================
 TEST (MessageObjects, StringPackerCopiesIntoTheBufferOnlyWhenItFits)
 {
-    bootloader::StdStringPacker packer;
+    protocol::bootloader::StdStringPacker packer;
     packer.value = "ABCDE";
 
     uint8_t buffer[8] = { 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55 };
@@ -299,7 +299,7 @@ TEST (MessageObjects, StringPackerCopiesIntoTheBufferOnlyWhenItFits)
 
 TEST (MessageObjects, TheEmptyMessageLeavesTheOutputsAsTheCallerSetThem)
 {
-    bootloader::EmptyPayload message;
+    protocol::bootloader::EmptyPayload message;
     uint8_t buffer[4] = {};
     uint8_t* data = nullptr;
     int length = 0;

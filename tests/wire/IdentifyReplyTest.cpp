@@ -30,10 +30,10 @@ TEST (IdentifyReply, TheIdentityIsTheFirstFourPayloadBytesAndTheReplysLength)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        qmhw::DeviceId id;
+        device::DeviceId id;
         id.bytes.fill (0xEE);
 
-        EXPECT_EQ (qmhw::readIdentifyReply (c.reply.data(), static_cast<int> (c.reply.size()), id), c.accepted);
+        EXPECT_EQ (device::readIdentifyReply (c.reply.data(), static_cast<int> (c.reply.size()), id), c.accepted);
 
         if (c.accepted)
         {

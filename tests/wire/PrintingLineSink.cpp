@@ -12,16 +12,16 @@ namespace
 
 void installPrintingLineSink()
 {
-    qm::setLineSink ([] (qm::LineStream stream, const std::string& line)
+    protocol::setLineSink ([] (protocol::LineStream stream, const std::string& line)
                      {
-                         auto& out = stream == qm::LineStream::failure ? std::cerr : std::cout;
+                         auto& out = stream == protocol::LineStream::failure ? std::cerr : std::cout;
                          out << line << std::endl;
                      });
 }
 
 CapturedLines::CapturedLines()
 {
-    qm::setLineSink ([this] (qm::LineStream stream, const std::string& line)
+    protocol::setLineSink ([this] (protocol::LineStream stream, const std::string& line)
                      {
                          const std::lock_guard<std::mutex> guard (lock);
                          heard.emplace_back (stream, line);
@@ -39,7 +39,7 @@ std::vector<CapturedLines::Line> CapturedLines::lines() const
     return heard;
 }
 
-std::vector<std::string> CapturedLines::of (qm::LineStream stream) const
+std::vector<std::string> CapturedLines::of (protocol::LineStream stream) const
 {
     std::vector<std::string> chosen;
 

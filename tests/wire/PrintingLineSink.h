@@ -22,7 +22,7 @@ void installPrintingLineSink();
 class CapturedLines
 {
 public:
-    using Line = std::pair<qm::LineStream, std::string>;
+    using Line = std::pair<protocol::LineStream, std::string>;
 
     CapturedLines();
     ~CapturedLines();
@@ -34,7 +34,7 @@ public:
     std::vector<Line> lines() const;
 
     /** The lines of one stream, in order. */
-    std::vector<std::string> of (qm::LineStream stream) const;
+    std::vector<std::string> of (protocol::LineStream stream) const;
 
 private:
     mutable std::mutex lock;

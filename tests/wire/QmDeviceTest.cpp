@@ -1,6 +1,6 @@
 // Reply slots, cutting the received byte stream into messages, and routing them.
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 #include "protocol/CommandFrame.h"
 #include "support/DeviceWithoutTransport.h"
 
@@ -15,7 +15,7 @@ using testsupport::DeviceWithoutTransport;
 
 namespace
 {
-class RecordingDelegate final : public qmhw::QmDeviceEventDelegate
+class RecordingDelegate final : public device::UnroutedMessageListener
 {
 public:
     void handleDeviceMessage (const uint8_t* data, int length) override { messages.emplace_back (data, data + length); }
@@ -42,12 +42,12 @@ Bytes asciiMessage (const std::string& name, const Bytes& payload = {})
 Bytes numberedFrame (uint8_t index, uint8_t kind = 0x03, uint8_t command = 0x11)
 {
     Bytes bytes (7);
-    qm::buildCommandFrame (index, kind, command, nullptr, 0, bytes.data());
+    protocol::buildCommandFrame (index, kind, command, nullptr, 0, bytes.data());
     return bytes;
 }
 
 /** Reads what is queued for slot without waiting long; empty when nothing is. */
-Bytes readSlot (qmhw::QmDevice& device, int slot)
+Bytes readSlot (device::AmplifierDevice& device, int slot)
 {
     Bytes buffer (1024);
     const auto length = device.read (slot, buffer.data(), static_cast<int> (buffer.size()), 20);
@@ -55,7 +55,7 @@ Bytes readSlot (qmhw::QmDevice& device, int slot)
     return buffer;
 }
 
-void deliver (qmhw::QmDevice& device, const Bytes& bytes)
+void deliver (device::AmplifierDevice& device, const Bytes& bytes)
 {
     device.onBytesReceived (bytes.data(), static_cast<int> (bytes.size()));
 }
@@ -175,8 +175,8 @@ TEST (StreamCutting, FindsEachKindOfMessage)
 
     for (const auto& c : cases)
     {
-        qmhw::QmDevice::MessageSpan span;
-        ASSERT_EQ (qmhw::QmDevice::findNextMessage (c.buffer, 0, span), c.found) << c.what;
+        device::AmplifierDevice::MessageSpan span;
+        ASSERT_EQ (device::AmplifierDevice::findNextMessage (c.buffer, 0, span), c.found) << c.what;
 
         if (c.found)
         {
@@ -222,7 +222,7 @@ TEST (StreamCutting, TheReceiveBufferStaysBoundedWhenNoMessageEnds)
     for (int i = 0; i < 40; ++i)
         deliver (device, chunk);
 
-    EXPECT_LE (device.pendingByteCount(), qmhw::QmDevice::maxReceiveBufferSize);
+    EXPECT_LE (device.pendingByteCount(), device::AmplifierDevice::maxReceiveBufferSize);
 
     // Complete messages still come through afterwards, and the memory the endless message took
     // is given back once it is gone.
@@ -230,7 +230,7 @@ TEST (StreamCutting, TheReceiveBufferStaysBoundedWhenNoMessageEnds)
     deliver (device, asciiMessage ("RetFwStatus", { 0x01 }));
     EXPECT_EQ (readSlot (device, 0).size(), 14u);
     EXPECT_EQ (device.pendingByteCount(), 0u);
-    EXPECT_LE (device.receiveBufferCapacity(), qmhw::QmDevice::keptReceiveBufferBytes);
+    EXPECT_LE (device.receiveBufferCapacity(), device::AmplifierDevice::keptReceiveBufferBytes);
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 // The reply queue behind each slot: order, growth, reuse of its buffers, its bound.
 
-#include "device/QmQueue.h"
+#include "device/ReplyQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ std::vector<uint8_t> message (int number, int length)
     return std::vector<uint8_t> (static_cast<size_t> (length), static_cast<uint8_t> (number));
 }
 
-int popInto (qmhw::QmQueue& queue, std::vector<uint8_t>& out)
+int popInto (device::ReplyQueue& queue, std::vector<uint8_t>& out)
 {
     out.assign (1024, 0);
     const auto length = queue.pop (out.data(), static_cast<int> (out.size()), 10);
@@ -27,7 +27,7 @@ int popInto (qmhw::QmQueue& queue, std::vector<uint8_t>& out)
 
 TEST (ReplyQueue, KeepsArrivalOrderWhileGrowingAndWrappingAround)
 {
-    qmhw::QmQueue queue;
+    device::ReplyQueue queue;
     std::vector<uint8_t> out;
     int nextToPush = 0, nextToPop = 0;
 
@@ -57,7 +57,7 @@ TEST (ReplyQueue, KeepsArrivalOrderWhileGrowingAndWrappingAround)
 
 TEST (ReplyQueue, ClearingDropsEverythingAndTheQueueStaysUsable)
 {
-    qmhw::QmQueue queue;
+    device::ReplyQueue queue;
     const uint8_t bytes[] = { 1, 2, 3 };
 
     for (int i = 0; i < 9; ++i)
@@ -74,7 +74,7 @@ TEST (ReplyQueue, ClearingDropsEverythingAndTheQueueStaysUsable)
 
 TEST (ReplyQueue, AnEmptyMessageIsAMessageAndANullOutputReadsNothing)
 {
-    qmhw::QmQueue queue;
+    device::ReplyQueue queue;
     const uint8_t none[1] = {};
     queue.push (none, 0);
 
@@ -89,13 +89,13 @@ TEST (ReplyQueue, AnEmptyMessageIsAMessageAndANullOutputReadsNothing)
 //==============================================================================
 TEST (ReplyQueueBound, AFullQueueDropsItsOldestMessagesAndCountsThem)
 {
-    qmhw::QmQueue queue;
-    const auto total = static_cast<int> (qmhw::QmQueue::capacity) + 37;
+    device::ReplyQueue queue;
+    const auto total = static_cast<int> (device::ReplyQueue::capacity) + 37;
 
     for (int i = 0; i < total; ++i)
         queue.push (message (i, 3).data(), 3);
 
-    EXPECT_EQ (queue.size(), qmhw::QmQueue::capacity);
+    EXPECT_EQ (queue.size(), device::ReplyQueue::capacity);
     EXPECT_EQ (queue.droppedOldestCount(), 37u);
 
     // The newest messages are kept, in their order.
@@ -119,19 +119,19 @@ TEST (ReplyQueueBound, TheMemoryOfAHugeMessageIsGivenBackOnceItIsReadOrDropped)
     for (const auto how : { "read", "pushed out", "cleared" })
     {
         SCOPED_TRACE (how);
-        qmhw::QmQueue queue;
+        device::ReplyQueue queue;
         queue.push (huge.data(), static_cast<int> (huge.size()));
         EXPECT_GE (queue.heldBufferBytes(), huge.size());
 
         if (how == std::string ("read"))
             popInto (queue, out);
         else if (how == std::string ("pushed out"))
-            for (size_t i = 0; i < qmhw::QmQueue::capacity; ++i)
+            for (size_t i = 0; i < device::ReplyQueue::capacity; ++i)
                 queue.push (message (1, 20).data(), 20);
         else
             queue.clear();
 
-        EXPECT_LE (queue.heldBufferBytes(), qmhw::QmQueue::capacity * qmhw::QmQueue::keptBufferBytes);
+        EXPECT_LE (queue.heldBufferBytes(), device::ReplyQueue::capacity * device::ReplyQueue::keptBufferBytes);
         EXPECT_LT (queue.heldBufferBytes(), huge.size());
     }
 }
@@ -149,7 +149,7 @@ TEST (ReplyQueueBound, AMessageTooLongForTheReaderIsSkippedAndTheReadGoesOn)
                            Case { "nothing follows", false, -1 } })
     {
         SCOPED_TRACE (c.what);
-        qmhw::QmQueue queue;
+        device::ReplyQueue queue;
         queue.push (message (1, 40).data(), 40);
         queue.push (message (2, 41).data(), 41);
 

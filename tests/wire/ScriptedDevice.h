@@ -3,7 +3,7 @@
 // A device for the wire tests: records every message sent and can answer each one at once
 // through the real receive path (onBytesReceived), as the MIDI input thread would.
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 #include "session/BootloaderCommands.h"
 #include "protocol/SevenBits.h"
 
@@ -37,23 +37,23 @@ inline Bytes asciiMessage (const std::string& name, const Bytes& payload = {})
 /** A reply carrying record bytes seven-bit packed after its name. */
 inline Bytes recordReply (const std::string& name, const uint8_t* record, int size)
 {
-    Bytes packed (static_cast<size_t> (qm::packedSize (size)));
-    qm::encodeSevenBits (packed.data(), record, size);
+    Bytes packed (static_cast<size_t> (protocol::packedSize (size)));
+    protocol::encodeSevenBits (packed.data(), record, size);
     return asciiMessage (name, packed);
 }
 
-inline Bytes fwInfoReply (const bootloader::FwInfo& info)
+inline Bytes fwInfoReply (const protocol::bootloader::FwInfo& info)
 {
-    uint8_t record[bootloader::FwInfo::size];
+    uint8_t record[protocol::bootloader::FwInfo::size];
     info.toBytes (record);
-    return recordReply ("RetFwInfo", record, bootloader::FwInfo::size);
+    return recordReply ("RetFwInfo", record, protocol::bootloader::FwInfo::size);
 }
 
-inline Bytes battStatusReply (const bootloader::BattStatus& status)
+inline Bytes battStatusReply (const protocol::bootloader::BattStatus& status)
 {
-    uint8_t record[bootloader::BattStatus::size];
+    uint8_t record[protocol::bootloader::BattStatus::size];
     status.toBytes (record);
-    return recordReply ("RetBattStatus", record, bootloader::BattStatus::size);
+    return recordReply ("RetBattStatus", record, protocol::bootloader::BattStatus::size);
 }
 
 /** "RetWriteFlash", the acknowledged chunk's byte offset in four seven-bit groups, the
@@ -70,7 +70,7 @@ inline bool startsWithName (const Bytes& message, const std::string& name)
     return message.size() > name.size() && std::memcmp (message.data() + 1, name.data(), name.size()) == 0;
 }
 
-class ScriptedDevice : public qmhw::QmDevice
+class ScriptedDevice : public device::AmplifierDevice
 {
 public:
     using Responder = std::function<void (ScriptedDevice&, const Bytes&)>;

@@ -13,7 +13,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 /** Feeds the pieces in order and returns every message handed out. */
-std::vector<Bytes> assemble (qmhw::SysexAssembler& assembler, const std::vector<Bytes>& pieces)
+std::vector<Bytes> assemble (device::SysexAssembler& assembler, const std::vector<Bytes>& pieces)
 {
     std::vector<Bytes> messages;
 
@@ -46,7 +46,7 @@ TEST (SysexAssembler, HandsOutEachWholeMessageWhateverTheBuffersCutItInto)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        qmhw::SysexAssembler assembler (64);
+        device::SysexAssembler assembler (64);
         EXPECT_EQ (assemble (assembler, c.pieces), c.messages);
         EXPECT_FALSE (assembler.overflowed());
     }
@@ -54,7 +54,7 @@ TEST (SysexAssembler, HandsOutEachWholeMessageWhateverTheBuffersCutItInto)
 
 TEST (SysexAssembler, AMessageBrokenOffIsForgottenAndTheNextOneComesWhole)
 {
-    qmhw::SysexAssembler assembler (64);
+    device::SysexAssembler assembler (64);
     EXPECT_TRUE (assemble (assembler, { { 0xF0, 0x01, 0x02 } }).empty());
 
     assembler.discardPartialMessage();
@@ -69,7 +69,7 @@ TEST (SysexAssembler, AMessageAtTheBoundPassesAndOneByteMoreDropsItAndEverything
     const Bytes atTheBound { 0xF0, 1, 2, 3, 4, 5, 6, 0xF7 };
     const Bytes oneMore { 0xF0, 1, 2, 3, 4, 5, 6, 7, 0xF7 };
 
-    qmhw::SysexAssembler assembler (8);
+    device::SysexAssembler assembler (8);
     EXPECT_EQ (assemble (assembler, { atTheBound }), (std::vector<Bytes> { atTheBound }));
 
     // The oversized one arrives in two buffers; it and every later message are dropped.

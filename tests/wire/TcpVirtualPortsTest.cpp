@@ -17,7 +17,7 @@
 #include <fstream>
 #include <thread>
 
-using qmhw::TcpPacketLink;
+using device::TcpPacketLink;
 
 namespace
 {
@@ -96,11 +96,11 @@ TEST (TcpPortAddress, OnlyALoopbackAddressWithAValidPortIsAccepted)
 
     for (const auto& [text, port] : cases)
     {
-        const auto parsed = tcpports::parseAddress (text);
+        const auto parsed = device::parseAddress (text);
         EXPECT_EQ (parsed ? static_cast<int> (*parsed) : -1, port) << '"' << text << '"';
     }
 
-    EXPECT_EQ (tcpports::parseAddress (tcpports::formatAddress (40123)), std::optional<uint16_t> (40123));
+    EXPECT_EQ (device::parseAddress (device::formatAddress (40123)), std::optional<uint16_t> (40123));
 }
 
 TEST (TcpPortFolder, ListsTheValidEntriesSortedByName)
@@ -112,30 +112,30 @@ TEST (TcpPortFolder, ListsTheValidEntriesSortedByName)
     writeText (folder.path + "/huge", "127.0.0.1:4000\n" + std::string (100, ' '));
     ::mkdir ((folder.path + "/a folder").c_str(), 0755);
 
-    const auto entries = tcpports::listEntries (folder.path);
+    const auto entries = device::listEntries (folder.path);
 
     ASSERT_EQ (entries.size(), 2u);
     EXPECT_EQ (entries[0].name, "a port");
     EXPECT_EQ (entries[0].port, 1000);
     EXPECT_EQ (entries[1].name, "b port");
-    EXPECT_TRUE (tcpports::listEntries (folder.path + "/missing").empty());
+    EXPECT_TRUE (device::listEntries (folder.path + "/missing").empty());
 }
 
 //==============================================================================
 TEST (TcpPacketStream, PacketsTravelWholeAndInOrderBothWays)
 {
     Folder folder;
-    emulator::TcpEndpoint endpoint (4, TcpPacketLink::maxPacketSize);
+    emulator::TcpEndpoint endpoint (4, device::TcpPacketLink::maxPacketSize);
     std::string error;
     ASSERT_TRUE (endpoint.open (folder.path + "/entry", folder.path + "/.entry", error)) << error;
-    ASSERT_EQ (tcpports::readAddressFile (folder.path + "/entry"), std::optional<uint16_t> (endpoint.port()));
+    ASSERT_EQ (device::readAddressFile (folder.path + "/entry"), std::optional<uint16_t> (endpoint.port()));
 
-    auto link = TcpPacketLink::connectToLoopback (endpoint.port());
+    auto link = device::TcpPacketLink::connectToLoopback (endpoint.port());
     ASSERT_NE (link, nullptr);
 
     // Two messages, one a full-size packet, sent back to back: cut apart exactly.
     const std::vector<uint8_t> probe { 0xF0, 0x01, 0x00, 0x00, 0x02, 0x12, 0xF7 };
-    std::vector<uint8_t> large (TcpPacketLink::maxPacketSize, 0x55);
+    std::vector<uint8_t> large (device::TcpPacketLink::maxPacketSize, 0x55);
     ASSERT_TRUE (link->send (probe.data(), probe.size()));
     ASSERT_TRUE (link->send (large.data(), large.size()));
     EXPECT_FALSE (link->send (large.data(), large.size() + 1)) << "a packet over the limit must be refused";
@@ -152,12 +152,12 @@ TEST (TcpPacketStream, PacketsTravelWholeAndInOrderBothWays)
     EXPECT_EQ (std::vector<uint8_t> (buffer, buffer + 7), probe);
 
     // Nothing more: a time-out, not a failure.
-    EXPECT_EQ (link->receive (buffer, sizeof (buffer), 50), TcpPacketLink::timedOut);
+    EXPECT_EQ (link->receive (buffer, sizeof (buffer), 50), device::TcpPacketLink::timedOut);
 
     // Larger than the reader's buffer: dropped whole, and the next packet still arrives intact.
     endpoint.sendToAll (large.data(), 100);
     endpoint.sendToAll (probe.data(), probe.size());
-    EXPECT_EQ (link->receive (buffer, sizeof (buffer), 1000), TcpPacketLink::tooLarge);
+    EXPECT_EQ (link->receive (buffer, sizeof (buffer), 1000), device::TcpPacketLink::tooLarge);
     EXPECT_EQ (link->receive (buffer, sizeof (buffer), 1000), 7);
 }
 
@@ -166,13 +166,13 @@ TEST (TcpPacketStream, APacketSentJustBeforeClosingIsStillDelivered)
     // The updater sends "SetFwStatus" and closes its ports at once to wait for the amplifier to
     // come back: the message and the end of the stream arrive together.
     Folder folder;
-    emulator::TcpEndpoint endpoint (4, TcpPacketLink::maxPacketSize);
+    emulator::TcpEndpoint endpoint (4, device::TcpPacketLink::maxPacketSize);
     std::string error;
     ASSERT_TRUE (endpoint.open (folder.path + "/entry", folder.path + "/.entry", error)) << error;
 
     const std::vector<uint8_t> message { 0xF0, 0x53, 0x65, 0x74, 0x00, 0xF7 };
     {
-        auto link = TcpPacketLink::connectToLoopback (endpoint.port());
+        auto link = device::TcpPacketLink::connectToLoopback (endpoint.port());
         ASSERT_TRUE (link->send (message.data(), message.size()));
     }
 
@@ -186,24 +186,24 @@ TEST (TcpPacketStream, APacketSentJustBeforeClosingIsStillDelivered)
 TEST (TcpPacketStream, TheHeaderIsAFourByteLittleEndianLength)
 {
     uint8_t header[4] {};
-    TcpPacketLink::putHeader (header, 0x00010000);
+    device::TcpPacketLink::putHeader (header, 0x00010000);
     EXPECT_EQ (std::vector<uint8_t> (header, header + 4), (std::vector<uint8_t> { 0x00, 0x00, 0x01, 0x00 }));
-    EXPECT_EQ (TcpPacketLink::lengthFromHeader (header), 65536u);
+    EXPECT_EQ (device::TcpPacketLink::lengthFromHeader (header), 65536u);
 
     const uint8_t zero[4] {}, tooLong[4] { 0x01, 0x00, 0x01, 0x00 }, seven[4] { 7, 0, 0, 0 };
-    EXPECT_EQ (TcpPacketLink::lengthFromHeader (zero), 0u);
-    EXPECT_EQ (TcpPacketLink::lengthFromHeader (tooLong), 0u);
-    EXPECT_EQ (TcpPacketLink::lengthFromHeader (seven), 7u);
+    EXPECT_EQ (device::TcpPacketLink::lengthFromHeader (zero), 0u);
+    EXPECT_EQ (device::TcpPacketLink::lengthFromHeader (tooLong), 0u);
+    EXPECT_EQ (device::TcpPacketLink::lengthFromHeader (seven), 7u);
 }
 
 TEST (TcpPacketStream, AClientBreakingThePacketFormatIsDroppedAndTheOthersGoOn)
 {
     Folder folder;
-    emulator::TcpEndpoint endpoint (4, TcpPacketLink::maxPacketSize);
+    emulator::TcpEndpoint endpoint (4, device::TcpPacketLink::maxPacketSize);
     std::string error;
     ASSERT_TRUE (endpoint.open (folder.path + "/entry", folder.path + "/.entry", error)) << error;
 
-    auto good = TcpPacketLink::connectToLoopback (endpoint.port());
+    auto good = device::TcpPacketLink::connectToLoopback (endpoint.port());
     const auto zeroLength = rawClient (endpoint.port());
     const auto oversized = rawClient (endpoint.port());
     serviceFor (endpoint, 100);
@@ -222,8 +222,8 @@ TEST (TcpPacketStream, AClientBreakingThePacketFormatIsDroppedAndTheOthersGoOn)
     // Closing removes the entry and ends the connection: the client reads the end.
     endpoint.close();
     uint8_t buffer[16];
-    EXPECT_EQ (good->receive (buffer, sizeof (buffer), 1000), TcpPacketLink::broken);
-    EXPECT_FALSE (tcpports::readAddressFile (folder.path + "/entry").has_value());
+    EXPECT_EQ (good->receive (buffer, sizeof (buffer), 1000), device::TcpPacketLink::broken);
+    EXPECT_FALSE (device::readAddressFile (folder.path + "/entry").has_value());
 
     ::close (zeroLength);
     ::close (oversized);
@@ -232,10 +232,10 @@ TEST (TcpPacketStream, AClientBreakingThePacketFormatIsDroppedAndTheOthersGoOn)
 TEST (TcpPacketStream, AReceiverClosesOnAZeroLengthHeader)
 {
     Folder folder;
-    emulator::TcpEndpoint endpoint (4, TcpPacketLink::maxPacketSize);
+    emulator::TcpEndpoint endpoint (4, device::TcpPacketLink::maxPacketSize);
     std::string error;
     ASSERT_TRUE (endpoint.open (folder.path + "/entry", folder.path + "/.entry", error)) << error;
-    auto link = TcpPacketLink::connectToLoopback (endpoint.port());
+    auto link = device::TcpPacketLink::connectToLoopback (endpoint.port());
     serviceFor (endpoint, 100);
 
     // The device side's accepted connection (the entry after the listener) writes a header
@@ -247,8 +247,8 @@ TEST (TcpPacketStream, AReceiverClosesOnAZeroLengthHeader)
     ASSERT_EQ (::send (fds[1].fd, zeroHeader, 4, 0), 4);
 
     uint8_t buffer[16];
-    EXPECT_EQ (link->receive (buffer, sizeof (buffer), 1000), TcpPacketLink::broken);
-    EXPECT_EQ (link->receive (buffer, sizeof (buffer), 10), TcpPacketLink::broken) << "a broken stream stays broken";
+    EXPECT_EQ (link->receive (buffer, sizeof (buffer), 1000), device::TcpPacketLink::broken);
+    EXPECT_EQ (link->receive (buffer, sizeof (buffer), 10), device::TcpPacketLink::broken) << "a broken stream stays broken";
 }
 
 TEST (TcpPacketStream, NothingListeningMeansNoLink)
@@ -260,6 +260,6 @@ TEST (TcpPacketStream, NothingListeningMeansNoLink)
     const auto port = endpoint.port();
     endpoint.close();
 
-    EXPECT_EQ (TcpPacketLink::connectToLoopback (port), nullptr);
-    EXPECT_EQ (TcpPacketLink::connectToLoopback (0), nullptr);
+    EXPECT_EQ (device::TcpPacketLink::connectToLoopback (port), nullptr);
+    EXPECT_EQ (device::TcpPacketLink::connectToLoopback (0), nullptr);
 }

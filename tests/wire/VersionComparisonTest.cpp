@@ -32,7 +32,7 @@ TEST (VersionComparison, OrdersVersionTextsPartByPart)
 
     for (const auto& c : cases)
     {
-        const auto result = compareVersions (c.a, c.b);
+        const auto result = update::compareVersions (c.a, c.b);
         ASSERT_TRUE (result.has_value()) << '"' << c.a << "\" vs \"" << c.b << '"';
         EXPECT_EQ ((*result > 0) - (*result < 0), c.expectedSign) << '"' << c.a << "\" vs \"" << c.b << '"';
     }
@@ -40,21 +40,21 @@ TEST (VersionComparison, OrdersVersionTextsPartByPart)
 
 TEST (VersionComparison, TheFirstDifferingPartDecides)
 {
-    EXPECT_EQ (compareVersions ("1.12.9.9", "1.13.0.189"), -1);
-    EXPECT_EQ (compareVersions ("1.13.0.189", "1.13.0.1"), 188);
+    EXPECT_EQ (update::compareVersions ("1.12.9.9", "1.13.0.189"), -1);
+    EXPECT_EQ (update::compareVersions ("1.13.0.189", "1.13.0.1"), 188);
 }
 
 TEST (VersionComparison, PartsWithoutDigitsOrOutOfRangeCannotBeCompared)
 {
-    EXPECT_EQ (compareVersions ("1.06", ""), std::nullopt);   // no target version
-    EXPECT_EQ (compareVersions ("N/A", "1.07"), std::nullopt);
-    EXPECT_EQ (compareVersions ("1.x", "1.2"), std::nullopt);
-    EXPECT_EQ (compareVersions ("99999999999.1", "1.1"), std::nullopt);
-    EXPECT_EQ (compareVersions ("1.1", "1.99999999999"), std::nullopt);
+    EXPECT_EQ (update::compareVersions ("1.06", ""), std::nullopt);   // no target version
+    EXPECT_EQ (update::compareVersions ("N/A", "1.07"), std::nullopt);
+    EXPECT_EQ (update::compareVersions ("1.x", "1.2"), std::nullopt);
+    EXPECT_EQ (update::compareVersions ("99999999999.1", "1.1"), std::nullopt);
+    EXPECT_EQ (update::compareVersions ("1.1", "1.99999999999"), std::nullopt);
 }
 
 TEST (VersionComparison, FarApartPartsDoNotOverflow)
 {
-    EXPECT_GT (compareVersions ("2147483647", "-2147483647"), 0);
-    EXPECT_LT (compareVersions ("-2147483647", "2147483647"), 0);
+    EXPECT_GT (update::compareVersions ("2147483647", "-2147483647"), 0);
+    EXPECT_LT (update::compareVersions ("-2147483647", "2147483647"), 0);
 }

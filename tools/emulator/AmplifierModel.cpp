@@ -9,22 +9,22 @@ namespace emulator
 {
 namespace
 {
-    using wire::byteOf;
+    using protocol::byteOf;
 
     // Numbered requests the amplifier answers: kinds and commands.
-    constexpr uint8_t kindRequest = byteOf (wire::FrameKind::request);
-    constexpr uint8_t kindAnswer = byteOf (wire::FrameKind::answer);
-    constexpr uint8_t kindReset = byteOf (wire::FrameKind::resetRequest);
-    constexpr uint8_t kindResetAnswer = byteOf (wire::FrameKind::resetAnswer);
-    constexpr uint8_t commandIdentify = byteOf (wire::FrameCommand::identify);
-    constexpr uint8_t commandDeviceName = byteOf (wire::FrameCommand::deviceName);
-    constexpr uint8_t commandSerialNumber = byteOf (wire::FrameCommand::serialNumber);
-    constexpr uint8_t resetMcu = byteOf (wire::ResetTarget::mcu);
-    constexpr uint8_t resetBluetooth = byteOf (wire::ResetTarget::bluetooth);
+    constexpr uint8_t kindRequest = byteOf (protocol::FrameKind::request);
+    constexpr uint8_t kindAnswer = byteOf (protocol::FrameKind::answer);
+    constexpr uint8_t kindReset = byteOf (protocol::FrameKind::resetRequest);
+    constexpr uint8_t kindResetAnswer = byteOf (protocol::FrameKind::resetAnswer);
+    constexpr uint8_t commandIdentify = byteOf (protocol::FrameCommand::identify);
+    constexpr uint8_t commandDeviceName = byteOf (protocol::FrameCommand::deviceName);
+    constexpr uint8_t commandSerialNumber = byteOf (protocol::FrameCommand::serialNumber);
+    constexpr uint8_t resetMcu = byteOf (protocol::ResetTarget::mcu);
+    constexpr uint8_t resetBluetooth = byteOf (protocol::ResetTarget::bluetooth);
 
     // Firmware status values the bootloader knows.
-    constexpr uint8_t updateMode = byteOf (wire::FwStatus::updateMode);
-    constexpr uint8_t runFirmware = byteOf (wire::FwStatus::runFirmware);
+    constexpr uint8_t updateMode = byteOf (protocol::FwStatus::updateMode);
+    constexpr uint8_t runFirmware = byteOf (protocol::FwStatus::runFirmware);
 
     const uint8_t* textBytes (const std::string& text)
     {
@@ -33,8 +33,8 @@ namespace
 
     bool isIdentifyProbe (const uint8_t* message, int length)
     {
-        return qm::isValidCommandFrame (message, length) && message[qm::frame::kindOffset] == kindRequest
-            && message[qm::frame::commandOffset] == commandIdentify;
+        return protocol::isValidCommandFrame (message, length) && message[protocol::frame::kindOffset] == kindRequest
+            && message[protocol::frame::commandOffset] == commandIdentify;
     }
 } // namespace
 
@@ -49,7 +49,7 @@ AmplifierModel::AmplifierModel (const EmulatorOptions& emulatorOptions)
 
 Reaction AmplifierModel::handleMessage (const uint8_t* message, int length)
 {
-    if (message == nullptr || length <= 0 || message[0] != wire::sysex::start)
+    if (message == nullptr || length <= 0 || message[0] != protocol::sysex::start)
         return {};
 
     // Found by its identify answer, then the amplifier starts a SysEx message it never ends.
@@ -68,7 +68,7 @@ Reaction AmplifierModel::handleMessage (const uint8_t* message, int length)
     if (recognised)
         return reaction;
 
-    if (qm::isValidCommandFrame (message, length))
+    if (protocol::isValidCommandFrame (message, length))
         return handleNumberedFrame (message, length);
 
     return {};
@@ -83,10 +83,10 @@ Reaction AmplifierModel::handleBootloaderCommand (const uint8_t* message, int le
     // "WriteFlash" is recognised by its name alone, so a damaged one can still be refused.
     WriteFlashRequest request;
     const auto isWriteFlash = parseWriteFlash (message, length, request);
-    const auto isGetFwStatus = isCommand (message, length, wire::names::getFwStatus, 0);
-    const auto isSetFwStatus = isCommand (message, length, wire::names::setFwStatus, 1);
-    const auto isGetFwInfo = isCommand (message, length, wire::names::getFwInfo, 0);
-    const auto isGetBattStatus = isCommand (message, length, wire::names::getBattStatus, 0);
+    const auto isGetFwStatus = isCommand (message, length, protocol::names::getFwStatus, 0);
+    const auto isSetFwStatus = isCommand (message, length, protocol::names::setFwStatus, 1);
+    const auto isGetFwInfo = isCommand (message, length, protocol::names::getFwInfo, 0);
+    const auto isGetBattStatus = isCommand (message, length, protocol::names::getBattStatus, 0);
 
     recognised = isWriteFlash || isGetFwStatus || isSetFwStatus || isGetFwInfo || isGetBattStatus;
 
@@ -100,9 +100,9 @@ Reaction AmplifierModel::handleBootloaderCommand (const uint8_t* message, int le
     else if (isSetFwStatus)
     {
         // The value travels raw; a byte with bit 7 set is no data byte and is not taken.
-        const auto value = message[wire::payloadStart (wire::names::setFwStatus)];
+        const auto value = message[protocol::payloadStart (protocol::names::setFwStatus)];
 
-        if (value <= wire::sysex::dataMask)
+        if (value <= protocol::sysex::dataMask)
             setStatus (value, reaction);
     }
     else if (isGetFwInfo)
@@ -221,15 +221,15 @@ Reaction AmplifierModel::handleWriteFlash (const WriteFlashRequest& request)
     if (alignedChunk && chunk > 0 && faults.staleAckChunks.count (chunk) != 0)
     {
         const auto previous = request.offset - EmulatedFlash::chunkSize;
-        const std::array<uint8_t, 4> groups { static_cast<uint8_t> (previous & wire::sysex::dataMask),
-                                              static_cast<uint8_t> ((previous >> 7) & wire::sysex::dataMask),
-                                              static_cast<uint8_t> ((previous >> 14) & wire::sysex::dataMask),
-                                              static_cast<uint8_t> ((previous >> 21) & wire::sysex::dataMask) };
-        reaction.packets.push_back (bootloaderwire::retWriteFlash (groups, byteOf (wire::ChunkStatus::accepted)));
+        const std::array<uint8_t, 4> groups { static_cast<uint8_t> (previous & protocol::sysex::dataMask),
+                                              static_cast<uint8_t> ((previous >> 7) & protocol::sysex::dataMask),
+                                              static_cast<uint8_t> ((previous >> 14) & protocol::sysex::dataMask),
+                                              static_cast<uint8_t> ((previous >> 21) & protocol::sysex::dataMask) };
+        reaction.packets.push_back (bootloaderwire::retWriteFlash (groups, byteOf (protocol::ChunkStatus::accepted)));
     }
 
     const auto ack = bootloaderwire::retWriteFlash (request.offsetGroups,
-                                                    byteOf (accepted ? wire::ChunkStatus::accepted : wire::ChunkStatus::refused));
+                                                    byteOf (accepted ? protocol::ChunkStatus::accepted : protocol::ChunkStatus::refused));
     addReply (reaction, ReplyKind::retWriteFlash, 0, ack);
 
     if (reaction.hasReply && alignedChunk && faults.duplicateAckChunks.count (chunk) != 0)
@@ -248,13 +248,13 @@ void AmplifierModel::bluetoothModuleRestarted (const std::string& version)
 Reaction AmplifierModel::handleNumberedFrame (const uint8_t* message, int length)
 {
     Reaction reaction;
-    const auto index = message[qm::frame::indexOffset];
-    const auto kind = message[qm::frame::kindOffset];
-    const auto command = message[qm::frame::commandOffset];
+    const auto index = message[protocol::frame::indexOffset];
+    const auto kind = message[protocol::frame::kindOffset];
+    const auto command = message[protocol::frame::commandOffset];
 
     // Header bytes with bit 7 set cannot be part of a real frame.
-    if (index > wire::sysex::dataMask || kind > wire::sysex::dataMask || command > wire::sysex::dataMask
-        || length < qm::frame::overhead)
+    if (index > protocol::sysex::dataMask || kind > protocol::sysex::dataMask || command > protocol::sysex::dataMask
+        || length < protocol::frame::overhead)
         return reaction;
 
     if (kind == kindRequest && command == commandIdentify)
@@ -300,8 +300,8 @@ Reaction AmplifierModel::handleNumberedFrame (const uint8_t* message, int length
 Bytes AmplifierModel::numberedAnswer (uint8_t index, uint8_t kind, uint8_t command,
                                       const uint8_t* payload, int length) const
 {
-    Bytes frame (static_cast<size_t> (qm::frame::overhead + qm::packedSize (length)));
-    frame.resize (static_cast<size_t> (qm::buildCommandFrame (index, kind, command, payload, length, frame.data())));
+    Bytes frame (static_cast<size_t> (protocol::frame::overhead + protocol::packedSize (length)));
+    frame.resize (static_cast<size_t> (protocol::buildCommandFrame (index, kind, command, payload, length, frame.data())));
     return frame;
 }
 

@@ -43,7 +43,7 @@ public:
     /** Reacts to one complete MIDI message. Any bytes are safe, including garbage. */
     Reaction handleMessage (const uint8_t* message, int length);
 
-    /** The firmware status: a wire::FwStatus value, or whatever other value was set. */
+    /** The firmware status: a protocol::FwStatus value, or whatever other value was set. */
     uint8_t status() const noexcept { return status_; }
     const std::array<uint8_t, 4>& fwVersion() const noexcept { return info.fwVersion; }
     const EmulatedFlash& flash() const noexcept { return flash_; }

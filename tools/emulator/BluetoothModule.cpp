@@ -12,7 +12,7 @@ namespace
     {
         Bytes packet (5);
         packet[0] = type;
-        protocol::putU32 (&packet[1], static_cast<uint32_t> (code));
+        packets::putU32 (&packet[1], static_cast<uint32_t> (code));
         return packet;
     }
 } // namespace
@@ -35,12 +35,12 @@ ModuleReaction BluetoothModule::handlePacket (const uint8_t* packet, size_t leng
 
     switch (packet[0])
     {
-        case protocol::hello:
+        case packets::hello:
         {
             if (length != 1)
                 break;
 
-            reaction.reply = { protocol::ready, 0, 0, 0, 0 };
+            reaction.reply = { packets::ready, 0, 0, 0, 0 };
 
             for (size_t i = 0; i < installed.size() && i < 4; ++i)
                 reaction.reply[1 + i] = static_cast<uint8_t> (installed[i]);
@@ -49,12 +49,12 @@ ModuleReaction BluetoothModule::handlePacket (const uint8_t* packet, size_t leng
             break;
         }
 
-        case protocol::begin:
+        case packets::begin:
         {
             if (length != 14)
                 break;
 
-            const auto announced = protocol::getU32 (packet + 1);
+            const auto announced = packets::getU32 (packet + 1);
             std::string announcedVersion;
 
             for (size_t i = 9; i < 13 && packet[i] != 0; ++i)
@@ -64,25 +64,25 @@ ModuleReaction BluetoothModule::handlePacket (const uint8_t* packet, size_t leng
                 || ! isValidVersionText (announcedVersion))
             {
                 downloading = false;
-                reaction.reply = resultPacket (protocol::refuse, protocol::resultRefused);
+                reaction.reply = resultPacket (packets::refuse, packets::resultRefused);
                 reaction.trace = "bt refused the download";
                 break;
             }
 
             downloading = true;
             expectedLength = announced;
-            expectedCrc = protocol::getU32 (packet + 5);
+            expectedCrc = packets::getU32 (packet + 5);
             version = announcedVersion;
             flags = packet[13];
             received.clear();
-            reaction.reply = { protocol::accept };
+            reaction.reply = { packets::accept };
             reaction.trace = "bt download started: " + std::to_string (announced) + " bytes, version " + version;
             break;
         }
 
-        case protocol::data:
+        case packets::data:
         {
-            if (! downloading || length < 5 || length > protocol::maxPacket)
+            if (! downloading || length < 5 || length > packets::maxPacket)
                 break;
 
             if (faults.bluetoothStopAtPercent
@@ -95,17 +95,17 @@ ModuleReaction BluetoothModule::handlePacket (const uint8_t* packet, size_t leng
 
             // Only the next piece in order is taken, and never past the announced length;
             // the answer always says where the module expects to continue.
-            const auto offset = protocol::getU32 (packet + 1);
+            const auto offset = packets::getU32 (packet + 1);
             const auto size = length - 5;
 
             if (offset == received.size() && received.size() + size <= expectedLength)
                 received.insert (received.end(), packet + 5, packet + length);
 
-            reaction.reply = resultPacket (protocol::ack, static_cast<int32_t> (received.size()));
+            reaction.reply = resultPacket (packets::ack, static_cast<int32_t> (received.size()));
             break;
         }
 
-        case protocol::end:
+        case packets::end:
         {
             if (! downloading || length != 1)
                 break;
@@ -114,20 +114,20 @@ ModuleReaction BluetoothModule::handlePacket (const uint8_t* packet, size_t leng
             int32_t code = 0;
 
             if (received.size() != expectedLength)
-                code = protocol::resultLengthMismatch;
+                code = packets::resultLengthMismatch;
             else if (crc32 (received.data(), received.size()) != expectedCrc)
-                code = protocol::resultChecksumMismatch;
+                code = packets::resultChecksumMismatch;
             else if (faults.bluetoothFailCode)
                 code = *faults.bluetoothFailCode;
 
-            reaction.reply = resultPacket (protocol::done, code);
+            reaction.reply = resultPacket (packets::done, code);
             reaction.trace = "bt download ended with result " + std::to_string (code);
 
             if (code == 0)
             {
                 reaction.flashed = true;
                 reaction.newVersion = version;
-                reaction.restart = (flags & protocol::flagRestart) != 0;
+                reaction.restart = (flags & packets::flagRestart) != 0;
             }
 
             received.clear();

@@ -29,21 +29,21 @@ namespace
     {
         const auto nameLength = std::strlen (name);
         Bytes message (nameLength + payloadLength + 2);
-        message.front() = wire::sysex::start;
+        message.front() = protocol::sysex::start;
         std::memcpy (message.data() + 1, name, nameLength);
 
         if (payloadLength > 0)
             std::memcpy (message.data() + 1 + nameLength, payload, payloadLength);
 
-        message.back() = wire::sysex::end;
+        message.back() = protocol::sysex::end;
         return message;
     }
 
     /** F0, the name, the record seven-bit packed, F7. */
     Bytes packedRecordMessage (const char* name, const uint8_t* record, int recordLength)
     {
-        Bytes packed (static_cast<size_t> (qm::packedSize (recordLength)));
-        qm::encodeSevenBits (packed.data(), record, recordLength);
+        Bytes packed (static_cast<size_t> (protocol::packedSize (recordLength)));
+        protocol::encodeSevenBits (packed.data(), record, recordLength);
         return asciiMessage (name, packed.data(), packed.size());
     }
 } // namespace
@@ -52,7 +52,7 @@ bool startsWithName (const uint8_t* message, int length, const char* name)
 {
     const auto nameLength = static_cast<int> (std::strlen (name));
 
-    return message != nullptr && length >= 1 + nameLength && message[0] == wire::sysex::start
+    return message != nullptr && length >= 1 + nameLength && message[0] == protocol::sysex::start
         && std::memcmp (message + 1, name, static_cast<size_t> (nameLength)) == 0;
 }
 
@@ -61,7 +61,7 @@ bool isCommand (const uint8_t* message, int length, const char* name, int payloa
     const auto nameLength = static_cast<int> (std::strlen (name));
 
     return startsWithName (message, length, name) && length == 2 + nameLength + payloadLength
-        && message[length - 1] == wire::sysex::end;
+        && message[length - 1] == protocol::sysex::end;
 }
 
 std::array<uint8_t, 92> encodeFwInfo (const FwInfoValues& values)
@@ -94,36 +94,36 @@ std::array<uint8_t, 8> encodeBattStatus (const BatteryValues& battery)
 
 Bytes retFwStatus (uint8_t status)
 {
-    return asciiMessage (wire::names::retFwStatus, &status, 1);
+    return asciiMessage (protocol::names::retFwStatus, &status, 1);
 }
 
 Bytes retFwInfo (const FwInfoValues& values)
 {
     const auto record = encodeFwInfo (values);
-    return packedRecordMessage (wire::names::retFwInfo, record.data(), static_cast<int> (record.size()));
+    return packedRecordMessage (protocol::names::retFwInfo, record.data(), static_cast<int> (record.size()));
 }
 
 Bytes retBattStatus (const BatteryValues& battery)
 {
     const auto record = encodeBattStatus (battery);
-    return packedRecordMessage (wire::names::retBattStatus, record.data(), static_cast<int> (record.size()));
+    return packedRecordMessage (protocol::names::retBattStatus, record.data(), static_cast<int> (record.size()));
 }
 
 Bytes retWriteFlash (const std::array<uint8_t, 4>& offsetGroups, uint8_t status)
 {
     uint8_t payload[5] = { offsetGroups[0], offsetGroups[1], offsetGroups[2], offsetGroups[3], status };
-    return asciiMessage (wire::names::retWriteFlash, payload, sizeof (payload));
+    return asciiMessage (protocol::names::retWriteFlash, payload, sizeof (payload));
 }
 
 bool parseWriteFlash (const uint8_t* message, int length, WriteFlashRequest& request)
 {
-    constexpr int offsetStart = bootloader::writeflash::offsetPosition;
-    constexpr int blockStart = bootloader::writeflash::blockPosition;
-    constexpr int packedBlockSize = qm::packedSize (bootloader::writeflash::blockSize);
+    constexpr int offsetStart = protocol::bootloader::writeflash::offsetPosition;
+    constexpr int blockStart = protocol::bootloader::writeflash::blockPosition;
+    constexpr int packedBlockSize = protocol::packedSize (protocol::bootloader::writeflash::blockSize);
 
     request = {};
 
-    if (! startsWithName (message, length, wire::names::writeFlash) || length < blockStart)
+    if (! startsWithName (message, length, protocol::names::writeFlash) || length < blockStart)
         return false;
 
     bool sevenBitData = true;
@@ -131,21 +131,21 @@ bool parseWriteFlash (const uint8_t* message, int length, WriteFlashRequest& req
     for (int i = 0; i < 4; ++i)
     {
         // Echoed in the reply, so kept to seven bits even when a damaged frame had more.
-        request.offsetGroups[static_cast<size_t> (i)] = static_cast<uint8_t> (message[offsetStart + i] & wire::sysex::dataMask);
-        sevenBitData = sevenBitData && message[offsetStart + i] <= wire::sysex::dataMask;
-        request.offset |= static_cast<uint32_t> (message[offsetStart + i] & wire::sysex::dataMask) << (7 * i);
+        request.offsetGroups[static_cast<size_t> (i)] = static_cast<uint8_t> (message[offsetStart + i] & protocol::sysex::dataMask);
+        sevenBitData = sevenBitData && message[offsetStart + i] <= protocol::sysex::dataMask;
+        request.offset |= static_cast<uint32_t> (message[offsetStart + i] & protocol::sysex::dataMask) << (7 * i);
     }
 
-    if (length != bootloader::writeflash::frameSize || message[length - 1] != wire::sysex::end)
+    if (length != protocol::bootloader::writeflash::frameSize || message[length - 1] != protocol::sysex::end)
         return true;
 
     for (int i = blockStart; i < blockStart + packedBlockSize; ++i)
-        sevenBitData = sevenBitData && message[i] <= wire::sysex::dataMask;
+        sevenBitData = sevenBitData && message[i] <= protocol::sysex::dataMask;
 
     if (! sevenBitData)
         return true;
 
-    qm::decodeSevenBits (message + blockStart, request.block.data(), packedBlockSize);
+    protocol::decodeSevenBits (message + blockStart, request.block.data(), packedBlockSize);
     request.wellFormed = true;
     return true;
 }

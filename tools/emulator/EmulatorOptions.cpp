@@ -20,7 +20,7 @@ namespace emulator
 namespace
 {
     /** Longest payload a numbered answer may carry: the updater's frame buffers are 1024 bytes. */
-    constexpr size_t maxAnswerPayload = static_cast<size_t> (qm::frame::maxPayloadSize);
+    constexpr size_t maxAnswerPayload = static_cast<size_t> (protocol::frame::maxPayloadSize);
 
    #if ORVIK_EMULATOR_ALSA
     constexpr bool alsaSequencerBuiltIn = true;
@@ -233,7 +233,7 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
           {
               // The status travels as a raw SysEx data byte, so it must stay below 0x80.
               long long parsed = 0;
-              if (! parseInteger (value, 0, wire::sysex::dataMask, parsed))
+              if (! parseInteger (value, 0, protocol::sysex::dataMask, parsed))
                   return false;
               options.status = static_cast<uint8_t> (parsed);
               return true;

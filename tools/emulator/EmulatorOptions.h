@@ -29,7 +29,7 @@ struct EmulatorOptions
     std::string serialNumber = "OG26A0000001";          ///< --serial
     std::array<uint8_t, 4> fwVersion { 1, 12, 0, 0 };    ///< --fw-version
     std::string btVersion = "1.06";                     ///< --bt-version, at most 4 chars
-    uint8_t status = wire::byteOf (wire::FwStatus::runFirmware); ///< --status
+    uint8_t status = protocol::byteOf (protocol::FwStatus::runFirmware); ///< --status
     BatteryValues battery;                               ///< --battery
     std::vector<uint8_t> identity { 0x4F, 0x47, 0x01, 0x00 }; ///< --identity
     bool trace = false;                                  ///< --trace

@@ -276,7 +276,7 @@ bool EmulatorRunner::sendEndlessSysexPiece()
 
     for (int i = 0; i < endlessSysexPieces; ++i)
     {
-        piece.front() = endlessSysexBegun ? 0x55 : wire::sysex::start;
+        piece.front() = endlessSysexBegun ? 0x55 : protocol::sysex::start;
         endlessSysexBegun = true;
         tcpPorts.send (piece.data(), piece.size());
 
@@ -382,7 +382,7 @@ void EmulatorRunner::handleModulePacket (const BluetoothModulePort::Packet& pack
 
 void EmulatorRunner::updateModuleOffer()
 {
-    const auto wanted = model.status() == wire::byteOf (wire::FwStatus::bluetoothUpdateMode) && ! options.faults.bluetoothAbsent;
+    const auto wanted = model.status() == protocol::byteOf (protocol::FwStatus::bluetoothUpdateMode) && ! options.faults.bluetoothAbsent;
 
     if (! wanted)
         moduleOfferFailed = false;

@@ -9,10 +9,10 @@ namespace emulator
 std::optional<ReplyKind> replyKindFromName (const std::string& name)
 {
     static const std::pair<const char*, ReplyKind> names[] = {
-        { wire::names::retFwStatus, ReplyKind::retFwStatus },
-        { wire::names::retFwInfo, ReplyKind::retFwInfo },
-        { wire::names::retBattStatus, ReplyKind::retBattStatus },
-        { wire::names::retWriteFlash, ReplyKind::retWriteFlash },
+        { protocol::names::retFwStatus, ReplyKind::retFwStatus },
+        { protocol::names::retFwInfo, ReplyKind::retFwInfo },
+        { protocol::names::retBattStatus, ReplyKind::retBattStatus },
+        { protocol::names::retWriteFlash, ReplyKind::retWriteFlash },
         { "name", ReplyKind::deviceName },
         { "serial", ReplyKind::serialNumber },
         { "reset", ReplyKind::factoryReset },

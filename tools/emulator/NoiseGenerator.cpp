@@ -9,8 +9,8 @@ namespace emulator
 std::vector<Bytes> NoiseGenerator::packetsBefore (uint8_t replySlot, bool replyIsFwStatus, uint8_t currentStatus)
 {
     static const uint8_t junkText[] = { 'n', 'o', 'i', 's', 'e' };
-    constexpr auto kind = wire::byteOf (wire::FrameKind::answer);
-    constexpr auto command = wire::byteOf (wire::FrameCommand::deviceName);
+    constexpr auto kind = protocol::byteOf (protocol::FrameKind::answer);
+    constexpr auto command = protocol::byteOf (protocol::FrameCommand::deviceName);
 
     std::vector<Bytes> packets {
         { 0xB0, 0x07, 0x64 }, // control change: volume
@@ -20,14 +20,14 @@ std::vector<Bytes> NoiseGenerator::packetsBefore (uint8_t replySlot, bool replyI
 
     // A frame for the very slot that waits for the reply, but with a broken checksum:
     // a receiver that does not check it would take this as the answer.
-    Bytes broken (qm::frame::overhead + qm::packedSize (sizeof (junkText)));
-    broken.resize (static_cast<size_t> (qm::buildCommandFrame (replySlot, kind, command, junkText,
+    Bytes broken (protocol::frame::overhead + protocol::packedSize (sizeof (junkText)));
+    broken.resize (static_cast<size_t> (protocol::buildCommandFrame (replySlot, kind, command, junkText,
                                                               sizeof (junkText), broken.data())));
-    broken[qm::frame::checksumOffset] ^= 0x01;
+    broken[protocol::frame::checksumOffset] ^= 0x01;
     packets.push_back (broken);
 
     Bytes stray (broken.size());
-    qm::buildCommandFrame (straySlot, kind, command, junkText, sizeof (junkText), stray.data());
+    protocol::buildCommandFrame (straySlot, kind, command, junkText, sizeof (junkText), stray.data());
     packets.push_back (stray);
 
     // A stale status reply; it carries the current status, so it misleads no one who reads it.

@@ -9,8 +9,8 @@ namespace emulator
 {
 namespace
 {
-    constexpr uint8_t sysexStart = wire::sysex::start;
-    constexpr uint8_t sysexEnd = wire::sysex::end;
+    constexpr uint8_t sysexStart = protocol::sysex::start;
+    constexpr uint8_t sysexEnd = protocol::sysex::end;
 
     /** Longest short message the codec turns into one event or back (status + two data bytes,
         with room to spare). */

@@ -73,7 +73,7 @@ bool TcpEndpoint::open (const std::string& entryPath, const std::string& tempora
         return false;
     }
 
-    const auto text = tcpports::formatAddress (ntohs (address.sin_port));
+    const auto text = device::formatAddress (ntohs (address.sin_port));
 
     {
         std::ofstream file (temporaryPath, std::ios::binary | std::ios::trunc);
@@ -181,9 +181,9 @@ std::vector<TcpEndpoint::Packet> TcpEndpoint::service (const std::vector<pollfd>
         size_t position = 0;
         bool broken = false;
 
-        while (client.pending.size() - position >= qmhw::TcpPacketLink::headerSize)
+        while (client.pending.size() - position >= device::TcpPacketLink::headerSize)
         {
-            const auto length = qmhw::TcpPacketLink::lengthFromHeader (client.pending.data() + position);
+            const auto length = device::TcpPacketLink::lengthFromHeader (client.pending.data() + position);
 
             if (length == 0 || length > maxPacketSize)
             {
@@ -191,12 +191,12 @@ std::vector<TcpEndpoint::Packet> TcpEndpoint::service (const std::vector<pollfd>
                 break;
             }
 
-            if (client.pending.size() - position - qmhw::TcpPacketLink::headerSize < length)
+            if (client.pending.size() - position - device::TcpPacketLink::headerSize < length)
                 break;
 
-            const auto* start = client.pending.data() + position + qmhw::TcpPacketLink::headerSize;
+            const auto* start = client.pending.data() + position + device::TcpPacketLink::headerSize;
             packets.push_back ({ client.fd, std::vector<uint8_t> (start, start + length) });
-            position += qmhw::TcpPacketLink::headerSize + length;
+            position += device::TcpPacketLink::headerSize + length;
         }
 
         client.pending.erase (client.pending.begin(), client.pending.begin() + static_cast<std::ptrdiff_t> (position));
@@ -229,9 +229,9 @@ void TcpEndpoint::sendTo (int client, const uint8_t* data, size_t length)
     if (std::none_of (clients.begin(), clients.end(), [client] (const Client& c) { return c.fd == client; }))
         return;
 
-    std::vector<uint8_t> packet (qmhw::TcpPacketLink::headerSize + length);
-    qmhw::TcpPacketLink::putHeader (packet.data(), static_cast<uint32_t> (length));
-    std::memcpy (packet.data() + qmhw::TcpPacketLink::headerSize, data, length);
+    std::vector<uint8_t> packet (device::TcpPacketLink::headerSize + length);
+    device::TcpPacketLink::putHeader (packet.data(), static_cast<uint32_t> (length));
+    std::memcpy (packet.data() + device::TcpPacketLink::headerSize, data, length);
 
     const auto sent = ::send (client, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 

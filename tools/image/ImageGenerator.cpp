@@ -20,9 +20,9 @@ namespace
         return z ^ (z >> 31);
     }
 
-    bootloader::FourBytes fourCharacters (const std::string& text)
+    protocol::bootloader::FourBytes fourCharacters (const std::string& text)
     {
-        bootloader::FourBytes bytes {};
+        protocol::bootloader::FourBytes bytes {};
 
         for (size_t i = 0; i < bytes.size() && i < text.size(); ++i)
             bytes[i] = static_cast<uint8_t> (text[i]);
@@ -31,16 +31,16 @@ namespace
     }
 } // namespace
 
-bootloader::FwInfo makeInfoBlock (const ImageRecipe& recipe, const uint8_t* image, size_t size)
+protocol::bootloader::FwInfo makeInfoBlock (const ImageRecipe& recipe, const uint8_t* image, size_t size)
 {
-    using qm::FirmwareImage;
+    using update::FirmwareImage;
 
-    bootloader::FwInfo info;
+    protocol::bootloader::FwInfo info;
     info.deviceName = fourCharacters (recipe.deviceName);
     info.bootloaderVersion = recipe.bootloaderVersion;
     info.fwVersion = recipe.version;
-    info.fwLength = FirmwareImage::wordLength (size);
-    info.checksum = static_cast<int32_t> (FirmwareImage::checksum (image, size));
+    info.fwLength = update::FirmwareImage::wordLength (size);
+    info.checksum = static_cast<int32_t> (update::FirmwareImage::checksum (image, size));
 
     const auto words = size / 4;
     const auto sectorCount = info.sectors.size();
@@ -50,7 +50,7 @@ bootloader::FwInfo makeInfoBlock (const ImageRecipe& recipe, const uint8_t* imag
         const auto first = i * (words / sectorCount);
         const auto end = i + 1 == sectorCount ? words : first + words / sectorCount;
         info.sectors[i].length = static_cast<int32_t> (end - first);
-        info.sectors[i].checksum = static_cast<int32_t> (FirmwareImage::wordSum (image, size, first, end));
+        info.sectors[i].checksum = static_cast<int32_t> (update::FirmwareImage::wordSum (image, size, first, end));
     }
 
     info.deviceTypeCode = recipe.deviceTypeCode;
@@ -79,19 +79,19 @@ std::vector<uint8_t> generateImage (const ImageRecipe& recipe)
     {
         // The checksum skips the block's words, so it does not matter what they hold yet.
         const auto info = makeInfoBlock (recipe, image.data(), image.size());
-        info.toBytes (image.data() + qm::FirmwareImage::infoBlockOffset);
+        info.toBytes (image.data() + update::FirmwareImage::infoBlockOffset);
     }
 
     return image;
 }
 
-bool parseVersion (const std::string& text, bootloader::FourBytes& version)
+bool parseVersion (const std::string& text, protocol::bootloader::FourBytes& version)
 {
     if (std::count (text.begin(), text.end(), '.') != 3)
         return false;
 
     std::istringstream stream (text);
-    bootloader::FourBytes parsed {};
+    protocol::bootloader::FourBytes parsed {};
 
     for (size_t i = 0; i < parsed.size(); ++i)
     {

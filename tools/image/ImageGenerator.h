@@ -15,11 +15,11 @@ namespace imagetool
 struct ImageRecipe
 {
     size_t size = 0;
-    bootloader::FourBytes version {};
+    protocol::bootloader::FourBytes version {};
     uint64_t seed = 1;
     std::string btVersion;                     ///< up to four characters
     std::string deviceName = "OGO1";           ///< up to four characters
-    bootloader::FourBytes bootloaderVersion { 1, 2, 0, 0 };
+    protocol::bootloader::FourBytes bootloaderVersion { 1, 2, 0, 0 };
     int32_t deviceTypeCode = 10;
 };
 
@@ -33,14 +33,14 @@ struct ImageRecipe
 std::vector<uint8_t> generateImage (const ImageRecipe& recipe);
 
 /** The information block the generator writes for image (size bytes, block bytes ignored). */
-bootloader::FwInfo makeInfoBlock (const ImageRecipe& recipe, const uint8_t* image, size_t size);
+protocol::bootloader::FwInfo makeInfoBlock (const ImageRecipe& recipe, const uint8_t* image, size_t size);
 
 /** Parses "a.b.c.d" (each 0-255); false for anything else. */
-bool parseVersion (const std::string& text, bootloader::FourBytes& version);
+bool parseVersion (const std::string& text, protocol::bootloader::FourBytes& version);
 
 /** True when an image of size bytes holds a whole information block. */
 constexpr bool hasInfoBlock (size_t size) noexcept
 {
-    return size >= static_cast<size_t> (wire::fwInfoImageOffset + bootloader::FwInfo::size);
+    return size >= static_cast<size_t> (protocol::fwInfoImageOffset + protocol::bootloader::FwInfo::size);
 }
 } // namespace imagetool

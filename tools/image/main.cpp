@@ -56,7 +56,7 @@ int writeImage (int argc, char** argv)
             path = value;
         else if (option == "--size")
         {
-            if (! parseNumber (value, number) || static_cast<int64_t> (number) >= qm::FirmwareImage::maxSize)
+            if (! parseNumber (value, number) || static_cast<int64_t> (number) >= update::FirmwareImage::maxSize)
             {
                 std::cerr << "Invalid size '" << value << "': give a byte count below 268435456\n";
                 return 2;
@@ -194,12 +194,12 @@ int writeBluetoothFile (int argc, char** argv)
 
 int showInfo (const std::string& path)
 {
-    qm::FirmwareImage image;
+    update::FirmwareImage image;
     const auto result = image.load (path);
 
-    if (result != qm::FirmwareImage::LoadResult::loaded)
+    if (result != update::FirmwareImage::LoadResult::loaded)
     {
-        std::cerr << path << " " << qm::FirmwareImage::describe (result) << "\n";
+        std::cerr << path << " " << update::FirmwareImage::describe (result) << "\n";
         return 1;
     }
 
@@ -212,14 +212,14 @@ int showInfo (const std::string& path)
         return 1;
     }
 
-    const auto info = bootloader::FwInfo::fromBytes (image.data() + qm::FirmwareImage::infoBlockOffset);
-    const auto words = qm::FirmwareImage::wordLength (size);
-    const auto sum = static_cast<int32_t> (qm::FirmwareImage::checksum (image.data(), size));
+    const auto info = protocol::bootloader::FwInfo::fromBytes (image.data() + update::FirmwareImage::infoBlockOffset);
+    const auto words = update::FirmwareImage::wordLength (size);
+    const auto sum = static_cast<int32_t> (update::FirmwareImage::checksum (image.data(), size));
     const bool lengthMatches = info.fwLength == words;
     const bool checksumMatches = info.checksum == sum;
 
-    std::cout << "Device Name: " << bootloader::shortText (info.deviceName) << "\n"
-              << "Bootloader Version: " << bootloader::versionText (info.bootloaderVersion) << "\n"
+    std::cout << "Device Name: " << protocol::bootloader::shortText (info.deviceName) << "\n"
+              << "Bootloader Version: " << protocol::bootloader::versionText (info.bootloaderVersion) << "\n"
               << "FW Version: " << info.mcuVersionText() << "\n"
               << "FW Length: " << info.fwLength << " words (" << (lengthMatches ? "matches" : "does not match")
               << " the file's " << words << " whole words)\n"

@@ -2,10 +2,10 @@
 
 #include "ui/Fonts.h"
 
-namespace lookandfeel
+namespace ui
 {
 juce::Font BaseButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
     return ui::mediumFont();
 }
-} // namespace lookandfeel
+} // namespace ui

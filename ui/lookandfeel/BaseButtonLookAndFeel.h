@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace lookandfeel
+namespace ui
 {
 /** Base of the window's button styles: every text button writes its text in Roboto Medium 14;
     JUCE's stock drawing does the rest. */
@@ -14,4 +14,4 @@ public:
     /** Always the medium font, whatever the button and its height. */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 };
-} // namespace lookandfeel
+} // namespace ui

@@ -1,6 +1,6 @@
 #include "ui/lookandfeel/ConnectButtonLookAndFeel.h"
 
-namespace lookandfeel
+namespace ui
 {
 namespace
 {
@@ -38,4 +38,4 @@ void ConnectButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Bu
     g.setColour (connectButtonFill (backgroundColour, isMouseOverButton, isButtonDown));
     g.fillRoundedRectangle (0.0f, 0.0f, static_cast<float> (button.getWidth()), height, 0.5f * height);
 }
-} // namespace lookandfeel
+} // namespace ui

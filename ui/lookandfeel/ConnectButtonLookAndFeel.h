@@ -2,7 +2,7 @@
 
 #include "ui/lookandfeel/BaseButtonLookAndFeel.h"
 
-namespace lookandfeel
+namespace ui
 {
 /** The fill of a capsule button: the background colour, darkened once (each of red, green and
     blue times 1/1.4, truncated) under the mouse and twice while pressed. Alpha is kept. */
@@ -18,4 +18,4 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isMouseOverButton, bool isButtonDown) override;
 };
-} // namespace lookandfeel
+} // namespace ui

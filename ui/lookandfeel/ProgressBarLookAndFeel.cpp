@@ -1,6 +1,6 @@
 #include "ui/lookandfeel/ProgressBarLookAndFeel.h"
 
-namespace lookandfeel
+namespace ui
 {
 juce::Path progressBarStripes (int width, int height, double progress, juce::uint32 millisecondCounter)
 {
@@ -50,4 +50,4 @@ void ProgressBarLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressB
         g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
     }
 }
-} // namespace lookandfeel
+} // namespace ui

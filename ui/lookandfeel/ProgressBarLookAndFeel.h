@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace lookandfeel
+namespace ui
 {
 /** The slanted stripes of the progress bar, as one path of closed quadrilaterals.
 
@@ -21,4 +21,4 @@ public:
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
                           double progress, const juce::String& textToShow) override;
 };
-} // namespace lookandfeel
+} // namespace ui

@@ -1,6 +1,6 @@
 #include "ui/lookandfeel/UrlButtonLookAndFeel.h"
 
-namespace lookandfeel
+namespace ui
 {
 void UrlButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                                  const juce::Colour& backgroundColour, bool, bool)
@@ -10,4 +10,4 @@ void UrlButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
     g.setColour (juce::Colour (underlineColour));
     g.fillRect (underlineInset, button.getHeight() - 1, button.getWidth() - 2 * underlineInset, 1);
 }
-} // namespace lookandfeel
+} // namespace ui

@@ -2,7 +2,7 @@
 
 #include "ui/lookandfeel/BaseButtonLookAndFeel.h"
 
-namespace lookandfeel
+namespace ui
 {
 /** Link buttons: their (normally transparent) fill and a faint underline on the last pixel row
     that stops 38 pixels short of either side. Mouse over and pressing change nothing. */
@@ -20,4 +20,4 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isMouseOverButton, bool isButtonDown) override;
 };
-} // namespace lookandfeel
+} // namespace ui

@@ -10,6 +10,8 @@
 #include "ui/states/TroubleshootingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
 
+namespace ui
+{
 void AppState::clicked (Control control, MainComponent& owner)
 {
     switch (control)
@@ -43,7 +45,8 @@ void AppState::clicked (Control control, MainComponent& owner)
         case Control::proceedPython: owner.requestState (std::make_unique<PythonInstallingAppState>()); break;
 
         case Control::cancelPython:
-            owner.requestState (std::make_unique<UpdateResultAppState> (ResultReport::failure (qm::codeNumber (qm::ResultCode::pythonCancelled))));
+            owner.requestState (std::make_unique<UpdateResultAppState> (ResultReport::failure (session::codeNumber (session::ResultCode::pythonCancelled))));
             break;
     }
 }
+} // namespace ui

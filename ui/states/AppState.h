@@ -1,5 +1,7 @@
 #pragma once
 
+namespace ui
+{
 class MainComponent;
 
 /** The window's buttons, as the views name them to the state that decides what a click does. */
@@ -57,3 +59,4 @@ public:
         screen shows them. */
     virtual void clicked (Control control, MainComponent& owner);
 };
+} // namespace ui

@@ -4,6 +4,8 @@
 #include <future>
 #include <utility>
 
+namespace ui
+{
 /** The handle of a state's background task: one function run on a thread of its own.
 
     Destroying the handle waits until the function has returned. Declare it as the state's last
@@ -41,3 +43,4 @@ public:
 private:
     std::future<void> future;
 };
+} // namespace ui

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace ui
+{
 ConnectedAppState::ConnectedAppState (Identify identifyConnectedAmplifier) : identify (std::move (identifyConnectedAmplifier)) {}
 
 void ConnectedAppState::enter (MainComponent& owner)
@@ -25,3 +27,4 @@ void ConnectedAppState::enter (MainComponent& owner)
                                      });
                 });
 }
+} // namespace ui

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 
+namespace ui
+{
 /** An amplifier is connected: identifies it in a background task while the connecting screen
     stays, then shows the connected screen or a result screen.
 
@@ -23,10 +25,10 @@ class ConnectedAppState : public AppState
 {
 public:
     /** How the amplifier is identified, on the task's thread. */
-    using Identify = std::function<Identification (const updatesteps::StopCheck& stopRequested)>;
+    using Identify = std::function<update::Identification (const update::StopCheck& stopRequested)>;
 
     /** @param identifyConnectedAmplifier  identifyAmplifier, or a test's stand-in. */
-    explicit ConnectedAppState (Identify identifyConnectedAmplifier = identifyAmplifier);
+    explicit ConnectedAppState (Identify identifyConnectedAmplifier = update::identifyAmplifier);
 
     void enter (MainComponent& owner) override;
     bool isBusy() const override { return task.isRunning(); }
@@ -40,3 +42,4 @@ private:
     StateCompletion completion;
     BackgroundTask task; // last: joined before anything else of this state goes
 };
+} // namespace ui

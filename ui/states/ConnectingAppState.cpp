@@ -5,6 +5,8 @@
 #include "ui/states/InitialAppState.h"
 #include "ui/states/TroubleshootingAppState.h"
 
+namespace ui
+{
 void ConnectingAppState::enter (MainComponent& owner)
 {
     // Stopped here rather than in the task: a monitoring tick between this entry and the task's
@@ -52,3 +54,4 @@ void ConnectingAppState::finish (MainComponent& owner, int numberFound, bool tro
 
     owner.setState (std::move (next));
 }
+} // namespace ui

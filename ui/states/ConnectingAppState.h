@@ -4,6 +4,8 @@
 #include "ui/states/BackgroundTask.h"
 #include "ui/states/StateCompletion.h"
 
+namespace ui
+{
 /** A connection attempt: scans for amplifiers in a background task and connects to the first one
     found, or goes back (with a toast) when none answers.
 
@@ -36,3 +38,4 @@ private:
     StateCompletion completion;
     BackgroundTask task; // last: joined before anything else of this state goes
 };
+} // namespace ui

@@ -7,13 +7,15 @@
 #include <exception>
 #include <iostream>
 
+namespace ui
+{
 namespace
 {
 /** The run's environment on the amplifier, with the window's progress bar (shown through the
     listener, which drops it once its state has gone) and the stop flag, which cuts the run's
     sleeps short and stops it at its next safe point. Made on the message thread; the listener
     and the flag must outlive the run. */
-UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& listener, const std::atomic<bool>& stopFlag)
+update::UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& listener, const std::atomic<bool>& stopFlag)
 {
     // Slept in short steps so that a stop request is heard within a tenth of a second.
     auto sleep = [flag = &stopFlag] (int milliseconds)
@@ -24,9 +26,9 @@ UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& listener, 
             juce::Thread::sleep (std::min (stepMs, milliseconds - slept));
     };
 
-    auto environment = UpdateRunEnvironment::forAmplifier (listener, sleep, [flag = &stopFlag] { return flag->load(); });
+    auto environment = update::UpdateRunEnvironment::forAmplifier (listener, sleep, [flag = &stopFlag] { return flag->load(); });
 
-    environment.reportProgress = [listener = &listener] (UpdateProgress::Step step, double fraction) { listener->reportStep (step, fraction); };
+    environment.reportProgress = [listener = &listener] (update::UpdateProgress::Step step, double fraction) { listener->reportStep (step, fraction); };
 
     return environment;
 }
@@ -35,7 +37,7 @@ UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& listener, 
 void FirmwareUpdatingAppState::enter (MainComponent& owner)
 {
     completion = StateCompletion (owner);
-    bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion, std::make_shared<UpdateProgress> (plan));
+    bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion, std::make_shared<update::UpdateProgress> (plan));
     owner.amplifier().stopWatching();
     owner.post ([&owner] { owner.showUpdateProgressScreen(); });
 
@@ -43,7 +45,7 @@ void FirmwareUpdatingAppState::enter (MainComponent& owner)
 
     task.start ([this]
                 {
-                    auto result = qm::OperationResult::failure (qm::ResultCode::updateRunFailed);
+                    auto result = session::OperationResult::failure (session::ResultCode::updateRunFailed);
 
                     try
                     {
@@ -60,7 +62,7 @@ void FirmwareUpdatingAppState::enter (MainComponent& owner)
                 });
 }
 
-void FirmwareUpdatingAppState::finish (MainComponent& owner, const qm::OperationResult& result)
+void FirmwareUpdatingAppState::finish (MainComponent& owner, const session::OperationResult& result)
 {
     // Only a verified update leaves the amplifier running its firmware for sure; after any
     // failure it may be in update mode with part of an image, which it must not be told to run.
@@ -70,3 +72,4 @@ void FirmwareUpdatingAppState::finish (MainComponent& owner, const qm::Operation
     owner.setState (std::make_unique<UpdateResultAppState> (updated ? ResultReport::updated() : ResultReport::failure (result.number())));
     owner.showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);
 }
+} // namespace ui

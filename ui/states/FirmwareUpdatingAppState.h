@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+namespace ui
+{
 /** The firmware update run: shows the progress screen and runs runUpdate in a task with the plan
     of what is due, as the identification decided it. The task's posted result replaces this
     state with the result screen and shows the toast.
@@ -26,7 +28,7 @@
 class FirmwareUpdatingAppState : public AppState
 {
 public:
-    explicit FirmwareUpdatingAppState (const UpdatePlan& updatePlan) : plan (updatePlan) {}
+    explicit FirmwareUpdatingAppState (const update::UpdatePlan& updatePlan) : plan (updatePlan) {}
 
     void enter (MainComponent& owner) override;
     bool isBusy() const override { return task.isRunning(); }
@@ -36,10 +38,10 @@ public:
 
     /** The end of a run, on the message thread: the result screen for result (ok = updated) and
         the toast for 4 s. */
-    static void finish (MainComponent& owner, const qm::OperationResult& result);
+    static void finish (MainComponent& owner, const session::OperationResult& result);
 
     /** What the run rewrites. */
-    const UpdatePlan plan;
+    const update::UpdatePlan plan;
 
     /** Shows the run's progress bar and hears the module's; declared before the task so that
         it outlives the task and with it the Bluetooth updater that reports to it. */
@@ -48,6 +50,7 @@ public:
 private:
     std::atomic<bool> stopFlag { false };
     StateCompletion completion;
-    UpdateRunEnvironment environment;
+    update::UpdateRunEnvironment environment;
     BackgroundTask task; // last: joined before anything else of this state goes
 };
+} // namespace ui

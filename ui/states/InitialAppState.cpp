@@ -3,6 +3,8 @@
 #include "ui/MainComponent.h"
 #include "ui/states/ConnectingAppState.h"
 
+namespace ui
+{
 void InitialAppState::enter (MainComponent& owner)
 {
     auto& amplifier = owner.amplifier();
@@ -19,3 +21,4 @@ void InitialAppState::enter (MainComponent& owner)
 
     owner.post ([&owner] { owner.showInitialScreen(); });
 }
+} // namespace ui

@@ -4,6 +4,8 @@
 #include "ui/states/FirmwareUpdatingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
 
+namespace ui
+{
 void PythonInstallingAppState::enter (MainComponent& owner)
 {
     owner.post ([&owner] { owner.showPythonProgressScreen(); });
@@ -27,12 +29,13 @@ void PythonInstallingAppState::enter (MainComponent& owner)
                 });
 }
 
-void PythonInstallingAppState::finish (MainComponent& owner, qm::ResultCode result)
+void PythonInstallingAppState::finish (MainComponent& owner, session::ResultCode result)
 {
     owner.showProgress (1.0);
 
-    if (result == qm::ResultCode::ok)
+    if (result == session::ResultCode::ok)
         owner.setState (std::make_unique<FirmwareUpdatingAppState> (owner.getOfferedPlan()));
     else
-        owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (qm::codeNumber (result))));
+        owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (session::codeNumber (result))));
 }
+} // namespace ui

@@ -1,11 +1,13 @@
 #pragma once
 
+namespace ui
+{
 /** What a result screen reports. The texts for each kind and code are in ui/ResultScreens.h. */
 enum class ResultKind
 {
     updated = 0,     ///< the update finished without error
     upToDate = 1,    ///< nothing needed updating
-    failed = 2,      ///< a failure with its code (qm::ResultCode, or the Bluetooth module's own)
+    failed = 2,      ///< a failure with its code (session::ResultCode, or the Bluetooth module's own)
     wrongDevice = 3  ///< a model this updater is not for: 1 the Orvik 40 class, 2 the Orvik MINI class
 };
 
@@ -17,7 +19,7 @@ public:
     static ResultReport updated() { return { ResultKind::updated, 0 }; }
     static ResultReport upToDate() { return { ResultKind::upToDate, 0 }; }
 
-    /** code: a qm::ResultCode number, or the Bluetooth module's own. */
+    /** code: a session::ResultCode number, or the Bluetooth module's own. */
     static ResultReport failure (int code) { return { ResultKind::failed, code }; }
 
     /** model: the model the amplifier reported (1 the Orvik 40 class, 2 the Orvik MINI class). */
@@ -57,3 +59,4 @@ enum class ActionRole
     openOrvik40UpdaterPage,    ///< " Download " on the Orvik 40 class's "Wrong Device" screen
     openMiniUpdaterPage       ///< "Download" on the Orvik MINI class's "Wrong Device" screen
 };
+} // namespace ui

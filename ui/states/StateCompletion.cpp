@@ -2,6 +2,8 @@
 
 #include "ui/MainComponent.h"
 
+namespace ui
+{
 StateCompletion::StateCompletion (MainComponent& component)
     : owner (&component), stateToken (component.getStateToken())
 {
@@ -30,3 +32,4 @@ bool StateCompletion::isStillCurrent() const
     auto* component = owner.getComponent();
     return component != nullptr && component->getStateToken() == stateToken;
 }
+} // namespace ui

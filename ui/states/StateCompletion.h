@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace ui
+{
 class MainComponent;
 
 /** Brings the result of a state's background work back to the message thread, for that state
@@ -39,3 +41,4 @@ private:
     juce::Component::SafePointer<MainComponent> owner;
     uint64_t stateToken = 0;
 };
+} // namespace ui

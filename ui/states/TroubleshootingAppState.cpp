@@ -2,7 +2,10 @@
 
 #include "ui/MainComponent.h"
 
+namespace ui
+{
 void TroubleshootingAppState::enter (MainComponent& owner)
 {
     owner.post ([&owner] { owner.showTroubleshootingScreen(); });
 }
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include "ui/states/AppState.h"
 
+namespace ui
+{
 /** The troubleshooting page with its tips, "Go Back & Retry" and "Reinstall in Troubleshooting
     Mode". It starts no task. */
 class TroubleshootingAppState : public AppState
@@ -9,3 +11,4 @@ class TroubleshootingAppState : public AppState
 public:
     void enter (MainComponent& owner) override;
 };
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include "ui/MainComponent.h"
 
+namespace ui
+{
 void UpdateResultAppState::enter (MainComponent& owner)
 {
     owner.post ([&owner, shown = result]
@@ -13,3 +15,4 @@ void UpdateResultAppState::enter (MainComponent& owner)
                     owner.showResultScreen (shown);
                 });
 }
+} // namespace ui

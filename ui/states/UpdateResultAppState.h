@@ -3,6 +3,8 @@
 #include "ui/states/AppState.h"
 #include "ui/states/ResultKind.h"
 
+namespace ui
+{
 /** The end of the road: shows the result of an update, a wrong model or a failure. From here the
     only ways on are quitting and the browser links. When there was nothing to update, the
     amplifier is told to leave update mode and run normally again (unless it may hold half an
@@ -16,3 +18,4 @@ public:
 
     const ResultReport result;
 };
+} // namespace ui

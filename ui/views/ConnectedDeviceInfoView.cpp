@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace ui
+{
 ConnectedDeviceInfoView::ConnectedDeviceInfoView()
 {
     const std::pair<const char*, const char*> rows[] = { { "Serial Number", "serialNumberRow" },
@@ -88,3 +90,4 @@ void ConnectedDeviceInfoView::addButtonListener (juce::Button::Listener& listene
     updateButton.addListener (&listener);
     cancelButton.addListener (&listener);
 }
+} // namespace ui

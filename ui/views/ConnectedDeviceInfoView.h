@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace ui
+{
 /** The connected screen: serial number, MCU firmware version and Bluetooth version rows, a
     notice shown only for an amplifier whose last update did not finish, then the "Update
     Firmware" and "Cancel" buttons. The owner says what to show and listens to the buttons.
@@ -38,8 +40,9 @@ private:
     juce::Label unfinishedUpdateNotice;            ///< "The last update did not finish. ..."; hidden unless shown
     juce::TextButton updateButton;                 ///< "Update Firmware"
     juce::TextButton cancelButton;                 ///< "Cancel"
-    lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
+    ui::ConnectButtonLookAndFeel connectButtonLookAndFeel;
     juce::StretchableLayoutManager rowLayout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectedDeviceInfoView)
 };
+} // namespace ui

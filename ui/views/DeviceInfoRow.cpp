@@ -3,6 +3,8 @@
 #include "ui/Fonts.h"
 #include "ui/views/ViewStyle.h"
 
+namespace ui
+{
 DeviceInfoRow::DeviceInfoRow (const juce::String& name)
 {
     ui::style::setUpLabel (nameLabel, name, ui::boldFont(), 0xff787878, juce::Justification::centred);
@@ -39,3 +41,4 @@ void DeviceInfoRow::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0x80424242));
     g.fillRect (21, valueLabel.getBottom() + 14, getWidth() - 42, 1);
 }
+} // namespace ui

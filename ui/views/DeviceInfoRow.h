@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace ui
+{
 /** One information row of the connected screen: a bold name ("name") above its value
     ("value"), with a faint separator underneath. */
 class DeviceInfoRow : public juce::Component
@@ -28,3 +30,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceInfoRow)
 };
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace ui
+{
 ExactProgressBar::ExactProgressBar (double& valueToWatch)
     : juce::ProgressBar (valueToWatch),
       watchedValue (valueToWatch)
@@ -22,3 +24,4 @@ void ExactProgressBar::paint (juce::Graphics& g)
     const double value = watchedValue;
     getLookAndFeel().drawProgressBar (g, *this, getWidth(), getHeight(), value, percentageText (value));
 }
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace ui
+{
 /** A juce::ProgressBar that always draws the value it watches.
 
     The stock bar draws its own copy of the value, which creeps towards the watched one a little
@@ -26,3 +28,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExactProgressBar)
 };
+} // namespace ui

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace ui
+{
 namespace
 {
 juce::String statusText (bool installingPython, double fraction)
@@ -64,3 +66,4 @@ void FirmwareUpdateProgressView::resized()
     progressBar.setBounds (40, statusLabel.getBottom() + 40, w - 80, 5);
     hintLabel.setBounds (40, progressBar.getBottom() + 40, w - 80, 40);
 }
+} // namespace ui

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace ui
+{
 /** The progress screen of the firmware update and of the Python installation: a status line
     with the percentage ("status"), the striped bar ("bar") and a hint ("hint"). */
 class FirmwareUpdateProgressView : public juce::Component
@@ -42,7 +44,8 @@ private:
     juce::Label statusLabel;
     juce::Label hintLabel;
     ExactProgressBar progressBar { progress }; ///< draws progress itself, never a lagging copy
-    lookandfeel::ProgressBarLookAndFeel progressBarLookAndFeel;
+    ui::ProgressBarLookAndFeel progressBarLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateProgressView)
 };
+} // namespace ui

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace ui
+{
 namespace
 {
 void setUpLinkButton (juce::TextButton& button, const juce::String& text, juce::LookAndFeel& lookAndFeel)
@@ -167,3 +169,4 @@ void MessageScreenView::fitDescriptionAboveActionButton()
     const int bottom = juce::jmin (top + needed, actionButton.getY());
     descriptionLabel.setBounds (0, top, w, bottom - top);
 }
+} // namespace ui

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace ui
+{
 /** The initial, connecting and result screens: a title, the red action button, a description,
     the "Troubleshooting" link and two more link buttons.
 
@@ -63,8 +65,9 @@ private:
     juce::TextButton helpCenterButton;      ///< "Help Center"
     juce::TextButton troubleshootingButton; ///< "Troubleshooting": opens the troubleshooting page
     juce::StretchableLayoutManager rowLayout;
-    lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
-    lookandfeel::UrlButtonLookAndFeel urlButtonLookAndFeel;
+    ui::ConnectButtonLookAndFeel connectButtonLookAndFeel;
+    ui::UrlButtonLookAndFeel urlButtonLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageScreenView)
 };
+} // namespace ui

@@ -3,6 +3,8 @@
 #include "ui/Fonts.h"
 #include "ui/views/ViewStyle.h"
 
+namespace ui
+{
 MessageToast::MessageToast()
 {
     ui::style::setUpLabel (label, {}, ui::bodyFont(), 0xffc8c8c8, juce::Justification::centred);
@@ -129,3 +131,4 @@ void MessageToast::componentVisibilityChanged (juce::Component&)
 {
     updateCoveredComponents();
 }
+} // namespace ui

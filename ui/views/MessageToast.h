@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace ui
+{
 /** A rounded box with one line of text that fades in over any screen and fades out again after
     a given time. It starts hidden; the owner sets its bounds and text. */
 class MessageToast : public juce::Component, public juce::Timer, private juce::ComponentListener
@@ -51,3 +53,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageToast)
 };
+} // namespace ui

@@ -3,6 +3,8 @@
 #include "ui/Fonts.h"
 #include "ui/views/ViewStyle.h"
 
+namespace ui
+{
 PythonInstallInfoView::PythonInstallInfoView()
 {
     ui::style::setUpLabel (titleLabel, "Additional Software Required", ui::titleFont(), 0xffc8c8c8,
@@ -59,3 +61,4 @@ void PythonInstallInfoView::resized()
     proceedButton.setBounds (40, 2 * h / 3, w - 80, 40);
     cancelButton.setBounds (40, proceedButton.getBottom() + 5, w - 80, 40);
 }
+} // namespace ui

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace ui
+{
 /** The "Additional Software Required" page that offers to install Python 2 before a firmware
     update, on platforms whose update path needs it. The owner listens to both buttons. The parts
     carry component IDs: "title", "message", "proceedPython" and "cancelPython". */
@@ -23,8 +25,9 @@ private:
     juce::Label messageLabel;
     juce::TextButton proceedButton; ///< "Proceed": the updater installs Python
     juce::TextButton cancelButton;  ///< "Cancel"
-    lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
+    ui::ConnectButtonLookAndFeel connectButtonLookAndFeel;
     juce::StretchableLayoutManager rowLayout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PythonInstallInfoView)
 };
+} // namespace ui

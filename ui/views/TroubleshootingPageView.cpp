@@ -3,6 +3,8 @@
 #include "ui/Fonts.h"
 #include "ui/views/ViewStyle.h"
 
+namespace ui
+{
 TroubleshootingPageView::TroubleshootingPageView()
 {
     ui::style::setUpLabel (titleLabel, "Firmware Update Troubleshooting", ui::titleFont(), 0xffc8c8c8,
@@ -103,3 +105,4 @@ void TroubleshootingPageView::paint (juce::Graphics& g)
     const auto m = static_cast<float> ((hintLabel.getY() + backButton.getBottom()) / 2);
     g.drawLine (0.0f, m, static_cast<float> (getWidth()), m, 1.0f);
 }
+} // namespace ui

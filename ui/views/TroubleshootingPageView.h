@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace ui
+{
 /** The tips shown on the troubleshooting page, in order. */
 inline constexpr std::array<const char*, 5> troubleshootingTips {
     "Make sure to install the ASIO driver first then try again (for Windows User).",
@@ -42,7 +44,8 @@ private:
     juce::TextButton backButton;      ///< "Go Back & Retry"
     juce::TextButton borderButton;    ///< red capsule one pixel larger behind reinstallButton: its frame
     juce::TextButton reinstallButton; ///< "Reinstall in Troubleshooting Mode"
-    lookandfeel::ConnectButtonLookAndFeel connectButtonLookAndFeel;
+    ui::ConnectButtonLookAndFeel connectButtonLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TroubleshootingPageView)
 };
+} // namespace ui

@@ -3,6 +3,8 @@
 #include "ui/Fonts.h"
 #include "ui/views/ViewStyle.h"
 
+namespace ui
+{
 UpdateInProgressDialog::UpdateInProgressDialog()
 {
     ui::style::setUpLabel (titleLabel, "Update in progress", ui::titleFont().withHeight (24.0f), 0xffffffff,
@@ -100,3 +102,4 @@ void UpdateInProgressDialog::resized()
     keepUpdatingButton.setBounds (boxMargin + buttonInset, keepButtonTop, boxWidth - 2 * buttonInset, buttonHeight);
     closeAnywayButton.setBounds (boxMargin + buttonInset, closeButtonTop, boxWidth - 2 * buttonInset, buttonHeight);
 }
+} // namespace ui

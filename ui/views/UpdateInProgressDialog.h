@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace ui
+{
 /** The question asked inside the window when it is closed during an update: it dims the whole
     window and shows a box with "Update in progress", a warning line and two capsule buttons,
     "Keep Updating" (the default: Return and Escape choose it too) and "Close Anyway".
@@ -61,7 +63,8 @@ private:
     juce::Label messageLabel;
     juce::TextButton keepUpdatingButton;
     juce::TextButton closeAnywayButton;
-    lookandfeel::ConnectButtonLookAndFeel buttonLookAndFeel;
+    ui::ConnectButtonLookAndFeel buttonLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateInProgressDialog)
 };
+} // namespace ui

@@ -48,7 +48,7 @@ namespace
     }
 } // namespace
 
-namespace protocol
+namespace packets
 {
     void putU32 (uint8_t* out, uint32_t value)
     {
@@ -61,7 +61,7 @@ namespace protocol
         return static_cast<uint32_t> (in[0]) | (static_cast<uint32_t> (in[1]) << 8)
              | (static_cast<uint32_t> (in[2]) << 16) | (static_cast<uint32_t> (in[3]) << 24);
     }
-} // namespace protocol
+} // namespace packets
 
 uint32_t crc32 (const uint8_t* data, size_t length)
 {
@@ -111,7 +111,7 @@ FileResult parseFirmwareFile (const uint8_t* data, size_t length, FirmwareFile& 
     if (! isValidVersionText (version))
         return FileResult::badVersionText;
 
-    const auto payloadLength = protocol::getU32 (data + lengthOffset);
+    const auto payloadLength = packets::getU32 (data + lengthOffset);
 
     if (payloadLength == 0 || payloadLength > maxPayloadSize)
         return FileResult::lengthMismatch;
@@ -122,7 +122,7 @@ FileResult parseFirmwareFile (const uint8_t* data, size_t length, FirmwareFile& 
     if (length > headerSize + payloadLength)
         return FileResult::lengthMismatch;
 
-    const auto crc = protocol::getU32 (data + crcOffset);
+    const auto crc = packets::getU32 (data + crcOffset);
 
     if (crc32 (data + headerSize, payloadLength) != crc)
         return FileResult::checksumMismatch;
@@ -135,7 +135,7 @@ FileResult parseFirmwareFile (const uint8_t* data, size_t length, FirmwareFile& 
 
 FileResult readFirmwareFile (const std::string& path, FirmwareFile& file)
 {
-    const auto stream = files::openForReading (path);
+    const auto stream = update::openForReading (path);
 
     if (stream == nullptr)
         return FileResult::cannotOpen;
@@ -170,8 +170,8 @@ std::vector<uint8_t> buildFirmwareFile (const std::string& version, const std::v
     bytes[formatOffset] = static_cast<uint8_t> (formatVersion);
     bytes[headerSizeOffset] = static_cast<uint8_t> (headerSize);
     std::memcpy (bytes.data() + versionOffset, version.data(), version.size());
-    protocol::putU32 (bytes.data() + lengthOffset, static_cast<uint32_t> (payload.size()));
-    protocol::putU32 (bytes.data() + crcOffset, crc32 (payload.data(), payload.size()));
+    packets::putU32 (bytes.data() + lengthOffset, static_cast<uint32_t> (payload.size()));
+    packets::putU32 (bytes.data() + crcOffset, crc32 (payload.data(), payload.size()));
     bytes.insert (bytes.end(), payload.begin(), payload.end());
     return bytes;
 }

@@ -59,7 +59,7 @@ std::vector<uint8_t> samplePayload (size_t size, uint64_t seed);
 
 /** The module download protocol: one SOCK_SEQPACKET packet per message, first byte its type.
     The host speaks first and waits for one answer to each message. */
-namespace protocol
+namespace packets
 {
     constexpr uint8_t hello = 0x01;     ///< host: are you there?
     constexpr uint8_t begin = 0x02;     ///< host: u32 length, u32 crc, 4 version bytes, u8 flags
@@ -86,5 +86,5 @@ namespace protocol
 
     void putU32 (uint8_t* out, uint32_t value);
     uint32_t getU32 (const uint8_t* in);
-} // namespace protocol
+} // namespace packets
 } // namespace bluetoothfw

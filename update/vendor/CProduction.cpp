@@ -106,30 +106,30 @@ public:
 class TcpModuleLink final : public ModuleLink
 {
 public:
-    explicit TcpModuleLink (std::unique_ptr<qmhw::TcpPacketLink> connection) : link (std::move (connection)) {}
+    explicit TcpModuleLink (std::unique_ptr<device::TcpPacketLink> connection) : link (std::move (connection)) {}
 
     bool send (const std::vector<uint8_t>& packet) override { return link->send (packet.data(), packet.size()); }
 
     int receive (uint8_t* reply, size_t replySize, int timeoutMs) override
     {
         const auto result = link->receive (reply, replySize, timeoutMs);
-        return result == qmhw::TcpPacketLink::tooLarge ? -1 : std::max (result, -1);
+        return result == device::TcpPacketLink::tooLarge ? -1 : std::max (result, -1);
     }
 
     void shutdown() override { link->shutdown(); }
 
 private:
-    const std::unique_ptr<qmhw::TcpPacketLink> link;
+    const std::unique_ptr<device::TcpPacketLink> link;
 };
 
 std::unique_ptr<ModuleLink> connectTcpModule (const std::string& folder)
 {
-    const auto entries = tcpports::listEntries (folder + "/bt");
+    const auto entries = device::listEntries (folder + "/bt");
 
     if (entries.empty())
         return nullptr;
 
-    auto link = qmhw::TcpPacketLink::connectToLoopback (entries.front().port);
+    auto link = device::TcpPacketLink::connectToLoopback (entries.front().port);
     return link == nullptr ? nullptr : std::make_unique<TcpModuleLink> (std::move (link));
 }
 
@@ -215,13 +215,13 @@ std::unique_ptr<ModuleLink> connectUnixModule (const std::string& folder)
 /** Connects to the module of the virtual amplifier; null when none is offered. */
 std::unique_ptr<ModuleLink> connectToModule()
 {
-    const auto folder = tcpports::environmentVariable ("ORVIK_VIRTUAL_MIDI");
+    const auto folder = device::environmentVariable ("ORVIK_VIRTUAL_MIDI");
 
     if (folder.empty())
         return nullptr;
 
    #ifndef _WIN32
-    if (! tcpports::tcpVariantInUse())
+    if (! device::tcpVariantInUse())
         return connectUnixModule (folder);
    #endif
 
@@ -260,10 +260,10 @@ public:
         module.reset();
     }
 
-    void emit (wire::ControllerEvent event, unsigned int value, unsigned long second = 0)
+    void emit (protocol::ControllerEvent event, unsigned int value, unsigned long second = 0)
     {
         if (callback != nullptr && ! cancelled)
-            callback (wire::byteOf (event), second, value, 0);
+            callback (protocol::byteOf (event), second, value, 0);
     }
 
     /** An error event with text, then an end event with code. */
@@ -276,9 +276,9 @@ public:
         // second argument: an unsigned long has at least 32 bits everywhere, while the fourth
         // argument, a long, has only 32 on 64-bit Windows.
         const auto address = static_cast<uint64_t> (reinterpret_cast<uintptr_t> (units.data()));
-        emit (wire::ControllerEvent::error, static_cast<unsigned int> (address & 0xFFFFFFFFu),
+        emit (protocol::ControllerEvent::error, static_cast<unsigned int> (address & 0xFFFFFFFFu),
               static_cast<unsigned long> (address >> 32));
-        emit (wire::ControllerEvent::end, code);
+        emit (protocol::ControllerEvent::end, code);
     }
 
     /** Sends packet and waits for one answer; its length, or -1 on silence, hang-up or cancel. */
@@ -310,16 +310,16 @@ public:
             if (auto link = connectToModule())
             {
                 uint8_t reply[16] {};
-                const auto length = exchange (*link, { protocol::hello }, reply, sizeof (reply), 1000);
+                const auto length = exchange (*link, { packets::hello }, reply, sizeof (reply), 1000);
 
-                if (length == 5 && reply[0] == protocol::ready)
+                if (length == 5 && reply[0] == packets::ready)
                 {
                     {
                         const std::lock_guard<std::mutex> lock (fdMutex);
                         module = std::move (link);
                     }
 
-                    emit (wire::ControllerEvent::moduleState, wire::moduleReady);
+                    emit (protocol::ControllerEvent::moduleState, protocol::moduleReady);
                     return;
                 }
             }
@@ -336,9 +336,9 @@ public:
             return found != settings.end() && found->second == u"1";
         };
 
-        return static_cast<uint8_t> ((isOn (u"FLASH_ERASE") ? protocol::flagErase : 0)
-                                     | (isOn (u"RESTART") ? protocol::flagRestart : 0)
-                                     | (isOn (u"PRODUCTION") ? protocol::flagProduction : 0));
+        return static_cast<uint8_t> ((isOn (u"FLASH_ERASE") ? packets::flagErase : 0)
+                                     | (isOn (u"RESTART") ? packets::flagRestart : 0)
+                                     | (isOn (u"PRODUCTION") ? packets::flagProduction : 0));
     }
 
     void runDownload()
@@ -354,53 +354,53 @@ public:
         uint8_t reply[16] {};
 
         std::vector<uint8_t> packet (14, 0);
-        packet[0] = protocol::begin;
-        protocol::putU32 (&packet[1], total);
-        protocol::putU32 (&packet[5], firmware.crc);
+        packet[0] = packets::begin;
+        packets::putU32 (&packet[1], total);
+        packets::putU32 (&packet[5], firmware.crc);
         std::memcpy (&packet[9], firmware.version.data(), firmware.version.size());
         packet[13] = downloadFlags();
 
         auto length = exchange (*module, packet, reply, sizeof (reply), replyTimeoutMs);
 
-        if (length >= 1 && reply[0] == protocol::refuse)
+        if (length >= 1 && reply[0] == packets::refuse)
             return fail ("The Bluetooth module refused the firmware file", endRefused);
 
-        if (length != 1 || reply[0] != protocol::accept)
+        if (length != 1 || reply[0] != packets::accept)
             return fail ("The Bluetooth module stopped answering", endNoAnswer);
 
-        emit (wire::ControllerEvent::progress, 0);
+        emit (protocol::ControllerEvent::progress, 0);
         unsigned int lastPercent = 0;
 
         for (uint32_t offset = 0; offset < total;)
         {
-            const auto size = static_cast<uint32_t> (std::min<size_t> (protocol::maxChunk, total - offset));
+            const auto size = static_cast<uint32_t> (std::min<size_t> (packets::maxChunk, total - offset));
             packet.assign (5, 0);
-            packet[0] = protocol::data;
-            protocol::putU32 (&packet[1], offset);
+            packet[0] = packets::data;
+            packets::putU32 (&packet[1], offset);
             packet.insert (packet.end(), payload.begin() + offset, payload.begin() + offset + size);
 
             length = exchange (*module, packet, reply, sizeof (reply), replyTimeoutMs);
 
-            if (length != 5 || reply[0] != protocol::ack)
+            if (length != 5 || reply[0] != packets::ack)
                 return fail ("The Bluetooth module stopped answering", endNoAnswer);
 
-            if (protocol::getU32 (&reply[1]) != offset + size)
+            if (packets::getU32 (&reply[1]) != offset + size)
                 return fail ("The Bluetooth module lost its place in the download", endOutOfStep);
 
             offset += size;
             const auto percent = static_cast<unsigned int> (static_cast<uint64_t> (offset) * 100 / total);
 
             if (percent > lastPercent)
-                emit (wire::ControllerEvent::progress, lastPercent = percent);
+                emit (protocol::ControllerEvent::progress, lastPercent = percent);
         }
 
-        length = exchange (*module, { protocol::end }, reply, sizeof (reply), replyTimeoutMs);
+        length = exchange (*module, { packets::end }, reply, sizeof (reply), replyTimeoutMs);
 
-        if (length != 5 || reply[0] != protocol::done)
+        if (length != 5 || reply[0] != packets::done)
             return fail ("The Bluetooth module stopped answering", endNoAnswer);
 
         // 0: flashed. Anything else is the module's own failure code, passed on unchanged.
-        emit (wire::ControllerEvent::end, protocol::getU32 (&reply[1]));
+        emit (protocol::ControllerEvent::end, packets::getU32 (&reply[1]));
     }
 
     ControllerEventCallback callback = nullptr;

@@ -1,8 +1,8 @@
-#include "session/QmDeviceSession.h"
+#include "session/DeviceSession.h"
 
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 
-namespace qm
+namespace session
 {
 namespace
 {
@@ -10,19 +10,19 @@ namespace
     class SlotReservation
     {
     public:
-        SlotReservation (qmhw::QmDevice& d, int s) : device (d), slot (s) {}
+        SlotReservation (device::AmplifierDevice& d, int s) : device (d), slot (s) {}
         ~SlotReservation() { device.releaseSlot (slot); }
 
         SlotReservation (const SlotReservation&) = delete;
         SlotReservation& operator= (const SlotReservation&) = delete;
 
     private:
-        qmhw::QmDevice& device;
+        device::AmplifierDevice& device;
         int slot;
     };
 } // namespace
 
-OperationResult QmDeviceSession::run (qmhw::QmDevice* device)
+OperationResult DeviceSession::run (device::AmplifierDevice* device)
 {
     if (device == nullptr)
         return fail (ResultCode::noDevice);
@@ -30,13 +30,13 @@ OperationResult QmDeviceSession::run (qmhw::QmDevice* device)
     const auto slot = device->allocateSlot();
 
     if (slot == -1)
-        return fail (ResultCode::noSlot, "reserved slot: all " + std::to_string (qmhw::QmDevice::numSlots) + " in use");
+        return fail (ResultCode::noSlot, "reserved slot: all " + std::to_string (device::AmplifierDevice::numSlots) + " in use");
 
     SlotReservation reservation (*device, slot);
     return execute (device, slot);
 }
 
-Result<int> QmDeviceSession::defaultSlotOf (qmhw::QmDevice* device)
+Result<int> DeviceSession::defaultSlotOf (device::AmplifierDevice* device)
 {
     if (device == nullptr)
         return fail (ResultCode::noDevice);
@@ -49,8 +49,8 @@ Result<int> QmDeviceSession::defaultSlotOf (qmhw::QmDevice* device)
     return slot;
 }
 
-OperationResult QmDeviceSession::execute (qmhw::QmDevice*, int)
+OperationResult DeviceSession::execute (device::AmplifierDevice*, int)
 {
     return OperationResult::success();
 }
-} // namespace qm
+} // namespace session

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/DeviceId.h"
-#include "device/QmQueue.h"
+#include "device/ReplyQueue.h"
 
 #include <array>
 #include <cstdint>
@@ -9,13 +9,13 @@
 #include <mutex>
 #include <vector>
 
-namespace qmhw
+namespace device
 {
 /** Receives the messages that no reply slot takes. */
-class QmDeviceEventDelegate
+class UnroutedMessageListener
 {
 public:
-    virtual ~QmDeviceEventDelegate() = default;
+    virtual ~UnroutedMessageListener() = default;
 
     /** Every unrouted message. */
     virtual void handleDeviceMessage (const uint8_t* data, int length) = 0;
@@ -32,7 +32,7 @@ public:
     slot, numbered command frames to the slot named by their index byte. Everything else goes
     to the event delegate, if any.
 */
-class QmDevice
+class AmplifierDevice
 {
 public:
     static constexpr int numSlots = 64;
@@ -45,11 +45,11 @@ public:
         that needed it are gone. */
     static constexpr size_t keptReceiveBufferBytes = 4096;
 
-    QmDevice();
-    virtual ~QmDevice();
+    AmplifierDevice();
+    virtual ~AmplifierDevice();
 
-    QmDevice (const QmDevice&) = delete;
-    QmDevice& operator= (const QmDevice&) = delete;
+    AmplifierDevice (const AmplifierDevice&) = delete;
+    AmplifierDevice& operator= (const AmplifierDevice&) = delete;
 
     virtual bool open() = 0;
     virtual void close() = 0;
@@ -74,7 +74,7 @@ public:
 
     int defaultSlot() const noexcept { return defaultSlotNumber; }
 
-    void setEventDelegate (QmDeviceEventDelegate* delegate) noexcept { eventDelegate = delegate; }
+    void setEventDelegate (UnroutedMessageListener* delegate) noexcept { eventDelegate = delegate; }
 
     /** Appends received bytes and routes every complete message found in them.
         Called by the transport's input thread only. */
@@ -105,13 +105,13 @@ protected:
     virtual int writeRaw (const uint8_t* data, int length) = 0;
 
 private:
-    std::shared_ptr<QmQueue> queueForSlot (int slot);
+    std::shared_ptr<ReplyQueue> queueForSlot (int slot);
 
-    std::array<std::shared_ptr<QmQueue>, numSlots> slots;
+    std::array<std::shared_ptr<ReplyQueue>, numSlots> slots;
     std::unique_ptr<std::vector<uint8_t>> receiveBuffer;
     std::mutex slotsMutex;
     int defaultSlotNumber = -1;
     int lastSlot = numSlots - 1;
-    QmDeviceEventDelegate* eventDelegate = nullptr;
+    UnroutedMessageListener* eventDelegate = nullptr;
 };
-} // namespace qmhw
+} // namespace device

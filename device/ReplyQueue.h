@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-namespace qmhw
+namespace device
 {
 /** A thread-safe FIFO of complete messages behind one reply slot.
 
@@ -20,7 +20,7 @@ namespace qmhw
     without limit. When it is full, the oldest message is dropped (and counted) to make room,
     since the newest is the likeliest answer to the request a reader is waiting on.
 */
-class QmQueue
+class ReplyQueue
 {
 public:
     /** Most messages held at once. */
@@ -74,4 +74,4 @@ private:
     size_t head = 0, count = 0;
     uint64_t droppedOldest = 0, droppedOversized = 0;
 };
-} // namespace qmhw
+} // namespace device

@@ -1,18 +1,18 @@
-#include "device/QmDevice.h"
+#include "device/AmplifierDevice.h"
 
 #include "protocol/CommandFrame.h"
 #include "protocol/Definitions.h"
 
 #include <cstring>
 
-namespace qmhw
+namespace device
 {
 namespace
 {
     // Bootloader replies carry their name in ASCII right after the F0.
     bool isBootloaderReply (const uint8_t* data, int length)
     {
-        for (auto* name : wire::names::replies)
+        for (auto* name : protocol::names::replies)
         {
             const auto nameLength = static_cast<int> (std::strlen (name));
 
@@ -24,12 +24,12 @@ namespace
     }
 } // namespace
 
-QmDevice::QmDevice()
+AmplifierDevice::AmplifierDevice()
 {
     defaultSlotNumber = allocateSlot();
 }
 
-QmDevice::~QmDevice()
+AmplifierDevice::~AmplifierDevice()
 {
     std::lock_guard<std::mutex> lock (slotsMutex);
 
@@ -37,7 +37,7 @@ QmDevice::~QmDevice()
         slot.reset();
 }
 
-int QmDevice::send (const uint8_t* data, int length)
+int AmplifierDevice::send (const uint8_t* data, int length)
 {
     if (data == nullptr || length <= 0)
         return -1;
@@ -45,7 +45,7 @@ int QmDevice::send (const uint8_t* data, int length)
     return writeRaw (data, length);
 }
 
-std::shared_ptr<QmQueue> QmDevice::queueForSlot (int slot)
+std::shared_ptr<ReplyQueue> AmplifierDevice::queueForSlot (int slot)
 {
     if (slot < 0 || slot >= numSlots)
         return nullptr;
@@ -54,7 +54,7 @@ std::shared_ptr<QmQueue> QmDevice::queueForSlot (int slot)
     return slots[static_cast<size_t> (slot)];
 }
 
-int QmDevice::read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs)
+int AmplifierDevice::read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs)
 {
     // The queue is waited on after the slot table's lock has been let go.
     auto queue = queueForSlot (slot);
@@ -65,7 +65,7 @@ int QmDevice::read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs)
     return queue->pop (buffer, bufferSize, timeoutMs);
 }
 
-int QmDevice::allocateSlot()
+int AmplifierDevice::allocateSlot()
 {
     std::lock_guard<std::mutex> lock (slotsMutex);
 
@@ -76,7 +76,7 @@ int QmDevice::allocateSlot()
 
         if (slot == nullptr)
         {
-            slot = std::make_shared<QmQueue>();
+            slot = std::make_shared<ReplyQueue>();
             lastSlot = candidate;
             return candidate;
         }
@@ -85,7 +85,7 @@ int QmDevice::allocateSlot()
     return -1;
 }
 
-void QmDevice::releaseSlot (int slot)
+void AmplifierDevice::releaseSlot (int slot)
 {
     if (slot < 0 || slot >= numSlots)
         return;
@@ -95,7 +95,7 @@ void QmDevice::releaseSlot (int slot)
 }
 
 //==============================================================================
-void QmDevice::onBytesReceived (const uint8_t* data, int length)
+void AmplifierDevice::onBytesReceived (const uint8_t* data, int length)
 {
     if (data == nullptr || length <= 0)
         return;
@@ -128,7 +128,7 @@ void QmDevice::onBytesReceived (const uint8_t* data, int length)
         std::vector<uint8_t> (buffer.begin(), buffer.end()).swap (buffer);
 }
 
-bool QmDevice::findNextMessage (const std::vector<uint8_t>& buffer, size_t from, MessageSpan& found)
+bool AmplifierDevice::findNextMessage (const std::vector<uint8_t>& buffer, size_t from, MessageSpan& found)
 {
     const auto size = buffer.size();
 
@@ -147,17 +147,17 @@ bool QmDevice::findNextMessage (const std::vector<uint8_t>& buffer, size_t from,
             return true;
         }
 
-        if (byte == wire::sysex::start)
+        if (byte == protocol::sysex::start)
         {
             auto start = i;
 
             for (size_t j = i + 1; j < size; ++j)
             {
-                if (buffer[j] == wire::sysex::start)
+                if (buffer[j] == protocol::sysex::start)
                 {
                     start = j;
                 }
-                else if (buffer[j] == wire::sysex::end)
+                else if (buffer[j] == protocol::sysex::end)
                 {
                     found = { start, j };
                     return true;
@@ -171,7 +171,7 @@ bool QmDevice::findNextMessage (const std::vector<uint8_t>& buffer, size_t from,
     return false;
 }
 
-void QmDevice::dispatchMessage (const uint8_t* data, int length)
+void AmplifierDevice::dispatchMessage (const uint8_t* data, int length)
 {
     if (data == nullptr || length <= 0)
         return;
@@ -184,10 +184,10 @@ void QmDevice::dispatchMessage (const uint8_t* data, int length)
         return;
     }
 
-    if (qm::isValidCommandFrame (data, length) && data[qm::frame::indexOffset] < numSlots)
+    if (protocol::isValidCommandFrame (data, length) && data[protocol::frame::indexOffset] < numSlots)
     {
         // A reply for a slot nobody holds any more is a late answer: drop it.
-        if (auto queue = queueForSlot (data[qm::frame::indexOffset]))
+        if (auto queue = queueForSlot (data[protocol::frame::indexOffset]))
             queue->push (data, length);
 
         return;
@@ -195,10 +195,10 @@ void QmDevice::dispatchMessage (const uint8_t* data, int length)
 
     if (eventDelegate != nullptr)
     {
-        if (data[0] == wire::sysex::start && data[length - 1] != 0)
+        if (data[0] == protocol::sysex::start && data[length - 1] != 0)
             eventDelegate->handleDeviceSysEx (data, length);
 
         eventDelegate->handleDeviceMessage (data, length);
     }
 }
-} // namespace qmhw
+} // namespace device

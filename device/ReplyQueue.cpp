@@ -1,4 +1,4 @@
-#include "device/QmQueue.h"
+#include "device/ReplyQueue.h"
 
 #include "platform/WordWait.h"
 
@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstring>
 
-namespace qmhw
+namespace device
 {
-void QmQueue::grow()
+void ReplyQueue::grow()
 {
     // Keeps the entries in order at the front of a ring twice the size (capacity at most).
     std::vector<std::vector<uint8_t>> larger (ring.empty() ? 4 : std::min (capacity, ring.size() * 2));
@@ -24,7 +24,7 @@ void QmQueue::grow()
     head = 0;
 }
 
-void QmQueue::empty (std::vector<uint8_t>& buffer)
+void ReplyQueue::empty (std::vector<uint8_t>& buffer)
 {
     if (buffer.capacity() > keptBufferBytes)
         std::vector<uint8_t>().swap (buffer);
@@ -32,7 +32,7 @@ void QmQueue::empty (std::vector<uint8_t>& buffer)
         buffer.clear(); // keeps its capacity for a later message
 }
 
-void QmQueue::push (const uint8_t* data, int length)
+void ReplyQueue::push (const uint8_t* data, int length)
 {
     if (data == nullptr || length < 0)
         return;
@@ -64,7 +64,7 @@ void QmQueue::push (const uint8_t* data, int length)
         platform::wakeOneWaiter (pushes);
 }
 
-int QmQueue::pop (uint8_t* out, int outSize, int timeoutMs)
+int ReplyQueue::pop (uint8_t* out, int outSize, int timeoutMs)
 {
     if (out == nullptr)
         return 0;
@@ -107,7 +107,7 @@ int QmQueue::pop (uint8_t* out, int outSize, int timeoutMs)
     }
 }
 
-void QmQueue::clear()
+void ReplyQueue::clear()
 {
     std::lock_guard<std::mutex> lock (mutex);
 
@@ -118,19 +118,19 @@ void QmQueue::clear()
     count = 0;
 }
 
-size_t QmQueue::size() const
+size_t ReplyQueue::size() const
 {
     std::lock_guard<std::mutex> lock (mutex);
     return count;
 }
 
-uint64_t QmQueue::droppedOldestCount() const
+uint64_t ReplyQueue::droppedOldestCount() const
 {
     std::lock_guard<std::mutex> lock (mutex);
     return droppedOldest;
 }
 
-size_t QmQueue::heldBufferBytes() const
+size_t ReplyQueue::heldBufferBytes() const
 {
     std::lock_guard<std::mutex> lock (mutex);
     size_t bytes = 0;
@@ -141,9 +141,9 @@ size_t QmQueue::heldBufferBytes() const
     return bytes;
 }
 
-uint64_t QmQueue::droppedOversizedCount() const
+uint64_t ReplyQueue::droppedOversizedCount() const
 {
     std::lock_guard<std::mutex> lock (mutex);
     return droppedOversized;
 }
-} // namespace qmhw
+} // namespace device

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-namespace qmhw
+namespace device
 {
-class QmDevice;
+class AmplifierDevice;
 }
 
-namespace qm
+namespace session
 {
 /** The base of every exchange with the amplifier: built, run once on the current device,
     then read for what it received.
@@ -18,24 +18,24 @@ namespace qm
     run returns the outcome: ok, or one of the session codes of ResultCode with where it failed
     (the command, the chunk offset, the slot) as its context.
 */
-class QmDeviceSession
+class DeviceSession
 {
 public:
-    virtual ~QmDeviceSession() = default;
+    virtual ~DeviceSession() = default;
 
     /** Reserves a slot, runs execute on it and releases it again however execute ends.
         A null device fails with noDevice, no free slot with noSlot (context "reserved slot ..."). */
-    virtual OperationResult run (qmhw::QmDevice* device);
+    virtual OperationResult run (device::AmplifierDevice* device);
 
     /** The exchange itself, on the slot that run reserved. */
-    virtual OperationResult execute (qmhw::QmDevice* device, int slot);
+    virtual OperationResult execute (device::AmplifierDevice* device, int slot);
 
     int32_t timeoutMs = 3000;   ///< milliseconds allowed for an answer
 
 protected:
     /** The device's default slot, where bootloader replies arrive; noDevice for a null device,
         noSlot (context "default slot ...") for a device without one. */
-    static Result<int> defaultSlotOf (qmhw::QmDevice* device);
+    static Result<int> defaultSlotOf (device::AmplifierDevice* device);
 
     /** Shorthand for a failed outcome, so a failing step can end with return fail (...). */
     static OperationResult fail (ResultCode code, std::string where = {})
@@ -43,4 +43,4 @@ protected:
         return OperationResult::failure (code, std::move (where));
     }
 };
-} // namespace qm
+} // namespace session
