@@ -54,8 +54,8 @@ void disconnect()
 }
 
 /** Connects to the first amplifier and reads its serial number into serial. An amplifier
-    that does not answer is reported with the reason and disconnected, instead of leaving the
-    operation with an escaped exception. Null when there is no amplifier to go on with. */
+    that does not answer is reported with the reason and disconnected. Null when there is no
+    amplifier to go on with. */
 device::AmplifierDevice* connectAndReadSerialNumber (std::string& serial)
 {
     auto* device = connectFirstAmplifier();
@@ -163,8 +163,9 @@ bool runBluetoothUpdate()
         {
             // A file the library refused has always been reported as version -65535 (the
             // library's refusal code); support staff look for that line.
+            static const auto refused = std::to_string (session::codeNumber (session::ResultCode::bluetoothFileRefused));
             std::cout << "Set fw path in " << path << std::endl;
-            std::cout << "Got fw version: " << version.value_or ("-65535") << std::endl;
+            std::cout << "Got fw version: " << version.value_or (refused) << std::endl;
         };
 
         const auto outcome = update::downloadBluetoothFirmware (listener, options);

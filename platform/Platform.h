@@ -10,11 +10,12 @@
     process's own arguments and the usual POSIX places.
 
     This folder is the only place where the code differs by operating system: each system's code
-    is in its own sources (...Posix.cpp, ...Windows.cpp), which platform/CMakeLists.txt picks, and
-    the headers are the same for both. Beside this header are the plain C++ pieces, which the
+    is in its own sources (...Posix.cpp or, for the futex, ...Linux.cpp, and ...Windows.cpp), which
+    platform/CMakeLists.txt picks, and the headers are the same for both. Beside this header are the plain C++ pieces, which the
     wire layer and the tools use too: the TCP connection to the virtual amplifier (TcpSocket.h),
     Unix-domain sockets (LocalSocket.h), file names and environment variables in UTF-8
-    (Utf8SystemCalls.h) and the link-safe removal of a temporary folder (FolderRemoval.h). With
+    (Utf8SystemCalls.h), the link-safe removal of a temporary folder (FolderRemoval.h) and the
+    lock-free sleep of a reply queue's reader (WordWait.h). With
     JUCE, there are the reader of system MIDI inputs (NativeMidiInput.h) and the Windows build's
     picture decoding (WicImageFormats.cpp).
 */

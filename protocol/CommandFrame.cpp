@@ -15,11 +15,6 @@ uint8_t frameChecksum (const uint8_t* data, int length)
     return static_cast<uint8_t> (sum & protocol::sysex::dataMask);
 }
 
-uint8_t frameChecksum (const std::vector<uint8_t>& bytes)
-{
-    return frameChecksum (bytes.data(), static_cast<int> (bytes.size()));
-}
-
 int buildCommandFrame (uint8_t index, uint8_t kind, uint8_t command,
                        const uint8_t* payload, int payloadLength, uint8_t* output)
 {

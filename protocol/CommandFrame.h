@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace protocol
 {
@@ -22,7 +21,6 @@ namespace frame
 
 /** XOR of the given packed bytes, masked to seven bits. */
 uint8_t frameChecksum (const uint8_t* data, int length);
-uint8_t frameChecksum (const std::vector<uint8_t>& bytes);
 
 /** Builds a complete frame into output and returns its length (7 + packed payload),
     or 0 when output is null. A null payload or a length <= 0 gives an empty payload.

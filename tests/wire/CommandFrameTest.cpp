@@ -1,4 +1,4 @@
-// Seven-bit packing, the numbered command frame and the codec classes.
+// Seven-bit packing and the numbered command frame.
 
 #include "protocol/CommandFrame.h"
 #include "protocol/SevenBits.h"
