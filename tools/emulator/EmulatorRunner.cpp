@@ -281,7 +281,13 @@ bool EmulatorRunner::sendEndlessSysexPiece()
         tcpPorts.send (piece.data(), piece.size());
 
         if (! server.sendSysexPart (piece.data(), static_cast<int> (piece.size())))
+        {
+            // The listener's queue is full, and the sequencer empties such a queue when the
+            // listener next reads, the F0 perhaps with it. Starting over with an F0 lets the
+            // listener see one long message again instead of data bytes that belong to none.
+            endlessSysexBegun = false;
             return false;
+        }
     }
 
     return true;

@@ -58,7 +58,7 @@ private:
     std::optional<Clock::time_point> replugAt; ///< end of a re-enumeration
     std::optional<Clock::time_point> chatterAt; ///< next message of --chatter-at-chunk
     std::optional<Clock::time_point> endlessSysexAt; ///< next piece of --endless-sysex's message
-    bool endlessSysexBegun = false;  ///< its F0 went out
+    bool endlessSysexBegun = false;  ///< its F0 went out and was not dropped since
 
     /** Milliseconds between two messages of --chatter-at-chunk. */
     static constexpr int chatterIntervalMs = 100;
