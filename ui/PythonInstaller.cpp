@@ -1,12 +1,9 @@
 #include "ui/PythonInstaller.h"
 
-#include "device/DeviceManager.h"
 #include "platform/Platform.h"
-#include "ui/views/FirmwareUpdateProgressView.h"
-#include "update/UpdateSteps.h"
+#include "update/AmplifierLink.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +52,10 @@ juce::String shellWord (const juce::String& path)
 } // namespace
 
 //==============================================================================
+// The amplifier hooks each hold an update::AmplifierLink of their own: they only use the calls
+// that go to the device manager (the window's update-mode flag is no business of theirs), and a
+// link held by value cannot go before the devices-changed callback, which stays installed after
+// the task and outlives the window's link.
 PythonInstallEnvironment::PythonInstallEnvironment()
     : millisecondCounter ([] { return juce::Time::getMillisecondCounter(); }),
       sleep ([] (int milliseconds) { juce::Thread::sleep (milliseconds); }),
@@ -64,15 +65,14 @@ PythonInstallEnvironment::PythonInstallEnvironment()
       linkedPython ("/usr/local/bin/python"),
       installerPackage (defaultInstallerPackage()),
       startTime (juce::Time::getMillisecondCounter()),
-      hasCurrentDevice ([] { return device::DeviceManager::getInstance().currentDevice() != nullptr; }),
-      setDevicesChangedCallback ([] (std::function<void()> callback)
+      hasCurrentDevice ([link = update::AmplifierLink()] { return link.isConnected(); }),
+      setDevicesChangedCallback ([link = update::AmplifierLink()] (std::function<void()> callback) mutable
                                  {
-                                     device::DeviceManager::getInstance().setDevicesChangedCallback (
-                                         [callback = std::move (callback)] (device::DeviceManager*) { callback(); });
+                                     link.onAmplifiersChanged (std::move (callback));
                                  }),
-      startMonitoring ([] { device::DeviceManager::getInstance().startMonitoring(); }),
-      stopMonitoring ([] { device::DeviceManager::getInstance().stopMonitoring(); }),
-      scanAndConnect ([] { return update::connectFirstAmplifier(); })
+      startMonitoring ([link = update::AmplifierLink()]() mutable { link.startWatching(); }),
+      stopMonitoring ([link = update::AmplifierLink()]() mutable { link.stopWatching(); }),
+      scanAndConnect ([link = update::AmplifierLink()]() mutable { return link.scanAndConnectFirst(); })
 {
 }
 
@@ -82,15 +82,6 @@ juce::File PythonInstallEnvironment::defaultInstallerPackage()
         .getChildFile ("Contents")
         .getChildFile ("Resources")
         .getChildFile ("python-2.7.18.pkg");
-}
-
-std::function<void (double)> PythonInstallEnvironment::showProgressOn (FirmwareUpdateProgressView& view)
-{
-    return [safeView = juce::Component::SafePointer<FirmwareUpdateProgressView> (&view)] (double progress)
-    {
-        if (auto* target = safeView.getComponent())
-            target->setProgress (progress);
-    };
 }
 
 //==============================================================================
@@ -121,10 +112,10 @@ session::ResultCode installPython (PythonInstallEnvironment& environment)
 {
     auto& env = environment;
 
-    // Whether the device manager has a current device. The devices-changed callback connects on
-    // the message thread while this worker waits, and the manager has no lock, so the worker never
-    // asks the manager itself: the flag is refreshed on the message thread, from the manager,
-    // whenever the callback has connected, and read here. One atomic bool is all the two threads
+    // Whether there is a current amplifier. The devices-changed callback connects on the message
+    // thread while this worker waits, and the amplifier hooks are for the message thread only, so
+    // the worker never calls them itself: the flag is refreshed on the message thread, through
+    // hasCurrentDevice, whenever the callback has connected, and read here. One atomic bool is all the two threads
     // share; it lives as long as the callback, which stays installed after this task.
     auto deviceConnected = std::make_shared<std::atomic<bool>> (false);
 
@@ -142,7 +133,7 @@ session::ResultCode installPython (PythonInstallEnvironment& environment)
     };
 
     // Our devices-changed callback, then monitoring; both on the message thread. The flag starts
-    // from the manager's current device there too, before the callback can fire.
+    // from hasCurrentDevice there too, before the callback can fire.
     env.post ([deviceConnected,
                hasCurrentDevice = env.hasCurrentDevice,
                setCallback = env.setDevicesChangedCallback,

@@ -8,19 +8,17 @@
 
 namespace ui
 {
-class FirmwareUpdateProgressView;
-
 /** Everything the Python installation touches outside itself.
 
     A default-constructed environment is the real one: the system clock and sleep, the system's
-    interpreter paths, the package inside the running application, the device manager, posting
+    interpreter paths, the package inside the running application, update::AmplifierLink, posting
     with juce::MessageManager::callAsync and standard output. Tests replace the members they need
     to control. The child processes themselves are always real (juce::ChildProcess); "osascript"
     is looked up on the PATH.
 
     Threads: millisecondCounter, sleep, post and writeLine are called on the worker. The progress
     sink and the device hooks are called only on the message thread, through post or from the
-    devices-changed callback (which the device manager calls there).
+    devices-changed callback (which is called there).
 */
 struct PythonInstallEnvironment
 {
@@ -36,7 +34,7 @@ struct PythonInstallEnvironment
     juce::File installerPackage; ///< defaultInstallerPackage()
 
     /** Receives each new progress value (message thread); empty shows nothing. The state sets
-        this to showProgressOn (its progress view). */
+        this to its window's showProgress, which does nothing once the window is gone. */
     std::function<void (double)> setProgress;
 
     /** The progress the view shows when the task starts (the Python progress screen sets 0). */
@@ -46,8 +44,8 @@ struct PythonInstallEnvironment
         the wait for the amplifier lasts until 65 s after it. Defaults to the construction time. */
     juce::uint32 startTime = 0;
 
-    /** Device manager hooks, message thread only. scanAndConnect scans and connects to the first
-        amplifier found, returning true when that gave a current device. */
+    /** Amplifier hooks (update::AmplifierLink), message thread only. scanAndConnect scans and
+        connects to the first amplifier found, returning true when that gave a current device. */
     std::function<bool()> hasCurrentDevice;
     std::function<void (std::function<void()>)> setDevicesChangedCallback;
     std::function<void()> startMonitoring;
@@ -56,10 +54,6 @@ struct PythonInstallEnvironment
 
     /** "Contents/Resources/python-2.7.18.pkg" below the running application's own file. */
     static juce::File defaultInstallerPackage();
-
-    /** A progress sink that sets view's progress, and does nothing once the view is gone.
-        Create it on the message thread. */
-    static std::function<void (double)> showProgressOn (FirmwareUpdateProgressView& view);
 };
 
 /** Makes a Python 2.7 interpreter available and waits for the amplifier; run on a worker thread.

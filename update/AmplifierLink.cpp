@@ -22,6 +22,16 @@ void AmplifierLink::connectFirstFound()
     device::DeviceManager::getInstance().connectFirstFound();
 }
 
+bool AmplifierLink::scanAndConnectFirst()
+{
+    return update::connectFirstAmplifier();
+}
+
+bool AmplifierLink::isConnected() const
+{
+    return device::DeviceManager::getInstance().currentDevice() != nullptr;
+}
+
 void AmplifierLink::letGo()
 {
     update::letGoOfAmplifier();

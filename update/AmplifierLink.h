@@ -29,6 +29,13 @@ public:
         amplifier that cannot be opened leaves none (the identification then says so). */
     void connectFirstFound();
 
+    /** Runs one discovery and connects to the first amplifier found; true when that gave a
+        current amplifier. */
+    bool scanAndConnectFirst();
+
+    /** True when there is a current amplifier. */
+    bool isConnected() const;
+
     /** Lets go of the current amplifier (closes its ports). */
     void letGo();
 

@@ -7,26 +7,26 @@
 
 namespace testsupport
 {
-/** The first descendant of parent (depth first) whose component ID is id, as a Part. Throws, which
-    fails the test, when there is none or it is no Part. */
-template <typename Part = juce::Component>
-Part& partWithId (const juce::Component& parent, const juce::String& id)
+/** The first descendant of parent (depth first) whose component ID is id and whose type is Child.
+    Throws, which fails the test, when there is no such descendant. */
+template <typename Child = juce::Component>
+Child& partWithId (const juce::Component& parent, const juce::String& id)
 {
     for (auto* child : parent.getChildren())
     {
         if (child->getComponentID() == id)
-            if (auto* part = dynamic_cast<Part*> (child))
-                return *part;
+            if (auto* found = dynamic_cast<Child*> (child))
+                return *found;
 
         try
         {
-            return partWithId<Part> (*child, id);
+            return partWithId<Child> (*child, id);
         }
         catch (const std::out_of_range&)
         {
         }
     }
 
-    throw std::out_of_range ("no part with the component ID \"" + id.toStdString() + "\"");
+    throw std::out_of_range ("no component with the component ID \"" + id.toStdString() + "\"");
 }
 } // namespace testsupport

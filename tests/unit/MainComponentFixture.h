@@ -59,10 +59,10 @@ protected:
     void click (const juce::String& buttonId) { click (button (buttonId)); }
 
     /** The window's part with this component ID (see MainComponent and the views). */
-    template <typename Part = juce::Component>
-    Part& part (const juce::String& id)
+    template <typename Child = juce::Component>
+    Child& part (const juce::String& id)
     {
-        return testsupport::partWithId<Part> (*component, id);
+        return testsupport::partWithId<Child> (*component, id);
     }
 
     juce::Button& button (const juce::String& id) { return part<juce::Button> (id); }

@@ -236,7 +236,20 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
 TEST (ConnectedDeviceInfoView, NamesItsThreeRows)
 {
     ui::ConnectedDeviceInfoView view;
-    ASSERT_EQ (view.shownRows().size(), 3);
+
+    // Exactly three rows among the view's children, visible, with the three rows' IDs in order.
+    juce::StringArray rowIds;
+
+    for (auto* child : view.getChildren())
+    {
+        if (auto* row = dynamic_cast<ui::DeviceInfoRow*> (child))
+        {
+            EXPECT_TRUE (row->isVisible()) << row->getComponentID();
+            rowIds.add (row->getComponentID());
+        }
+    }
+
+    ASSERT_EQ (rowIds.joinIntoString (" "), "serialNumberRow mcuFirmwareRow bluetoothFirmwareRow");
     EXPECT_EQ (testsupport::partWithId<ui::DeviceInfoRow> (view, "serialNumberRow").shownName(), "Serial Number");
     EXPECT_EQ (testsupport::partWithId<ui::DeviceInfoRow> (view, "mcuFirmwareRow").shownName(), "MCU Firmware Version");
     EXPECT_EQ (testsupport::partWithId<ui::DeviceInfoRow> (view, "bluetoothFirmwareRow").shownName(), "BT Version");

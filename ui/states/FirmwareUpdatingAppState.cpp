@@ -53,7 +53,10 @@ void FirmwareUpdatingAppState::enter (MainComponent& owner)
                     }
                     catch (const std::exception& error)
                     {
-                        // The window must not stay on the progress screen: report it as a failure.
+                        // Nothing in update/ throws; only the standard library may (std::bad_alloc,
+                        // say). An exception must never escape a worker thread (that ends the
+                        // program), and the window must not stay on the progress screen: report it
+                        // as a failure.
                         std::cout << "Update failed: " << error.what() << std::endl;
                     }
 
