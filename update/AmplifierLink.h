@@ -49,7 +49,6 @@ public:
 
     /** See the class comment. A verified update clears it. */
     void setMayBeInUpdateMode (bool inUpdateMode) { mayBeInUpdateModeFlag = inUpdateMode; }
-    bool mayBeInUpdateMode() const { return mayBeInUpdateModeFlag; }
 
     /** "SetFwStatus" 1 to the current amplifier, if there is one: it leaves update mode and runs
         its firmware again. Nothing is sent while it may be in update mode (see the class comment). */
