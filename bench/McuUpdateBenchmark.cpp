@@ -256,7 +256,7 @@ double measureHandOffUs()
 
         for (int i = 0; i < rounds; ++i)
         {
-            if (toPeer.pop (buffer.data(), static_cast<int> (buffer.size()), 3000) < 0)
+            if (! toPeer.pop (buffer.data(), static_cast<int> (buffer.size()), 3000))
                 return;
 
             fromPeer.push (buffer.data(), bench::BaselinePeer::replySize);
@@ -270,7 +270,7 @@ double measureHandOffUs()
     {
         toPeer.push (message.data(), static_cast<int> (message.size()));
 
-        if (fromPeer.pop (buffer.data(), static_cast<int> (buffer.size()), 3000) < 0)
+        if (! fromPeer.pop (buffer.data(), static_cast<int> (buffer.size()), 3000))
             break;
     }
 
@@ -295,7 +295,7 @@ double measureIdleHandOffUs (int sleepMs)
 
         for (int i = 0; i < rounds; ++i)
         {
-            if (queue.pop (buffer.data(), static_cast<int> (buffer.size()), 3000) < 0)
+            if (! queue.pop (buffer.data(), static_cast<int> (buffer.size()), 3000))
                 return;
 
             delays.push_back ((seconds (CLOCK_MONOTONIC) - pushedAt.load()) * 1e6);

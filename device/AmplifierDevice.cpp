@@ -26,7 +26,8 @@ namespace
 
 AmplifierDevice::AmplifierDevice()
 {
-    defaultSlotNumber = allocateSlot();
+    // The first slot of an empty table: rotation then hands out the others from slot 1 on.
+    slots[static_cast<size_t> (defaultSlotNumber)] = std::make_shared<ReplyQueue>();
 }
 
 AmplifierDevice::~AmplifierDevice()
@@ -37,10 +38,10 @@ AmplifierDevice::~AmplifierDevice()
         slot.reset();
 }
 
-int AmplifierDevice::send (const uint8_t* data, int length)
+bool AmplifierDevice::send (const uint8_t* data, int length)
 {
     if (data == nullptr || length <= 0)
-        return -1;
+        return false;
 
     return writeRaw (data, length);
 }
@@ -54,18 +55,18 @@ std::shared_ptr<ReplyQueue> AmplifierDevice::queueForSlot (int slot)
     return slots[static_cast<size_t> (slot)];
 }
 
-int AmplifierDevice::read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs)
+std::optional<int> AmplifierDevice::read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs)
 {
     // The queue is waited on after the slot table's lock has been let go.
     auto queue = queueForSlot (slot);
 
     if (queue == nullptr)
-        return -1;
+        return std::nullopt;
 
     return queue->pop (buffer, bufferSize, timeoutMs);
 }
 
-int AmplifierDevice::allocateSlot()
+std::optional<int> AmplifierDevice::allocateSlot()
 {
     std::lock_guard<std::mutex> lock (slotsMutex);
 
@@ -82,7 +83,7 @@ int AmplifierDevice::allocateSlot()
         }
     }
 
-    return -1;
+    return std::nullopt;
 }
 
 void AmplifierDevice::releaseSlot (int slot)

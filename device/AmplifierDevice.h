@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace device
@@ -55,23 +56,26 @@ public:
     virtual void close() = 0;
     virtual const DeviceId* deviceId() const { return nullptr; }
 
-    /** Sends one complete message; returns its length, or -1 when it could not be sent. */
-    int send (const uint8_t* data, int length);
+    /** Sends one complete message; true when the transport took all length bytes, false when
+        it could not be sent (or there was nothing to send). */
+    bool send (const uint8_t* data, int length);
 
     /** Takes the oldest message queued for slot into buffer (bufferSize bytes).
 
-        Returns its length, or -1 for a slot outside 0-63, an unreserved slot or a time-out
-        (timeoutMs 0 waits without limit). A message longer than bufferSize is dropped, not
-        cut, and the read waits on for the next one.
+        Returns its length (0 at once for a null buffer), or nothing for a slot outside 0-63,
+        an unreserved slot or a time-out (timeoutMs 0 waits without limit). A message longer
+        than bufferSize is dropped, not cut, and the read waits on for the next one.
     */
-    int read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs);
+    std::optional<int> read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs);
 
-    /** Reserves the next free slot in rotation; -1 when all 64 are taken. */
-    int allocateSlot();
+    /** Reserves the next free slot in rotation; nothing when all 64 are taken. */
+    std::optional<int> allocateSlot();
 
     /** Drops the slot's queue and anything still in it; other numbers are ignored. */
     void releaseSlot (int slot);
 
+    /** The slot bootloader replies are routed to: reserved by the constructor, so every device
+        has one. */
     int defaultSlot() const noexcept { return defaultSlotNumber; }
 
     void setEventDelegate (UnroutedMessageListener* delegate) noexcept { eventDelegate = delegate; }
@@ -101,8 +105,8 @@ public:
     size_t receiveBufferCapacity() const noexcept { return receiveBuffer != nullptr ? receiveBuffer->capacity() : 0; }
 
 protected:
-    /** Hands one complete message to the transport; returns length, or -1 on failure. */
-    virtual int writeRaw (const uint8_t* data, int length) = 0;
+    /** Hands one complete message to the transport; true when all length bytes went out. */
+    virtual bool writeRaw (const uint8_t* data, int length) = 0;
 
 private:
     std::shared_ptr<ReplyQueue> queueForSlot (int slot);
@@ -110,8 +114,8 @@ private:
     std::array<std::shared_ptr<ReplyQueue>, numSlots> slots;
     std::unique_ptr<std::vector<uint8_t>> receiveBuffer;
     std::mutex slotsMutex;
-    int defaultSlotNumber = -1;
-    int lastSlot = numSlots - 1;
+    static constexpr int defaultSlotNumber = 0;
+    int lastSlot = defaultSlotNumber;
     UnroutedMessageListener* eventDelegate = nullptr;
 };
 } // namespace device

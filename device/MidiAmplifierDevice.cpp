@@ -75,18 +75,18 @@ bool MidiAmplifierDevice::reopenAfterOversizedSysex()
     return open();
 }
 
-int MidiAmplifierDevice::writeRaw (const uint8_t* data, int length)
+bool MidiAmplifierDevice::writeRaw (const uint8_t* data, int length)
 {
     if (input != nullptr && input->droppedOversizedSysex() && ! reopenAfterOversizedSysex())
-        return -1;
+        return false;
 
     if (output == nullptr)
-        return -1;
+        return false;
 
     onMidiSent (data, length);
 
     // The system's ports report no errors; a virtual port reports a device that vanished.
     // Raw bytes travel down to the port, so a send allocates nothing on the caller's thread.
-    return output->sendMessageNow (data, length) ? length : -1;
+    return output->sendMessageNow (data, length);
 }
 } // namespace device

@@ -40,7 +40,7 @@ public:
     void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) override;
 
 protected:
-    int writeRaw (const uint8_t* data, int length) override;
+    bool writeRaw (const uint8_t* data, int length) override;
 
 private:
     bool openPorts (int inputPort, int outputPort);

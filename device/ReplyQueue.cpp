@@ -64,7 +64,7 @@ void ReplyQueue::push (const uint8_t* data, int length)
         platform::wakeOneWaiter (pushes);
 }
 
-int ReplyQueue::pop (uint8_t* out, int outSize, int timeoutMs)
+std::optional<int> ReplyQueue::pop (uint8_t* out, int outSize, int timeoutMs)
 {
     if (out == nullptr)
         return 0;
@@ -85,7 +85,7 @@ int ReplyQueue::pop (uint8_t* out, int outSize, int timeoutMs)
             sleepingReaders.fetch_sub (1);
 
             if (! inTime && count == 0)
-                return -1;
+                return std::nullopt;
         }
 
         auto& message = slotAt (0);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace device
@@ -38,10 +39,10 @@ public:
 
         A message longer than outSize is dropped (and counted) rather than cut, and the wait
         goes on for the next one within the same timeoutMs. Returns the message's length, 0 at
-        once when out is null, and -1 when nothing arrived within timeoutMs (0 waits without
-        limit).
+        once when out is null, and nothing when no message arrived within timeoutMs (0 waits
+        without limit).
     */
-    int pop (uint8_t* out, int outSize, int timeoutMs);
+    std::optional<int> pop (uint8_t* out, int outSize, int timeoutMs);
 
     /** Drops every queued message. */
     void clear();

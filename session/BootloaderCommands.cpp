@@ -21,16 +21,13 @@ namespace
 
         const auto length = protocol::bootloader::buildCommand (command, sendBuffer);
 
-        if (device.send (sendBuffer.data(), length) == -1)
+        if (! device.send (sendBuffer.data(), length))
             return std::nullopt;
 
         const auto waited = waitForReply (device, slot, replyBuffer, replyName);
 
         if (outcome != nullptr)
             *outcome = waited;
-
-        if (! waited.received())
-            return std::nullopt;
 
         return waited.length;
     }
@@ -52,7 +49,7 @@ namespace
 
         const auto commandLength = protocol::bootloader::buildCommand (protocol::names::getFwInfo, sendBuffer);
 
-        if (device.send (sendBuffer.data(), commandLength) == -1)
+        if (! device.send (sendBuffer.data(), commandLength))
             return false;
 
         report ("Sent GetFwInfo command");
@@ -64,7 +61,7 @@ namespace
         if (outcome != nullptr)
             *outcome = waited;
 
-        if (length <= 0 || ! protocol::bootloader::decodeRecord (replyBuffer, length, protocol::payloadStart (protocol::names::retFwInfo), protocol::bootloader::FwInfo::size, record))
+        if (! length || ! protocol::bootloader::decodeRecord (replyBuffer, *length, protocol::payloadStart (protocol::names::retFwInfo), protocol::bootloader::FwInfo::size, record))
         {
             report ("Cannot read RetFwInfo data!");
             return false;
@@ -103,7 +100,7 @@ bool setFwStatus (device::AmplifierDevice& device, uint8_t value, protocol::boot
     sendBuffer[static_cast<size_t> (length)] = protocol::sysex::end;
     ++length;
 
-    return device.send (sendBuffer.data(), length) != -1;
+    return device.send (sendBuffer.data(), length);
 }
 
 bool getBattStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,

@@ -29,7 +29,9 @@ OperationResult FactoryResetSession::execute (device::AmplifierDevice* device, i
 
     std::array<uint8_t, protocol::frame::maxFrameSize> answer {};
 
-    if (device->read (slot, answer.data(), static_cast<int> (answer.size()), timeoutMs) <= 0)
+    const auto read = device->read (slot, answer.data(), static_cast<int> (answer.size()), timeoutMs);
+
+    if (! read || *read == 0)
         return fail (ResultCode::resetNoAnswer, describeReset (slot) + ": no answer within " + std::to_string (timeoutMs) + " ms");
 
     // Only the kind counts; an answer too short to have one reads as the cleared zero.

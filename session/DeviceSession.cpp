@@ -29,11 +29,11 @@ OperationResult DeviceSession::run (device::AmplifierDevice* device)
 
     const auto slot = device->allocateSlot();
 
-    if (slot == -1)
+    if (! slot)
         return fail (ResultCode::noSlot, "reserved slot: all " + std::to_string (device::AmplifierDevice::numSlots) + " in use");
 
-    SlotReservation reservation (*device, slot);
-    return execute (device, slot);
+    SlotReservation reservation (*device, *slot);
+    return execute (device, *slot);
 }
 
 Result<int> DeviceSession::defaultSlotOf (device::AmplifierDevice* device)
@@ -41,12 +41,7 @@ Result<int> DeviceSession::defaultSlotOf (device::AmplifierDevice* device)
     if (device == nullptr)
         return fail (ResultCode::noDevice);
 
-    const auto slot = device->defaultSlot();
-
-    if (slot == -1)
-        return fail (ResultCode::noSlot, "default slot: the device has none");
-
-    return slot;
+    return device->defaultSlot();
 }
 
 OperationResult DeviceSession::execute (device::AmplifierDevice*, int)

@@ -33,8 +33,7 @@ public:
     int32_t timeoutMs = 3000;   ///< milliseconds allowed for an answer
 
 protected:
-    /** The device's default slot, where bootloader replies arrive; noDevice for a null device,
-        noSlot (context "default slot ...") for a device without one. */
+    /** The device's default slot, where bootloader replies arrive; noDevice for a null device. */
     static Result<int> defaultSlotOf (device::AmplifierDevice* device);
 
     /** Shorthand for a failed outcome, so a failing step can end with return fail (...). */

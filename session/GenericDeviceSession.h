@@ -63,10 +63,12 @@ public:
         // A failed send shows up as the missing answer below.
         device->send (frameBuffer.data(), frameLength);
 
-        const auto replyLength = device->read (slot, frameBuffer.data(), static_cast<int> (frameBuffer.size()), timeoutMs);
+        const auto read = device->read (slot, frameBuffer.data(), static_cast<int> (frameBuffer.size()), timeoutMs);
 
-        if (replyLength < 0)
+        if (! read)
             return fail (ResultCode::noAnswer, "Device reading timeout");
+
+        const auto replyLength = *read;
 
         if (replyLength < protocol::frame::overhead)
             return fail (ResultCode::noAnswer, "frame too short");

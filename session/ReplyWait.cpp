@@ -38,13 +38,16 @@ ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protoc
 
         // Never 0, which would wait without limit.
         const auto waitMs = static_cast<int> (std::min<long long> (messageTimeoutMs, remainingMs));
-        const auto length = device.read (slot, replyBuffer.data(), protocol::bootloader::bufferSize, waitMs);
+        const auto read = device.read (slot, replyBuffer.data(), protocol::bootloader::bufferSize, waitMs);
 
-        if (length <= 0)
+        // Nothing read, or an empty message: no reply.
+        if (! read || *read == 0)
         {
             outcome.limitMs = waitMs == messageTimeoutMs ? messageTimeoutMs : wholeWaitMs;
             return outcome;
         }
+
+        const auto length = *read;
 
         if (! protocol::bootloader::isReply (replyBuffer.data(), length, replyName))
         {

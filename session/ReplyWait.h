@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace device
@@ -25,12 +26,12 @@ struct ReplyWaitLimits
 /** What one wait for a reply saw, for the failure messages. */
 struct ReplyWaitOutcome
 {
-    int length = -1;          ///< the reply's length; -1 when none came
-    int otherMessages = 0;    ///< messages of another name that were skipped
-    int staleReplies = 0;     ///< messages of the awaited name that did not answer this request
-    int limitMs = 0;          ///< after a time-out: the limit that ran out, in milliseconds
+    std::optional<int> length; ///< the reply's length; none when no reply came
+    int otherMessages = 0;     ///< messages of another name that were skipped
+    int staleReplies = 0;      ///< messages of the awaited name that did not answer this request
+    int limitMs = 0;           ///< after a time-out: the limit that ran out, in milliseconds
 
-    bool received() const noexcept { return length > 0; }
+    bool received() const noexcept { return length.has_value(); }
 
     /** "no reply within 3000 ms" (or whichever limit ran out); empty when a reply came. */
     std::string describeMissingReply() const;

@@ -298,7 +298,7 @@ std::optional<int> FirmwareUpdateSession::sendChunkAndWait (device::AmplifierDev
 {
     sleepFor (chunkDelayMs);
 
-    if (device.send (sendBuffer.data(), frameLength) == -1)
+    if (! device.send (sendBuffer.data(), frameLength))
     {
         chunkReport.missingReply = "the frame could not be sent";
         return std::nullopt;

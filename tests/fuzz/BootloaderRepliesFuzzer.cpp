@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         [&sendBuffer] (const uint8_t* reply, int length) { return protocol::bootloader::acknowledgesChunk (reply, length, sendBuffer); },
         { 1, 1 });
 
-    if (ack.received() && ! protocol::bootloader::acknowledgesChunk (replyBuffer.data(), ack.length, sendBuffer))
+    if (ack.received() && ! protocol::bootloader::acknowledgesChunk (replyBuffer.data(), *ack.length, sendBuffer))
         std::abort();
 
     // The record decoders take any bytes of their size.

@@ -23,7 +23,7 @@ public:
     void close() override {}
 
 protected:
-    int writeRaw (const uint8_t* request, int length) override
+    bool writeRaw (const uint8_t* request, int length) override
     {
         // A numbered frame's index byte names the slot; the answer goes there whatever it says.
         std::vector<uint8_t> reply = answer;
@@ -32,7 +32,7 @@ protected:
             reply[2] = request[2];
 
         onBytesReceived (reply.data(), static_cast<int> (reply.size()));
-        return length;
+        return true;
     }
 
 private:

@@ -13,6 +13,6 @@ public:
     void close() override {}
 
 protected:
-    int writeRaw (const uint8_t*, int length) override { return length; }
+    bool writeRaw (const uint8_t*, int) override { return true; }
 };
 } // namespace testsupport

@@ -68,7 +68,7 @@ TEST_F (DeviceManagerTest, ConnectsToAFoundAmplifierAndReplacesTheDeviceOnASecon
 
     // A connected device can talk to the amplifier: a status request gets its answer.
     const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
-    ASSERT_EQ (first->send (getStatus, sizeof (getStatus)), static_cast<int> (sizeof (getStatus)));
+    ASSERT_TRUE (first->send (getStatus, sizeof (getStatus)));
     uint8_t reply[512];
     EXPECT_EQ (first->read (first->defaultSlot(), reply, sizeof (reply), 3000), 14);
 
@@ -126,7 +126,7 @@ TEST_F (DeviceManagerTest, ADeviceHeldByAWorkerOutlivesADisconnectAndAReconnectO
     EXPECT_EQ (held.use_count(), 1);
     EXPECT_EQ (*held->deviceId(), id);
     const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
-    EXPECT_EQ (held->send (getStatus, sizeof (getStatus)), -1);
+    EXPECT_FALSE (held->send (getStatus, sizeof (getStatus)));
 }
 
 TEST_F (DeviceManagerTest, ConnectingToAnIdentityNoDiscoveryFoundGivesNoDevice)
@@ -231,7 +231,7 @@ TEST_F (DeviceManagerTest, AnAmplifierIsReopenedByItsPortNamesNeverThroughThePos
     ASSERT_TRUE (device->open());
 
     const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
-    ASSERT_EQ (device->send (getStatus, sizeof (getStatus)), static_cast<int> (sizeof (getStatus)));
+    ASSERT_TRUE (device->send (getStatus, sizeof (getStatus)));
     uint8_t reply[512];
     EXPECT_EQ (device->read (device->defaultSlot(), reply, sizeof (reply), 3000), 14);
 

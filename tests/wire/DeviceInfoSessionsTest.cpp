@@ -14,7 +14,7 @@ namespace
 {
 void takeAllSlots (device::AmplifierDevice& device)
 {
-    while (device.allocateSlot() != -1) {}
+    while (device.allocateSlot()) {}
 }
 
 /** Answers a reset request in its own slot with a frame of the given kind and command. */

@@ -28,8 +28,8 @@ int freeSlotCount (device::AmplifierDevice& device)
 {
     std::vector<int> taken;
 
-    for (int slot = device.allocateSlot(); slot != -1; slot = device.allocateSlot())
-        taken.push_back (slot);
+    while (const auto slot = device.allocateSlot())
+        taken.push_back (*slot);
 
     for (auto slot : taken)
         device.releaseSlot (slot);
@@ -39,7 +39,7 @@ int freeSlotCount (device::AmplifierDevice& device)
 
 void takeAllSlots (device::AmplifierDevice& device)
 {
-    while (device.allocateSlot() != -1) {}
+    while (device.allocateSlot()) {}
 }
 
 /** Test messages whose pack or unpack always fails. */
@@ -66,9 +66,13 @@ void nextSlotWillBe (device::AmplifierDevice& device, int wanted)
     for (int i = 0; i < device::AmplifierDevice::numSlots; ++i)
     {
         const auto slot = device.allocateSlot();
-        device.releaseSlot (slot);
 
-        if (slot == previous)
+        if (! slot)
+            break;
+
+        device.releaseSlot (*slot);
+
+        if (*slot == previous)
             return;
     }
 

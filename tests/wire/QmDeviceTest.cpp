@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -51,7 +52,7 @@ Bytes readSlot (device::AmplifierDevice& device, int slot)
 {
     Bytes buffer (1024);
     const auto length = device.read (slot, buffer.data(), static_cast<int> (buffer.size()), 20);
-    buffer.resize (length < 0 ? 0 : static_cast<size_t> (length));
+    buffer.resize (static_cast<size_t> (length.value_or (0)));
     return buffer;
 }
 
@@ -70,7 +71,7 @@ TEST (ReplySlots, AreHandedOutInRotationAfterTheDefaultSlot)
     for (int expected = 1; expected < 64; ++expected)
         ASSERT_EQ (device.allocateSlot(), expected);
 
-    EXPECT_EQ (device.allocateSlot(), -1);
+    EXPECT_EQ (device.allocateSlot(), std::nullopt);
 
     device.releaseSlot (5);
     EXPECT_EQ (device.allocateSlot(), 5);
@@ -95,7 +96,7 @@ TEST (ReplySlots, ReadingAnInvalidOrFreeSlotFailsAtOnce)
     for (int slot : { -1, 64, 7 })
     {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ (device.read (slot, buffer, sizeof (buffer), 3000), -1) << slot;
+        EXPECT_EQ (device.read (slot, buffer, sizeof (buffer), 3000), std::nullopt) << slot;
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (500)) << slot;
     }
 
@@ -108,14 +109,14 @@ TEST (ReplySlots, ReadingTimesOutWhenNothingArrives)
     uint8_t buffer[16];
     const auto start = std::chrono::steady_clock::now();
 
-    EXPECT_EQ (device.read (device.defaultSlot(), buffer, sizeof (buffer), 200), -1);
+    EXPECT_EQ (device.read (device.defaultSlot(), buffer, sizeof (buffer), 200), std::nullopt);
     EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (190));
 }
 
 TEST (ReplySlots, AReaderWaitingOnASlotGetsAMessageDeliveredLater)
 {
     DeviceWithoutTransport device;
-    const auto slot = device.allocateSlot();
+    const auto slot = device.allocateSlot().value();
     const auto frame = numberedFrame (static_cast<uint8_t> (slot));
 
     std::thread inputThread ([&] {
@@ -128,7 +129,7 @@ TEST (ReplySlots, AReaderWaitingOnASlotGetsAMessageDeliveredLater)
     inputThread.join();
 
     ASSERT_EQ (length, 7);
-    EXPECT_EQ (Bytes (buffer, buffer + length), frame);
+    EXPECT_EQ (Bytes (buffer, buffer + *length), frame);
 }
 
 TEST (ReplySlots, AMessageLongerThanTheReadersBufferIsDroppedNotCutAndTheReadGoesOn)
@@ -147,7 +148,7 @@ TEST (ReplySlots, AMessageLongerThanTheReadersBufferIsDroppedNotCutAndTheReadGoe
     ASSERT_EQ (device.read (0, memory.buffer, sizeof (memory.buffer), 100), 14);
     EXPECT_EQ (Bytes (memory.buffer, memory.buffer + 14), asciiMessage ("RetFwStatus", { 0x01 }));
     EXPECT_EQ (memory.guard[0], 0xAA);
-    EXPECT_EQ (device.read (0, memory.buffer, sizeof (memory.buffer), 100), -1);
+    EXPECT_EQ (device.read (0, memory.buffer, sizeof (memory.buffer), 100), std::nullopt);
 }
 
 //==============================================================================
@@ -263,7 +264,7 @@ TEST (Routing, TheShortestBootloaderReplyIsTheNameAlone)
 TEST (Routing, NumberedFramesGoToTheSlotOfTheirIndex)
 {
     DeviceWithoutTransport device;
-    const auto slot = device.allocateSlot();
+    const auto slot = device.allocateSlot().value();
 
     deliver (device, numberedFrame (static_cast<uint8_t> (slot)));
     EXPECT_EQ (readSlot (device, slot), numberedFrame (static_cast<uint8_t> (slot)));
@@ -279,7 +280,7 @@ TEST (Routing, AFrameForAnUnreservedSlotIsDiscarded)
     deliver (device, numberedFrame (7));
 
     uint8_t buffer[16];
-    EXPECT_EQ (device.read (7, buffer, sizeof (buffer), 20), -1);
+    EXPECT_EQ (device.read (7, buffer, sizeof (buffer), 20), std::nullopt);
     EXPECT_TRUE (delegate.messages.empty());
 }
 
@@ -288,7 +289,7 @@ TEST (Routing, EverythingElseGoesToTheDelegate)
     DeviceWithoutTransport device;
     RecordingDelegate delegate;
     device.setEventDelegate (&delegate);
-    const auto slot = device.allocateSlot();
+    const auto slot = device.allocateSlot().value();
 
     auto badChecksum = numberedFrame (static_cast<uint8_t> (slot));
     badChecksum[3] = 0x11;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,11 +17,11 @@ std::vector<uint8_t> message (int number, int length)
     return std::vector<uint8_t> (static_cast<size_t> (length), static_cast<uint8_t> (number));
 }
 
-int popInto (device::ReplyQueue& queue, std::vector<uint8_t>& out)
+std::optional<int> popInto (device::ReplyQueue& queue, std::vector<uint8_t>& out)
 {
     out.assign (1024, 0);
     const auto length = queue.pop (out.data(), static_cast<int> (out.size()), 10);
-    out.resize (length < 0 ? 0 : static_cast<size_t> (length));
+    out.resize (static_cast<size_t> (length.value_or (0)));
     return length;
 }
 } // namespace
@@ -52,7 +53,7 @@ TEST (ReplyQueue, KeepsArrivalOrderWhileGrowingAndWrappingAround)
         EXPECT_EQ (out, message (nextToPop, 1 + nextToPop % 300));
     }
 
-    EXPECT_EQ (popInto (queue, out), -1);
+    EXPECT_EQ (popInto (queue, out), std::nullopt);
 }
 
 TEST (ReplyQueue, ClearingDropsEverythingAndTheQueueStaysUsable)
@@ -107,7 +108,7 @@ TEST (ReplyQueueBound, AFullQueueDropsItsOldestMessagesAndCountsThem)
         EXPECT_EQ (out, message (i, 3));
     }
 
-    EXPECT_EQ (popInto (queue, out), -1);
+    EXPECT_EQ (popInto (queue, out), std::nullopt);
 }
 
 TEST (ReplyQueueBound, TheMemoryOfAHugeMessageIsGivenBackOnceItIsReadOrDropped)
@@ -142,11 +143,11 @@ TEST (ReplyQueueBound, AMessageTooLongForTheReaderIsSkippedAndTheReadGoesOn)
     {
         const char* what;
         bool laterMessage;   ///< a fitting message arrives during the wait
-        int expected;
+        std::optional<int> expected;
     };
 
     for (const auto& c : { Case { "a fitting message follows", true, 5 },
-                           Case { "nothing follows", false, -1 } })
+                           Case { "nothing follows", false, std::nullopt } })
     {
         SCOPED_TRACE (c.what);
         device::ReplyQueue queue;

@@ -101,25 +101,25 @@ public:
 
     std::vector<Bytes> sent;
     Responder responder;                           ///< answers each sent message, if set
-    std::function<bool (const Bytes&)> refuseSend; ///< true makes that send fail with -1
+    std::function<bool (const Bytes&)> refuseSend; ///< true makes that send fail
     int openCount = 0;
     int closeCount = 0;
     bool openResult = true;
 
 protected:
-    int writeRaw (const uint8_t* data, int length) override
+    bool writeRaw (const uint8_t* data, int length) override
     {
         Bytes message (data, data + length);
 
         if (refuseSend && refuseSend (message))
-            return -1;
+            return false;
 
         sent.push_back (message);
 
         if (responder)
             responder (*this, message);
 
-        return length;
+        return true;
     }
 };
 } // namespace wiretest
