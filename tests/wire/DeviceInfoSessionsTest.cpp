@@ -155,7 +155,7 @@ TEST (DeviceInfoSessions, TheVersionSessionReadsTheRecordOnTheDefaultSlot)
     EXPECT_EQ (result.number(), 0);
 }
 
-TEST (DeviceInfoSessions, AFailedReadLeavesZeroRecordsAndNoCode)
+TEST (DeviceInfoSessions, AFailedReadLeavesZeroRecordsAndSaysWhichRequestFailed)
 {
     struct Case
     {

@@ -242,6 +242,7 @@ TEST (GenericDeviceSession, ASilentAmplifierTimesOutAfterThreeSecondsAndTheSlotI
     const auto result = session->run (&device);
     const auto waited = std::chrono::steady_clock::now() - start;
 
+    EXPECT_EQ (result.code, session::ResultCode::noAnswer);
     EXPECT_EQ (result.context, "Device reading timeout");
     EXPECT_GE (waited, std::chrono::milliseconds (2900));
     EXPECT_LT (waited, std::chrono::milliseconds (4500));
@@ -261,7 +262,9 @@ TEST (GenericDeviceSession, AnAnswerForAnotherSlotDoesNotReachTheSession)
 
     auto session = std::make_shared<session::DeviceNameSession>();
     session->timeoutMs = 50;
-    EXPECT_EQ (session->run (&device).context, "Device reading timeout");
+    const auto result = session->run (&device);
+    EXPECT_EQ (result.code, session::ResultCode::noAnswer);
+    EXPECT_EQ (result.context, "Device reading timeout");
 }
 
 TEST (GenericDeviceSession, ReadTextGivesTheTextUpToItsFirstZeroOrTheFailure)
