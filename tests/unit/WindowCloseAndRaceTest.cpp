@@ -62,7 +62,14 @@ private:
     ui::BackgroundTask task;
 };
 
-using WindowCloseAndRaceTest = MainComponentFixture;
+/** Keeps the flag a stand-in run sets when it stops. A run still working when a test ends stops
+    only when the fixture destroys the window, after the test's own locals are gone, so the flag
+    must outlive the test body. */
+class WindowCloseAndRaceTest : public MainComponentFixture
+{
+protected:
+    std::atomic<bool> stopped { false };
+};
 } // namespace
 
 //==============================================================================
@@ -98,7 +105,6 @@ TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
 
 TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesNothing)
 {
-    std::atomic<bool> stopped { false };
     component->setState (std::make_unique<LongRunState> (stopped));
 
     component->closeRequested();
@@ -138,7 +144,6 @@ TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesN
 
 TEST_F (WindowCloseAndRaceTest, CloseAnywayStopsTheRunAndQuitsWithoutWaitingForIt)
 {
-    std::atomic<bool> stopped { false };
     component->setState (std::make_unique<LongRunState> (stopped));
 
     component->closeRequested();
@@ -151,7 +156,6 @@ TEST_F (WindowCloseAndRaceTest, CloseAnywayStopsTheRunAndQuitsWithoutWaitingForI
 
 TEST_F (WindowCloseAndRaceTest, DestroyingTheWindowDuringARunStopsTheRunInsteadOfWaitingForItsEnd)
 {
-    std::atomic<bool> stopped { false };
     component->setState (std::make_unique<LongRunState> (stopped));
 
     const auto start = std::chrono::steady_clock::now();
