@@ -95,6 +95,24 @@ void AmplifierDevice::releaseSlot (int slot)
     slots[static_cast<size_t> (slot)].reset();
 }
 
+void AmplifierDevice::dropQueuedReplies()
+{
+    // The queues are emptied after the slot table's lock has been let go, as every reader does.
+    std::array<std::shared_ptr<ReplyQueue>, numSlots> queues;
+
+    {
+        std::lock_guard<std::mutex> lock (slotsMutex);
+        queues = slots;
+    }
+
+    for (auto& queue : queues)
+        if (queue != nullptr)
+            queue->clear();
+
+    if (receiveBuffer != nullptr)
+        receiveBuffer->clear();
+}
+
 //==============================================================================
 void AmplifierDevice::onBytesReceived (const uint8_t* data, int length)
 {

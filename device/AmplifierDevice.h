@@ -26,6 +26,20 @@ public:
     virtual void handleDeviceSysEx (const uint8_t* data, int length) = 0;
 };
 
+/** What the system's MIDI port lists show of the ports an amplifier is opened by. */
+struct ListedPorts
+{
+    int inputs = 0;   ///< input ports that carry the amplifier's input port name
+    int outputs = 0;  ///< output ports that carry its output port name
+
+    /** Both of its ports are listed: it can be opened. */
+    bool present() const noexcept { return inputs > 0 && outputs > 0; }
+
+    /** Another port carries one of its names: two amplifiers of one model, which nothing the
+        bootloader says can tell apart. */
+    bool ambiguous() const noexcept { return inputs > 1 || outputs > 1; }
+};
+
 /** The amplifier as the sessions see it: send one complete message, read replies from slots.
 
     The transport hands received bytes to onBytesReceived (on its input thread); they are cut
@@ -55,6 +69,11 @@ public:
     virtual bool open() = 0;
     virtual void close() = 0;
     virtual const DeviceId* deviceId() const { return nullptr; }
+
+    /** Looks at the system's port lists now: how many ports carry this amplifier's port
+        names. A transport without port lists reports one of each. Any thread; may wait for the
+        message thread. */
+    virtual ListedPorts listPorts() const { return { 1, 1 }; }
 
     /** Sends one complete message; true when the transport took all length bytes, false when
         it could not be sent (or there was nothing to send). */
@@ -107,6 +126,11 @@ public:
 protected:
     /** Hands one complete message to the transport; true when all length bytes went out. */
     virtual bool writeRaw (const uint8_t* data, int length) = 0;
+
+    /** Empties every reply queue and the bytes waiting for the rest of a message, so that
+        nothing that arrived before a re-open is read as an answer after it. Call only while
+        no input delivers (before the transport's input starts). */
+    void dropQueuedReplies();
 
 private:
     std::shared_ptr<ReplyQueue> queueForSlot (int slot);

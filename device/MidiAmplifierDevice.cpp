@@ -31,6 +31,20 @@ bool MidiAmplifierDevice::open()
     return opened;
 }
 
+ListedPorts MidiAmplifierDevice::listPorts() const
+{
+    ListedPorts listed;
+
+    runOnMessageThread ([&]
+                        {
+                            auto& ports = MidiPortBackend::get();
+                            listed.inputs = countPortsCarrying (ports.getInputNames(), inputName.name);
+                            listed.outputs = countPortsCarrying (ports.getOutputNames(), outputName.name);
+                        });
+
+    return listed;
+}
+
 bool MidiAmplifierDevice::openPorts (int inputPort, int outputPort)
 {
     if (input != nullptr && output != nullptr)
@@ -49,6 +63,7 @@ bool MidiAmplifierDevice::openPorts (int inputPort, int outputPort)
 
     input = std::move (newInput);
     output = std::move (newOutput);
+    dropQueuedReplies();
     input->start();
     return true;
 }

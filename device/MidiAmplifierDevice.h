@@ -13,7 +13,8 @@ namespace device
     Each open looks the ports up by the names (and occurrence among equal names) they had when
     the amplifier was found, never by position: after the amplifier re-enumerates, or when
     another device comes or goes, a position may name another device, which must never receive
-    what was meant for this one. While no port carries the name, open fails.
+    what was meant for this one. While no port carries the name, open fails. Each open starts
+    with empty reply queues: a late reply from before it is never read as an answer after it.
 
     An input that dropped a SysEx message longer than maxSysexMessageBytes (an amplifier that
     sends F0 and then data without end) has stopped listening; the next send opens both ports
@@ -30,6 +31,7 @@ public:
     bool open() override;
     void close() override;
     const DeviceId* deviceId() const override { return &id; }
+    ListedPorts listPorts() const override;
 
     /** Called with each received message (its raw bytes) before it is handled. */
     virtual void onMidiReceived (const uint8_t* /*data*/, int /*length*/) {}

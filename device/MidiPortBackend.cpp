@@ -45,6 +45,25 @@ PortName portNameAt (const juce::StringArray& names, int index)
     return port;
 }
 
+int countPortsCarrying (const juce::StringArray& names, const std::string& name)
+{
+    if (name.empty())
+        return 0;
+
+    const auto wanted = juce::String (name);
+    int count = 0;
+
+    for (const auto& listed : names)
+    {
+        // Windows numbers the second and later ports of one name: "Orvik GO-2".
+        const auto numbered = listed.startsWith (wanted + "-") && listed.length() > wanted.length() + 1
+                              && listed.substring (wanted.length() + 1).containsOnly ("0123456789");
+        count += listed == wanted || numbered ? 1 : 0;
+    }
+
+    return count;
+}
+
 int findPort (const juce::StringArray& names, const PortName& port)
 {
     if (port.name.empty())

@@ -84,6 +84,10 @@ public:
 /** The name of port number index in names, and which of the ports with that name it is. */
 PortName portNameAt (const juce::StringArray& names, int index);
 
+/** How many of names carry name: the name itself, or the name with the mark a system gives a
+    second port of one name ("Orvik GO-2" on Windows). */
+int countPortsCarrying (const juce::StringArray& names, const std::string& name);
+
 /** The position of port in names: the port.occurrence-th one carrying port.name; -1 when
     there are not that many. */
 int findPort (const juce::StringArray& names, const PortName& port);

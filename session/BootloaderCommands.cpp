@@ -6,35 +6,52 @@
 #include "session/ReplyWait.h"
 
 #include <optional>
+#include <utility>
 
 namespace session
 {
 namespace
 {
-    /** Sends command and waits for replyName: the reply's length, or nothing when the command
-        could not be sent or no reply came. */
-    std::optional<int> exchange (device::AmplifierDevice& device, int slot, const char* command, const char* replyName,
-                  protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer, ReplyWaitOutcome* outcome = nullptr)
+    /** Sends the request in sendBuffer (length bytes) and waits for replyName, sending it again
+        while asking.askAgain wants after a wait that saw no reply. The reply's length, or
+        nothing when the request could not be sent or no reply came; onSent hears each send. */
+    std::optional<int> sendAndWait (device::AmplifierDevice& device, int slot, int length, const char* replyName,
+                                    protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer,
+                                    ReplyWaitOutcome* outcome, const ReadAsking& asking, const std::function<void()>& onSent = {})
     {
-        if (outcome != nullptr)
-            *outcome = {};
+        for (;;)
+        {
+            if (outcome != nullptr)
+                *outcome = {};
 
+            if (! device.send (sendBuffer.data(), length))
+                return std::nullopt;
+
+            if (onSent)
+                onSent();
+
+            const auto waited = waitForReply (device, slot, replyBuffer, replyName, {}, asking.limits);
+
+            if (outcome != nullptr)
+                *outcome = waited;
+
+            if (waited.received() || ! asking.askAgain || ! asking.askAgain())
+                return waited.length;
+        }
+    }
+
+    /** Sends command and waits for replyName (see sendAndWait). */
+    std::optional<int> exchange (device::AmplifierDevice& device, int slot, const char* command, const char* replyName,
+                  protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer,
+                  ReplyWaitOutcome* outcome = nullptr, const ReadAsking& asking = {})
+    {
         const auto length = protocol::bootloader::buildCommand (command, sendBuffer);
-
-        if (! device.send (sendBuffer.data(), length))
-            return std::nullopt;
-
-        const auto waited = waitForReply (device, slot, replyBuffer, replyName);
-
-        if (outcome != nullptr)
-            *outcome = waited;
-
-        return waited.length;
+        return sendAndWait (device, slot, length, replyName, sendBuffer, replyBuffer, outcome, asking);
     }
 
     /** "GetFwInfo" and its record; announce hands the progress lines to protocol::reportLine. */
     bool exchangeFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer,
-                         protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome, bool announce)
+                         protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome, bool announce, const ReadAsking& asking)
     {
         const auto report = [announce] (const char* line)
         {
@@ -42,24 +59,21 @@ namespace
                 protocol::reportLine (line);
         };
 
-        if (outcome != nullptr)
-            *outcome = {};
-
         report ("Sending GetFwInfo command");
 
         const auto commandLength = protocol::bootloader::buildCommand (protocol::names::getFwInfo, sendBuffer);
+        bool announced = false;
+        const auto length = sendAndWait (device, slot, commandLength, protocol::names::retFwInfo, sendBuffer, replyBuffer, outcome, asking,
+                                         [&]
+                                         {
+                                             if (! std::exchange (announced, true))
+                                                 report ("Sent GetFwInfo command");
+                                         });
 
-        if (! device.send (sendBuffer.data(), commandLength))
+        if (! announced)
             return false;
 
-        report ("Sent GetFwInfo command");
-
-        const auto waited = waitForReply (device, slot, replyBuffer, protocol::names::retFwInfo);
-        const auto length = waited.length;
         uint8_t record[protocol::bootloader::FwInfo::size];
-
-        if (outcome != nullptr)
-            *outcome = waited;
 
         if (! length || ! protocol::bootloader::decodeRecord (replyBuffer, *length, protocol::payloadStart (protocol::names::retFwInfo), protocol::bootloader::FwInfo::size, record))
         {
@@ -74,10 +88,10 @@ namespace
 
 //==============================================================================
 bool getFwStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                  protocol::bootloader::MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome)
+                  protocol::bootloader::MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome, const ReadAsking& asking)
 {
     constexpr int statusPosition = protocol::payloadStart (protocol::names::retFwStatus);
-    const auto length = exchange (device, slot, protocol::names::getFwStatus, protocol::names::retFwStatus, sendBuffer, replyBuffer, outcome);
+    const auto length = exchange (device, slot, protocol::names::getFwStatus, protocol::names::retFwStatus, sendBuffer, replyBuffer, outcome, asking);
 
     // A reply cut off before its status byte carries no status.
     if (! length || *length <= statusPosition + 1)
@@ -121,14 +135,15 @@ bool getBattStatus (device::AmplifierDevice& device, int slot, protocol::bootloa
 }
 
 bool getFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome)
+                protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome,
+                const ReadAsking& asking)
 {
-    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, true);
+    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, true, asking);
 }
 
 bool getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
                        protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome)
 {
-    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, false);
+    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, false, {});
 }
 } // namespace session

@@ -56,6 +56,17 @@ namespace
                              static_cast<int> (info.sectors[i].length), static_cast<int> (info.sectors[i].checksum));
     }
 
+    const char* const ambiguousBeforeStart =
+        "More than one MIDI port carries the amplifier's port name: two amplifiers of one model cannot be told apart, "
+        "so nothing was sent; disconnect the other amplifier and try again";
+    const char* const ambiguousAfterSwitch =
+        "After the switch to update mode more than one MIDI port carries the amplifier's port name: two amplifiers of one "
+        "model cannot be told apart, so nothing was written; disconnect the other amplifier and run the update again";
+    const char* const ambiguousAfterUpdate =
+        "After the update more than one MIDI port carries the amplifier's port name: the amplifier that was written cannot "
+        "be told apart from the other, so the new image could not be checked; disconnect the other amplifier and run the "
+        "update again";
+
     /** Why an exchange whose request was sent (or not) found no usable reply. */
     std::string describeFailedExchange (const session::ReplyWaitOutcome& outcome)
     {
@@ -83,16 +94,28 @@ void FirmwareUpdateSession::setProgressCallback (ProgressCallback callback, void
     progressUserData = userData;
 }
 
-void FirmwareUpdateSession::setModeSwitchedCallback (StepCallback callback)
+void FirmwareUpdateSession::setModeSwitchedCallback (ReopenCallback callback)
 {
-    modeSwitchedCallback = callback;
-    modeSwitchedUserData = nullptr;
+    modeSwitchedCallback = std::move (callback);
 }
 
-void FirmwareUpdateSession::setDoneCallback (StepCallback callback)
+void FirmwareUpdateSession::setDoneCallback (ReopenCallback callback)
 {
-    doneCallback = callback;
-    doneUserData = nullptr;
+    doneCallback = std::move (callback);
+}
+
+void FirmwareUpdateSession::setClock (Clock newClock)
+{
+    clock = std::move (newClock);
+}
+
+int64_t FirmwareUpdateSession::nowMs() const
+{
+    if (clock)
+        return clock();
+
+    using namespace std::chrono;
+    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
 }
 
 void FirmwareUpdateSession::setStopCheck (std::function<bool()> check)
@@ -162,8 +185,14 @@ session::OperationResult FirmwareUpdateSession::prepareImage()
 
 session::OperationResult FirmwareUpdateSession::runWithImage (device::AmplifierDevice& device, int slot)
 {
+    // Nothing the bootloader says tells two amplifiers of one model apart, so the host must not
+    // start what it could finish on the other one.
+    if (device.listPorts().ambiguous())
+        return failWithLine (session::ResultCode::wrongAmplifier, "MIDI ports before the update", ambiguousBeforeStart);
+
     uint8_t status = 0;
     session::ReplyWaitOutcome outcome;
+    session::ReadAsking firstAsking;
 
     if (! session::getFwStatus (device, slot, sendBuffer, replyBuffer, status, &outcome))
         return failExchange (session::ResultCode::statusNotRead, "GetFwStatus", describeFailedExchange (outcome));
@@ -190,11 +219,19 @@ session::OperationResult FirmwareUpdateSession::runWithImage (device::AmplifierD
 
         protocol::reportLine ("Set FW Status as 0");
 
-        if (modeSwitchedCallback != nullptr && ! modeSwitchedCallback (&device, this, modeSwitchedUserData) && ! stopRequested())
-            return failExchange (session::ResultCode::deviceNotBack, "SetFwStatus 0", "the amplifier did not come back after the switch to update mode");
+        const auto back = modeSwitchedCallback ? reopen (modeSwitchedCallback, device) : ReopenOutcome::reopened;
 
         if (stopRequested())
             return fail (session::ResultCode::stoppedOnRequest, "after SetFwStatus 0");
+
+        if (back == ReopenOutcome::cannotTellApart)
+            return failWithLine (session::ResultCode::wrongAmplifier, "SetFwStatus 0", ambiguousAfterSwitch);
+
+        if (back == ReopenOutcome::notBack)
+            return failExchange (session::ResultCode::deviceNotBack, "SetFwStatus 0", "the amplifier did not come back after the switch to update mode");
+
+        if (modeSwitchedCallback)
+            firstAsking = askingAfterReopen();
     }
 
     protocol::reportLine ("Will sleep for " + std::to_string (stepDelayMs) + " ms");
@@ -202,7 +239,7 @@ session::OperationResult FirmwareUpdateSession::runWithImage (device::AmplifierD
 
     protocol::bootloader::FwInfo info;
 
-    if (! session::getFwInfo (device, slot, sendBuffer, replyBuffer, info, &outcome))
+    if (! session::getFwInfo (device, slot, sendBuffer, replyBuffer, info, &outcome, firstAsking))
         return failExchange (session::ResultCode::infoNotRead, "GetFwInfo", describeFailedExchange (outcome));
 
     reportFwInfo (info);
@@ -246,17 +283,43 @@ session::OperationResult FirmwareUpdateSession::checkHardware (const protocol::b
     return session::OperationResult::success();
 }
 
+ReopenOutcome FirmwareUpdateSession::reopen (const ReopenCallback& callback, device::AmplifierDevice& device)
+{
+    reopenStartedMs = nowMs();
+    return callback (device, *this);
+}
+
+session::ReadAsking FirmwareUpdateSession::askingAfterReopen()
+{
+    session::ReadAsking asking;
+    asking.limits = firstReplyAfterReopenLimits;
+    asking.askAgain = [this] { return ! stopRequested() && nowMs() - reopenStartedMs < reopenTiming.boundMs; };
+    return asking;
+}
+
 session::OperationResult FirmwareUpdateSession::confirmNewImageRuns (device::AmplifierDevice& device, int slot, const protocol::bootloader::FwInfo& updated)
 {
-    if (doneCallback != nullptr && ! doneCallback (&device, this, doneUserData))
-        return failWithLine (session::ResultCode::amplifierNotBack, "after SetFwStatus 1",
-                             "the amplifier did not come back after the update, so the new image could not be checked");
+    session::ReadAsking firstAsking;
+
+    if (doneCallback)
+    {
+        const auto back = reopen (doneCallback, device);
+
+        if (back == ReopenOutcome::cannotTellApart)
+            return failWithLine (session::ResultCode::wrongAmplifier, "after SetFwStatus 1", ambiguousAfterUpdate);
+
+        if (back == ReopenOutcome::notBack)
+            return failWithLine (session::ResultCode::amplifierNotBack, "after SetFwStatus 1",
+                                 "the amplifier did not come back after the update, so the new image could not be checked");
+
+        firstAsking = askingAfterReopen();
+    }
 
     // Only the amplifier itself can say whether it took the image: ask it.
     uint8_t status = 0;
     session::ReplyWaitOutcome outcome;
 
-    if (! session::getFwStatus (device, slot, sendBuffer, replyBuffer, status, &outcome))
+    if (! session::getFwStatus (device, slot, sendBuffer, replyBuffer, status, &outcome, firstAsking))
         return failExchange (session::ResultCode::amplifierNotBack, "GetFwStatus after the update", describeFailedExchange (outcome));
 
     if (status != protocol::byteOf (protocol::FwStatus::runFirmware))
@@ -413,35 +476,12 @@ session::OperationResult FirmwareUpdateSession::writeFlash (device::AmplifierDev
 }
 
 //==============================================================================
-bool reopenDevice (device::AmplifierDevice* device, FirmwareUpdateSession* session, void*)
+ReopenOutcome reopenDevice (device::AmplifierDevice& device, FirmwareUpdateSession& session)
 {
-    if (device == nullptr)
-        return false;
-
-    const auto sleep = [session] (int32_t milliseconds)
-    {
-        if (session != nullptr)
-            session->sleepFor (milliseconds);
-        else
-            realSleep (milliseconds);
-    };
-
-    device->close();
-
-    // The amplifier needs time to come back on the bus after changing mode, and some take
-    // longer: look again until the bound. open() finds the ports by name, so a device that
-    // appeared meanwhile in the amplifier's place is never opened instead.
-    sleep (reopenFirstLookMs);
-
-    for (int32_t waited = reopenFirstLookMs;; waited += reopenRetryMs)
-    {
-        if (device->open())
-            return true;
-
-        if (waited >= reopenBoundMs || (session != nullptr && session->stopRequested()))
-            return false;
-
-        sleep (reopenRetryMs);
-    }
+    ReopenWaiting waiting;
+    waiting.sleep = [&session] (int milliseconds) { session.sleepFor (milliseconds); };
+    waiting.nowMs = [&session] { return session.nowMs(); };
+    waiting.stopRequested = [&session] { return session.stopRequested(); };
+    return reopenAfterModeSwitch (device, waiting, session.reopenTiming);
 }
 } // namespace update

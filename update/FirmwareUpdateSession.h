@@ -3,6 +3,7 @@
 #include "session/BootloaderCommands.h"
 #include "session/DeviceSession.h"
 #include "session/ReplyWait.h"
+#include "update/AmplifierReopen.h"
 #include "update/FirmwareImage.h"
 
 #include <cstdint>
@@ -16,22 +17,26 @@ namespace update
     reports success only when the amplifier runs the new image.
 
     The run first reads (a file) and checks the image: nothing is sent to the amplifier for an
-    image that cannot be written. It then reads the firmware status. When the status is 1 it
-    reads which hardware is running (device name and type code of "RetFwInfo"), switches the
-    amplifier to update mode and calls modeSwitchedCallback, which normally re-opens the
-    connection. It reads and reports the firmware information, checks that the device in
-    update mode is the amplifier it switched and the hardware the image's information block is
-    made for, writes the image in 256-byte WriteFlash chunks, writes status 1, calls
-    doneCallback (the re-open) and reads the status and information back: the update succeeded
-    only when the amplifier runs (status 1) on the same hardware and, for an image with an
-    information block, reports the image's version.
+    image that cannot be written. It refuses to start while more than one MIDI port carries the
+    amplifier's port names: two amplifiers of one model cannot be told apart. It then reads the
+    firmware status. When the status is 1 it reads which hardware is running (device name and
+    type code of "RetFwInfo"), switches the amplifier to update mode and calls
+    modeSwitchedCallback, which normally re-opens the connection (reopenDevice). It reads and
+    reports the firmware information, checks that the device in update mode is the amplifier it
+    switched and the hardware the image's information block is made for, writes the image in
+    256-byte WriteFlash chunks, writes status 1, calls doneCallback (the re-open) and reads the
+    status and information back: the update succeeded only when the amplifier runs (status 1)
+    on the same hardware and, for an image with an information block, reports the image's
+    version. The first request after a re-open is sent again while no reply comes, until the
+    re-open's bound since the close.
 
     Result codes: 8 no device, 10 no default slot, 11 status not read, 12 status not written,
     13 the amplifier did not come back after the switch, 14 information not read, 15 image file
     unusable or empty (before anything is sent), 16 writing the flash failed, 17 stopped on
     request, 18 the device is not the amplifier being updated or not the image's hardware (before
     any chunk, or after the write), 19 the amplifier did not come back or answer after the write,
-    20 it did not start the new image, 21 it reports another version than the image's. Each
+    20 it did not start the new image, 21 it reports another version than the image's. A
+    re-open that finds more than one port carrying the amplifier's names ends with 18 too. Each
     failure's context says where it happened ("GetFwStatus", "SetFwStatus 0",
     "GetFwInfo in update mode", "WriteFlash chunk @0x00000300", "GetFwStatus after the update",
     the image) and hands one line saying where and why to reportFailureLine. The steps and the
@@ -52,10 +57,14 @@ class FirmwareUpdateSession : public session::DeviceSession
 public:
     using ProgressCallback = void (*) (device::AmplifierDevice* device, FirmwareUpdateSession* session,
                                        int32_t percent, void* userData);
-    using StepCallback = bool (*) (device::AmplifierDevice* device, FirmwareUpdateSession* session, void* userData);
+    /** Re-opens the connection after a mode switch; reopenDevice is the real one. */
+    using ReopenCallback = std::function<ReopenOutcome (device::AmplifierDevice& device, FirmwareUpdateSession& session)>;
 
     /** Sleeps the calling thread for the given milliseconds. */
     using SleepFunction = std::function<void (int32_t milliseconds)>;
+
+    /** A steady clock in milliseconds. */
+    using Clock = std::function<int64_t()>;
 
     /** Writes the image file at path, read during the run. */
     explicit FirmwareUpdateSession (std::string path);
@@ -73,8 +82,8 @@ public:
     session::OperationResult writeFlash (device::AmplifierDevice* device, int slot, const uint8_t* image, int32_t size);
 
     void setProgressCallback (ProgressCallback callback, void* userData);
-    void setModeSwitchedCallback (StepCallback callback);
-    void setDoneCallback (StepCallback callback);
+    void setModeSwitchedCallback (ReopenCallback callback);
+    void setDoneCallback (ReopenCallback callback);
 
     /** Asked between the steps and chunks of a run whether to stop there; may be called on
         the run's thread only. An empty check never stops. */
@@ -86,6 +95,12 @@ public:
 
     /** Sleeps with the session's sleep function; does nothing for 0 or less. */
     void sleepFor (int32_t milliseconds) const;
+
+    /** Replaces the steady clock that bounds the waits for the amplifier (for tests). */
+    void setClock (Clock clock);
+
+    /** The session's clock now, in milliseconds. */
+    int64_t nowMs() const;
 
     /** True once the stop check asks the run to stop. */
     bool stopRequested() const { return stopCheck && stopCheck(); }
@@ -100,13 +115,18 @@ public:
     bool loadFromFile = false;
     int32_t stepDelayMs = 0;    ///< before the information request, before writing, after the last status write
     int32_t chunkDelayMs = 0;   ///< before every WriteFlash send
-    StepCallback modeSwitchedCallback = nullptr;
-    void* modeSwitchedUserData = nullptr;
-    StepCallback doneCallback = nullptr;
-    void* doneUserData = nullptr;
+    ReopenCallback modeSwitchedCallback;
+    ReopenCallback doneCallback;
 
     /** How long each wait for an acknowledgement may take (tests shorten it). */
     session::ReplyWaitLimits ackWaitLimits;
+
+    /** How long each wait for the answer to the first request after a re-open may take
+        before it is asked again (tests shorten it). */
+    session::ReplyWaitLimits firstReplyAfterReopenLimits;
+
+    /** The pace and bounds of reopenDevice. */
+    ReopenTiming reopenTiming;
 
 private:
     /** What the waits for the current chunk's acknowledgement saw. */
@@ -140,6 +160,13 @@ private:
         when given, the hardware that was running before the switch. */
     session::OperationResult checkHardware (const protocol::bootloader::FwInfo& reported, const protocol::bootloader::FwInfo* beforeSwitch, const char* when);
 
+    /** Notes when the re-open begins (the bound of asking again counts from it) and calls callback. */
+    ReopenOutcome reopen (const ReopenCallback& callback, device::AmplifierDevice& device);
+
+    /** How the first request after the last re-open is asked: again while the re-open's bound
+        has time left. */
+    session::ReadAsking askingAfterReopen();
+
     /** After status 1: the done callback, then the read-back that decides success. updated is
         what the amplifier reported in update mode, before the write. */
     session::OperationResult confirmNewImageRuns (device::AmplifierDevice& device, int slot, const protocol::bootloader::FwInfo& updated);
@@ -150,21 +177,16 @@ private:
     void releaseLoadedImage();
 
     SleepFunction sleepFunction;
+    Clock clock;
+    int64_t reopenStartedMs = 0;   ///< when the last re-open closed the connection
     ChunkReport chunkReport;
     std::function<bool()> stopCheck;
     FirmwareImage loadedImage;   ///< the image read from firmwarePath during a run
     std::optional<protocol::bootloader::FwInfo> imageBlock; ///< the image's sound information block, if it has one
 };
 
-/** How the re-open callback waits for the amplifier: first look after reopenFirstLookMs, then
-    once every reopenRetryMs, giving up reopenBoundMs after the connection was closed. */
-constexpr int32_t reopenFirstLookMs = 5000;
-constexpr int32_t reopenRetryMs = 1000;
-constexpr int32_t reopenBoundMs = 30000;
-
-/** The re-open callback: closes the device's connection, waits 5 s (with the session's sleep
-    function when a session is given) and opens it again, by the names of the ports it was
-    found on, looking again every second until 30 s have passed or the session is to stop.
-    Returns whether it opened. */
-bool reopenDevice (device::AmplifierDevice* device, FirmwareUpdateSession* session, void* userData);
+/** The re-open callback: follows the amplifier through its re-enumeration with
+    reopenAfterModeSwitch, paced by the session's sleep function, clock, stop check and
+    reopenTiming. */
+ReopenOutcome reopenDevice (device::AmplifierDevice& device, FirmwareUpdateSession& session);
 } // namespace update

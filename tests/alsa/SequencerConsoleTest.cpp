@@ -169,6 +169,31 @@ TEST_F (SequencerConsole, TwoAmplifiersArePairedInputToOutputAndOnlyTheFirstIsUs
     EXPECT_EQ (testsupport::countOf (second.trace(), "RX "), 1) << second.trace();
 }
 
+// On the sequencer two amplifiers of one model carry one port name, and one that re-enumerates
+// may come back listed after the other: the updater refuses before it switches either.
+TEST_F (SequencerConsole, TwoAmplifiersOfOneModelAreRefusedBeforeAnythingIsWritten)
+{
+    const auto image = writeTestImage (folder, 3000);
+    SequencerAmplifier first (folder, {}, "Orvik GO", "first");
+    ASSERT_TRUE (first.waitUntilPlugged()) << first.trace();
+    SequencerAmplifier second (folder, { "--status", "0" }, "Orvik GO", "second");   // left by an interrupted run
+    ASSERT_TRUE (second.waitUntilPlugged()) << second.trace();
+
+    const auto run = runUpdater (folder, { "--path", image });
+
+    ASSERT_TRUE (run.finished);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "2 device(s) found", "Firmware upgrade failed! Error code is 18" }))
+        << run.output;
+    EXPECT_NE (run.output.find ("disconnect the other amplifier"), std::string::npos) << run.output;
+
+    // Neither was switched or written: no SetFwStatus, no WriteFlash.
+    for (const auto* amplifier : { &first, &second })
+    {
+        EXPECT_EQ (amplifier->trace().find ("RX F0 53 65 74 46 77 53 74 61 74 75 73"), std::string::npos) << amplifier->trace();
+        EXPECT_EQ (amplifier->trace().find ("RX F0 57 72 69 74 65 46 6C 61 73 68"), std::string::npos) << amplifier->trace();
+    }
+}
+
 //==============================================================================
 // The kernel hands a long SysEx over in pieces (a USB-MIDI amplifier's 310 bytes arrive as
 // 256 + 54); the updater must join them up to F7, in pieces smaller still. (Below about 7 bytes a

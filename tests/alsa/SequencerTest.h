@@ -40,8 +40,10 @@ protected:
 class SequencerAmplifier
 {
 public:
-    SequencerAmplifier (const testsupport::TemporaryFolder& folder, std::vector<std::string> options = {}, const std::string& portName = "Orvik GO")
-        : outputFile (folder / ("emulator-" + portName + ".log"))
+    /** logName tells the trace files of two amplifiers with one port name apart. */
+    SequencerAmplifier (const testsupport::TemporaryFolder& folder, std::vector<std::string> options = {}, const std::string& portName = "Orvik GO",
+                        const std::string& logName = {})
+        : outputFile (folder / ("emulator-" + (logName.empty() ? portName : logName) + ".log"))
     {
         std::vector<std::string> arguments { ORVIK_EMULATOR_PATH, "--alsa", "--dir", folder.path, "--name", portName, "--trace" };
         arguments.insert (arguments.end(), options.begin(), options.end());

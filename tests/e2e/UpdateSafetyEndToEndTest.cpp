@@ -51,7 +51,7 @@ TEST_P (UpdateInterrupted, NeverReportsSuccessLeavesUpdateModeAndASecondRunCompl
     TemporaryFolder ports;
     const auto image = writeImage (ports);
 
-    // Status 0 from the start spares the two five-second re-opens of a switch.
+    // Status 0 from the start spares the switch and its re-enumeration.
     std::vector<std::string> options { "--status", "0", "--save-flash", ports / "flash.bin" };
     options.insert (options.end(), update.faults.begin(), update.faults.end());
     VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, options);
@@ -166,4 +166,52 @@ TEST (UpdateWithEndlessChatterSlow, FailsOnceTheWholeWaitForOneAcknowledgementRu
     EXPECT_GE (took, std::chrono::seconds (30));
     EXPECT_LT (took, std::chrono::seconds (45));
     EXPECT_GT (testsupport::countOf (amplifier.trace(), "TX F0 52 65 74 46 77 53 74 61 74 75 73 00 F7"), 200);
+}
+
+//==============================================================================
+// Two amplifiers of one model answer alike, and the bootloader's replies carry no serial number:
+// the updater refuses before it changes anything. An amplifier of another model is no reason.
+TEST (UpdateBesideAnotherAmplifier, IsRefusedWithCode18OnlyWhenTheOtherIsOfTheSameModel)
+{
+    // How the virtual amplifier's trace shows a received "SetFwStatus" and "WriteFlash".
+    const std::string setFwStatus = "RX F0 53 65 74 46 77 53 74 61 74 75 73";
+    const std::string writeFlash = "RX F0 57 72 69 74 65 46 6C 61 73 68";
+
+    struct Case
+    {
+        const char* what;
+        std::string otherPortName;   ///< "Orvik GO-2" is how Windows lists a second "Orvik GO"
+        bool refused;
+    };
+
+    for (const auto& c : { Case { "the same model, numbered by the system", "Orvik GO-2", true },
+                           Case { "another model", "Orvik MINI", false } })
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryFolder ports;
+        const auto image = writeImage (ports);
+        VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--save-flash", ports / "flash.bin" });
+        // Left in update mode by an interrupted run, as in a repair shop.
+        VirtualAmplifier other (ORVIK_EMULATOR_PATH, ports.path, { "--status", "0" }, c.otherPortName);
+        ASSERT_TRUE (amplifier.waitUntilPlugged());
+        ASSERT_TRUE (other.waitUntilPlugged());
+
+        const auto run = e2e::runUpdater (ports.path, { "--path", image }, 60000);
+
+        ASSERT_TRUE (run.finished);
+        EXPECT_EQ (testsupport::countOf (other.trace(), writeFlash), 0) << other.trace();
+
+        if (c.refused)
+        {
+            EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Firmware upgrade failed! Error code is 18" })) << run.output;
+            EXPECT_NE (run.output.find ("disconnect the other amplifier"), std::string::npos) << run.output;
+            EXPECT_EQ (testsupport::countOf (amplifier.trace(), setFwStatus), 0) << amplifier.trace();
+            EXPECT_EQ (testsupport::countOf (amplifier.trace(), writeFlash), 0) << amplifier.trace();
+        }
+        else
+        {
+            EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Firmware upgraded!" })) << run.output;
+            EXPECT_EQ (testsupport::readFile (ports / "flash.bin"), testsupport::readFile (image));
+        }
+    }
 }

@@ -32,6 +32,7 @@ struct FakeBootloader
     std::set<int> duplicateAt;           ///< WriteFlash numbers acknowledged twice
     bool staleBeforeEachAck = false;     ///< repeat the previous chunk's acknowledgement first
     std::function<void (ScriptedDevice&)> onSilence; ///< called instead of an acknowledgement
+    std::function<bool (const Bytes&)> ignore;       ///< requests left without an answer
     std::vector<uint8_t> flash;
     std::vector<uint8_t> statusWrites;
     int writeFlashCount = 0;
@@ -53,6 +54,9 @@ struct FakeBootloader
     void answer (ScriptedDevice& device, const Bytes& message)
     {
         if (silentAfterUpdate && ! statusWrites.empty() && statusWrites.back() == 1)
+            return;
+
+        if (ignore && ignore (message))
             return;
 
         if (startsWithName (message, "GetFwStatus"))
@@ -162,13 +166,14 @@ void recordProgress (device::AmplifierDevice*, update::FirmwareUpdateSession*, i
     static_cast<std::vector<int>*> (userData)->push_back (percent);
 }
 
-/** A session that sleeps nothing and records its sleeps. */
+/** A session that sleeps nothing and records its sleeps; its clock moves only by them. */
 struct Harness
 {
     ScriptedDevice device;
     FakeBootloader amplifier;
     std::vector<int32_t> sleeps;
     std::vector<int> progress;
+    int64_t now = 0;   ///< the session's clock, in milliseconds
 
     Harness()
     {
@@ -178,7 +183,12 @@ struct Harness
 
     void prepare (update::FirmwareUpdateSession& session)
     {
-        session.setSleepFunction ([this] (int32_t ms) { sleeps.push_back (ms); });
+        session.setSleepFunction ([this] (int32_t ms)
+                                  {
+                                      sleeps.push_back (ms);
+                                      now += ms;
+                                  });
+        session.setClock ([this] { return now; });
         session.setProgressCallback (recordProgress, &progress);
     }
 
@@ -225,10 +235,10 @@ TEST (FirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100Per
     EXPECT_TRUE (h.amplifier.blockSumsRight);
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0, 1 }));
 
-    // Both callbacks re-open the connection after a five-second pause.
+    // Both callbacks re-open the connection; ports that never went are used after the grace.
     EXPECT_EQ (h.device.closeCount, 2);
     EXPECT_EQ (h.device.openCount, 2);
-    EXPECT_EQ (h.sleeps, std::vector<int32_t> ({ 5000, 5000 }));
+    EXPECT_EQ (h.now, 2 * session.reopenTiming.dropGraceMs);
 }
 
 TEST (FirmwareUpdate, TheRunPrintsItsStepsAndTheInformationRecord)
@@ -445,7 +455,7 @@ TEST (FirmwareUpdate, AModeSwitchFailurePrintsTheSwitchFirst)
     const auto image = testImage (10);
     update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
-    session.setModeSwitchedCallback ([] (device::AmplifierDevice*, update::FirmwareUpdateSession*, void*) { return false; });
+    session.setModeSwitchedCallback ([] (device::AmplifierDevice&, update::FirmwareUpdateSession&) { return update::ReopenOutcome::notBack; });
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.result.number(), 13);
@@ -456,40 +466,120 @@ TEST (FirmwareUpdate, AModeSwitchFailurePrintsTheSwitchFirst)
     EXPECT_TRUE (startsWithName (h.device.sent.back(), "SetFwStatus"));
 }
 
-TEST (FirmwareUpdate, TheReopenLooksForTheAmplifierAgainEverySecondUntilItsBound)
+TEST (FirmwareUpdate, TheReopenFollowsTheAmplifiersPortsAwayAndBackAndNeverSendsMeanwhile)
 {
+    constexpr int never = -1;
+
     struct Case
     {
-        int opensRefused;               ///< opens that fail before the amplifier is back
-        bool succeeds;
-        size_t sleepsOfOneSecond;
+        const char* what;
+        int goneAtLook;        ///< the look at the port lists from which the ports are gone
+        int backAtLook;        ///< the look from which they are listed again
+        int listedBack = 1;    ///< how many ports carry each name once back
+        int opensRefused = 0;  ///< opens that fail although the ports are listed
+        int32_t code;
+        int64_t waitedMs;      ///< from the close until the run went on or gave up
     };
 
-    // The first look is after 5 s, then once a second until 30 s after closing: 26 looks.
-    for (const auto& c : { Case { 0, true, 0 }, Case { 3, true, 3 }, Case { 25, true, 25 }, Case { 26, false, 25 } })
+    // A look every 50 ms; the ports may take 1 s to go, the amplifier 30 s to come back.
+    const Case cases[] = {
+        { "away and back", 3, 10, 1, 0, 0, 450 },
+        { "back at once but not yet openable", 1, 2, 1, 4, 0, 250 },
+        { "never away: used as it is after the grace", never, never, 1, 0, 0, 1000 },
+        { "away and never back", 2, never, 1, 0, 13, 30000 },
+        { "back twice: another amplifier of its model", 2, 5, 2, 0, 18, 200 },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.opensRefused);
+        SCOPED_TRACE (c.what);
         Harness h;
         const auto image = testImage (300);
         update::FirmwareUpdateSession session (image.data(), 300);
         h.prepare (session);
         session.setModeSwitchedCallback (update::reopenDevice);
 
-        // The amplifier is back after c.opensRefused looks have missed it.
-        int retries = 0;
-        h.device.openResult = false;
-        session.setSleepFunction ([&] (int32_t ms)
-                                  {
-                                      h.sleeps.push_back (ms);
-                                      retries += ms == 1000 ? 1 : 0;
-                                      h.device.openResult = retries >= c.opensRefused;
-                                  });
+        int looks = 0;
+        int64_t closedAt = -1, wentOnAt = -1;
+        bool away = false, sentWhileAway = false;
+        int refusals = c.opensRefused;
 
-        EXPECT_EQ (h.runQuietly (session).succeeded(), c.succeeds) << h.errors;
-        ASSERT_FALSE (h.sleeps.empty());
-        EXPECT_EQ (h.sleeps.front(), 5000);
-        EXPECT_EQ (static_cast<size_t> (std::count (h.sleeps.begin(), h.sleeps.end(), 1000)), c.sleepsOfOneSecond);
-        EXPECT_EQ (h.device.countSent ("WriteFlash") > 0, c.succeeds);
+        h.device.listing = [&]() -> device::ListedPorts
+        {
+            if (h.amplifier.statusWrites.empty())
+                return { 1, 1 };   // before the switch
+
+            if (closedAt < 0)
+                closedAt = h.now;
+
+            const auto look = looks++;
+            const auto gone = c.goneAtLook != never && look >= c.goneAtLook;
+            const auto back = gone && c.backAtLook != never && look >= c.backAtLook;
+            away = gone && ! back;
+            const auto count = back ? c.listedBack : gone ? 0 : 1;
+            h.device.openResult = count > 0 && (! gone || refusals-- <= 0);
+            return { count, count };
+        };
+        h.device.refuseSend = [&] (const Bytes&)
+        {
+            sentWhileAway = sentWhileAway || away;
+
+            if (closedAt >= 0 && wentOnAt < 0)
+                wentOnAt = h.now;
+
+            return false;
+        };
+        h.runQuietly (session);
+        EXPECT_EQ (h.result.number(), c.code) << h.errors;
+        EXPECT_FALSE (sentWhileAway);
+        EXPECT_EQ ((c.code == 0 ? wentOnAt : h.now) - closedAt, c.waitedMs);
+        EXPECT_EQ (h.device.countSent ("WriteFlash") > 0, c.code == 0);
+    }
+}
+
+TEST (FirmwareUpdate, TheFirstRequestAfterAReopenIsAskedAgainUntilTheBound)
+{
+    struct Case
+    {
+        const char* what;
+        int unanswered;          ///< GetFwInfo requests in update mode left without an answer
+        int32_t code;
+        int infoRequestsInUpdateMode;
+    };
+
+    // Every unanswered wait stands for 3 s of the amplifier's silence: ten fill the 30 s bound.
+    const Case cases[] = {
+        { "answered the second time", 1, 0, 2 },
+        { "never answered", 1000, 14, 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        const auto image = testImage (300);
+        update::FirmwareUpdateSession session (image.data(), 300);
+        h.prepare (session);
+        session.setModeSwitchedCallback (update::reopenDevice);
+        session.firstReplyAfterReopenLimits = { 20, 200 };
+
+        int infoRequests = 0;
+        h.amplifier.ignore = [&] (const Bytes& m)
+        {
+            if (! startsWithName (m, "GetFwInfo") || h.amplifier.statusWrites != std::vector<uint8_t> { 0 })
+                return false;
+
+            const auto ignored = infoRequests++ < c.unanswered;
+            h.now += ignored ? 3000 : 0;
+            return ignored;
+        };
+
+        h.runQuietly (session);
+        EXPECT_EQ (h.result.number(), c.code) << h.errors;
+        EXPECT_EQ (infoRequests, c.infoRequestsInUpdateMode);
+
+        // Asked again without announcing it again: the console reads as for one request.
+        EXPECT_EQ (std::count (h.output.begin(), h.output.end(), '\n'), c.code == 0 ? 21 : 7) << h.output;
     }
 }
 
@@ -514,15 +604,23 @@ TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent
 TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierThatIsNotBackFailsWithCode19)
 {
     static int calls = 0;
-    const update::FirmwareUpdateSession::StepCallback back = [] (device::AmplifierDevice*, update::FirmwareUpdateSession*, void*) { ++calls; return true; };
-    const update::FirmwareUpdateSession::StepCallback notBack = [] (device::AmplifierDevice*, update::FirmwareUpdateSession*, void*) { ++calls; return false; };
+    const update::FirmwareUpdateSession::ReopenCallback back = [] (device::AmplifierDevice&, update::FirmwareUpdateSession&)
+    {
+        ++calls;
+        return update::ReopenOutcome::reopened;
+    };
+    const update::FirmwareUpdateSession::ReopenCallback notBack = [] (device::AmplifierDevice&, update::FirmwareUpdateSession&)
+    {
+        ++calls;
+        return update::ReopenOutcome::notBack;
+    };
 
     // Whatever the write did, an amplifier that cannot be asked afterwards is no success.
     const struct
     {
         const char* what;
         std::vector<uint8_t> acks;
-        update::FirmwareUpdateSession::StepCallback done;
+        update::FirmwareUpdateSession::ReopenCallback done;
         int32_t code;
         int calls;
         int statusRequests;   ///< nothing is asked of a device that did not come back
@@ -868,8 +966,29 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
           "the device in update mode reports OGM1, device type 11, the amplifier switched to update mode reported "
           "OGO1, device type 10: nothing was written" },
         { "not back after the update",
-          [] (Harness&, update::FirmwareUpdateSession& s) { s.setDoneCallback ([] (device::AmplifierDevice*, update::FirmwareUpdateSession*, void*) { return false; }); },
+          [] (Harness& h, update::FirmwareUpdateSession& s)
+          {
+              s.setDoneCallback (update::reopenDevice);
+              h.device.openResult = false;
+          },
           session::ResultCode::amplifierNotBack, 19, "after SetFwStatus 1", "the amplifier did not come back after the update" },
+        { "two amplifiers of one model before the start",
+          [] (Harness& h, update::FirmwareUpdateSession&) { h.device.listing = [] { return device::ListedPorts { 2, 2 }; }; },
+          session::ResultCode::wrongAmplifier, 18, "MIDI ports before the update", "More than one MIDI port carries the amplifier's port name" },
+        { "another amplifier of its model listed after the switch",
+          [] (Harness& h, update::FirmwareUpdateSession& s)
+          {
+              s.setModeSwitchedCallback (update::reopenDevice);
+              h.device.listing = [&h] { return device::ListedPorts { 1, h.amplifier.statusWrites.empty() ? 1 : 2 }; };
+          },
+          session::ResultCode::wrongAmplifier, 18, "SetFwStatus 0", "After the switch to update mode more than one MIDI port" },
+        { "another amplifier of its model listed after the update",
+          [] (Harness& h, update::FirmwareUpdateSession& s)
+          {
+              s.setDoneCallback (update::reopenDevice);
+              h.device.listing = [&h] { return device::ListedPorts { h.amplifier.statusWrites.size() < 2 ? 1 : 2, 1 }; };
+          },
+          session::ResultCode::wrongAmplifier, 18, "after SetFwStatus 1", "After the update more than one MIDI port" },
         { "no answer after the update", [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.silentAfterUpdate = true; },
           session::ResultCode::amplifierNotBack, 19, "GetFwStatus after the update", "GetFwStatus after the update failed: no reply within 3000 ms" },
         { "the image is not started", [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.startsImage = false; },

@@ -85,6 +85,8 @@ public:
 
     void close() override { ++closeCount; }
 
+    device::ListedPorts listPorts() const override { return listing ? listing() : device::ListedPorts { 1, 1 }; }
+
     /** Hands bytes to the receive path as if they had come from the amplifier. */
     void deliver (const Bytes& bytes) { onBytesReceived (bytes.data(), static_cast<int> (bytes.size())); }
 
@@ -102,6 +104,7 @@ public:
     std::vector<Bytes> sent;
     Responder responder;                           ///< answers each sent message, if set
     std::function<bool (const Bytes&)> refuseSend; ///< true makes that send fail
+    std::function<device::ListedPorts()> listing;  ///< what the port lists show; empty: one port of each
     int openCount = 0;
     int closeCount = 0;
     bool openResult = true;

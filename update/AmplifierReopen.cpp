@@ -1,0 +1,67 @@
+#include "update/AmplifierReopen.h"
+
+#include "device/AmplifierDevice.h"
+
+#include <chrono>
+#include <thread>
+
+namespace update
+{
+ReopenOutcome reopenAfterModeSwitch (device::AmplifierDevice& device, const ReopenWaiting& waiting, const ReopenTiming& timing)
+{
+    const auto now = [&waiting]() -> int64_t
+    {
+        if (waiting.nowMs)
+            return waiting.nowMs();
+
+        using namespace std::chrono;
+        return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+    };
+
+    const auto pause = [&waiting, &timing]
+    {
+        if (waiting.sleep)
+            waiting.sleep (timing.pollMs);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (timing.pollMs));
+    };
+
+    const auto stopRequested = [&waiting] { return waiting.stopRequested && waiting.stopRequested(); };
+
+    device.close();
+    const auto closedAt = now();
+
+    // The ports of the amplifier as it was go first; until they have, they are not its new ones.
+    for (;;)
+    {
+        const auto listed = device.listPorts();
+
+        if (listed.ambiguous())
+            return ReopenOutcome::cannotTellApart;
+
+        if (! listed.present() || now() - closedAt >= timing.dropGraceMs)
+            break;
+
+        if (stopRequested())
+            return ReopenOutcome::notBack;
+
+        pause();
+    }
+
+    for (;;)
+    {
+        const auto listed = device.listPorts();
+
+        if (listed.ambiguous())
+            return ReopenOutcome::cannotTellApart;
+
+        if (listed.present() && device.open())
+            return ReopenOutcome::reopened;
+
+        if (now() - closedAt >= timing.boundMs || stopRequested())
+            return ReopenOutcome::notBack;
+
+        pause();
+    }
+}
+} // namespace update
