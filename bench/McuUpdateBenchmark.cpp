@@ -1,11 +1,12 @@
 // orvik-bench-mcu-update: times the MCU update's write loop against the virtual amplifier and
-// against a bare peer, next to a bare round-trip baseline on the same kind of virtual ports.
-// See docs/benchmark.md.
+// against a bare peer, next to a bare round-trip baseline on the same kind of virtual ports, and
+// the whole update as the updater binary runs it. See docs/benchmark.md.
 
 #include "AllocationCounter.h"
 #include "BaselinePeer.h"
 #include "ChildProcess.h"
 #include "SequencerRoundTrip.h"
+#include "WholeUpdate.h"
 
 #include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,8 @@ constexpr int32_t expectedImageSize = 750941;
 constexpr int chunkSize = 256;
 constexpr const char* portName = "Orvik GO";
 constexpr double maxRatioWithLatency = 1.05;
+constexpr double maxWholeUpdateOverhead = 1.5;   // seconds beyond the chunks and the amplifier's absence
+constexpr double maxVersionRun = 0.3;            // seconds for a whole --version run
 
 //==============================================================================
 double seconds (clockid_t clock)
@@ -132,10 +136,12 @@ struct Settings
     int runs = 3;
     int traceAllocations = 0;
     std::string emulatorPath;
+    std::string updaterPath;
     std::string selfPath;
     std::string portsFolder;     // ORVIK_VIRTUAL_MIDI: the amplifier, then the bare peer
     std::string baselineFolder;  // the raw baseline's own folder
     bool sequencer = false;      // --sequencer: the system's MIDI (ALSA sequencer) instead
+    bool wholeUpdateOnly = false; // --whole-update: only the updater binary's whole runs
 };
 
 std::string directoryOfExecutable()
@@ -550,11 +556,75 @@ void printSequencerResult (const SequencerResult& r)
                      r.amplifier.allocationsAll, r.amplifier.mallocsAll, r.amplifier.allocationsSession);
 }
 
+//==============================================================================
+/** The whole update as a user runs it: the updater binary's --path with the image written to a
+    file, against a virtual amplifier that re-enumerates; and its --version. */
+std::vector<bench::WholeUpdateSample> runWholeUpdate (const Settings& settings, const std::string& imagePath,
+                                                      const uint8_t* image, int32_t size)
+{
+    std::ofstream (imagePath, std::ios::binary).write (reinterpret_cast<const char*> (image), size);
+    std::error_code error;
+
+    if (std::filesystem::file_size (imagePath, error) != static_cast<uintmax_t> (size) || error)
+    {
+        std::fprintf (stderr, "Cannot write the image to %s.\n", imagePath.c_str());
+        return {};
+    }
+
+    if (::access (settings.updaterPath.c_str(), X_OK) != 0)
+    {
+        std::fprintf (stderr, "The updater %s is missing: build orvik-go-updater.\n", settings.updaterPath.c_str());
+        return {};
+    }
+
+    return bench::runWholeUpdates ({ settings.updaterPath, settings.emulatorPath, settings.portsFolder, imagePath,
+                                     (size + chunkSize - 1) / chunkSize },
+                                   settings.runs);
+}
+
+void printWholeUpdate (const std::vector<bench::WholeUpdateSample>& samples)
+{
+    std::printf ("\nWhole update: the updater binary against the virtual amplifier (default re-enumeration; seconds)\n");
+
+    if (samples.empty())
+    {
+        std::printf ("  (failed)\n");
+        return;
+    }
+
+    std::printf ("  %-48s %9s %9s %9s\n", "", "median", "min", "max");
+
+    const auto row = [&samples] (const char* label, double (*value) (const bench::WholeUpdateSample&))
+    {
+        std::vector<double> values;
+
+        for (const auto& sample : samples)
+            values.push_back (value (sample));
+
+        const auto [least, most] = std::minmax_element (values.begin(), values.end());
+        const auto middle = median (values);
+        std::printf ("  %-48s %9.3f %9.3f %9.3f\n", label, middle, *least, *most);
+        return middle;
+    };
+
+    row ("whole: the --path run, start to end", [] (const bench::WholeUpdateSample& s) { return s.whole; });
+    row ("chunks: first WriteFlash to last acknowledgement", [] (const bench::WholeUpdateSample& s) { return s.chunks; });
+    row ("away: the amplifier's ports gone until back", [] (const bench::WholeUpdateSample& s) { return s.away; });
+    const auto overhead = row ("overhead: whole - chunks - away", [] (const bench::WholeUpdateSample& s) { return s.overhead(); });
+    const auto version = row ("--version: the run, start to end", [] (const bench::WholeUpdateSample& s) { return s.version; });
+
+    std::printf ("  4. Whole update within chunks + away + %.1f s: overhead %.3f s -> %s\n", maxWholeUpdateOverhead, overhead,
+                 verdict (overhead <= maxWholeUpdateOverhead));
+    std::printf ("  5. --version under %.1f s: %.3f s -> %s\n", maxVersionRun, version, verdict (version < maxVersionRun));
+}
+
 void printUsage()
 {
     std::fprintf (stderr,
-                  "usage: orvik-bench-mcu-update [--runs N] [--trace-allocations N] [--sequencer]\n"
+                  "usage: orvik-bench-mcu-update [--runs N] [--trace-allocations N] [--sequencer | --whole-update]\n"
                   "  --runs N               timed runs per configuration (default 3; medians are shown)\n"
+                  "  --whole-update         only the whole update: the updater binary's --path and --version\n"
+                  "                         against the virtual amplifier (also part of the default run)\n"
                   "  --trace-allocations N  print backtraces of the first N allocations of the first timed\n"
                   "                         run of each update, on any thread (to standard error)\n"
                   "  --sequencer            the third link instead: the update over the ALSA sequencer\n"
@@ -582,6 +652,10 @@ int main (int argc, char* argv[])
         {
             settings.sequencer = true;
         }
+        else if (option == "--whole-update")
+        {
+            settings.wholeUpdateOnly = true;
+        }
         else if ((option == "--runs" || option == "--trace-allocations") && i + 1 < argc)
         {
             const auto value = std::atoi (argv[++i]);
@@ -594,7 +668,7 @@ int main (int argc, char* argv[])
         }
     }
 
-    if (settings.runs < 1)
+    if (settings.runs < 1 || (settings.sequencer && settings.wholeUpdateOnly))
     {
         printUsage();
         return 2;
@@ -621,6 +695,7 @@ int main (int argc, char* argv[])
 
     const auto binDirectory = directoryOfExecutable();
     settings.emulatorPath = binDirectory + "/orvik-go-emulator";
+    settings.updaterPath = binDirectory + "/orvik-go-updater";
     settings.selfPath = binDirectory + "/orvik-bench-mcu-update";
 
     int status = 0;
@@ -657,19 +732,28 @@ int main (int argc, char* argv[])
                          size, (size + chunkSize - 1) / chunkSize, chunkSize, settings.runs);
             std::fflush (stdout);
 
-            const auto handOffUs = measureHandOffUs();
-            const auto frameBuildUs = measureFrameBuildUs (image, size);
-            const auto idleHandOffUs = measureIdleHandOffUs (1);
-            const auto noLatency = runAtLatency (settings, 0, image, size);
-            const auto withLatency = runAtLatency (settings, 1, image, size);
+            // First, while the ports folder is still empty.
+            const auto wholeUpdate = runWholeUpdate (settings, folder + "/image.bin", image, size);
+            status = wholeUpdate.empty() ? 1 : 0;
 
-            printResult (noLatency);
-            printResult (withLatency);
-            printGoals (noLatency, withLatency, handOffUs, idleHandOffUs, frameBuildUs);
+            if (! settings.wholeUpdateOnly)
+            {
+                const auto handOffUs = measureHandOffUs();
+                const auto frameBuildUs = measureFrameBuildUs (image, size);
+                const auto idleHandOffUs = measureIdleHandOffUs (1);
+                const auto noLatency = runAtLatency (settings, 0, image, size);
+                const auto withLatency = runAtLatency (settings, 1, image, size);
 
-            const auto allValid = noLatency.amplifier.valid && noLatency.barePeer.valid && noLatency.baseline.valid
-                               && withLatency.amplifier.valid && withLatency.barePeer.valid && withLatency.baseline.valid;
-            status = allValid ? 0 : 1;
+                printResult (noLatency);
+                printResult (withLatency);
+                printGoals (noLatency, withLatency, handOffUs, idleHandOffUs, frameBuildUs);
+
+                const auto allValid = noLatency.amplifier.valid && noLatency.barePeer.valid && noLatency.baseline.valid
+                                   && withLatency.amplifier.valid && withLatency.barePeer.valid && withLatency.baseline.valid;
+                status = allValid ? status : 1;
+            }
+
+            printWholeUpdate (wholeUpdate);
         }
 
         device::DeviceManager::getInstance().disconnect();
