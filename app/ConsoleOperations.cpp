@@ -5,6 +5,7 @@
 #include "session/BootloaderCommands.h"
 #include "session/DeviceInfoSessions.h"
 #include "session/GenericDeviceSession.h"
+#include "update/BluetoothFirmwareUpdater.h"
 #include "update/FirmwareUpdateSession.h"
 #include "update/UpdateRun.h"
 #include "update/UpdateSteps.h"
@@ -76,6 +77,16 @@ device::AmplifierDevice* connectAndReadSerialNumber (std::string& serial)
     return device;
 }
 
+/** The two lines about the Bluetooth firmware file: its path and the version the library read. */
+void printBluetoothFileRead (const std::string& path, const std::optional<std::string>& version)
+{
+    // A file the library refused has always been reported as version -65535 (the library's
+    // refusal code); support staff look for that line.
+    static const auto refused = std::to_string (session::codeNumber (session::ResultCode::bluetoothFileRefused));
+    std::cout << "Set fw path in " << path << std::endl;
+    std::cout << "Got fw version: " << version.value_or (refused) << std::endl;
+}
+
 void printUpdateProgress (int percent)
 {
     std::cout << "Updating: " << percent << "%" << std::endl;
@@ -139,8 +150,21 @@ bool runFactoryReset()
 
 bool runBluetoothUpdate()
 {
+    // The file first: started in the wrong folder, the console must not hand the amplifier over
+    // to its module for nothing.
+    const auto path = update::bluetoothFirmwarePath();
+    const auto fileVersion = update::readBluetoothFileVersion();
+
     if (connectFirstAmplifier() == nullptr)
         return false;
+
+    if (! fileVersion)
+    {
+        printBluetoothFileRead (path, fileVersion);
+        std::cout << "Bluetooth firmware file " << path << " is missing or unusable: the amplifier was left alone" << std::endl;
+        disconnect();
+        return false;
+    }
 
     // Hears the module through the whole download, so it is declared before the run.
     BluetoothProgressToConsole listener;
@@ -158,15 +182,8 @@ bool runBluetoothUpdate()
         std::cout << "Start executing BT updater" << std::endl;
 
         update::BluetoothDownloadOptions options;
-        options.endOnUnusableFile = false; // support staff see what the library makes of any file
-        options.onFileRead = [] (const std::string& path, const std::optional<std::string>& version)
-        {
-            // A file the library refused has always been reported as version -65535 (the
-            // library's refusal code); support staff look for that line.
-            static const auto refused = std::to_string (session::codeNumber (session::ResultCode::bluetoothFileRefused));
-            std::cout << "Set fw path in " << path << std::endl;
-            std::cout << "Got fw version: " << version.value_or (refused) << std::endl;
-        };
+        options.endOnUnusableFile = false; // a file the library took is tried even without version text
+        options.onFileRead = printBluetoothFileRead;
 
         const auto outcome = update::downloadBluetoothFirmware (listener, options);
 
@@ -183,8 +200,8 @@ bool runBluetoothUpdate()
         return session::OperationResult::fromNumber (outcome.code());
     };
 
-    // The amplifier is switched to Bluetooth update mode, given time and let go; then the
-    // module is updated outside the MIDI link.
+    // The amplifier is switched to Bluetooth update mode and let go; then the module is updated
+    // outside the MIDI link as soon as it answers.
     runUpdate (environment, update::UpdatePlan { false, true });
     return switched;
 }

@@ -11,8 +11,9 @@ namespace ui
 {
 void showIdentification (MainComponent& owner, const update::Identification& found)
 {
-    // Whatever follows, an amplifier found in update mode is never told to run its flash.
-    owner.amplifier().setMayBeInUpdateMode (found.inUpdateMode);
+    // Whatever follows, an amplifier found in update mode, or whose status was never read, is
+    // never told to run its flash.
+    owner.amplifier().setMayBeInUpdateMode (found.mayBeInUpdateMode());
 
     switch (found.outcome)
     {

@@ -12,7 +12,8 @@ class MainComponent;
 /** Shows what identifying the connected amplifier (identifyAmplifier) found, on the message
     thread: the "Wrong Device", "You're Up-to-Date" or Failed screen (after printing the line that
     says what failed), or the connected screen with its rows and the plan of what is due, after
-    which monitoring starts again. An amplifier found in update mode is marked as such on the
-    component, so nothing tells it to run a flash that may hold half an image. */
+    which monitoring starts again. An amplifier found in update mode, or whose firmware status
+    was never read, is marked on the component as possibly in update mode, so nothing tells it to
+    run a flash that may hold half an image. */
 void showIdentification (MainComponent& owner, const update::Identification& found);
 } // namespace ui

@@ -75,6 +75,31 @@ std::optional<std::string> BluetoothFirmwareUpdater::setFirmwareFile (const std:
     return version;
 }
 
+bool BluetoothFirmwareUpdater::waitForModule (CProduction& library)
+{
+    constexpr unsigned int searchMask = 0x101;
+    const auto ready = [] { return bluetoothDownloadState.deviceState == 1; };
+    const auto stopRequested = [this] { return stopCheck && stopCheck(); };
+
+    library.RefreshDevice (searchMask);
+    int sinceSearch = 0;
+
+    for (int waited = 0; ! ready() && waited < moduleWaitMs && ! stopRequested(); waited += modulePollMs)
+    {
+        sleep (modulePollMs);
+        sinceSearch += modulePollMs;
+
+        // A search ends on its own when it finds nothing; the module may have come since.
+        if (sinceSearch >= searchRestartMs && ! ready() && waited + modulePollMs < moduleWaitMs)
+        {
+            library.RefreshDevice (searchMask);
+            sinceSearch = 0;
+        }
+    }
+
+    return ready();
+}
+
 int32_t BluetoothFirmwareUpdater::download()
 {
     if (holder == nullptr || *holder == nullptr)
@@ -96,11 +121,8 @@ int32_t BluetoothFirmwareUpdater::download()
     library.SetConfiguration (text (u"PRODUCTION").data(), one.data(), 0);
     library.SetConfiguration (text (u"FLASH_ERASE").data(), one.data(), 0);
     library.SetConfiguration (text (u"RESTART").data(), one.data(), 0);
-    library.RefreshDevice (0x101);
 
-    sleep (moduleWaitMs);
-
-    if (bluetoothDownloadState.deviceState != 1)
+    if (! waitForModule (library))
         return session::codeNumber (session::ResultCode::bluetoothModuleSilent);
 
     const auto stopRequested = [this] { return stopCheck && stopCheck(); };

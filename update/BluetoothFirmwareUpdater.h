@@ -23,7 +23,7 @@ CProductionHolder newLibraryHolder();
 
 /** Drives one Bluetooth module download through the vendor library.
 
-    The caller has already put the amplifier into Bluetooth update mode and closed the MIDI
+    The caller has just put the amplifier into Bluetooth update mode and closed the MIDI
     connection; it registers a listener in bluetoothDownloadState, then calls setFirmwareFile and
     download once each.
 */
@@ -49,23 +49,38 @@ public:
     std::optional<std::string> setFirmwareFile (const std::string& path);
 
     /** Runs the download: 0 when it ended without failure, -1 without library object, -2 when
-        the module did not answer within 3 s, stillBusyResult (-7) when the library was still
-        busy after 30 s, otherwise the failure code. Blocks 3 to ~33 s. */
+        the module did not report itself ready within moduleWaitMs, stillBusyResult (-7) when the
+        library was still busy after endWaitMs, otherwise the failure code.
+
+        The module may take a moment to appear after the amplifier switched modes: the wait for it
+        looks every modulePollMs and ends as soon as it is ready; a search that has had
+        searchRestartMs without finding it is started again. Blocks until the end event, at
+        most about 36 s. */
     int32_t download();
 
     /** The result of a download that had not ended when the 30-second wait ran out. */
     static constexpr int32_t stillBusyResult = session::codeNumber (session::ResultCode::bluetoothStillBusy);
 
-    /** Asked at each 500 ms check of the wait for the end event (and when the module wait is
-        over) whether to stop waiting; download then returns what was reported so far. */
+    /** Asked at each check of the wait for the module and of the wait for the end event
+        whether to stop waiting; download then returns -2 when the module was not ready yet, else
+        what was reported so far. */
     void setStopCheck (std::function<bool()> check) { stopCheck = std::move (check); }
 
-    /** Milliseconds waited for the module after RefreshDevice, and at most for the end event. */
-    static constexpr int moduleWaitMs = 3000;
+    /** Milliseconds: at most for the module after the switch, between two looks for it, from
+        one start of the library's search to the next while it has not found the module (the
+        library searches for up to 2.5 s), at most for the end event, and between two looks for
+        that. */
+    static constexpr int moduleWaitMs = 6000;
+    static constexpr int modulePollMs = 50;
+    static constexpr int searchRestartMs = 3000;
     static constexpr int endWaitMs = 30000;
     static constexpr int pollMs = 500;
 
 private:
+    /** Starts the library's search for the module and waits until the module is ready, the
+        bound is over or a stop is requested; true when it is ready. */
+    bool waitForModule (CProduction& library);
+
     CProductionHolder holder;
     SleepFunction sleep;
     std::function<bool()> stopCheck;

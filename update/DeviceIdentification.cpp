@@ -115,6 +115,7 @@ std::optional<VersionRows> decideVersionRows (const std::string& mcuVersion, con
     // is an amplifier whose flash may hold half an image, whatever its version reads.
     rows.plan.mcuDue = ! nameRecognised || lastUpdateUnfinished || mcuOrder < 0;
     rows.plan.bluetoothDue = bluetoothOrder < 0;
+    rows.plan.lastMcuUpdateUnfinished = lastUpdateUnfinished;
 
     if (rows.plan.mcuDue)
         rows.mcuText += arrow + targetMcu;
@@ -205,6 +206,7 @@ Identification identifyAmplifier (const update::StopCheck& stopRequested)
     if (! status)
         return failed ("no answer to GetFwStatus");
 
+    found.statusRead = true;
     found.inUpdateMode = *status == protocol::byteOf (protocol::FwStatus::updateMode);
 
     session::ReadFirmwareInfoSession versions;

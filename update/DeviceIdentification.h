@@ -76,12 +76,22 @@ struct Identification
     Outcome outcome = Outcome::failed;
     session::OperationResult failure;
 
+    /** The amplifier answered "GetFwStatus". Known as soon as it was read, whatever the outcome;
+        an identification that failed or ended before (name, serial number, no answer) or met
+        another model never reads it. */
+    bool statusRead = false;
+
     /** The amplifier reported update mode (status 0): an earlier update did not finish. Known
         as soon as the status was read, whatever the outcome. */
     bool inUpdateMode = false;
     int model = modelOrvikGo;
     std::string serial;
     VersionRows rows;
+
+    /** True unless the status was read and said the amplifier is not in update mode: an
+        amplifier whose status is not known may hold half an image and must not be told to run
+        its flash. */
+    bool mayBeInUpdateMode() const noexcept { return ! statusRead || inUpdateMode; }
 };
 
 /** Finds out which amplifier is connected, on the calling thread.

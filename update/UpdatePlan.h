@@ -16,6 +16,15 @@ struct UpdatePlan
         to this amplifier, not to whichever is found first (empty: the first one found). */
     std::string amplifierSerial;
 
+    /** The amplifier was found in update mode: its last MCU update did not finish and its flash
+        may hold part of an image. */
+    bool lastMcuUpdateUnfinished = false;
+
     bool nothingDue() const noexcept { return ! mcuDue && ! bluetoothDue; }
+
+    /** Both parts are due on an amplifier in update mode: the MCU stage runs first. Such an
+        amplifier is never switched to Bluetooth update mode, since the module's restart after
+        its download would have it run a flash that may hold half an image. */
+    bool mcuFirst() const noexcept { return mcuDue && bluetoothDue && lastMcuUpdateUnfinished; }
 };
 } // namespace update

@@ -9,7 +9,13 @@ UpdateProgress::UpdateProgress (const UpdatePlan& plan)
     const auto share = [this] (Step step) -> Share& { return shares[static_cast<size_t> (step)]; };
     constexpr double switchEnd = 0.02;
 
-    if (plan.bluetoothDue && plan.mcuDue)
+    if (plan.mcuFirst())
+    {
+        share (Step::mcuWrite) = { 0.0, 0.50 };
+        share (Step::bluetoothModeSwitch) = { 0.50, 0.50 + switchEnd };
+        share (Step::bluetoothDownload) = { 0.50 + switchEnd, 1.0 };
+    }
+    else if (plan.bluetoothDue && plan.mcuDue)
     {
         share (Step::bluetoothModeSwitch) = { 0.0, switchEnd };
         share (Step::bluetoothDownload) = { switchEnd, 0.40 };

@@ -6,8 +6,10 @@
 #include "update/FirmwareUpdateSession.h"
 #include "update/UpdateSteps.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace update
 {
@@ -18,6 +20,68 @@ const char* const foundAgainLine = "Found device and connected!";
 bool isIncompleteBluetooth (const session::OperationResult& result)
 {
     return result.code == session::ResultCode::bluetoothIncomplete;
+}
+
+/** True when a port name is in now more often than in before. */
+bool aPortAppeared (std::vector<std::string> before, std::vector<std::string> now)
+{
+    std::sort (before.begin(), before.end());
+    std::sort (now.begin(), now.end());
+    return ! std::includes (before.begin(), before.end(), now.begin(), now.end());
+}
+
+/** After the Bluetooth stage: the module restarts after its download and the amplifier comes
+    back on USB. Looks for the amplifier with serial (whatever else is plugged in) at once, then
+    watches the port names and looks again as soon as a port appears, or now and then while one
+    is listed, until it is connected or amplifierWaitMs have passed. */
+session::OperationResult waitForAmplifier (UpdateRunEnvironment& environment, const std::string& serial)
+{
+    const auto stopRequested = [&environment] { return environment.stopRequested && environment.stopRequested(); };
+    const auto portNames = [&environment]
+    { return environment.amplifierPortNames ? environment.amplifierPortNames() : std::vector<std::string>(); };
+    const auto lookForIt = [&environment, &serial]
+    {
+        if (environment.scanAndConnect (serial))
+            environment.writeLine (foundAgainLine);
+    };
+
+    auto seen = portNames();
+    lookForIt();
+    int sinceScan = 0;
+
+    for (int waited = 0; ! environment.hasCurrentDevice() && waited < amplifierWaitMs;)
+    {
+        environment.sleep (amplifierPollMs);
+        waited += amplifierPollMs;
+        sinceScan += amplifierPollMs;
+
+        if (stopRequested())
+            return session::OperationResult::failure (session::ResultCode::stoppedOnRequest);
+
+        if (environment.reportProgress)
+            environment.reportProgress (UpdateProgress::Step::amplifierWait, static_cast<double> (waited) / amplifierWaitMs);
+
+        auto now = portNames();
+
+        if (aPortAppeared (seen, now) || (! now.empty() && sinceScan >= amplifierRescanMs))
+        {
+            lookForIt();
+            sinceScan = 0;
+        }
+
+        seen = std::move (now);
+    }
+
+    if (stopRequested())
+        return session::OperationResult::failure (session::ResultCode::stoppedOnRequest);
+
+    if (environment.hasCurrentDevice())
+        return session::OperationResult::success();
+
+    const auto amplifier = serial.empty() ? std::string ("The amplifier") : "The amplifier " + serial;
+    const auto line = amplifier + " did not come back within " + std::to_string (amplifierWaitMs / 1000) + " s after the Bluetooth update";
+    protocol::reportFailureLine (line);
+    return session::OperationResult::failure (session::ResultCode::amplifierNotBack, line);
 }
 } // namespace
 
@@ -36,6 +100,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
     environment.disconnect = update::letGoOfAmplifier;
     environment.scanAndConnect = [] (const std::string& serial) { return update::connectAmplifierWithSerial (serial); };
     environment.hasCurrentDevice = [] { return device::DeviceManager::getInstance().currentDevice() != nullptr; };
+    environment.amplifierPortNames = update::amplifierInputNames;
 
     environment.runBluetoothStage = [listener = &bluetoothListener, sleep, stopRequested]
     {
@@ -66,23 +131,53 @@ session::OperationResult runUpdate (UpdateRunEnvironment& environment, const Upd
         if (environment.reportProgress)
             environment.reportProgress (step, fraction);
     };
-    auto result = session::OperationResult::success();
 
-    if (plan.bluetoothDue)
+    const auto runBluetooth = [&]
     {
+        // The amplifier hands its USB link over to the module: let go of its ports at once; the
+        // stage waits for the module itself.
         environment.enterBluetoothUpdateMode();
-        environment.sleep (bluetoothModeSwitchMs);
         environment.disconnect();
 
         if (stopRequested())
             return stopped;
 
         report (UpdateProgress::Step::bluetoothModeSwitch, 1.0);
+        const auto result = environment.runBluetoothStage();
+        return stopRequested() ? stopped : result;
+    };
 
-        result = environment.runBluetoothStage();
+    const auto runMcu = [&]
+    {
+        const std::function<void (int)> progress = [&environment, &report] (int percent)
+        {
+            environment.writeLine ("Updating: " + std::to_string (percent) + "%");
+            report (UpdateProgress::Step::mcuWrite, percent / 100.0);
+        };
+
+        return environment.runMcuStage (progress);
+    };
+
+    if (plan.mcuFirst())
+    {
+        // After its verified update the amplifier runs its firmware again; only then may its
+        // module be updated. A failed MCU stage leaves it in update mode: the run ends there.
+        const auto mcuResult = runMcu();
+
+        if (! mcuResult.succeeded())
+            return mcuResult;
 
         if (stopRequested())
             return stopped;
+
+        return runBluetooth();
+    }
+
+    auto result = session::OperationResult::success();
+
+    if (plan.bluetoothDue)
+    {
+        result = runBluetooth();
 
         // An incomplete Bluetooth update still lets the MCU be updated; any other failure ends here.
         if (! result.succeeded() && ! isIncompleteBluetooth (result))
@@ -92,45 +187,10 @@ session::OperationResult runUpdate (UpdateRunEnvironment& environment, const Upd
     if (plan.mcuDue)
     {
         if (plan.bluetoothDue)
-        {
-            // The module restarts after its download; look for the same amplifier (by its serial
-            // number, whatever else is plugged in) until it is back.
-            if (environment.scanAndConnect (plan.amplifierSerial))
-                environment.writeLine (foundAgainLine);
+            if (const auto back = waitForAmplifier (environment, plan.amplifierSerial); ! back.succeeded())
+                return back;
 
-            for (int waited = 0; ! environment.hasCurrentDevice() && waited < amplifierWaitMs; waited += amplifierWaitStepMs)
-            {
-                environment.sleep (amplifierWaitStepMs);
-
-                if (stopRequested())
-                    return stopped;
-
-                report (UpdateProgress::Step::amplifierWait, static_cast<double> (waited + amplifierWaitStepMs) / amplifierWaitMs);
-
-                if (environment.scanAndConnect (plan.amplifierSerial))
-                    environment.writeLine (foundAgainLine);
-            }
-
-            if (stopRequested())
-                return stopped;
-
-            if (! environment.hasCurrentDevice())
-            {
-                const auto amplifier = plan.amplifierSerial.empty() ? std::string ("The amplifier") : "The amplifier " + plan.amplifierSerial;
-                const auto line = amplifier + " did not come back within " + std::to_string (amplifierWaitMs / 1000)
-                                + " s after the Bluetooth update";
-                protocol::reportFailureLine (line);
-                return session::OperationResult::failure (session::ResultCode::amplifierNotBack, line);
-            }
-        }
-
-        const std::function<void (int)> progress = [&environment, &report] (int percent)
-        {
-            environment.writeLine ("Updating: " + std::to_string (percent) + "%");
-            report (UpdateProgress::Step::mcuWrite, percent / 100.0);
-        };
-
-        const auto mcuResult = environment.runMcuStage (progress);
+        const auto mcuResult = runMcu();
 
         if (! mcuResult.succeeded())
             result = mcuResult;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace update
 {
@@ -33,9 +34,15 @@ struct UpdateRunEnvironment
     std::function<bool (const std::string& serial)> scanAndConnect;
     std::function<bool()> hasCurrentDevice;
 
-    /** Runs the Bluetooth module download and returns its result: ok, the module's code, or one
-        of bluetoothNoVersion, bluetoothFileRefused, bluetoothStillBusy. A stop request ends the
-        wait for the module at its next 500 ms check. */
+    /** The names of the MIDI inputs that may be an amplifier's, as the system lists them now: a
+        cheap look that sends nothing, made often while the run waits for the amplifier. */
+    std::function<std::vector<std::string>()> amplifierPortNames;
+
+    /** Runs the Bluetooth module download, right after the amplifier was switched and let go,
+        and returns its result: ok, the module's code, or one of bluetoothModuleSilent,
+        bluetoothNoVersion, bluetoothFileRefused, bluetoothStillBusy. A stop request ends the
+        wait for the module within a moment, the wait for the download's end at its next 500 ms
+        check. */
     std::function<session::OperationResult()> runBluetoothStage;
 
     /** Runs the MCU update with the embedded image, calling the function with each percentage;
@@ -52,18 +59,23 @@ struct UpdateRunEnvironment
                                               std::function<bool()> stopRequested = {});
 };
 
-/** The milliseconds waited after "SetFwStatus" 2 before letting go of the amplifier, between two
-    looks for the amplifier after the Bluetooth stage, and at most in all for it. */
-constexpr int bluetoothModeSwitchMs = 3000;
-constexpr int amplifierWaitStepMs = 4000;
+/** The wait for the amplifier after the Bluetooth stage, in milliseconds: at most in all (the
+    time its scans take not counted), between two looks at the port names, and between two scans
+    while an amplifier port is listed but the amplifier has not been found. A scan asks every
+    amplifier port and takes about a second, so it runs when a port appears, and else only now
+    and then. */
 constexpr int amplifierWaitMs = 65000;
+constexpr int amplifierPollMs = 100;
+constexpr int amplifierRescanMs = 4000;
 
 /** The firmware update run, on a worker thread: the Bluetooth stage when plan.bluetoothDue (the
-    amplifier is switched to Bluetooth update mode and let go), then, when plan.mcuDue, the wait
-    for the amplifier with plan.amplifierSerial to come back and the MCU stage. Moves the
-    progress bar on the way and returns the run's result: ok when everything asked for was
-    updated, else the failure code; amplifierNotBack when the amplifier was not back within
-    amplifierWaitMs (the MCU stage is then never started on any other device). A stop request
-    ends the run at the next step boundary with stoppedOnRequest. */
+    amplifier is switched to Bluetooth update mode and let go at once; the stage waits for the
+    module), then, when plan.mcuDue, the wait for the amplifier with plan.amplifierSerial to come
+    back and the MCU stage. When plan.mcuFirst() the MCU stage runs first and the Bluetooth stage
+    only after it succeeded, with no wait for the amplifier at the end. Moves the progress bar on
+    the way and returns the run's result: ok when everything asked for was updated, else the
+    failure code; amplifierNotBack when the amplifier was not back within amplifierWaitMs (the
+    MCU stage is then never started on any other device). A stop request ends the run at the
+    next step boundary, or a wait within a moment, with stoppedOnRequest. */
 session::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan);
 } // namespace update

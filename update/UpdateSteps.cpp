@@ -1,6 +1,9 @@
 #include "update/UpdateSteps.h"
 
 #include "device/DeviceManager.h"
+#include "device/Discovery.h"
+#include "device/MessageThread.h"
+#include "device/MidiPortBackend.h"
 #include "protocol/Definitions.h"
 #include "session/BootloaderCommands.h"
 #include "session/GenericDeviceSession.h"
@@ -105,6 +108,20 @@ void leaveUpdateMode()
 void letGoOfAmplifier()
 {
     device::DeviceManager::getInstance().disconnect();
+}
+
+std::vector<std::string> amplifierInputNames()
+{
+    juce::StringArray names;
+    device::runOnMessageThread ([&names] { names = device::MidiPortBackend::get().getInputNames(); });
+
+    std::vector<std::string> amplifiers;
+
+    for (const auto& name : names)
+        if (device::isAmplifierPortName (name))
+            amplifiers.push_back (name.toStdString());
+
+    return amplifiers;
 }
 
 std::optional<std::string> readBluetoothFileVersion()

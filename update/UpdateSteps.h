@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace device
 {
@@ -47,6 +48,10 @@ void leaveUpdateMode();
 
 /** Lets go of the current amplifier (closes its ports). */
 void letGoOfAmplifier();
+
+/** The names of the MIDI inputs that may be an amplifier's (those a scan would probe), listed
+    on the message thread; nothing is opened or sent. */
+std::vector<std::string> amplifierInputNames();
 
 /** The version text of "ble_firmware.fw" in the working directory as the vendor library reads
     it: empty without a library object or version text, nothing when the library refused the file. */

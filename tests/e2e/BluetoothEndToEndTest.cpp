@@ -1,7 +1,7 @@
 // --bt run as the real updater against the virtual amplifier's Bluetooth module, through the
-// project's stand-in for the module vendor's download library. Each run takes 7 s or more:
-// the updater waits 3 s after switching modes and 3 s for the module to answer. Payloads of
-// 51200 bytes go in 50 pieces of 1024, so every even percent is reported.
+// project's stand-in for the module vendor's download library. The download starts as soon as
+// the module answers after the switch; only a missing module makes a run wait its 6 s. Payloads
+// of 51200 bytes go in 50 pieces of 1024, so every even percent is reported.
 
 #include "e2e/UpdaterRun.h"
 #include "update/vendor/BluetoothFirmwareFile.h"
@@ -75,11 +75,12 @@ TEST (BluetoothUpdate, ValidFileIsDownloadedAndTheNewVersionIsShownAfterwards)
     EXPECT_TRUE (e2e::containsLinesInOrder (versions.output, { "Bluetooth Firmware Version: 1.09" })) << versions.output;
 }
 
-TEST (BluetoothUpdate, RefusedFileIsReportedAsMinus65535AndTheDownloadIsStillAttempted)
+TEST (BluetoothUpdate, AMissingOrRefusedFileIsReportedAsMinus65535AndTheAmplifierIsLeftAlone)
 {
-    // A payload byte flipped (CRC mismatch), and no file at all.
+    // A payload byte flipped (CRC mismatch), and no file at all (started in the wrong folder).
     for (const bool corrupt : { true, false })
     {
+        SCOPED_TRACE (corrupt ? "corrupt" : "missing");
         TemporaryFolder ports;
         VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path);
         ASSERT_TRUE (amplifier.waitUntilPlugged());
@@ -95,13 +96,22 @@ TEST (BluetoothUpdate, RefusedFileIsReportedAsMinus65535AndTheDownloadIsStillAtt
         const auto run = e2e::runUpdater (ports.path, { "--bt" }, 60000, work.path);
 
         ASSERT_TRUE (run.finished);
-        auto expected = linesBeforeDownload (work.path, "-65535");
-        expected.insert (expected.end(), { "ERROR: No valid firmware file has been set",
-                                           "BT firmware updated with result -6",
-                                           "BT update firmware failed with code -6" });
-        EXPECT_TRUE (e2e::containsLinesInOrder (run.output, expected)) << run.output;
-        EXPECT_NE (amplifier.trace().find ("bt hello"), std::string::npos) << "the module was looked for";
-        EXPECT_EQ (amplifier.trace().find ("bt updated"), std::string::npos);
+        EXPECT_EQ (run.exitStatus, 0);
+        const auto path = work.path + "/ble_firmware.fw";
+        EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "1 device(s) found", "Set fw path in " + path, "Got fw version: -65535",
+                                                              "Bluetooth firmware file " + path
+                                                                  + " is missing or unusable: the amplifier was left alone" }))
+            << run.output;
+        EXPECT_EQ (run.output.find ("SetFwStatus as BT update mode"), std::string::npos) << run.output;
+        EXPECT_EQ (run.output.find ("Start executing BT updater"), std::string::npos) << run.output;
+
+        // No "SetFwStatus" 2 (nor any other) reached the amplifier: it stays in normal mode and
+        // its module never offered itself.
+        const auto trace = amplifier.trace();
+        EXPECT_EQ (trace.find ("RX F0 53 65 74 46 77 53 74 61 74 75 73"), std::string::npos) << trace;
+        EXPECT_EQ (trace.find ("bt offered"), std::string::npos) << trace;
+        const auto versions = e2e::runUpdater (ports.path, { "--version" }, 30000);
+        EXPECT_TRUE (e2e::containsLinesInOrder (versions.output, { "Bluetooth Firmware Version: 1.06" })) << versions.output;
     }
 }
 

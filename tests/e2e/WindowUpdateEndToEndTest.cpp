@@ -18,8 +18,8 @@
 // amplifier's trace and flash show what was done. The window runs with ORVIK_TRACE_SCREENS=1,
 // so each screen change is a line of its output; screenshots are kept for people.
 //
-// Each run takes 20-60 s: the MCU update re-opens the connection twice with 5 s waits, the
-// Bluetooth stage waits 3 s twice.
+// Each run takes a few seconds: the waits follow the amplifier's re-enumerations and the
+// Bluetooth module's start as they happen.
 
 namespace
 {

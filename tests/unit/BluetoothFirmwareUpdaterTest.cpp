@@ -2,7 +2,7 @@
 //
 // The fake replaces the library at link time: this file defines every member of CProduction,
 // so the linker never takes the project's stand-in from its archive for this test binary.
-// Suites whose names end in "Slow" wait for real time-outs (about 33 s).
+// Suites whose names end in "Slow" wait for real time-outs (about 30 s).
 
 #include "app/BluetoothProgressToConsole.h"
 #include "ui/BluetoothProgressToWindow.h"
@@ -218,10 +218,10 @@ TEST_F (BluetoothDownload, CallsTheLibraryInTheExpectedOrderWithTheExpectedArgum
     EXPECT_EQ (fakelib::script.configuration,
                (std::vector<std::pair<std::u16string, std::u16string>> {
                    { u"PRODUCTION", u"1" }, { u"FLASH_ERASE", u"1" }, { u"RESTART", u"1" } }));
-    EXPECT_EQ (sleeps.front(), 3000);
+    EXPECT_TRUE (sleeps.empty()) << "a module ready at once is not waited for";
 }
 
-TEST_F (BluetoothDownload, WithoutTheModuleReadyGivesMinusTwoAfterThreeSecondsAndNeverDownloads)
+TEST_F (BluetoothDownload, WithoutTheModuleReadyGivesMinusTwoAfterSixSecondsWithTwoSearchesAndNeverDownloads)
 {
     // No module-state event at all, and module states other than 1.
     const std::vector<std::function<void (ControllerEventCallback)>> refreshes {
@@ -237,9 +237,77 @@ TEST_F (BluetoothDownload, WithoutTheModuleReadyGivesMinusTwoAfterThreeSecondsAn
         fakelib::script.onRefresh = refreshes[i];
 
         EXPECT_EQ (runDownload (recordingSleep()), -2) << "case " << i;
-        EXPECT_EQ (sleeps, std::vector<int> { 3000 }) << "case " << i;
+        EXPECT_EQ (sleeps, std::vector<int> (6000 / 50, 50)) << "case " << i;
+        EXPECT_EQ (std::count (fakelib::script.calls.begin(), fakelib::script.calls.end(), "RefreshDevice"), 2) << "case " << i;
         EXPECT_EQ (fakelib::script.calls.back(), "RefreshDevice") << "case " << i;
     }
+}
+
+TEST_F (BluetoothDownload, TheWaitForTheModuleEndsAsSoonAsItIsReadyAndSearchesAgainAfterASearchFoundNothing)
+{
+    // The module appears appearsAtMs into the wait. A search finds it from its start until it
+    // gives up 2.5 s later, the way the library's does, and reports it ready from its own thread.
+    const struct
+    {
+        const char* name;
+        int appearsAtMs;
+        int readyAtMs;
+        int searches;
+    } cases[] = {
+        { "during the first search", 400, 400, 1 },
+        { "at the last moment of the first search", 2500, 2500, 1 },
+        { "after the first search gave up", 2700, 3000, 2 },
+        { "at the last moment of the second search", 5500, 5500, 2 },
+    };
+
+    for (const auto& each : cases)
+    {
+        SetUp();
+        SCOPED_TRACE (each.name);
+        int slept = 0, searchStart = 0;
+        fakelib::script.onRefresh = [&] (ControllerEventCallback callback)
+        {
+            searchStart = slept;
+
+            if (slept >= each.appearsAtMs)
+                reportModuleReady (callback);
+        };
+        fakelib::script.onDownload = [] (ControllerEventCallback callback) { callback (9, 0, 0, 0); };
+        fakelib::script.synchronous = true;
+
+        const auto result = runDownload ([&] (int milliseconds)
+        {
+            sleeps.push_back (milliseconds);
+            slept += milliseconds;
+
+            if (slept >= each.appearsAtMs && slept - searchStart <= 2500)
+                reportModuleReady (update::onControllerEvent);
+        });
+
+        EXPECT_EQ (result, 0);
+        EXPECT_EQ (slept, each.readyAtMs);
+        EXPECT_EQ (sleeps, std::vector<int> (static_cast<size_t> (each.readyAtMs / 50), 50)) << "looked at every 50 ms";
+        EXPECT_EQ (std::count (fakelib::script.calls.begin(), fakelib::script.calls.end(), "RefreshDevice"), each.searches);
+        EXPECT_EQ (fakelib::script.calls.back(), "Download");
+    }
+}
+
+TEST_F (BluetoothDownload, AStopRequestEndsTheWaitForTheModuleAtItsNextLook)
+{
+    bool stop = false;
+    int slept = 0;
+
+    auto holder = newLibrary();
+    update::BluetoothFirmwareUpdater updater (holder, [&stop, &slept] (int milliseconds)
+    {
+        slept += milliseconds;
+        stop = slept >= 1000;
+    });
+    updater.setStopCheck ([&stop] { return stop; });
+
+    EXPECT_EQ (updater.download(), -2);
+    EXPECT_EQ (slept, 1000);
+    EXPECT_EQ (fakelib::script.calls.back(), "RefreshDevice") << "nothing downloaded";
 }
 
 TEST_F (BluetoothDownload, WithoutALibraryObjectGivesMinusOneAndAnEmptyVersion)
@@ -268,7 +336,7 @@ TEST_F (BluetoothDownload, EndsAsSoonAsTheEndEventArrivesFromTheLibraryThread)
         callback (9, 0, 0, 0);
     };
 
-    // Real 500 ms polls, but no 3 s wait for the module.
+    // Real 500 ms polls; the module is ready at once.
     std::vector<int> polls;
     const auto start = std::chrono::steady_clock::now();
     const auto result = runDownload ([&polls] (int milliseconds)
@@ -302,7 +370,7 @@ TEST_F (BluetoothDownload, EndEventInsideTheDownloadCallEndsWithoutAnyPoll)
     fakelib::script.synchronous = true;
 
     EXPECT_EQ (runDownload (recordingSleep()), 0);
-    EXPECT_EQ (sleeps, std::vector<int> { 3000 });
+    EXPECT_TRUE (sleeps.empty());
 }
 
 TEST_F (BluetoothDownload, SilentLibraryFailsWithItsOwnCodeAfterSixtyPollsOfHalfASecond)
@@ -311,9 +379,7 @@ TEST_F (BluetoothDownload, SilentLibraryFailsWithItsOwnCodeAfterSixtyPollsOfHalf
 
     EXPECT_EQ (runDownload (recordingSleep()), update::BluetoothFirmwareUpdater::stillBusyResult);
 
-    std::vector<int> expected { 3000 };
-    expected.insert (expected.end(), 60, 500);
-    EXPECT_EQ (sleeps, expected);
+    EXPECT_EQ (sleeps, std::vector<int> (60, 500));
     EXPECT_EQ (update::bluetoothDownloadState.busy, 1) << "no end event came";
     EXPECT_TRUE (listener.results.empty());
 
@@ -707,7 +773,7 @@ TEST_F (BluetoothDownloadSlow, SilentLibraryFailsAfterTheRealThirtySecondBound)
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ (result, update::BluetoothFirmwareUpdater::stillBusyResult);
-    EXPECT_GE (elapsed, std::chrono::milliseconds (33000));
-    EXPECT_LT (elapsed, std::chrono::milliseconds (36000));
+    EXPECT_GE (elapsed, std::chrono::milliseconds (30000));
+    EXPECT_LT (elapsed, std::chrono::milliseconds (33000));
     EXPECT_EQ (fakelib::script.calls.back(), "Download");
 }

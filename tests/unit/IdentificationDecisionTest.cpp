@@ -148,5 +148,10 @@ TEST (VersionRows, ThePlanIsDueExactlyWhereARowCarriesAnArrow)
         EXPECT_EQ (rows.plan.mcuDue, std::string (each.mcuText).find (" -> ") != std::string::npos);
         EXPECT_EQ (rows.plan.bluetoothDue, std::string (each.bluetoothText).find (" -> ") != std::string::npos);
         EXPECT_EQ (rows.plan.nothingDue(), each.upToDate);
+
+        // The run completes an unfinished MCU image before it touches the Bluetooth module.
+        EXPECT_EQ (rows.plan.lastMcuUpdateUnfinished, each.lastUpdateUnfinished);
+        EXPECT_EQ (rows.plan.mcuFirst(), std::string (each.description) == "in update mode, Bluetooth behind");
     }
 }
+

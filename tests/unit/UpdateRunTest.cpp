@@ -13,6 +13,13 @@
 
 namespace
 {
+/** The amplifier's ports after the Bluetooth stage, by the milliseconds the run has waited since. */
+struct PortsFrom
+{
+    int fromMs;
+    std::vector<std::string> names;
+};
+
 struct FakeRun
 {
     // Script
@@ -20,7 +27,8 @@ struct FakeRun
     int bluetoothResult = 0;
     int mcuResult = 0;
     std::vector<int> mcuPercents { 0, 40, 100 };
-    int scansUntilAmplifierIsBack = 1;   // the scan that finds the amplifier again; 0 = never
+    int answersFromMs = 0;               // when a scan finds the amplifier again; -1 = never
+    std::vector<PortsFrom> ports { { 0, { "Orvik GO" } } };
 
     // Record
     std::vector<std::string> events;
@@ -28,7 +36,10 @@ struct FakeRun
     std::vector<double> progressHistory;
     double progress = 0.0;
     int sleptMs = 0;
-    int scans = 0;
+    int waitedMs = 0;                    // slept since the Bluetooth stage
+    bool bluetoothDone = false;
+    std::vector<int> scanTimes;          // waitedMs at each scan
+    int portLooks = 0;
     std::vector<std::string> serialsLookedFor;
     bool connected = true;
     double progressBeforeMcu = -1.0;
@@ -40,27 +51,49 @@ struct FakeRun
         progressHistory.push_back (position);
     }
 
+    std::vector<std::string> portsNow() const
+    {
+        std::vector<std::string> listed;
+
+        for (const auto& each : ports)
+            if (waitedMs >= each.fromMs)
+                listed = each.names;
+
+        return listed;
+    }
+
     update::UpdateRunEnvironment environment()
     {
         bar = std::make_unique<update::UpdateProgress> (plan);
         update::UpdateRunEnvironment env;
-        env.sleep = [this] (int ms) { sleptMs += ms; events.push_back ("sleep " + std::to_string (ms)); };
+        env.sleep = [this] (int ms)
+        {
+            sleptMs += ms;
+            waitedMs += bluetoothDone ? ms : 0;
+            events.push_back ("sleep " + std::to_string (ms));
+        };
         env.writeLine = [this] (const std::string& line) { lines.push_back (line); };
         env.reportProgress = [this] (update::UpdateProgress::Step step, double fraction) { record (bar->report (step, fraction)); };
         env.enterBluetoothUpdateMode = [this] { events.push_back ("SetFwStatus 2"); };
         env.disconnect = [this] { connected = false; events.push_back ("disconnect"); };
         env.scanAndConnect = [this] (const std::string& serial)
         {
-            ++scans;
             events.push_back ("scan");
+            scanTimes.push_back (waitedMs);
             serialsLookedFor.push_back (serial);
-            connected = scansUntilAmplifierIsBack > 0 && scans >= scansUntilAmplifierIsBack;
+            connected = answersFromMs >= 0 && waitedMs >= answersFromMs;
             return connected;
         };
         env.hasCurrentDevice = [this] { return connected; };
+        env.amplifierPortNames = [this]
+        {
+            ++portLooks;
+            return portsNow();
+        };
         env.runBluetoothStage = [this]
         {
             events.push_back ("bluetooth");
+            bluetoothDone = true;
 
             // What the window's listener reports for the module's percentages.
             for (int percent = 0; percent <= 100; ++percent)
@@ -81,15 +114,16 @@ struct FakeRun
         return env;
     }
 
-    int run (bool mcuDue, bool bluetoothDue)
+    int run (bool mcuDue, bool bluetoothDue, bool lastMcuUpdateUnfinished = false)
     {
         plan.mcuDue = mcuDue;
         plan.bluetoothDue = bluetoothDue;
+        plan.lastMcuUpdateUnfinished = lastMcuUpdateUnfinished;
         auto env = environment();
         return runUpdate (env, plan).number();
     }
 
-    /** The progress values from the first one equal to from up to (not including) the MCU stage's. */
+    /** True when no progress value from firstIndex up to (not including) endIndex is above ceiling. */
     bool neverAbove (double ceiling, size_t firstIndex, size_t endIndex) const
     {
         for (size_t i = firstIndex; i < endIndex; ++i)
@@ -97,6 +131,18 @@ struct FakeRun
                 return false;
 
         return true;
+    }
+
+    /** The events without the sleeps. */
+    std::vector<std::string> steps() const
+    {
+        std::vector<std::string> withoutSleeps;
+
+        for (const auto& each : events)
+            if (each.rfind ("sleep ", 0) != 0)
+                withoutSleeps.push_back (each);
+
+        return withoutSleeps;
     }
 };
 
@@ -107,6 +153,7 @@ TEST (UpdateProgress, EachStepFillsItsShareOfTheBarAsThePlanGivesIt)
 {
     using Step = update::UpdateProgress::Step;
     const update::UpdatePlan both { true, true }, mcuOnly { true, false }, bluetoothOnly { false, true };
+    const update::UpdatePlan mcuFirst { true, true, "", true }, unfinishedMcuOnly { true, false, "", true };
 
     const struct
     {
@@ -124,8 +171,13 @@ TEST (UpdateProgress, EachStepFillsItsShareOfTheBarAsThePlanGivesIt)
         { "both: MCU 40 %", both, Step::mcuWrite, 0.4, 0.70 },
         { "MCU alone: 40 %", mcuOnly, Step::mcuWrite, 0.4, 0.40 },
         { "MCU alone: no wait step", mcuOnly, Step::amplifierWait, 1.0, 0.0 },
+        { "unfinished MCU alone: 40 %", unfinishedMcuOnly, Step::mcuWrite, 0.4, 0.40 },
         { "Bluetooth alone: half the download", bluetoothOnly, Step::bluetoothDownload, 0.5, 0.51 },
         { "Bluetooth alone: no MCU step", bluetoothOnly, Step::mcuWrite, 1.0, 0.0 },
+        { "MCU first: 40 %", mcuFirst, Step::mcuWrite, 0.4, 0.20 },
+        { "MCU first: then the switch", mcuFirst, Step::bluetoothModeSwitch, 1.0, 0.52 },
+        { "MCU first: half the download", mcuFirst, Step::bluetoothDownload, 0.5, 0.76 },
+        { "MCU first: no wait step", mcuFirst, Step::amplifierWait, 1.0, 0.0 },
     };
 
     for (const auto& each : cases)
@@ -152,13 +204,15 @@ TEST (UpdateProgress, TheBarNeverMovesBackwards)
 TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMcuFortyAsSeventy)
 {
     FakeRun fake;
-    fake.scansUntilAmplifierIsBack = 6; // back after five wait steps
+    fake.ports = { { 0, {} }, { 2000, { "Orvik GO" } } }; // the amplifier's ports come back after 2 s
+    fake.answersFromMs = 2000;
 
     EXPECT_EQ (fake.run (true, true), 0);
 
-    const std::vector<std::string> start { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth" };
+    // Let go of at once after the switch: the Bluetooth stage waits for the module itself.
+    const std::vector<std::string> start { "SetFwStatus 2", "disconnect", "bluetooth" };
     ASSERT_GE (fake.events.size(), start.size());
-    EXPECT_EQ (std::vector<std::string> (fake.events.begin(), fake.events.begin() + 4), start);
+    EXPECT_EQ (std::vector<std::string> (fake.events.begin(), fake.events.begin() + 3), start);
 
     ASSERT_GE (fake.progressHistory.size(), 1 + bluetoothReports);
     EXPECT_DOUBLE_EQ (fake.progressHistory.front(), 0.02);
@@ -167,7 +221,7 @@ TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMc
     EXPECT_DOUBLE_EQ (fake.progressHistory[bluetoothReports], 0.40);
     const size_t mcuStart = fake.progressHistory.size() - fake.mcuPercents.size();
     EXPECT_TRUE (fake.neverAbove (0.5, 1 + bluetoothReports, mcuStart));
-    EXPECT_DOUBLE_EQ (fake.progressBeforeMcu, 0.40 + 0.10 * (5 * 4000.0) / 65000.0); // five of the wait's 65 s
+    EXPECT_DOUBLE_EQ (fake.progressBeforeMcu, 0.40 + 0.10 * 2000.0 / 65000.0); // two of the wait's 65 s
     EXPECT_TRUE (std::is_sorted (fake.progressHistory.begin(), fake.progressHistory.end())) << "the bar moved backwards";
 
     EXPECT_DOUBLE_EQ (fake.progressHistory[mcuStart], 0.50);
@@ -175,18 +229,54 @@ TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMc
     EXPECT_DOUBLE_EQ (fake.progressHistory.back(), 1.0);
 
     EXPECT_EQ (fake.lines, (std::vector<std::string> { "Found device and connected!", "Updating: 0%", "Updating: 40%", "Updating: 100%" }));
-    EXPECT_EQ (fake.sleptMs, 3000 + 5 * 4000);
+    EXPECT_EQ (fake.sleptMs, 2000);
 }
 
-TEST (UpdateRun, AnAmplifierThatNeverComesBackIsWaitedForAbout65SecondsAndThenTheRunFailsWithoutAnMcuStage)
+TEST (UpdateRun, TheWaitForTheAmplifierEndsWhenItsPortsAreBackAndScansOnlyWhenAPortAppearsOrNowAndThen)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<PortsFrom> ports;
+        int answersFromMs;
+        std::vector<int> scanTimes;
+    } cases[] = {
+        { "still listed at first, gone, back after 3 s", { { 0, { "Orvik GO" } }, { 1000, {} }, { 3000, { "Orvik GO" } } }, 3000, { 0, 3000 } },
+        { "back at once", { { 0, { "Orvik GO" } } }, 0, { 0 } },
+        { "listed throughout, answering after 6 s", { { 0, { "Orvik GO" } } }, 6000, { 0, 4000, 8000 } },
+        { "a second port of the same name", { { 0, { "Orvik GO" } }, { 500, { "Orvik GO", "Orvik GO" } } }, 500, { 0, 500 } },
+        { "another amplifier's port leaves", { { 0, { "Orvik GO 2", "Orvik GO" } }, { 300, { "Orvik GO" } } }, 900, { 0, 4000 } },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.name);
+        FakeRun fake;
+        fake.ports = each.ports;
+        fake.answersFromMs = each.answersFromMs;
+
+        EXPECT_EQ (fake.run (true, true), 0);
+        EXPECT_EQ (fake.scanTimes, each.scanTimes);
+        EXPECT_EQ (fake.waitedMs, each.scanTimes.back()) << "the wait went on after the amplifier was back";
+        EXPECT_EQ (std::count (fake.lines.begin(), fake.lines.end(), "Found device and connected!"), 1);
+
+        // The port names are looked at every 100 ms while it waits.
+        EXPECT_EQ (fake.portLooks, 1 + fake.waitedMs / update::amplifierPollMs);
+        EXPECT_EQ (fake.sleptMs, fake.waitedMs);
+        EXPECT_TRUE (std::all_of (fake.events.begin(), fake.events.end(), [] (const std::string& e) { return e.rfind ("sleep ", 0) != 0 || e == "sleep 100"; }));
+    }
+}
+
+TEST (UpdateRun, AnAmplifierThatNeverComesBackIsWaitedFor65SecondsAndThenTheRunFailsWithoutAnMcuStage)
 {
     FakeRun fake;
-    fake.scansUntilAmplifierIsBack = 0;
+    fake.ports = { { 0, {} } };
+    fake.answersFromMs = -1;
 
     EXPECT_EQ (fake.run (true, true), 19);
 
-    // 17 steps of 4 s: the last one starts at 64 s, before the 65 s are up.
-    EXPECT_EQ (fake.sleptMs, 3000 + 17 * 4000);
+    EXPECT_EQ (fake.sleptMs, 65000);
+    EXPECT_EQ (fake.scanTimes, std::vector<int> { 0 }) << "no amplifier port was ever listed: nothing to scan";
     EXPECT_DOUBLE_EQ (fake.progress, 0.5);
     EXPECT_TRUE (fake.neverAbove (0.5, 0, fake.progressHistory.size()));
     EXPECT_EQ (std::count (fake.events.begin(), fake.events.end(), "mcu"), 0) << "the MCU stage ran without the amplifier";
@@ -195,21 +285,27 @@ TEST (UpdateRun, AnAmplifierThatNeverComesBackIsWaitedForAbout65SecondsAndThenTh
 
 TEST (UpdateRun, EveryLookForTheAmplifierAfterTheBluetoothStageAsksForTheIdentifiedSerialNumber)
 {
+    // Another amplifier stays plugged in; ours never comes back. It is asked every 4 s.
     FakeRun fake;
-    fake.scansUntilAmplifierIsBack = 3;
+    fake.ports = { { 0, { "Orvik Another GO" } } };
+    fake.answersFromMs = -1;
 
-    EXPECT_EQ (fake.run (true, true), 0);
-    EXPECT_EQ (fake.serialsLookedFor, (std::vector<std::string> (3, "OG26A0000001")));
+    EXPECT_EQ (fake.run (true, true), 19);
+    EXPECT_EQ (fake.scanTimes.size(), 1u + 65000 / 4000);
+    EXPECT_EQ (fake.serialsLookedFor, (std::vector<std::string> (fake.scanTimes.size(), "OG26A0000001")));
 }
 
 TEST (UpdateRun, OnlyTheMcuDueTouchesNeitherTheBluetoothModeNorTheConnection)
 {
-    FakeRun fake;
-    EXPECT_EQ (fake.run (true, false), 0);
+    for (const bool unfinished : { false, true })
+    {
+        FakeRun fake;
+        EXPECT_EQ (fake.run (true, false, unfinished), 0);
 
-    EXPECT_EQ (fake.events, (std::vector<std::string> { "mcu" }));
-    EXPECT_EQ (fake.progressHistory, (std::vector<double> { 0.0, 0.40, 1.0 }));
-    EXPECT_EQ (fake.sleptMs, 0);
+        EXPECT_EQ (fake.events, (std::vector<std::string> { "mcu" }));
+        EXPECT_EQ (fake.progressHistory, (std::vector<double> { 0.0, 0.40, 1.0 }));
+        EXPECT_EQ (fake.sleptMs, 0);
+    }
 }
 
 TEST (UpdateRun, OnlyTheBluetoothDueEndsAfterItsStageWithoutLookingForTheAmplifier)
@@ -217,7 +313,8 @@ TEST (UpdateRun, OnlyTheBluetoothDueEndsAfterItsStageWithoutLookingForTheAmplifi
     FakeRun fake;
     fake.bluetoothResult = 0;
     EXPECT_EQ (fake.run (false, true), 0);
-    EXPECT_EQ (fake.events, (std::vector<std::string> { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth" }));
+    EXPECT_EQ (fake.events, (std::vector<std::string> { "SetFwStatus 2", "disconnect", "bluetooth" }));
+    EXPECT_EQ (fake.portLooks, 0);
 
     // Without an MCU stage to follow, the module's percent is shown as it is.
     EXPECT_DOUBLE_EQ (fake.progress, 1.0);
@@ -262,30 +359,82 @@ TEST (UpdateRun, NothingDueUpdatesNothing)
 }
 
 //==============================================================================
-// A stop request (the window is being closed) ends the run at its next step boundary with the
-// stopped code, and nothing after that boundary runs.
+// An amplifier found in update mode whose Bluetooth module is also behind: its MCU image is
+// completed first, and only an amplifier that runs its verified firmware again is switched to
+// Bluetooth update mode.
+TEST (UpdateRunMcuFirst, TheMcuStageRunsFirstAndTheBluetoothStageAfterItWithoutWaitingForTheAmplifier)
+{
+    FakeRun fake;
+    EXPECT_EQ (fake.run (true, true, true), 0);
+
+    EXPECT_EQ (fake.events, (std::vector<std::string> { "mcu", "SetFwStatus 2", "disconnect", "bluetooth" }));
+    EXPECT_EQ (fake.portLooks, 0);
+    EXPECT_EQ (fake.lines, (std::vector<std::string> { "Updating: 0%", "Updating: 40%", "Updating: 100%" }));
+
+    // MCU 40 % is 20 %, the switch 52 %, the download fills the rest; never backwards.
+    ASSERT_EQ (fake.progressHistory.size(), fake.mcuPercents.size() + 1 + bluetoothReports);
+    EXPECT_DOUBLE_EQ (fake.progressHistory[1], 0.20);
+    EXPECT_DOUBLE_EQ (fake.progressHistory[3], 0.52);
+    EXPECT_DOUBLE_EQ (fake.progressHistory.back(), 1.0);
+    EXPECT_TRUE (std::is_sorted (fake.progressHistory.begin(), fake.progressHistory.end())) << "the bar moved backwards";
+}
+
+TEST (UpdateRunMcuFirst, AFailedMcuStageEndsTheRunBeforeTheBluetoothStageAndTheBluetoothResultEndsIt)
+{
+    const struct
+    {
+        int mcuResult;
+        int bluetoothResult;
+        int expected;
+        std::vector<std::string> events;
+    } cases[] = {
+        { 16, 0, 16, { "mcu" } },    // left in update mode: never switched to Bluetooth update mode
+        { 20, 0, 20, { "mcu" } },
+        { 17, 0, 17, { "mcu" } },
+        { 0, -2, -2, { "mcu", "SetFwStatus 2", "disconnect", "bluetooth" } },
+        { 0, -4, -4, { "mcu", "SetFwStatus 2", "disconnect", "bluetooth" } },
+        { 0, 42, 42, { "mcu", "SetFwStatus 2", "disconnect", "bluetooth" } },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (std::to_string (each.mcuResult) + " / " + std::to_string (each.bluetoothResult));
+        FakeRun fake;
+        fake.mcuResult = each.mcuResult;
+        fake.bluetoothResult = each.bluetoothResult;
+
+        EXPECT_EQ (fake.run (true, true, true), each.expected);
+        EXPECT_EQ (fake.events, each.events);
+    }
+}
+
+//==============================================================================
+// A stop request (the window is being closed) ends the run at its next step boundary, or a wait
+// at its next look, with the stopped code, and nothing after that runs.
 TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
 {
     const struct
     {
         const char* stopAfter;   // the event after which the stop arrives
+        bool mcuFirst;
         std::vector<std::string> events;
     } cases[] = {
-        { "sleep 3000", { "SetFwStatus 2", "sleep 3000", "disconnect" } },
-        { "bluetooth", { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth" } },
-        { "sleep 4000", { "SetFwStatus 2", "sleep 3000", "disconnect", "bluetooth", "scan", "sleep 4000" } },
+        { "disconnect", false, { "SetFwStatus 2", "disconnect" } },
+        { "bluetooth", false, { "SetFwStatus 2", "disconnect", "bluetooth" } },
+        { "scan", false, { "SetFwStatus 2", "disconnect", "bluetooth", "scan", "sleep 100" } },
+        { "mcu", true, { "mcu" } },
     };
 
     for (const auto& each : cases)
     {
         SCOPED_TRACE (each.stopAfter);
         FakeRun fake;
-        fake.scansUntilAmplifierIsBack = 0;
+        fake.answersFromMs = -1;
         auto env = fake.environment();
         env.stopRequested = [&fake, &each]
         { return std::find (fake.events.begin(), fake.events.end(), each.stopAfter) != fake.events.end(); };
 
-        EXPECT_EQ (runUpdate (env, update::UpdatePlan { true, true }).code, session::ResultCode::stoppedOnRequest);
+        EXPECT_EQ (runUpdate (env, update::UpdatePlan { true, true, "", each.mcuFirst }).code, session::ResultCode::stoppedOnRequest);
         EXPECT_EQ (fake.events, each.events);
     }
 }

@@ -1,3 +1,4 @@
+#include "device/Discovery.h"
 #include "support/TestProcess.h"
 #include "ui/MainComponent.h"
 #include "ui/states/BackgroundTask.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -294,4 +296,101 @@ TEST_F (WindowCloseAndRaceTest, APostedResultRunsOnlyWhileItsStateIsCurrent)
     component.reset();
     runMessageLoopFor (50);
     EXPECT_EQ (delivered, 1);
+}
+
+//==============================================================================
+// The farewell "SetFwStatus" 1 on closing, heard by a virtual amplifier in the folder the
+// window's device manager looks at. An amplifier whose status the identification did not read
+// (it failed before, or met another model) may be in update mode with half an image, and is
+// never told to run it.
+namespace
+{
+constexpr const char* farewell = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
+constexpr const char* probe = "RX F0 01 00 00 02 12 F7";
+
+class WindowCloseWithAmplifierTest : public WindowCloseAndRaceTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowCloseAndRaceTest::SetUp();
+        component->amplifier().stopWatching(); // no monitoring tick starts a connection of its own
+        device::discoveryState().probeWaitMs = 300;
+        amplifier = std::make_unique<testsupport::VirtualAmplifier> (ORVIK_EMULATOR_PATH, std::getenv ("ORVIK_VIRTUAL_MIDI"));
+        ASSERT_TRUE (amplifier->waitUntilPlugged());
+    }
+
+    void TearDown() override
+    {
+        WindowCloseAndRaceTest::TearDown();
+        amplifier.reset();
+        device::discoveryState().probeWaitMs = 1000;
+    }
+
+    /** Connects, lets the window show what the identification found, closes the window and
+        returns how many farewells the amplifier heard meanwhile. */
+    int farewellsOnClose (const update::Identification& found)
+    {
+        const auto farewellsBefore = testsupport::countOf (amplifier->trace(), farewell);
+        EXPECT_TRUE (component->amplifier().scanAndConnectFirst()) << "the amplifier is not in this process's port folder";
+
+        HeldIdentification identification;
+        identification.answer = found;
+        identification.released = true;
+        component->setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
+
+        // Shown: the connected screen's state, or the result screen's, that may say goodbye.
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! component->getState().isBusy() && component->getState().sendsFarewellOnClose(); },
+                                          5000));
+
+        component->closeRequested();
+
+        // A probe after the close shows how far the amplifier has read: a farewell stands before it.
+        const auto probesBefore = testsupport::countOf (amplifier->trace(), probe);
+        component->amplifier().scan();
+        EXPECT_TRUE (testsupport::waitUntil ([&] { return testsupport::countOf (amplifier->trace(), probe) > probesBefore; }, 5000));
+        return testsupport::countOf (amplifier->trace(), farewell) - farewellsBefore;
+    }
+
+    std::unique_ptr<testsupport::VirtualAmplifier> amplifier;
+};
+
+update::Identification identified (update::Identification::Outcome outcome, bool statusRead, bool inUpdateMode = false)
+{
+    update::Identification found;
+    found.outcome = outcome;
+    found.statusRead = statusRead;
+    found.inUpdateMode = inUpdateMode;
+    found.serial = "OG26A0000001";
+    found.model = outcome == update::Identification::Outcome::wrongDevice ? update::modelOrvik40 : update::modelOrvikGo;
+    found.failure = outcome == update::Identification::Outcome::failed
+                        ? session::OperationResult::failure (session::ResultCode::identificationFailed, "Identification failed: test")
+                        : session::OperationResult::success();
+    found.rows = { "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, inUpdateMode };
+    return found;
+}
+} // namespace
+
+TEST_F (WindowCloseWithAmplifierTest, OnlyAnAmplifierWhoseStatusWasReadOutOfUpdateModeHearsTheFarewell)
+{
+    using Outcome = update::Identification::Outcome;
+
+    const struct
+    {
+        const char* name;
+        update::Identification found;
+        int farewells;
+    } cases[] = {
+        { "failed before the status was read", identified (Outcome::failed, false), 0 },
+        { "another model: the status is never read", identified (Outcome::wrongDevice, false), 0 },
+        { "connected, found in update mode", identified (Outcome::updateDue, true, true), 0 },
+        { "failed after the status said normal mode", identified (Outcome::failed, true), 1 },
+        { "connected, in normal mode", identified (Outcome::updateDue, true), 1 },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.name);
+        EXPECT_EQ (farewellsOnClose (each.found), each.farewells) << amplifier->trace();
+    }
 }

@@ -14,6 +14,10 @@ void ConnectedAppState::enter (MainComponent& owner)
     owner.markUpdateFlowStart();
     completion = StateCompletion (owner);
 
+    // Until its status has been read, this amplifier may be in update mode: nothing may tell it
+    // to run its flash, whatever an earlier amplifier was found to be.
+    owner.amplifier().setMayBeInUpdateMode (true);
+
     task.start ([this]
                 {
                     const auto found = identify ([this] { return stopFlag.load(); });

@@ -17,9 +17,11 @@ namespace ui
     30 s for one whose reply it buries under other messages. So it never runs on the message
     thread, and the window goes on drawing and closing meanwhile. While the task runs, clicks that
     would replace the state are ignored, as during the scan before it, and closing the window sends
-    no farewell "SetFwStatus" 1: whether the amplifier is in update mode is not known yet. A
-    closing window asks the task to stop; it ends after the request under way. The result is
-    bound to this state, so it is dropped once the state has been replaced.
+    no farewell "SetFwStatus" 1: whether the amplifier is in update mode is not known yet. Nor is
+    it sent afterwards unless the identification read the status and found the amplifier out of
+    update mode (Identification::mayBeInUpdateMode). A closing window asks the task to stop; it
+    ends after the request under way. The result is bound to this state, so it is dropped once
+    the state has been replaced.
 */
 class ConnectedAppState : public AppState
 {
