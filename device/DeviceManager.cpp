@@ -7,6 +7,7 @@
 #include "protocol/ReportLines.h"
 
 #include <mutex>
+#include <optional>
 
 namespace device
 {
@@ -61,11 +62,21 @@ public:
         return device;
     }
 
-    /** Makes next the current device and returns the previous one (for the caller to close). */
-    std::shared_ptr<device::AmplifierDevice> exchangeDevice (std::shared_ptr<device::AmplifierDevice> next)
+    /** The found amplifier the current device was opened on; empty while there is none. */
+    std::optional<device::FoundDevice> connectedFound() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return device != nullptr ? deviceFound : std::nullopt;
+    }
+
+    /** Makes next, opened on found, the current device and returns the previous one (for the
+        caller to close). */
+    std::shared_ptr<device::AmplifierDevice> exchangeDevice (std::shared_ptr<device::AmplifierDevice> next,
+                                                             std::optional<device::FoundDevice> found = std::nullopt)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         std::swap (device, next);
+        deviceFound = std::move (found);
         return next;
     }
 
@@ -75,10 +86,11 @@ public:
     DeviceManager& owner;
 
 private:
-    // Guards the two fields below; taken last, after any discovery or slot lock, and held only
-    // to copy or swap them.
+    // Guards the fields below; taken last, after any discovery or slot lock, and held only to
+    // copy or swap them.
     mutable std::mutex mutex;
     std::shared_ptr<device::AmplifierDevice> device;
+    std::optional<device::FoundDevice> deviceFound;
     juce::StringArray knownInputNames;
 };
 
@@ -104,7 +116,8 @@ int DeviceManager::scan()
     for (const auto& name : names)
         protocol::reportLine (name.toStdString());
 
-    device::discoverDevices();
+    // The connected amplifier's ports are open: discovery leaves them alone and keeps it found.
+    device::discoverDevices (impl->connectedFound());
     return static_cast<int> (device::foundDevicesSnapshot().size());
 }
 
@@ -149,7 +162,7 @@ device::AmplifierDevice* DeviceManager::connect (const device::FoundDevice& foun
     if (! next->open())
         return nullptr;
 
-    impl->exchangeDevice (next);
+    impl->exchangeDevice (next, found);
     return next.get();
 }
 

@@ -34,7 +34,10 @@ public:
     static DeviceManager& getInstance();
 
     /** Runs one discovery and returns the number of amplifiers found. Reports the input names,
-        one line each, to reportLine before the discovery's own lines. */
+        one line each, to reportLine before the discovery's own lines.
+
+        The current device's ports are neither opened nor probed again: while both are listed
+        it counts as found, with the identity and port names it was connected with. */
     int scan();
 
     /** The identities found by the last discovery, in the order they answered. */

@@ -6,10 +6,10 @@
 #include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 #include "protocol/SevenBits.h"
+#include "platform/WordWait.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace device
 {
@@ -27,6 +27,14 @@ namespace
         }
 
         inputs.clear();
+    }
+
+    /** Sleeps until the listener took an answer after taken read seen, or until deadline. */
+    void waitForAnswer (std::atomic<uint32_t>& taken, uint32_t seen, std::chrono::steady_clock::time_point deadline)
+    {
+        while (taken.load() == seen)
+            if (! platform::waitWhileUnchanged (taken, seen, &deadline))
+                return;
     }
 } // namespace
 
@@ -49,19 +57,25 @@ void DiscoveryProbeListener::handleIncomingMidiMessage (MidiInputPort* source, c
         return;
 
     auto& state = discoveryState();
-    std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
-    const auto probe = state.probeInputs.find (source);
 
-    if (probe == state.probeInputs.end())
-        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+        const auto probe = state.probeInputs.find (source);
 
-    state.foundDevices.push_back ({ id, probe->second.portNumber, state.probeOutputPort.load() });
+        if (probe == state.probeInputs.end())
+            return;
 
-    // One reply per input: later replies would belong to another probe.
-    source->stop();
+        state.foundDevices.push_back ({ id, probe->second.portNumber, state.probeOutputPort.load() });
+        state.answersTaken.fetch_add (1);
+
+        // One reply per input: later replies would belong to another probe.
+        source->stop();
+    }
+
+    platform::wakeOneWaiter (state.answersTaken);
 }
 
-void discoverDevices()
+void discoverDevices (const std::optional<FoundDevice>& connected)
 {
     auto& state = discoveryState();
     auto& ports = MidiPortBackend::get();
@@ -77,12 +91,21 @@ void discoverDevices()
     juce::StringArray inputNames;
     runOnMessageThread ([&] { inputNames = ports.getInputNames(); });
 
+    // The connected amplifier's ports, by name: open already, so never opened or probed here.
+    const auto connectedInput = connected ? findPort (inputNames, connected->input) : -1;
+
     for (int i = 0; i < inputNames.size(); ++i)
     {
         protocol::reportLine ("Found MIDI IN device:" + inputNames[i].toStdString());
 
         if (! isAmplifierPortName (inputNames[i]))
             continue;
+
+        if (i == connectedInput)
+        {
+            protocol::reportLine ("Start this MIDI input device");
+            continue;
+        }
 
         std::unique_ptr<MidiInputPort> input;
         runOnMessageThread ([&] { input = ports.openInput (i, &state.deviceProbeCallback); });
@@ -104,12 +127,28 @@ void discoverDevices()
     juce::StringArray outputNames;
     runOnMessageThread ([&] { outputNames = ports.getOutputNames(); });
 
+    const auto connectedOutput = connected ? findPort (outputNames, connected->output) : -1;
+    const bool connectedListed = connectedInput >= 0 && connectedOutput >= 0;
+    std::optional<size_t> connectedEntry; // its place in foundDevices, which only grows
+
     for (int j = 0; j < outputNames.size(); ++j)
     {
         protocol::reportLine ("Found MIDI OUT device:" + outputNames[j].toStdString());
 
         if (! isAmplifierPortName (outputNames[j]))
             continue;
+
+        if (j == connectedOutput)
+        {
+            if (! connectedListed)
+                continue;
+
+            protocol::reportLine ("This MIDI Out device is available");
+            std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+            connectedEntry = state.foundDevices.size();
+            state.foundDevices.push_back ({ connected->id, connectedInput, j, connected->input, connected->output });
+            continue;
+        }
 
         std::unique_ptr<MidiOutputPort> output;
         runOnMessageThread ([&] { output = ports.openOutput (j); });
@@ -119,22 +158,34 @@ void discoverDevices()
 
         state.probeOutputPort = j;
         protocol::reportLine ("This MIDI Out device is available");
-        output->sendMessageNow (protocol::identify::probe, protocol::identify::probeSize);
 
-        // Replies heard during this pause belong to this output.
-        std::this_thread::sleep_for (std::chrono::milliseconds (state.probeWaitMs.load()));
+        // Answers taken until the next probe belong to this output; only the amplifier behind
+        // it answers, so the first one ends the wait.
+        const auto answersBefore = state.answersTaken.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (state.probeWaitMs.load());
+        output->sendMessageNow (protocol::identify::probe, protocol::identify::probeSize);
+        waitForAnswer (state.answersTaken, answersBefore, deadline);
         output.reset();
     }
 
     closeProbeInputs (state);
 
     // Keep only the amplifiers whose ports can really be opened, each named by the ports it
-    // answered on, which is how it is opened from now on.
+    // answered on, which is how it is opened from now on. The connected amplifier's ports are
+    // open already and stay untouched.
     std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
     std::vector<FoundDevice> openable;
 
-    for (auto device : state.foundDevices)
+    for (size_t k = 0; k < state.foundDevices.size(); ++k)
     {
+        auto device = state.foundDevices[k];
+
+        if (connectedEntry == k)
+        {
+            openable.push_back (device);
+            continue;
+        }
+
         device.input = portNameAt (inputNames, device.inputPort);
         device.output = portNameAt (outputNames, device.outputPort);
 

@@ -4,9 +4,11 @@
 #include "device/MidiPortBackend.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace device
@@ -40,7 +42,11 @@ struct DiscoveryState
     std::atomic<int> probeOutputPort { -1 };
     DiscoveryProbeListener deviceProbeCallback;
 
-    /** How long each probe waits for its replies; fixed at one second for real amplifiers. */
+    /** The answers the listener has added to foundDevices; a probe sleeps on it until its
+        answer came. */
+    std::atomic<uint32_t> answersTaken { 0 };
+
+    /** The longest a probe waits for its answer; one second for real amplifiers. */
     std::atomic<int> probeWaitMs { 1000 };
 };
 
@@ -51,9 +57,15 @@ DiscoveryState& discoveryState();
 bool isAmplifierPortName (const juce::String& name);
 
 /** Probes every matching MIDI port pair and replaces the found-devices list with the
-    amplifiers that answered and can be opened, with the names of their ports. Reports one line
-    per port seen (and one per port it starts or probes) to protocol::reportLine. */
-void discoverDevices();
+    amplifiers that answered and can be opened, with the names of their ports. Each probe waits
+    until its output's answer came or probeWaitMs passed. Reports one line per port seen (and
+    one per port it starts or probes) to protocol::reportLine.
+
+    connected is the amplifier the caller holds open, if any. Its ports are neither opened nor
+    probed (a Windows MIDI input opens only once, and the amplifier must not hear a second
+    probe); while both of them are listed it counts as found, with the identity and port names
+    given, at its output's place in the list, and its lines are those of a probed port. */
+void discoverDevices (const std::optional<FoundDevice>& connected = std::nullopt);
 
 /** A copy of the found-devices list. */
 std::vector<FoundDevice> foundDevicesSnapshot();

@@ -4,6 +4,7 @@
 #include "device/TcpPortFolder.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,22 +22,31 @@ namespace
         return names;
     }
 
-    std::unique_ptr<TcpPacketLink> connectToPort (const std::string& directory, int index)
+    /** Entry number index of directory; empty when there is no such port. */
+    std::optional<Entry> entryAt (const std::string& directory, int index)
     {
         const auto entries = device::listEntries (directory);
 
         if (index < 0 || static_cast<size_t> (index) >= entries.size())
-            return nullptr;
+            return std::nullopt;
 
-        return TcpPacketLink::connectToLoopback (entries[static_cast<size_t> (index)].port);
+        return entries[static_cast<size_t> (index)];
+    }
+
+    std::unique_ptr<TcpPacketLink> connectToPort (const std::optional<Entry>& entry)
+    {
+        return entry ? TcpPacketLink::connectToLoopback (entry->port) : nullptr;
     }
 
     //==============================================================================
     class TcpMidiInputPort final : public MidiInputPort
     {
     public:
-        TcpMidiInputPort (std::unique_ptr<TcpPacketLink> connection, MidiPortCallback* receiver)
-            : link (std::move (connection)), callback (receiver), reader ([this] { readPackets(); })
+        /** claim, if any, is let go only after the connection is closed. */
+        TcpMidiInputPort (std::unique_ptr<TcpPacketLink> connection, MidiPortCallback* receiver,
+                          std::unique_ptr<InputClaim> inputClaim)
+            : claim (std::move (inputClaim)), link (std::move (connection)), callback (receiver),
+              reader ([this] { readPackets(); })
         {
         }
 
@@ -71,6 +81,7 @@ namespace
             }
         }
 
+        const std::unique_ptr<InputClaim> claim; // first: destroyed last
         const std::unique_ptr<TcpPacketLink> link;
         MidiPortCallback* const callback;
         std::atomic<bool> started { false };
@@ -94,7 +105,10 @@ namespace
     };
 } // namespace
 
-TcpVirtualMidiPorts::TcpVirtualMidiPorts (std::string portFolder) : folder (std::move (portFolder)) {}
+TcpVirtualMidiPorts::TcpVirtualMidiPorts (std::string portFolder, bool exclusive)
+    : folder (std::move (portFolder)), exclusiveInputs (exclusive)
+{
+}
 
 juce::StringArray TcpVirtualMidiPorts::getInputNames() { return namesIn (folder + "/in"); }
 juce::StringArray TcpVirtualMidiPorts::getOutputNames() { return namesIn (folder + "/out"); }
@@ -104,13 +118,26 @@ std::unique_ptr<MidiInputPort> TcpVirtualMidiPorts::openInput (int index, MidiPo
     if (callback == nullptr)
         return nullptr;
 
-    auto link = connectToPort (folder + "/in", index);
-    return link == nullptr ? nullptr : std::make_unique<TcpMidiInputPort> (std::move (link), callback);
+    const auto directory = folder + "/in";
+    const auto entry = entryAt (directory, index);
+    std::unique_ptr<InputClaim> claim;
+
+    // Refused before connecting, as a system that allows one open refuses it.
+    if (exclusiveInputs && entry)
+    {
+        claim = std::make_unique<InputClaim> (directory + "/" + entry->name);
+
+        if (! claim->isHeld())
+            return nullptr;
+    }
+
+    auto link = connectToPort (entry);
+    return link == nullptr ? nullptr : std::make_unique<TcpMidiInputPort> (std::move (link), callback, std::move (claim));
 }
 
 std::unique_ptr<MidiOutputPort> TcpVirtualMidiPorts::openOutput (int index)
 {
-    auto link = connectToPort (folder + "/out", index);
+    auto link = connectToPort (entryAt (folder + "/out", index));
     return link == nullptr ? nullptr : std::make_unique<TcpMidiOutputPort> (std::move (link));
 }
 } // namespace device

@@ -53,23 +53,30 @@ namespace
         return result;
     }
 
-    /** Connects to the socket of port number index in directory; -1 when that fails. */
-    int connectToPort (const std::string& directory, int index)
+    /** The path of port number index in directory; empty when there is no such port. */
+    std::string portPath (const std::string& directory, int index)
     {
         const auto names = socketNamesIn (directory);
 
         if (index < 0 || static_cast<size_t> (index) >= names.size())
-            return -1;
+            return {};
 
-        return platform::connectLocalSocket (directory + "/" + names[static_cast<size_t> (index)]);
+        return directory + "/" + names[static_cast<size_t> (index)];
+    }
+
+    /** Connects to the socket at path; -1 when that fails. */
+    int connectToPort (const std::string& path)
+    {
+        return path.empty() ? -1 : platform::connectLocalSocket (path);
     }
 
     //==============================================================================
     class VirtualMidiInputPort final : public MidiInputPort
     {
     public:
-        VirtualMidiInputPort (int socketFd, MidiPortCallback* receiver)
-            : fd (socketFd), callback (receiver), reader ([this] { readPackets(); })
+        /** claim, if any, is let go only after the connection is closed. */
+        VirtualMidiInputPort (int socketFd, MidiPortCallback* receiver, std::unique_ptr<InputClaim> inputClaim)
+            : claim (std::move (inputClaim)), fd (socketFd), callback (receiver), reader ([this] { readPackets(); })
         {
         }
 
@@ -138,6 +145,7 @@ namespace
             return ::poll (&entry, 1, 0) != 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
         }
 
+        const std::unique_ptr<InputClaim> claim; // first: destroyed last
         const int fd;
         MidiPortCallback* const callback;
         std::atomic<bool> started { false };
@@ -183,7 +191,10 @@ namespace
 
 std::atomic<uint64_t> VirtualMidiPorts::truncatedPackets { 0 };
 
-VirtualMidiPorts::VirtualMidiPorts (std::string portFolder) : folder (std::move (portFolder)) {}
+VirtualMidiPorts::VirtualMidiPorts (std::string portFolder, bool exclusive)
+    : folder (std::move (portFolder)), exclusiveInputs (exclusive)
+{
+}
 
 juce::StringArray VirtualMidiPorts::getInputNames() { return toStringArray (socketNamesIn (folder + "/in")); }
 juce::StringArray VirtualMidiPorts::getOutputNames() { return toStringArray (socketNamesIn (folder + "/out")); }
@@ -193,13 +204,25 @@ std::unique_ptr<MidiInputPort> VirtualMidiPorts::openInput (int index, MidiPortC
     if (callback == nullptr)
         return nullptr;
 
-    const auto fd = connectToPort (folder + "/in", index);
-    return fd < 0 ? nullptr : std::make_unique<VirtualMidiInputPort> (fd, callback);
+    const auto path = portPath (folder + "/in", index);
+    std::unique_ptr<InputClaim> claim;
+
+    // Refused before connecting, as a system that allows one open refuses it.
+    if (exclusiveInputs && ! path.empty())
+    {
+        claim = std::make_unique<InputClaim> (path);
+
+        if (! claim->isHeld())
+            return nullptr;
+    }
+
+    const auto fd = connectToPort (path);
+    return fd < 0 ? nullptr : std::make_unique<VirtualMidiInputPort> (fd, callback, std::move (claim));
 }
 
 std::unique_ptr<MidiOutputPort> VirtualMidiPorts::openOutput (int index)
 {
-    const auto fd = connectToPort (folder + "/out", index);
+    const auto fd = connectToPort (portPath (folder + "/out", index));
     return fd < 0 ? nullptr : std::make_unique<VirtualMidiOutputPort> (fd);
 }
 } // namespace device

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/ExclusiveInputs.h"
 #include "device/MidiPortBackend.h"
 
 #include <atomic>
@@ -14,7 +15,8 @@ namespace device
     <folder>/out/<name> one for a MIDI output port (computer to device). Every packet is one
     complete MIDI message. The port lists are the socket entries of in/ and out/, sorted by name.
     An input drops a packet too long for it (counted in truncatedPackets) and ignores an empty
-    one; only the end of the connection ends its reader.
+    one; only the end of the connection ends its reader. With exclusiveInputs, an input already
+    open in this process does not open again until it is closed (see ExclusiveInputs.h).
 */
 class VirtualMidiPorts final : public MidiPortBackend
 {
@@ -26,7 +28,7 @@ public:
         dropped whole, never delivered cut. */
     static std::atomic<uint64_t> truncatedPackets;
 
-    explicit VirtualMidiPorts (std::string folder);
+    explicit VirtualMidiPorts (std::string folder, bool exclusiveInputs = exclusiveInputsRequested());
 
     juce::StringArray getInputNames() override;
     juce::StringArray getOutputNames() override;
@@ -35,5 +37,6 @@ public:
 
 private:
     std::string folder;
+    bool exclusiveInputs;
 };
 } // namespace device

@@ -13,7 +13,8 @@
 
 // The real window with the virtual amplifier plugged in, as the update and close tests drive
 // it. The window runs with ORVIK_TRACE_SCREENS=1, so its screens (and the close dialog's
-// answers) are lines of its output.
+// answers) are lines of its output, and with exclusive virtual inputs, which open only once at
+// a time as on Windows.
 
 namespace windowtest
 {
@@ -41,7 +42,8 @@ protected:
     {
         updater = std::make_unique<testsupport::ChildProcess> (
             std::vector<std::string> { ORVIK_UPDATER_PATH },
-            std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_TRACE_SCREENS=1" }, ports / "updater.log",
+            std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_VIRTUAL_MIDI_EXCLUSIVE=1", "ORVIK_TRACE_SCREENS=1" },
+            ports / "updater.log",
             ORVIK_BINARY_DIR);
         ASSERT_TRUE (testsupport::waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
     }

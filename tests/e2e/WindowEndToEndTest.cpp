@@ -10,7 +10,8 @@
 #include <string>
 
 // The real updater's window under the test suite's X server (xvfb-run), driven with real X
-// events and watched through the virtual amplifier's trace and screenshots of the window.
+// events and watched through the virtual amplifier's trace and screenshots of the window. Its
+// virtual inputs open only once at a time, as on Windows.
 
 namespace
 {
@@ -58,7 +59,8 @@ protected:
        #endif
 
         updater = std::make_unique<testsupport::ChildProcess> (std::vector<std::string> { ORVIK_UPDATER_PATH },
-                                                               std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path },
+                                                               std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path,
+                                                                                          "ORVIK_VIRTUAL_MIDI_EXCLUSIVE=1" },
                                                                ports / "updater.log", ORVIK_BINARY_DIR);
         ASSERT_TRUE (waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
 
@@ -250,7 +252,8 @@ TEST_F (WindowEndToEndTest, AnAmplifierThatStopsAnsweringEndsOnTheFailedScreenIn
         testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, folder.path, { each.option });
         ASSERT_TRUE (amplifier.waitUntilPlugged());
 
-        testsupport::ChildProcess run ({ ORVIK_UPDATER_PATH }, { "ORVIK_VIRTUAL_MIDI=" + folder.path, "ORVIK_TRACE_SCREENS=1" },
+        testsupport::ChildProcess run ({ ORVIK_UPDATER_PATH },
+                                       { "ORVIK_VIRTUAL_MIDI=" + folder.path, "ORVIK_VIRTUAL_MIDI_EXCLUSIVE=1", "ORVIK_TRACE_SCREENS=1" },
                                        folder / "updater.log", ORVIK_BINARY_DIR);
         ASSERT_TRUE (waitUntil ([&] { return run.output().find ("Identification failed") != std::string::npos; }, 25000))
             << run.output();

@@ -1,8 +1,10 @@
 // The device manager against the virtual amplifier: connecting, and monitoring for
-// amplifiers being plugged in and out.
+// amplifiers being plugged in and out. The virtual inputs open only once at a time, as on
+// Windows.
 
 #include "device/DeviceManager.h"
 #include "device/Discovery.h"
+#include "protocol/ReportLines.h"
 #include "support/DeviceChanges.h"
 #include "support/MessageLoop.h"
 #include "support/TestProcess.h"
@@ -10,9 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using testsupport::VirtualAmplifier;
 
@@ -24,7 +30,8 @@ using testsupport::runMessageLoopUntil;
 const std::string& portFolder()
 {
     static testsupport::TemporaryFolder folder;
-    static const bool configured = (::setenv ("ORVIK_VIRTUAL_MIDI", folder.path.c_str(), 1), true);
+    static const bool configured = (::setenv ("ORVIK_VIRTUAL_MIDI", folder.path.c_str(), 1),
+                                    ::setenv ("ORVIK_VIRTUAL_MIDI_EXCLUSIVE", "1", 1), true);
     (void) configured;
     return folder.path;
 }
@@ -48,6 +55,42 @@ protected:
     }
 
     device::DeviceManager& manager = device::DeviceManager::getInstance();
+};
+
+constexpr const char* identifyProbe = "RX F0 01 00 00 02 12 F7";
+
+/** Keeps the lines the device layer reports while it lives. */
+class ReportedLines
+{
+public:
+    ReportedLines()
+    {
+        protocol::setLineSink ([this] (protocol::LineStream, const std::string& line)
+                               {
+                                   const std::lock_guard<std::mutex> lock (mutex);
+                                   lines.push_back (line);
+                               });
+    }
+
+    ~ReportedLines() { protocol::setLineSink ({}); }
+
+    ReportedLines (const ReportedLines&) = delete;
+    ReportedLines& operator= (const ReportedLines&) = delete;
+
+    bool contains (const std::string& wanted) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        for (const auto& line : lines)
+            if (line == wanted)
+                return true;
+
+        return false;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
 };
 } // namespace
 
@@ -238,4 +281,97 @@ TEST_F (DeviceManagerTest, AnAmplifierIsReopenedByItsPortNamesNeverThroughThePos
     const auto asked = "RX F0 47 65 74 46 77 53 74 61 74 75 73 F7";
     EXPECT_NE (amplifier.trace().find (asked), std::string::npos);
     EXPECT_EQ (other.trace().find (asked), std::string::npos) << other.trace();
+}
+
+//==============================================================================
+TEST_F (DeviceManagerTest, AProbeWaitsForItsAnswerOnlyUntilItComesAndForAnUnansweredOneUntilTheBound)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> options;
+        int boundMs;
+        int found;
+        bool tookTheBound;
+    } cases[] = {
+        { "answered: ends with the answer", {}, 10000, 1, false },
+        { "unanswered: waits the bound", { "--silent-probe" }, 400, 0, true },
+    };
+
+    for (const auto& each : cases)
+    {
+        VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder(), each.options);
+        ASSERT_TRUE (amplifier.waitUntilPlugged()) << each.what;
+        device::discoveryState().probeWaitMs = each.boundMs;
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ (manager.scan(), each.found) << each.what;
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+
+        if (each.tookTheBound)
+            EXPECT_GE (tookMs, each.boundMs) << each.what;
+        else
+            EXPECT_LT (tookMs, each.boundMs / 2) << each.what;
+
+        amplifier.stop();
+        ASSERT_TRUE (amplifier.waitUntilUnplugged()) << each.what;
+    }
+}
+
+TEST_F (DeviceManagerTest, AScanWhileConnectedKeepsTheAmplifierFoundWithoutOpeningOrProbingItsPortsAgain)
+{
+    // As in the window: monitoring reports the amplifier, which is then connected and watched.
+    const testsupport::DeviceChangeRecorder recorder (manager);
+    manager.startMonitoring();
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return recorder.changes == 1; }, 8000));
+    ASSERT_EQ (recorder.devicesAtLastChange, 1u);
+    const auto before = manager.getFoundDevices().front();
+    auto* connected = manager.connectFirstFound();
+    ASSERT_NE (connected, nullptr);
+
+    // Another MIDI device plugged in changes the input list, so the next poll scans. A second
+    // open of the amplifier's input would fail here, as on Windows, and drop it from the list.
+    const ReportedLines lines;
+    VirtualAmplifier keyboard (ORVIK_EMULATOR_PATH, portFolder(), {}, "Studio Keyboard");
+    ASSERT_TRUE (keyboard.waitUntilPlugged());
+    // The poll scans on this thread, so once its last line is seen the poll has ended.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return lines.contains ("Found MIDI OUT device:Studio Keyboard"); }, 8000));
+
+    EXPECT_EQ (recorder.changes, 1);
+    EXPECT_TRUE (lines.contains ("This MIDI Out device is available"));
+    const auto found = manager.getFoundDevices();
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found.front().id, before.id);
+    EXPECT_EQ (found.front().input.name, before.input.name);
+    EXPECT_EQ (found.front().output.name, before.output.name);
+    EXPECT_EQ (found.front().outputPort, 0);
+
+    // The amplifier heard one probe in all, and the connected device still talks to it.
+    EXPECT_EQ (testsupport::countOf (amplifier.trace(), identifyProbe), 1) << amplifier.trace();
+    EXPECT_EQ (manager.currentDevice(), connected);
+    const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
+    ASSERT_TRUE (connected->send (getStatus, sizeof (getStatus)));
+    uint8_t reply[512];
+    EXPECT_EQ (connected->read (connected->defaultSlot(), reply, sizeof (reply), 3000), 14);
+
+    // Once let go, the amplifier is probed again like any other.
+    manager.stopMonitoring();
+    manager.disconnect();
+    ASSERT_EQ (manager.scan(), 1);
+    EXPECT_EQ (testsupport::countOf (amplifier.trace(), identifyProbe), 2) << amplifier.trace();
+}
+
+TEST_F (DeviceManagerTest, AConnectedAmplifierWhosePortsAreGoneIsNoLongerFound)
+{
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    ASSERT_EQ (manager.scan(), 1);
+    ASSERT_NE (manager.connectFirstFound(), nullptr);
+
+    amplifier.signal (SIGUSR1); // unplug
+    ASSERT_TRUE (amplifier.waitUntilUnplugged());
+
+    EXPECT_EQ (manager.scan(), 0);
+    EXPECT_TRUE (manager.getFoundDevices().empty());
 }

@@ -14,8 +14,9 @@
 #include <vector>
 
 // MainComponent off the desktop, on the test's message thread. The device manager looks at an
-// empty folder of virtual MIDI ports, so no amplifier is ever found. Pages the window would
-// open and its requests to quit are recorded instead.
+// empty folder of virtual MIDI ports, so no amplifier is ever found, and its inputs would open
+// only once at a time, as on Windows. Pages the window would open and its requests to quit are
+// recorded instead.
 
 namespace windowunit
 {
@@ -31,6 +32,7 @@ protected:
         static const juce::File noPorts = juce::File::createTempFile ("orvik-no-ports");
         noPorts.createDirectory();
         ::setenv ("ORVIK_VIRTUAL_MIDI", noPorts.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("ORVIK_VIRTUAL_MIDI_EXCLUSIVE", "1", 1);
     }
 
     void SetUp() override

@@ -1,6 +1,9 @@
 // A virtual input port delivers whole packets only: a packet too long for it is dropped and
-// counted, an empty one is ignored, and only the end of the connection ends its reader.
+// counted, an empty one is ignored, and only the end of the connection ends its reader. In
+// exclusive mode an input opens only once at a time.
 
+#include "device/TcpPortFolder.h"
+#include "device/TcpVirtualMidiPorts.h"
 #include "device/VirtualMidiPorts.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +12,15 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -85,6 +92,38 @@ struct InputSocket
     int connection = -1;
 };
 
+/** One device-side input of the TCP variant: a loopback listener and its entry <folder>/in/Test. */
+struct TcpInputEntry
+{
+    TcpInputEntry()
+    {
+        char pattern[] = "/tmp/orvik-tports-XXXXXX";
+        folder = ::mkdtemp (pattern);
+        fs::create_directories (folder / "in");
+
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        listener = ::socket (AF_INET, SOCK_STREAM, 0);
+        ::bind (listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address));
+        ::listen (listener, 16);
+
+        socklen_t length = sizeof (address);
+        ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
+        std::ofstream ((folder / "in" / "Test").string(), std::ios::binary) << device::formatAddress (ntohs (address.sin_port));
+    }
+
+    ~TcpInputEntry()
+    {
+        ::close (listener);
+        std::error_code ignored;
+        fs::remove_all (folder, ignored);
+    }
+
+    fs::path folder;
+    int listener = -1;
+};
+
 /** The updater's input on the device's socket: opened, started, and taken by the device. */
 struct OpenedInput
 {
@@ -146,4 +185,44 @@ TEST (VirtualMidiInput, TheLastPacketsOfAHungUpDeviceStillArrive)
     ASSERT_TRUE (callback.waitFor (1));
     std::lock_guard<std::mutex> lock (callback.mutex);
     EXPECT_EQ (callback.messages.front(), last);
+}
+
+TEST (VirtualMidiInput, InExclusiveModeAnOpenInputOpensAgainOnlyOnceItIsClosed)
+{
+    const InputSocket unixDevice;
+    const TcpInputEntry tcpDevice;
+    using MakePorts = std::function<std::unique_ptr<device::MidiPortBackend> (bool exclusive)>;
+
+    const struct
+    {
+        const char* variant;
+        MakePorts makePorts;
+    } variants[] = {
+        { "Unix sockets", [&] (bool exclusive) { return std::make_unique<device::VirtualMidiPorts> (unixDevice.folder.string(), exclusive); } },
+        { "TCP", [&] (bool exclusive) { return std::make_unique<device::TcpVirtualMidiPorts> (tcpDevice.folder.string(), exclusive); } },
+    };
+
+    for (const auto& each : variants)
+    {
+        CollectingCallback callback;
+        const auto ports = each.makePorts (true);
+        ASSERT_EQ (ports->getInputNames(), juce::StringArray ("Test")) << each.variant;
+
+        auto first = ports->openInput (0, &callback);
+        ASSERT_NE (first, nullptr) << each.variant;
+        EXPECT_EQ (ports->openInput (0, &callback), nullptr) << each.variant;
+        // The whole process holds the input, not one port list.
+        EXPECT_EQ (each.makePorts (true)->openInput (0, &callback), nullptr) << each.variant;
+
+        first.reset();
+        auto again = ports->openInput (0, &callback);
+        EXPECT_NE (again, nullptr) << each.variant;
+
+        // Without exclusive mode an input opens any number of times, as on ALSA.
+        const auto shared = each.makePorts (false);
+        auto one = shared->openInput (0, &callback);
+        auto another = shared->openInput (0, &callback);
+        EXPECT_NE (one, nullptr) << each.variant;
+        EXPECT_NE (another, nullptr) << each.variant;
+    }
 }
