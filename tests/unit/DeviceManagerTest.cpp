@@ -4,6 +4,8 @@
 
 #include "device/DeviceManager.h"
 #include "device/Discovery.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 #include "support/DeviceChanges.h"
 #include "support/MessageLoop.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -18,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using testsupport::VirtualAmplifier;
@@ -245,6 +249,61 @@ TEST (PortNames, APortIsFoundAgainByItsNameAndItsPlaceAmongPortsOfTheSameName)
 
     for (const auto& each : cases)
         EXPECT_EQ (device::findPort (each.now, each.port), each.expected) << each.what;
+}
+
+// A reply that arrived before a close is no answer to anything asked after the next open.
+TEST_F (DeviceManagerTest, EveryOpenStartsWithEmptyReplyQueues)
+{
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    ASSERT_EQ (manager.scan(), 1);
+    auto* device = manager.connectFirstFound();
+    ASSERT_NE (device, nullptr);
+
+    // The status reply is left unread. The amplifier answers in order, so once the device-name
+    // answer has reached its own slot, the status reply is queued in the default slot.
+    const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
+    ASSERT_TRUE (device->send (getStatus, sizeof (getStatus)));
+    const auto marker = device->allocateSlot();
+    ASSERT_TRUE (marker.has_value());
+    uint8_t frame[16];
+    const auto frameLength = protocol::buildCommandFrame (static_cast<uint8_t> (*marker), protocol::byteOf (protocol::FrameKind::request),
+                                                          protocol::byteOf (protocol::FrameCommand::deviceName), nullptr, 0, frame);
+    ASSERT_TRUE (device->send (frame, frameLength));
+    uint8_t reply[512];
+    ASSERT_TRUE (device->read (*marker, reply, sizeof (reply), 3000).has_value());
+
+    device->close();
+    ASSERT_TRUE (device->open());
+    EXPECT_EQ (device->read (device->defaultSlot(), reply, sizeof (reply), 200), std::nullopt)
+        << "a status reply from before the reopen was read after it";
+}
+
+// Ports carry the amplifier's name when they have it, or the mark Windows gives a second port
+// of one name; another model's name does not count.
+TEST_F (DeviceManagerTest, TheDeviceCountsThePortsThatCarryItsNames)
+{
+    for (const auto& [otherName, carrying] : { std::pair<const char*, int> { "Orvik GO-2", 2 }, { "Orvik GO 2", 1 }, { "Orvik MINI", 1 } })
+    {
+        SCOPED_TRACE (otherName);
+        VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+        VirtualAmplifier other (ORVIK_EMULATOR_PATH, portFolder(), {}, otherName);
+        ASSERT_TRUE (amplifier.waitUntilPlugged());
+        ASSERT_TRUE (other.waitUntilPlugged());
+        ASSERT_EQ (manager.scan(), 2);
+
+        const auto found = manager.getFoundDevices();
+        const auto ours = std::find_if (found.begin(), found.end(), [] (const auto& each) { return each.input.name == "Orvik GO"; });
+        ASSERT_NE (ours, found.end());
+        auto* device = manager.connect (*ours);
+        ASSERT_NE (device, nullptr);
+
+        const auto listed = device->listPorts();
+        EXPECT_EQ (listed.inputs, carrying);
+        EXPECT_EQ (listed.outputs, carrying);
+        EXPECT_EQ (listed.ambiguous(), carrying > 1);
+        manager.disconnect();
+    }
 }
 
 TEST_F (DeviceManagerTest, AnAmplifierIsReopenedByItsPortNamesNeverThroughThePositionAnotherDeviceNowHolds)
