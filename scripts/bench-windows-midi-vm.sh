@@ -5,27 +5,32 @@
 # driver carries Windows MIDI over the same sequencer. Both against the virtual amplifier as a
 # sequencer client. Uses what scripts/test-windows.sh left (build/, its Wine prefix,
 # build-windows/bin). Prints one line per link; docs/benchmark.md says what the figures mean.
+# ORVIK_BENCH_UPDATER and ORVIK_BENCH_EXE name other binaries to time, below build/ and
+# build-windows/ (the folders the machine sees), e.g. an older build copied there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=$PWD/build
-for needed in "$build/bin/orvik-go-updater" "$build/bin/orvik-go-emulator" "$PWD/build-windows/bin/orvik-go-updater.exe" \
+updater=${ORVIK_BENCH_UPDATER:-$build/bin/orvik-go-updater}
+exe=${ORVIK_BENCH_EXE:-$PWD/build-windows/bin/orvik-go-updater.exe}
+for needed in "$updater" "$build/bin/orvik-go-emulator" "$exe" \
               "$build/wine-prefix/system.reg" "$build/resources/firmware/orvik_go_mcu_firmware.bin"; do
     [ -e "$needed" ] || { echo "bench-windows-midi-vm.sh: $needed is missing; run scripts/test-windows.sh first" >&2; exit 1; }
 done
 WINEPREFIX=$build/wine-prefix wineserver -k >/dev/null 2>&1 || true
 
 # Runs inside the machine: one update per link, each line of the updater's output stamped with
-# the time it arrived (bash's clock, no process per line); the chunks between "Updating: 1%" (chunk 30) and "Updating: 100%" are timed.
+# the time it arrived (bash's clock, no process per line); the chunks between "Updating: 1%" (chunk 30) and "Updating: 100%" are timed,
+# and the whole run from the updater's start (and from its first line, after Wine has started) to its last line.
 inner=$(mktemp "$build/bench-windows-midi-XXXXXX.sh")
 trap 'rm -f "$inner"' EXIT
 cat >"$inner" <<'INNER'
 set -eu
-build=$1
+build=$1 updater=$2 exe=$3
 modprobe snd-seq
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -p
-cp "$build/../build-windows/bin/orvik-go-updater.exe" /tmp/updater.exe
+cp "$exe" /tmp/updater.exe
 image=$build/resources/firmware/orvik_go_mcu_firmware.bin
 
 measure() {
@@ -34,20 +39,22 @@ measure() {
     "$build/bin/orvik-go-emulator" --alsa --same-client --dir /tmp/amp >/dev/null 2>&1 &
     amplifier=$!
     sleep 1
+    start=$EPOCHREALTIME
     "$@" 2>/dev/null | while IFS= read -r line; do printf "%s %s\n" "$EPOCHREALTIME" "$line"; done >/tmp/stamped.txt || true
     kill "$amplifier"; wait "$amplifier" 2>/dev/null || true
-    awk -v link="$link" '
+    awk -v link="$link" -v start="$start" '
         / Updating: 1%/   { if (!first) first = $1 }
         / Updating: 100%/ { last = $1 }
-        / Firmware upgraded!/ { ok = 1 }
-        END { if (ok && first && last) printf "%s: %.2f ms per chunk (2904 chunks in %.1f s)\n", link, (last - first) * 1000 / 2904, last - first;
+        NR == 1           { begin = $1 }
+        / Firmware upgraded!/ { ok = 1; done = $1 }
+        END { if (ok && first && last) printf "%s: %.2f ms per chunk (2904 chunks in %.1f s), whole run %.1f s, %.1f s of it after the first line\n", link, (last - first) * 1000 / 2904, last - first, done - start, done - begin;
               else printf "%s: the update did not finish\n", link }' /tmp/stamped.txt
 }
 
-measure "ALSA sequencer, Linux updater" "$build/bin/orvik-go-updater" --path "$image"
+measure "ALSA sequencer, Linux updater" "$updater" --path "$image"
 measure "Windows MIDI under Wine (its ALSA driver), .exe" wine /tmp/updater.exe --path "Z:$image"
 wineserver -k
 INNER
 
 scripts/in-vm.sh --memory 1024 --share "$build" --share "$PWD/build-windows" \
-    --timeout "${ORVIK_VM_TIMEOUT:-900}" bash "$inner" "$build"
+    --timeout "${ORVIK_VM_TIMEOUT:-900}" bash "$inner" "$build" "$updater" "$exe"
