@@ -22,7 +22,7 @@ class MainComponentTest : public MainComponentFixture
 protected:
     void showResult (const ui::ResultReport& result)
     {
-        component->setState (std::make_unique<ui::UpdateResultAppState> (result));
+        window().setState (std::make_unique<ui::UpdateResultAppState> (result));
         runMessageLoopFor (50);
     }
 };
@@ -315,7 +315,7 @@ TEST_F (MainComponentTest, ReinstallFromTroubleshootingKeepsThePageAndReturnsToI
 
     // The page stays while connecting; without an amplifier it comes back with the toast.
     EXPECT_TRUE (part ("troubleshootingScreen").isVisible());
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! component->getState().isBusy() && toast().isVisible(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! window().getState().isBusy() && toast().isVisible(); }, 10000));
     runMessageLoopFor (50);
 
     EXPECT_TRUE (part ("troubleshootingScreen").isVisible());
@@ -336,7 +336,7 @@ TEST_F (MainComponentTest, AResizedWindowKeepsPictureMarginsAndTheToastPosition)
 TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessionsCodeWithTheFailureToast)
 {
     // The MCU row is due; no amplifier is connected, so the MCU session fails with code 8.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
+    showConnected ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
 
     // Where the window tests click "Update Firmware".
     auto& updateButton = button ("updateFirmware");
@@ -344,10 +344,10 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
 
     // The progress screen may pass too quickly to be seen here; the screen trace keeps it.
     component->setScreenTracing (true);
-    testing::internal::CaptureStdout();
+    takeReportedLines(); // only what follows
     component->buttonClicked (&updateButton);
     const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible(); }, 10000);
-    const auto screens = testing::internal::GetCapturedStdout();
+    const auto screens = takeReportedLines();
     ASSERT_TRUE (ended);
 
     const auto progressScreen = screens.find ("Screen: Updating\n");
@@ -366,10 +366,10 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
 TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetweenTheRowsAndTheButtons)
 {
     component->setScreenTracing (true);
-    testing::internal::CaptureStdout();
-    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
-    component->showConnectedScreen ("OG26A0000002", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
-    const auto screens = testing::internal::GetCapturedStdout();
+    takeReportedLines(); // only what follows
+    showConnected ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
+    showConnected ("OG26A0000002", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
+    const auto screens = takeReportedLines();
 
     EXPECT_NE (screens.find ("Screen: Connected | OG26A0000001 | 1.13.0.189 -> 1.13.0.189 | 1.07 | "
                              "The last update did not finish.\\n Update Firmware completes it.\n"),
@@ -378,7 +378,7 @@ TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetween
     EXPECT_NE (screens.find ("Screen: Connected | OG26A0000002 | 1.12.0.0 -> 1.13.0.189 | 1.07\n"), std::string::npos) << screens;
     EXPECT_FALSE (part<ui::ConnectedDeviceInfoView> ("connectedScreen").isShowingNotice()) << "the notice outlived its amplifier";
 
-    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
+    showConnected ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
     const auto& view = part<ui::ConnectedDeviceInfoView> ("connectedScreen");
     const auto& notice = part<juce::Label> ("notice");
     ASSERT_TRUE (view.isShowingNotice() && notice.isVisible() && view.isVisible());
@@ -391,17 +391,17 @@ TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTh
 {
     // Rows without any arrow, but a plan with the MCU due: the run still starts the MCU stage,
     // which fails with code 8 as no amplifier is connected.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0", "1.07", update::UpdatePlan { true, false });
-    EXPECT_TRUE (component->getOfferedPlan().mcuDue);
+    showConnected ("OG26A0000001", "1.12.0.0", "1.07", update::UpdatePlan { true, false });
+    EXPECT_TRUE (window().getOfferedPlan().mcuDue);
 
     component->buttonClicked (&button ("updateFirmware"));
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! window().getState().isBusy(); }, 10000));
     EXPECT_EQ (initialView().shownTitle(), "Error Code: 8");
 
     // Rows with arrows, but nothing due in the plan: the run touches nothing and ends updated.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", update::UpdatePlan {});
+    showConnected ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", update::UpdatePlan {});
     component->buttonClicked (&button ("updateFirmware"));
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! window().getState().isBusy(); }, 10000));
     EXPECT_EQ (initialView().shownTitle(), "Firmware Updated");
 }
 
@@ -416,13 +416,13 @@ TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelled
     EXPECT_EQ (initialView().shownDescription(), "The installation was cancelled by user.\n");
 
     // "Proceed": the Python progress screen, then, without a system installer to run, -13.
-    component->setState (std::make_unique<ui::TroubleshootingAppState>());
+    window().setState (std::make_unique<ui::TroubleshootingAppState>());
     runMessageLoopFor (50);
     component->setScreenTracing (true);
-    testing::internal::CaptureStdout();
+    takeReportedLines(); // only what follows
     component->buttonClicked (&button ("proceedPython"));
-    const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000);
-    const auto screens = testing::internal::GetCapturedStdout();
+    const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible() && ! window().getState().isBusy(); }, 10000);
+    const auto screens = takeReportedLines();
     ASSERT_TRUE (ended) << screens;
 
     const auto progressScreen = screens.find ("Screen: Installing Python\n");
