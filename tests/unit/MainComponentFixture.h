@@ -81,6 +81,17 @@ protected:
         return std::exchange (reportText, {});
     }
 
+    /** True when a click at this point of the window lands on the part with this component ID. */
+    bool clickAt (juce::Point<int> point, const juce::String& id)
+    {
+        // Hit tests find only visible components; off the desktop the window itself is hidden.
+        const bool wasVisible = component->isVisible();
+        component->setVisible (true);
+        const auto* hit = component->getComponentAt (point);
+        component->setVisible (wasVisible);
+        return hit == &part (id);
+    }
+
     void click (juce::Button& button)
     {
         component->buttonClicked (&button);

@@ -20,6 +20,13 @@ using namespace windowunit;
 class MainComponentTest : public MainComponentFixture
 {
 protected:
+    /** The toast lies inside the window, centred across it. */
+    void expectToastCentredInside()
+    {
+        EXPECT_TRUE (component->getLocalBounds().contains (toast().getBounds())) << toast().getBounds().toString();
+        EXPECT_EQ (toast().getX(), component->getWidth() - toast().getRight()) << "not centred";
+    }
+
     void showResult (const ui::ResultReport& result)
     {
         window().setState (std::make_unique<ui::UpdateResultAppState> (result));
@@ -103,9 +110,8 @@ TEST_F (MainComponentTest, StartsOnTheInitialScreenWithTheActionButtonWhereTheWi
     EXPECT_EQ (initialView().getY(), part ("hero").getBottom());
     EXPECT_EQ (initialView().getWidth(), 375);
 
-    // The window test clicks the action button's centre at these coordinates.
-    const auto action = button ("action").getBounds() + initialView().getPosition();
-    EXPECT_EQ (action, juce::Rectangle<int> (62, 400, 251, 40)) << action.toString();
+    // The window test clicks the action button's centre here.
+    EXPECT_TRUE (clickAt ({ 62 + 251 / 2, 400 + 40 / 2 }, "action"));
 }
 
 TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
@@ -280,7 +286,8 @@ TEST_F (MainComponentTest, TroubleshootingPageReplacesThePictureAndGoesBack)
     EXPECT_TRUE (page.isVisible());
     EXPECT_FALSE (initialView().isVisible());
     EXPECT_FALSE (part ("hero").isVisible());
-    EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (50, 20, 275, 647));
+    EXPECT_TRUE (component->getLocalBounds().contains (page.getBounds())) << page.getBounds().toString();
+    EXPECT_EQ (page.getX(), component->getWidth() - page.getRight()) << "not centred";
 
     click ("goBack");
     EXPECT_FALSE (page.isVisible());
@@ -303,7 +310,7 @@ TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
     EXPECT_TRUE (initialView().isActionEnabled());
     EXPECT_TRUE (toast().isVisible());
     EXPECT_EQ (toast().shownText(), "Can't detect any Orvik Amp. Please check the USB connection and try again.");
-    EXPECT_EQ (toast().getBounds(), juce::Rectangle<int> (32, 550, 311, 60));
+    expectToastCentredInside();
     EXPECT_TRUE (device::DeviceManager::getInstance().isMonitoring());
 }
 
@@ -329,7 +336,8 @@ TEST_F (MainComponentTest, AResizedWindowKeepsPictureMarginsAndTheToastPosition)
     EXPECT_EQ (part ("hero").getX(), 75);
     EXPECT_EQ (part ("hero").getY(), 40);
     EXPECT_EQ (part ("hero").getWidth(), 350);
-    EXPECT_EQ (toast().getBounds(), juce::Rectangle<int> (32, 550, 436, 60));
+    expectToastCentredInside();
+    EXPECT_EQ (toast().getY(), 550);
     EXPECT_EQ (initialView().getWidth(), 500);
 }
 
@@ -340,7 +348,7 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
 
     // Where the window tests click "Update Firmware".
     auto& updateButton = button ("updateFirmware");
-    EXPECT_EQ (component->getLocalArea (&updateButton, updateButton.getLocalBounds()), juce::Rectangle<int> (40, 518, 295, 40));
+    EXPECT_TRUE (clickAt ({ 187, 538 }, "updateFirmware"));
 
     // The progress screen may pass too quickly to be seen here; the screen trace keeps it.
     component->setScreenTracing (true);

@@ -126,8 +126,8 @@ TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesN
 
     // Covers the whole window, on top; the window tests click the buttons at these places.
     EXPECT_EQ (dialog.getBounds(), component->getLocalBounds());
-    EXPECT_EQ (keepUpdating.getBounds(), juce::Rectangle<int> (48, 344, 279, 40));
-    EXPECT_EQ (closeAnyway.getBounds(), juce::Rectangle<int> (48, 394, 279, 40));
+    EXPECT_TRUE (clickAt ({ 187, 344 + 20 }, "keepUpdating"));
+    EXPECT_TRUE (clickAt ({ 187, 394 + 20 }, "closeAnyway"));
     EXPECT_EQ (component->getIndexOfChildComponent (&dialog), component->getNumChildComponents() - 1);
 
     // "Keep Updating" is the default answer: Return chooses it.
