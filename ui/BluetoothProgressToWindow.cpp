@@ -1,6 +1,7 @@
 #include "ui/BluetoothProgressToWindow.h"
 
 #include "ui/MainComponent.h"
+#include "ui/WindowController.h"
 
 namespace ui
 {
@@ -15,6 +16,6 @@ void BluetoothProgressToWindow::reportStep (update::UpdateProgress::Step step, d
 
     // The bar's position when the call is delivered: the run's thread and the Bluetooth
     // library's report in turn, and a position read earlier could then move the bar back.
-    window.post ([progress = bar] (MainComponent& component) { component.showProgress (progress->position()); });
+    window.post ([progress = bar] (WindowController& current) { current.view().showProgress (progress->position()); });
 }
 } // namespace ui

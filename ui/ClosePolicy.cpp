@@ -3,6 +3,8 @@
 #include "ui/states/AppState.h"
 #include "update/AmplifierLink.h"
 
+#include <juce_events/juce_events.h>
+
 #include <utility>
 
 namespace ui
@@ -14,12 +16,16 @@ ClosePolicy::ClosePolicy (update::AmplifierLink& amplifierToClose, std::function
 
 void ClosePolicy::close (const AppState& state)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // Never over a partly written image: the amplifier stays in update mode for the next run.
     closeNow (state, state.sendsFarewellOnClose());
 }
 
 void ClosePolicy::closeAnyway (AppState& state)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (state.asksBeforeClosing())
     {
         state.requestStop();

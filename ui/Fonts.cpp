@@ -36,6 +36,8 @@ const FontSet& fonts()
 
 void initialiseFonts()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto& fonts = fontSet();
 
     if (fonts != nullptr)

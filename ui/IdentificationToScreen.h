@@ -7,13 +7,13 @@ struct Identification;
 
 namespace ui
 {
-class MainComponent;
+class WindowController;
 
 /** Shows what identifying the connected amplifier (identifyAmplifier) found, on the message
-    thread: the "Wrong Device", "You're Up-to-Date" or Failed screen (after printing the line that
+    thread: the "Wrong Device", "You're Up-to-Date" or Failed screen (after reporting the line that
     says what failed), or the connected screen with its rows and the plan of what is due, after
     which monitoring starts again. An amplifier found in update mode, or whose firmware status
-    was never read, is marked on the component as possibly in update mode, so nothing tells it to
+    was never read, is marked on the window's amplifier link as possibly in update mode, so nothing tells it to
     run a flash that may hold half an image. */
-void showIdentification (MainComponent& owner, const update::Identification& found);
+void showIdentification (WindowController& window, const update::Identification& found);
 } // namespace ui

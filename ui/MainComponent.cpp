@@ -1,13 +1,9 @@
 #include "ui/MainComponent.h"
 
 #include "ui/Fonts.h"
-#include "ui/states/InitialAppState.h"
-#include "ui/states/UpdateResultAppState.h"
-#include "update/EmbeddedImage.h"
 
 #include <BinaryData.h>
 
-#include <iostream>
 #include <utility>
 
 namespace ui
@@ -29,19 +25,6 @@ void givePicture (juce::ImageButton& button, const juce::Image& picture)
                       picture, 1.0f, juce::Colours::transparentBlack);
 }
 
-/** The initial screen, or, when the built-in firmware image is unfit to write (a broken build),
-    a failure screen from which no amplifier is ever reached. */
-std::unique_ptr<AppState> firstState()
-{
-    const auto image = update::check();
-
-    if (image.succeeded())
-        return std::make_unique<InitialAppState>();
-
-    std::cout << image.context << std::endl;
-    return std::make_unique<UpdateResultAppState> (ResultReport::failure (image.number()));
-}
-
 /** The buttons of the views, by their component IDs. */
 const std::pair<const char*, Control> controlsById[] = {
     { "action", Control::action },
@@ -58,11 +41,7 @@ const std::pair<const char*, Control> controlsById[] = {
 } // namespace
 
 MainComponent::MainComponent()
-    : closing (amplifierLink, [this] { hideWindow(); }, [this] { quitApplication(); }),
-      state (firstState()),
-      urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
-      quitHandler ([] { juce::JUCEApplication::quit(); }),
-      updateFlowStartTime (juce::Time::getMillisecondCounter())
+    : window (*this)
 {
     heroImage = decodePicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     heroButton = std::make_unique<juce::ImageButton>();
@@ -70,10 +49,9 @@ MainComponent::MainComponent()
     givePicture (*heroButton, heroImage);
     addAndMakeVisible (*heroButton);
 
-    badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize);
     badgeButton = std::make_unique<juce::ImageButton>();
     badgeButton->setComponentID ("badge");
-    givePicture (*badgeButton, badgeImage);
+    givePicture (*badgeButton, juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize));
     badgeButton->setVisible (false);
     addChildComponent (*badgeButton);
 
@@ -123,13 +101,13 @@ MainComponent::MainComponent()
     updateDialog->onCloseAnyway = [this]
     {
         trace.write ("Dialog: Close Anyway");
-        closing.closeAnyway (*state);
+        window.closeAnyway();
     };
     addChildComponent (*updateDialog);
 
     setSize (375, 667);
 
-    state->enter (*this);
+    window.start();
 }
 
 MainComponent::~MainComponent()
@@ -137,13 +115,8 @@ MainComponent::~MainComponent()
     // Queued screen jobs refer to the children: drop them unrun.
     postedCalls.dropAll();
 
-    // Waits for a running task. A connect task blocked in a message-thread hand-over does not
-    // hang here: the window is destroyed after the message loop has been told to quit, and from
-    // then on JUCE refuses new hand-overs, so the task's remaining port work returns at once and
-    // its final posted call is dropped. An update run is asked to stop at its next safe point
-    // first, so the wait is a few seconds at most.
-    state->requestStop();
-    state.reset();
+    // Waits for the current state's task, which is asked to stop first.
+    window.stop();
 
     // Children in the reverse order of their creation.
     updateDialog.reset();
@@ -159,58 +132,29 @@ MainComponent::~MainComponent()
 }
 
 //==============================================================================
-void MainComponent::setState (std::unique_ptr<AppState> next)
-{
-    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
-    jassert (next != nullptr);
-
-    // The old state goes first (joining its task), so two states never run side by side.
-    auto previous = std::move (state);
-    state = std::move (next);
-    ++stateToken;
-    previous.reset();
-
-    state->enter (*this);
-
-    // A close question about a run that has ended meanwhile has lost its point.
-    if (updateDialog->isAsking() && ! state->asksBeforeClosing())
-        updateDialog->dismiss();
-}
-
-bool MainComponent::requestState (std::unique_ptr<AppState> next)
-{
-    if (state->isBusy())
-        return false;
-
-    setState (std::move (next));
-    return true;
-}
-
-//==============================================================================
 void MainComponent::showInitialScreen()
 {
     troubleshootingMode = false;
-    hideAllViewsBut (initialView.get());
     initialView->showTroubleshootingLink (true);
     showMessageScreen (initialScreen());
     setHeroPicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
-    resized();
+    showOnly (*initialView);
     trace.write ("Screen: " + initialView->shownTitle() + " | " + initialView->shownDescription() + " | "
                  + initialView->shownActionText());
 }
 
 void MainComponent::showConnectingScreen()
 {
+    // The view shown now stays; only the action button changes.
     initialView->showActionDisabled (connectingButtonText);
     actionRole = ActionRole::none;
-    resized();
+    showScreenChrome();
     trace.write ("Screen: Connecting...");
 }
 
 void MainComponent::showResultScreen (const ResultReport& result)
 {
     troubleshootingMode = false;
-    hideAllViewsBut (initialView.get());
 
     // A result screen leads on only by quitting or to web pages.
     initialView->showTroubleshootingLink (false);
@@ -218,32 +162,29 @@ void MainComponent::showResultScreen (const ResultReport& result)
     const auto screen = resultScreenFor (result);
     showMessageScreen (screen);
     setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
-    resized();
+    showOnly (*initialView);
     trace.write ("Screen: " + screen.title + " | " + screen.description + " | " + screen.buttonText);
 }
 
 void MainComponent::showMessageScreen (const ResultScreen& screen)
 {
-    badgeKind = screen.badge;
+    setBadge (screen.badge);
     actionRole = screen.role;
     initialView->showMessage (screen.title, screen.description, screen.buttonText);
 }
 
 void MainComponent::showTroubleshootingScreen()
 {
-    hideAllViewsBut (troubleshootingView.get());
-    resized();
+    showOnly (*troubleshootingView);
     trace.write ("Screen: Troubleshooting");
 }
 
 void MainComponent::showConnectedScreen (const juce::String& serial, const juce::String& mcuText,
-                                         const juce::String& bluetoothText, const update::UpdatePlan& plan, bool lastUpdateUnfinished)
+                                         const juce::String& bluetoothText, bool lastUpdateUnfinished)
 {
-    offeredPlan = plan;
     setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
     connectedView->showAmplifier (serial, mcuText, bluetoothText, lastUpdateUnfinished);
-    hideAllViewsBut (connectedView.get());
-    resized();
+    showOnly (*connectedView);
 
     auto line = "Screen: Connected | " + serial + " | " + mcuText + " | " + bluetoothText;
 
@@ -256,10 +197,9 @@ void MainComponent::showConnectedScreen (const juce::String& serial, const juce:
 void MainComponent::showPythonProgressScreen()
 {
     troubleshootingMode = false;
-    hideAllViewsBut (progressView.get());
     progressView->startShowing (FirmwareUpdateProgressView::Work::pythonInstallation);
-    badgeKind = BadgeKind::none;
-    resized();
+    setBadge (BadgeKind::none);
+    showOnly (*progressView);
     trace.write ("Screen: Installing Python");
 }
 
@@ -267,10 +207,9 @@ void MainComponent::showUpdateProgressScreen()
 {
     setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
     troubleshootingMode = false;
-    hideAllViewsBut (progressView.get());
     progressView->startShowing (FirmwareUpdateProgressView::Work::firmwareUpdate);
-    badgeKind = BadgeKind::update;
-    resized();
+    setBadge (BadgeKind::update);
+    showOnly (*progressView);
     trace.write ("Screen: Updating");
 }
 
@@ -287,54 +226,27 @@ void MainComponent::showToast (const juce::String& text, int durationMs)
     trace.write ("Toast: " + text);
 }
 
-void MainComponent::markUpdateFlowStart()
-{
-    updateFlowStartTime = juce::Time::getMillisecondCounter();
-}
-
 void MainComponent::setTroubleshootingMode (bool shouldBeOn)
 {
     troubleshootingMode = shouldBeOn;
 }
 
-void MainComponent::setUrlLauncher (std::function<void (const juce::URL&)> launcher)
+void MainComponent::askBeforeClosing()
 {
-    urlLauncher = std::move (launcher);
+    trace.write ("Screen: " + updateDialog->shownTexts().joinIntoString (" | "));
+    updateDialog->ask();
 }
 
-void MainComponent::setQuitHandler (std::function<void()> handler)
+void MainComponent::dismissCloseQuestion()
 {
-    quitHandler = std::move (handler);
-}
-
-void MainComponent::openWebPage (const char* address)
-{
-    if (urlLauncher)
-        urlLauncher (juce::URL (address));
-}
-
-void MainComponent::quitApplication()
-{
-    if (quitHandler)
-        quitHandler();
-}
-
-void MainComponent::closeRequested()
-{
-    if (state->asksBeforeClosing())
-    {
-        trace.write ("Screen: " + updateDialog->shownTexts().joinIntoString (" | "));
-        updateDialog->ask();
-        return;
-    }
-
-    closing.close (*state);
+    if (updateDialog->isAsking())
+        updateDialog->dismiss();
 }
 
 void MainComponent::hideWindow()
 {
-    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
-        window->setVisible (false);
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        top->setVisible (false);
 }
 
 //==============================================================================
@@ -345,7 +257,7 @@ void MainComponent::buttonClicked (juce::Button* button)
         if (button->getComponentID() == id)
         {
             // The state may be replaced (and destroyed) by the click: nothing follows it here.
-            state->clicked (control, *this);
+            window.clicked (control);
             return;
         }
     }
@@ -358,26 +270,49 @@ void MainComponent::setHeroPicture (const void* data, int size)
     givePicture (*heroButton, heroImage);
 }
 
-void MainComponent::hideAllViewsBut (juce::Component* view)
+void MainComponent::setBadge (BadgeKind kind)
 {
-    for (juce::Component* each : { static_cast<juce::Component*> (initialView.get()), static_cast<juce::Component*> (connectedView.get()),
-                                   static_cast<juce::Component*> (troubleshootingView.get()),
-                                   static_cast<juce::Component*> (progressView.get()), static_cast<juce::Component*> (pythonView.get()) })
-        each->setVisible (each == view);
+    badgeKind = kind;
+
+    switch (kind)
+    {
+        case BadgeKind::update: givePicture (*badgeButton, juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize)); break;
+        case BadgeKind::ok: givePicture (*badgeButton, juce::ImageCache::getFromMemory (BinaryData::badgeOk_png, BinaryData::badgeOk_pngSize)); break;
+        case BadgeKind::error: givePicture (*badgeButton, juce::ImageCache::getFromMemory (BinaryData::badgeErr_png, BinaryData::badgeErr_pngSize)); break;
+        case BadgeKind::none: break;
+    }
+
+    badgeButton->setVisible (kind != BadgeKind::none);
+}
+
+std::array<juce::Component*, 5> MainComponent::views() const
+{
+    return { initialView.get(), connectedView.get(), troubleshootingView.get(), progressView.get(), pythonView.get() };
+}
+
+void MainComponent::showOnly (juce::Component& view)
+{
+    for (auto* each : views())
+        each->setVisible (each == &view);
+
+    showScreenChrome();
+}
+
+void MainComponent::showScreenChrome()
+{
+    troubleshootingLabel->setVisible (troubleshootingMode);
+    resized();
 }
 
 juce::Component* MainComponent::visibleView() const
 {
-    if (initialView->isVisible())
-        return initialView.get();
-
-    for (juce::Component* each : { static_cast<juce::Component*> (troubleshootingView.get()), static_cast<juce::Component*> (connectedView.get()),
-                                   static_cast<juce::Component*> (progressView.get()), static_cast<juce::Component*> (pythonView.get()) })
+    for (auto* each : views())
         if (each->isVisible())
             return each;
 
     return nullptr;
 }
+
 void MainComponent::resized()
 {
     if (heroButton == nullptr)
@@ -429,27 +364,7 @@ void MainComponent::resized()
     toast->setTopLeftPosition (32, 550);
 
     troubleshootingLabel->setBounds (0, 0, w, 40);
-    troubleshootingLabel->setVisible (troubleshootingMode);
-
     badgeButton->setTopLeftPosition (heroButton->getRight() - 60, heroButton->getBottom() - 50);
-
-    switch (badgeKind)
-    {
-        case BadgeKind::update: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize); break;
-        case BadgeKind::ok: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeOk_png, BinaryData::badgeOk_pngSize); break;
-        case BadgeKind::error: badgeImage = juce::ImageCache::getFromMemory (BinaryData::badgeErr_png, BinaryData::badgeErr_pngSize); break;
-        case BadgeKind::none: break;
-    }
-
-    if (badgeKind != BadgeKind::none)
-    {
-        givePicture (*badgeButton, badgeImage);
-        badgeButton->setVisible (true);
-    }
-    else
-    {
-        badgeButton->setVisible (false);
-    }
 }
 
 void MainComponent::paint (juce::Graphics& g)

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "ui/ClosePolicy.h"
 #include "ui/PostedCalls.h"
 #include "ui/ResultScreens.h"
 #include "ui/ScreenTrace.h"
-#include "ui/states/AppState.h"
 #include "ui/states/ResultKind.h"
 #include "ui/views/ConnectedDeviceInfoView.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
@@ -13,40 +11,22 @@
 #include "ui/views/PythonInstallInfoView.h"
 #include "ui/views/TroubleshootingPageView.h"
 #include "ui/views/UpdateInProgressDialog.h"
-#include "update/AmplifierLink.h"
-#include "update/UpdatePlan.h"
+#include "ui/WindowController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdint>
+#include <array>
 #include <functional>
 #include <memory>
 
 namespace ui
 {
-/** The content of the main window: owns the views and the current application state, lays the
-    views out, shows the screens the states ask for and hands clicks to the current state.
+/** The content of the main window: owns the views, lays them out and shows the screens it is
+    told to show; its WindowController holds the application state, which decides what a click
+    or a result does.
 
-    Everything here runs on the message thread. Background tasks reach it only through
-    juce::MessageManager::callAsync; entry actions queue their screen changes with post().
-
-    Threading when a state is replaced: destroying a state joins its task, and a task may itself
-    wait for the message thread (scans and connections hand port work to it). The message thread
-    therefore never destroys a state whose task still runs:
-    - a task's result arrives as a posted call that is the task's last action, so the state it
-      replaces has a task that has returned, or is returning without touching the message thread;
-    - clicks and device-list changes go through requestState(), which ignores them while the
-      current state's task runs (the action button is also disabled while connecting);
-    - monitoring is stopped before the connect task starts, so no monitoring scan on the message
-      thread waits on the discovery lock that the task holds;
-    - a task's posted result is bound to the state that started it (StateCompletion): when a
-      click or a monitoring tick has replaced that state in between, the late result is dropped;
-    - closing the window (closeRequested): during an update run the window asks first, inside
-      itself (UpdateInProgressDialog); closing anyway asks the run to stop at its next safe point.
-      Then the quit is posted before the window (and with it the state) is destroyed; from then on
-      JUCE refuses new hand-overs to the message thread, so a running task finishes its remaining
-      port work without waiting, and its final posted call is dropped. Destroying the window asks
-      the current state to stop, so the wait for its task is short.
+    Everything here runs on the message thread. Entry actions queue their screen changes with
+    post(), so a screen follows its state's entry.
 
     The children carry component IDs for tests that look for them: "messageScreen",
     "connectedScreen", "troubleshootingScreen", "progressScreen", "pythonScreen", "hero", "badge",
@@ -59,15 +39,8 @@ public:
     MainComponent();
     ~MainComponent() override;
 
-    /** Makes next the current state: stores it, destroys the previous state (waiting for its task)
-        and enters next. Message thread only; never call it while the current state's task may be
-        waiting for the message thread (see requestState). */
-    void setState (std::unique_ptr<AppState> next);
-
-    /** setState for transitions that are not a task's own result (clicks, device-list changes):
-        ignored while the current state's task still runs, since that task may need the message
-        thread which would then be blocked waiting for it. Returns true when the state changed. */
-    bool requestState (std::unique_ptr<AppState> next);
+    /** The window's state machine. */
+    WindowController& controller() { return window; }
 
     /** Queues a screen job to run on the message thread after the current call has returned. */
     void post (std::function<void()> job) { postedCalls.post (std::move (job)); }
@@ -75,22 +48,21 @@ public:
     /** Runs the queued screen jobs now rather than at the next turn of the message loop. */
     void runPostedJobs() { postedCalls.runNow(); }
 
-    /** The current state (never null). */
-    AppState& getState() const { return *state; }
+    /** The window's close button: see WindowController::closeRequested. */
+    void closeRequested() { window.closeRequested(); }
 
-    /** Changes with every setState: tells a state's posted results whether it is still current. */
-    uint64_t getStateToken() const { return stateToken; }
+    /** Shows the "Update in progress" question over everything ("Keep Updating" is its default;
+        "Close Anyway" hands over to WindowController::closeAnyway). */
+    void askBeforeClosing();
 
-    /** The window's way to the amplifier, which the states use. */
-    update::AmplifierLink& amplifier() { return amplifierLink; }
-
-    /** The window's close button. During an update run it shows the "Update in progress" dialog
-        and does nothing else; "Close Anyway" there stops the run at its next safe point and
-        closes. In every other state it closes at once (ClosePolicy). Never waits for a task. */
-    void closeRequested();
+    /** Takes the "Update in progress" question away, if it is open. */
+    void dismissCloseQuestion();
 
     /** True while the "Update in progress" question is open. */
     bool isAskingBeforeClosing() const { return updateDialog->isAsking(); }
+
+    /** Hides the top-level window (while a task ends after closing). */
+    void hideWindow();
 
     //==============================================================================
     // Screen jobs, run from the queue of post().
@@ -108,14 +80,10 @@ public:
     void showTroubleshootingScreen();
 
     /** The connected screen: the serial number, MCU firmware and Bluetooth firmware texts in the
-        three rows (the identification marks a firmware that needs updating with "->"). plan says
-        what is due; "Update Firmware" hands it to the update run. lastUpdateUnfinished shows the
-        notice that the amplifier's last update did not finish. */
+        three rows (the identification marks a firmware that needs updating with "->").
+        lastUpdateUnfinished shows the notice that the amplifier's last update did not finish. */
     void showConnectedScreen (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText,
-                              const update::UpdatePlan& plan, bool lastUpdateUnfinished = false);
-
-    /** What the last connected screen offered to update. */
-    const update::UpdatePlan& getOfferedPlan() const { return offeredPlan; }
+                              bool lastUpdateUnfinished = false);
 
     /** What the message screen's action button does on the screen shown now. */
     ActionRole getActionRole() const { return actionRole; }
@@ -133,36 +101,18 @@ public:
     /** Shows text in the toast for durationMs. */
     void showToast (const juce::String& text, int durationMs);
 
-    /** Shows or hides the "Troubleshooting Mode" banner (takes effect at the next layout). */
+    /** Shows or hides the "Troubleshooting Mode" banner (takes effect with the next screen shown). */
     void setTroubleshootingMode (bool shouldBeOn);
     bool isTroubleshootingMode() const { return troubleshootingMode; }
 
     BadgeKind getBadgeKind() const { return badgeKind; }
 
-    /** Records now (juce::Time::getMillisecondCounter) as the moment the update flow began: an
-        amplifier was connected. The Python step's wait for the amplifier counts from here. */
-    void markUpdateFlowStart();
-    juce::uint32 getUpdateFlowStartTime() const { return updateFlowStartTime; }
-
-    /** When set, every screen change and toast is also written to standard output as one line
+    /** When set, every screen change and toast is also reported as one line
         ("Screen: <title> | <description> | <button>", "Screen: Connected | <serial> | <MCU> |
         <Bluetooth>", "Screen: Updating", "Toast: <text>"; line breaks written as \n). It starts
         on when the environment variable ORVIK_TRACE_SCREENS is "1"; tests that drive the real
         window read these lines. */
     void setScreenTracing (bool shouldTrace) { trace.setEnabled (shouldTrace); }
-
-    /** Replaces how web pages are opened (the default opens the system's browser). */
-    void setUrlLauncher (std::function<void (const juce::URL&)> launcher);
-
-    /** Replaces how "Done", "Exit & Try Again" and closing the window end the program (the
-        default quits the application). */
-    void setQuitHandler (std::function<void()> handler);
-
-    /** Opens a web page through the URL launcher. */
-    void openWebPage (const char* address);
-
-    /** Ends the program through the quit handler. */
-    void quitApplication();
 
     //==============================================================================
     /** Hands a click on one of the views' buttons to the current state. */
@@ -172,15 +122,16 @@ public:
 
 private:
     void setHeroPicture (const void* data, int size);
+    void setBadge (BadgeKind kind);
     void showMessageScreen (const ResultScreen& screen);
-    void hideAllViewsBut (juce::Component* visibleView);
+    void showOnly (juce::Component& view);
+    void showScreenChrome();
+    std::array<juce::Component*, 5> views() const;
     juce::Component* visibleView() const;
-    void hideWindow();
 
     std::unique_ptr<juce::ImageButton> heroButton;
     std::unique_ptr<juce::ImageButton> badgeButton;
     juce::Image heroImage;
-    juce::Image badgeImage;
     std::unique_ptr<MessageScreenView> initialView;
     std::unique_ptr<ConnectedDeviceInfoView> connectedView;
     std::unique_ptr<TroubleshootingPageView> troubleshootingView;
@@ -191,21 +142,14 @@ private:
     std::unique_ptr<UpdateInProgressDialog> updateDialog;
     juce::StretchableLayoutManager verticalLayout;
     juce::StretchableLayoutManager horizontalLayout;
-    update::AmplifierLink amplifierLink; // before the state, whose task may use it
-    ClosePolicy closing;
     ScreenTrace trace;
-    std::unique_ptr<AppState> state;
+    WindowController window;
     PostedCalls postedCalls;
     bool troubleshootingMode = false;
     BadgeKind badgeKind = BadgeKind::none;
     ActionRole actionRole = ActionRole::connect; // the view starts with "OK. Go Next"
-    update::UpdatePlan offeredPlan;
 
     std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept
-    std::function<void (const juce::URL&)> urlLauncher;
-    std::function<void()> quitHandler;
-    juce::uint32 updateFlowStartTime = 0;
-    uint64_t stateToken = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -19,6 +19,7 @@ void PostedCalls::post (std::function<void()> call)
 
 void PostedCalls::runNow()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     handleUpdateNowIfNeeded();
 }
 

@@ -1,13 +1,13 @@
 #include "ui/PythonInstaller.h"
 
 #include "platform/Platform.h"
+#include "protocol/ReportLines.h"
 #include "update/AmplifierLink.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <atomic>
-#include <iostream>
 #include <memory>
 
 namespace ui
@@ -60,7 +60,7 @@ PythonInstallEnvironment::PythonInstallEnvironment()
     : millisecondCounter ([] { return juce::Time::getMillisecondCounter(); }),
       sleep ([] (int milliseconds) { juce::Thread::sleep (milliseconds); }),
       post ([] (std::function<void()> function) { juce::MessageManager::callAsync (std::move (function)); }),
-      writeLine ([] (const juce::String& line) { std::cout << line << std::endl; }),
+      writeLine ([] (const juce::String& line) { protocol::reportLine (line.toStdString()); }),
       systemPython ("/usr/bin/python"),
       linkedPython ("/usr/local/bin/python"),
       installerPackage (defaultInstallerPackage()),

@@ -1,7 +1,8 @@
 #include "ui/ScreenTrace.h"
 
+#include "protocol/ReportLines.h"
+
 #include <cstdlib>
-#include <iostream>
 
 namespace ui
 {
@@ -14,6 +15,6 @@ ScreenTrace::ScreenTrace()
 void ScreenTrace::write (const juce::String& line) const
 {
     if (enabled)
-        std::cout << line.replace ("\n", "\\n") << std::endl;
+        protocol::reportLine (line.replace ("\n", "\\n").toStdString());
 }
 } // namespace ui

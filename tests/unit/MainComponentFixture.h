@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceManager.h"
+#include "protocol/ReportLines.h"
 #include "support/MessageLoop.h"
 #include "unit/ComponentById.h"
 #include "ui/MainComponent.h"
@@ -11,12 +12,15 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <mutex>
+#include <string>
 #include <vector>
 
 // MainComponent off the desktop, on the test's message thread. The device manager looks at an
 // empty folder of virtual MIDI ports, so no amplifier is ever found, and its inputs would open
 // only once at a time, as on Windows. Pages the window would open and its requests to quit are
-// recorded instead.
+// recorded instead, and so are the lines it reports (the screen trace among them).
 
 namespace windowunit
 {
@@ -37,18 +41,55 @@ protected:
 
     void SetUp() override
     {
+        protocol::setLineSink ([this] (protocol::LineStream stream, const std::string& line)
+                               {
+                                   const std::lock_guard<std::mutex> lock (linesLock);
+
+                                   if (stream == protocol::LineStream::report)
+                                       reportText += line + "\n";
+                               });
+
         component = std::make_unique<ui::MainComponent>();
-        component->setUrlLauncher ([this] (const juce::URL& url) { openedPages.push_back (url.toString (false)); });
-        component->setQuitHandler ([this] { ++quitRequests; });
+        window().setUrlLauncher ([this] (const juce::URL& url) { openedPages.push_back (url.toString (false)); });
+        window().setQuitHandler ([this] { ++quitRequests; });
         runMessageLoopFor (50);
     }
 
     void TearDown() override
     {
         component.reset();
+        protocol::setLineSink ({});
         auto& manager = device::DeviceManager::getInstance();
         manager.stopMonitoring();
         manager.setDevicesChangedCallback (nullptr);
+    }
+
+    ui::WindowController& window() { return component->controller(); }
+
+    /** The connected screen, with plan as what it offers to update (as the identification shows it). */
+    void showConnected (const juce::String& serial, const juce::String& mcu, const juce::String& bluetooth,
+                        const update::UpdatePlan& plan, bool lastUpdateUnfinished = false)
+    {
+        window().offerPlan (plan);
+        component->showConnectedScreen (serial, mcu, bluetooth, lastUpdateUnfinished);
+    }
+
+    /** The report lines (standard output, one "\n" after each) since the last call, then forgets them. */
+    std::string takeReportedLines()
+    {
+        const std::lock_guard<std::mutex> lock (linesLock);
+        return std::exchange (reportText, {});
+    }
+
+    /** True when a click at this point of the window lands on the part with this component ID. */
+    bool clickAt (juce::Point<int> point, const juce::String& id)
+    {
+        // Hit tests find only visible components; off the desktop the window itself is hidden.
+        const bool wasVisible = component->isVisible();
+        component->setVisible (true);
+        const auto* hit = component->getComponentAt (point);
+        component->setVisible (wasVisible);
+        return hit == &part (id);
     }
 
     void click (juce::Button& button)
@@ -75,5 +116,9 @@ protected:
     std::unique_ptr<ui::MainComponent> component;
     std::vector<juce::String> openedPages;
     int quitRequests = 0;
+
+private:
+    std::mutex linesLock;
+    std::string reportText;
 };
 } // namespace windowunit

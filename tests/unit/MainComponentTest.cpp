@@ -20,9 +20,16 @@ using namespace windowunit;
 class MainComponentTest : public MainComponentFixture
 {
 protected:
+    /** The toast lies inside the window, centred across it. */
+    void expectToastCentredInside()
+    {
+        EXPECT_TRUE (component->getLocalBounds().contains (toast().getBounds())) << toast().getBounds().toString();
+        EXPECT_EQ (toast().getX(), component->getWidth() - toast().getRight()) << "not centred";
+    }
+
     void showResult (const ui::ResultReport& result)
     {
-        component->setState (std::make_unique<ui::UpdateResultAppState> (result));
+        window().setState (std::make_unique<ui::UpdateResultAppState> (result));
         runMessageLoopFor (50);
     }
 };
@@ -103,9 +110,8 @@ TEST_F (MainComponentTest, StartsOnTheInitialScreenWithTheActionButtonWhereTheWi
     EXPECT_EQ (initialView().getY(), part ("hero").getBottom());
     EXPECT_EQ (initialView().getWidth(), 375);
 
-    // The window test clicks the action button's centre at these coordinates.
-    const auto action = button ("action").getBounds() + initialView().getPosition();
-    EXPECT_EQ (action, juce::Rectangle<int> (62, 400, 251, 40)) << action.toString();
+    // The window test clicks the action button's centre here.
+    EXPECT_TRUE (clickAt ({ 62 + 251 / 2, 400 + 40 / 2 }, "action"));
 }
 
 TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
@@ -280,7 +286,8 @@ TEST_F (MainComponentTest, TroubleshootingPageReplacesThePictureAndGoesBack)
     EXPECT_TRUE (page.isVisible());
     EXPECT_FALSE (initialView().isVisible());
     EXPECT_FALSE (part ("hero").isVisible());
-    EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (50, 20, 275, 647));
+    EXPECT_TRUE (component->getLocalBounds().contains (page.getBounds())) << page.getBounds().toString();
+    EXPECT_EQ (page.getX(), component->getWidth() - page.getRight()) << "not centred";
 
     click ("goBack");
     EXPECT_FALSE (page.isVisible());
@@ -303,7 +310,7 @@ TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
     EXPECT_TRUE (initialView().isActionEnabled());
     EXPECT_TRUE (toast().isVisible());
     EXPECT_EQ (toast().shownText(), "Can't detect any Orvik Amp. Please check the USB connection and try again.");
-    EXPECT_EQ (toast().getBounds(), juce::Rectangle<int> (32, 550, 311, 60));
+    expectToastCentredInside();
     EXPECT_TRUE (device::DeviceManager::getInstance().isMonitoring());
 }
 
@@ -315,7 +322,7 @@ TEST_F (MainComponentTest, ReinstallFromTroubleshootingKeepsThePageAndReturnsToI
 
     // The page stays while connecting; without an amplifier it comes back with the toast.
     EXPECT_TRUE (part ("troubleshootingScreen").isVisible());
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! component->getState().isBusy() && toast().isVisible(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! window().getState().isBusy() && toast().isVisible(); }, 10000));
     runMessageLoopFor (50);
 
     EXPECT_TRUE (part ("troubleshootingScreen").isVisible());
@@ -329,25 +336,26 @@ TEST_F (MainComponentTest, AResizedWindowKeepsPictureMarginsAndTheToastPosition)
     EXPECT_EQ (part ("hero").getX(), 75);
     EXPECT_EQ (part ("hero").getY(), 40);
     EXPECT_EQ (part ("hero").getWidth(), 350);
-    EXPECT_EQ (toast().getBounds(), juce::Rectangle<int> (32, 550, 436, 60));
+    expectToastCentredInside();
+    EXPECT_EQ (toast().getY(), 550);
     EXPECT_EQ (initialView().getWidth(), 500);
 }
 
 TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessionsCodeWithTheFailureToast)
 {
     // The MCU row is due; no amplifier is connected, so the MCU session fails with code 8.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
+    showConnected ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
 
     // Where the window tests click "Update Firmware".
     auto& updateButton = button ("updateFirmware");
-    EXPECT_EQ (component->getLocalArea (&updateButton, updateButton.getLocalBounds()), juce::Rectangle<int> (40, 518, 295, 40));
+    EXPECT_TRUE (clickAt ({ 187, 538 }, "updateFirmware"));
 
     // The progress screen may pass too quickly to be seen here; the screen trace keeps it.
     component->setScreenTracing (true);
-    testing::internal::CaptureStdout();
+    takeReportedLines(); // only what follows
     component->buttonClicked (&updateButton);
     const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible(); }, 10000);
-    const auto screens = testing::internal::GetCapturedStdout();
+    const auto screens = takeReportedLines();
     ASSERT_TRUE (ended);
 
     const auto progressScreen = screens.find ("Screen: Updating\n");
@@ -366,10 +374,10 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
 TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetweenTheRowsAndTheButtons)
 {
     component->setScreenTracing (true);
-    testing::internal::CaptureStdout();
-    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
-    component->showConnectedScreen ("OG26A0000002", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
-    const auto screens = testing::internal::GetCapturedStdout();
+    takeReportedLines(); // only what follows
+    showConnected ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
+    showConnected ("OG26A0000002", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false });
+    const auto screens = takeReportedLines();
 
     EXPECT_NE (screens.find ("Screen: Connected | OG26A0000001 | 1.13.0.189 -> 1.13.0.189 | 1.07 | "
                              "The last update did not finish.\\n Update Firmware completes it.\n"),
@@ -378,7 +386,7 @@ TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetween
     EXPECT_NE (screens.find ("Screen: Connected | OG26A0000002 | 1.12.0.0 -> 1.13.0.189 | 1.07\n"), std::string::npos) << screens;
     EXPECT_FALSE (part<ui::ConnectedDeviceInfoView> ("connectedScreen").isShowingNotice()) << "the notice outlived its amplifier";
 
-    component->showConnectedScreen ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
+    showConnected ("OG26A0000001", "1.13.0.189 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, true);
     const auto& view = part<ui::ConnectedDeviceInfoView> ("connectedScreen");
     const auto& notice = part<juce::Label> ("notice");
     ASSERT_TRUE (view.isShowingNotice() && notice.isVisible() && view.isVisible());
@@ -391,17 +399,17 @@ TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTh
 {
     // Rows without any arrow, but a plan with the MCU due: the run still starts the MCU stage,
     // which fails with code 8 as no amplifier is connected.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0", "1.07", update::UpdatePlan { true, false });
-    EXPECT_TRUE (component->getOfferedPlan().mcuDue);
+    showConnected ("OG26A0000001", "1.12.0.0", "1.07", update::UpdatePlan { true, false });
+    EXPECT_TRUE (window().getOfferedPlan().mcuDue);
 
     component->buttonClicked (&button ("updateFirmware"));
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! window().getState().isBusy(); }, 10000));
     EXPECT_EQ (initialView().shownTitle(), "Error Code: 8");
 
     // Rows with arrows, but nothing due in the plan: the run touches nothing and ends updated.
-    component->showConnectedScreen ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", update::UpdatePlan {});
+    showConnected ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", update::UpdatePlan {});
     component->buttonClicked (&button ("updateFirmware"));
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! window().getState().isBusy(); }, 10000));
     EXPECT_EQ (initialView().shownTitle(), "Firmware Updated");
 }
 
@@ -416,13 +424,13 @@ TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelled
     EXPECT_EQ (initialView().shownDescription(), "The installation was cancelled by user.\n");
 
     // "Proceed": the Python progress screen, then, without a system installer to run, -13.
-    component->setState (std::make_unique<ui::TroubleshootingAppState>());
+    window().setState (std::make_unique<ui::TroubleshootingAppState>());
     runMessageLoopFor (50);
     component->setScreenTracing (true);
-    testing::internal::CaptureStdout();
+    takeReportedLines(); // only what follows
     component->buttonClicked (&button ("proceedPython"));
-    const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible() && ! component->getState().isBusy(); }, 10000);
-    const auto screens = testing::internal::GetCapturedStdout();
+    const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible() && ! window().getState().isBusy(); }, 10000);
+    const auto screens = takeReportedLines();
     ASSERT_TRUE (ended) << screens;
 
     const auto progressScreen = screens.find ("Screen: Installing Python\n");

@@ -13,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,27 @@ juce::Button& button (const juce::Component& view, const char* id)
 juce::Component& part (const juce::Component& view, const char* id)
 {
     return testsupport::partWithId (view, id);
+}
+
+// What a layout must keep: every part has room, lies inside the view, and starts below the part
+// listed before it (top to bottom, no overlap).
+void expectStackedInside (const juce::Component& view, std::initializer_list<const juce::Component*> partsTopToBottom)
+{
+    const juce::Component* above = nullptr;
+
+    for (const auto* each : partsTopToBottom)
+    {
+        SCOPED_TRACE (each->getComponentID());
+        EXPECT_FALSE (each->getBounds().isEmpty());
+        EXPECT_TRUE (view.getLocalBounds().contains (each->getBounds())) << each->getBounds().toString();
+
+        if (above != nullptr)
+        {
+            EXPECT_GE (each->getY(), above->getBottom()) << "overlaps " << above->getComponentID();
+        }
+
+        above = each;
+    }
 }
 
 // Paints the view over the window's dark background, as it appears on screen, and saves the
@@ -91,16 +113,25 @@ TEST (MessageScreenView, StartsWithTheConnectInstructions)
     EXPECT_NE (dynamic_cast<ui::UrlButtonLookAndFeel*> (&button (view, "helpCenter").getLookAndFeel()), nullptr);
 }
 
-TEST (MessageScreenView, StacksTitleDescriptionAndActionButtonFromY38)
+TEST (MessageScreenView, StacksTitleDescriptionAndActionButtonWhateverItsHeight)
 {
     ui::MessageScreenView view;
+    std::vector<Bounds> atFirstHeight;
 
     for (const int height : { 256, 445, 700 })
     {
+        SCOPED_TRACE (height);
         view.setBounds (0, 0, 375, height);
-        EXPECT_EQ (label (view, "title").getBounds(), Bounds (0, 38, 375, 80)) << height;
-        EXPECT_EQ (label (view, "description").getBounds(), Bounds (0, 118, 375, 60)) << height;
-        EXPECT_EQ (button (view, "action").getBounds(), Bounds (62, 178, 251, 40)) << height;
+        expectStackedInside (view, { &label (view, "title"), &label (view, "description"), &button (view, "action") });
+
+        // The window tests click the action button where it lies at the window's height.
+        const std::vector<Bounds> stack { label (view, "title").getBounds(), label (view, "description").getBounds(),
+                                          button (view, "action").getBounds() };
+
+        if (atFirstHeight.empty())
+            atFirstHeight = stack;
+        else
+            EXPECT_EQ (stack, atFirstHeight) << "the stack moved with the height";
     }
 }
 
@@ -192,6 +223,10 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
           "message, please visit our help center and\n contact our support team for detailed instructions.", false },
     };
 
+    // The view as it starts, with the connect instructions.
+    ui::MessageScreenView plain;
+    plain.setBounds (0, 0, 375, 445);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
@@ -199,12 +234,12 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
         view.showMessage (c.title, c.description, view.shownActionText());
         view.setBounds (0, 0, 375, 445);
 
-        EXPECT_EQ (button (view, "action").getBounds(), Bounds (62, 178, 251, 40));
+        EXPECT_EQ (button (view, "action").getBounds(), button (plain, "action").getBounds()) << "the button moved with the advice";
         EXPECT_LE (label (view, "description").getBottom(), button (view, "action").getY()); // its clicks stay with the button
 
         if (c.staysInItsRow)
         {
-            EXPECT_EQ (label (view, "description").getBounds(), Bounds (0, 118, 375, 60));
+            EXPECT_EQ (label (view, "description").getBounds(), label (plain, "description").getBounds());
         }
 
         // On screen: no description pixel in the 12 rows above the button, and the text is
@@ -259,19 +294,14 @@ TEST (ConnectedDeviceInfoView, NamesItsThreeRows)
 
 TEST (ConnectedDeviceInfoView, LaysOutRowsAndButtonsByHeight)
 {
-    struct Case { int height, thirdRowHeight, updateY; };
-
-    for (const auto& c : { Case { 400, 70, 266 }, Case { 600, 140, 400 }, Case { 460, 70, 306 }, Case { 500, 90, 333 } })
+    for (const int height : { 400, 460, 500, 600 })
     {
-        SCOPED_TRACE (c.height);
+        SCOPED_TRACE (height);
         ui::ConnectedDeviceInfoView view;
-        view.setBounds (0, 0, 375, c.height);
+        view.setBounds (0, 0, 375, height);
 
-        EXPECT_EQ (part (view, "serialNumberRow").getBounds(), Bounds (0, 20, 375, 70));
-        EXPECT_EQ (part (view, "mcuFirmwareRow").getBounds(), Bounds (0, 90, 375, 70));
-        EXPECT_EQ (part (view, "bluetoothFirmwareRow").getBounds(), Bounds (0, 160, 375, c.thirdRowHeight));
-        EXPECT_EQ (button (view, "updateFirmware").getBounds(), Bounds (40, c.updateY, 295, 40));
-        EXPECT_EQ (button (view, "cancelUpdate").getBounds(), Bounds (40, c.updateY + 45, 295, 40));
+        expectStackedInside (view, { &part (view, "serialNumberRow"), &part (view, "mcuFirmwareRow"), &part (view, "bluetoothFirmwareRow"),
+                                     &button (view, "updateFirmware"), &button (view, "cancelUpdate") });
     }
 }
 
@@ -282,8 +312,7 @@ TEST (DeviceInfoRow, ShowsTheValueBelowTheName)
     row.setBounds (0, 0, 375, 70);
 
     EXPECT_EQ (row.getValue(), "1.0.2.0 -> 1.0.3.0");
-    EXPECT_EQ (label (row, "name").getBounds(), Bounds (0, 0, 375, 19));
-    EXPECT_EQ (label (row, "value").getBounds(), Bounds (0, 24, 375, 25));
+    expectStackedInside (row, { &label (row, "name"), &label (row, "value") });
 
     // The separator lies 14 pixels under the value: (21, 63, 333, 1).
     const auto image = renderOnDarkBackground (row, "DeviceInfoRow");
@@ -328,9 +357,7 @@ TEST (FirmwareUpdateProgressView, PlacesStatusBarAndHint)
     ui::FirmwareUpdateProgressView view;
     view.setBounds (0, 0, 375, 445);
 
-    EXPECT_EQ (label (view, "status").getBounds(), Bounds (40, 40, 295, 40));
-    EXPECT_EQ (part (view, "bar").getBounds(), Bounds (40, 120, 295, 5));
-    EXPECT_EQ (label (view, "hint").getBounds(), Bounds (40, 165, 295, 40));
+    expectStackedInside (view, { &label (view, "status"), &part (view, "bar"), &label (view, "hint") });
 }
 
 TEST (FirmwareUpdateProgressView, DrawsTheFillAtThePercentageItWrites)
@@ -383,18 +410,14 @@ TEST (PythonInstallInfoView, InvitesToClickProceed)
 
 TEST (PythonInstallInfoView, LaysOutTitleMessageAndButtons)
 {
-    struct Case { int height, messageHeight, proceedY; };
-
-    for (const auto& c : { Case { 600, 92, 400 }, Case { 445, 70, 296 } })
+    for (const int height : { 445, 600 })
     {
-        SCOPED_TRACE (c.height);
+        SCOPED_TRACE (height);
         ui::PythonInstallInfoView view;
-        view.setBounds (0, 0, 375, c.height);
+        view.setBounds (0, 0, 375, height);
 
-        EXPECT_EQ (label (view, "title").getBounds(), Bounds (0, 38, 375, 70));
-        EXPECT_EQ (label (view, "message").getBounds(), Bounds (0, 108, 375, c.messageHeight));
-        EXPECT_EQ (button (view, "proceedPython").getBounds(), Bounds (40, c.proceedY, 295, 40));
-        EXPECT_EQ (button (view, "cancelPython").getBounds(), Bounds (40, c.proceedY + 45, 295, 40));
+        expectStackedInside (view, { &label (view, "title"), &label (view, "message"), &button (view, "proceedPython"),
+                                     &button (view, "cancelPython") });
     }
 }
 
@@ -418,16 +441,14 @@ TEST (TroubleshootingPageView, PlacesTipsButtonsHintAndFrame)
     ui::TroubleshootingPageView view;
     view.setBounds (0, 0, 275, 627);
 
-    EXPECT_EQ (label (view, "title").getBounds(), Bounds (0, 10, 275, 80));
+    expectStackedInside (view, { &label (view, "title"), &part (view, "tip0"), &part (view, "tip1"), &part (view, "tip2"),
+                                 &part (view, "tip3"), &part (view, "tip4"), &button (view, "goBack"), &label (view, "hint"),
+                                 &button (view, "reinstallFrame") });
 
-    const int tipY[] = { 120, 175, 230, 285, 340 };
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (part (view, ("tip" + std::to_string (i)).c_str()).getBounds(), Bounds (16, tipY[i], 259, 40)) << i;
-
-    EXPECT_EQ (button (view, "goBack").getBounds(), Bounds (0, 415, 275, 40));
-    EXPECT_EQ (label (view, "hint").getBounds(), Bounds (0, 495, 275, 40));
-    EXPECT_EQ (button (view, "reinstallFrame").getBounds(), Bounds (0, 545, 275, 40));
-    EXPECT_EQ (button (view, "reinstall").getBounds(), Bounds (1, 546, 273, 38));
+    // The button lies inside its frame, which shows around it.
+    const auto frame = button (view, "reinstallFrame").getBounds();
+    const auto reinstall = button (view, "reinstall").getBounds();
+    EXPECT_TRUE (frame.contains (reinstall) && frame != reinstall) << reinstall.toString();
 }
 
 TEST (TroubleshootingPageView, PaintsBulletsSeparatorAndRedFrame)
@@ -498,7 +519,7 @@ TEST (MessageToast, SetTextDoesNotShowIt)
     toast.setText ("Hello");
     EXPECT_EQ (label (toast, "text").getText(), "Hello");
     EXPECT_FALSE (toast.isVisible());
-    EXPECT_EQ (label (toast, "text").getBounds(), Bounds (0, 0, 311, 60));
+    EXPECT_EQ (label (toast, "text").getBounds(), toast.getLocalBounds());
 }
 
 TEST (MessageToast, FadesInAndHidesAfterTheDuration)

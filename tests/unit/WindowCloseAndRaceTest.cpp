@@ -42,7 +42,7 @@ class LongRunState : public ui::AppState
 public:
     explicit LongRunState (std::atomic<bool>& stopSeen) : stopped (stopSeen) {}
 
-    void enter (ui::MainComponent&) override
+    void enter (ui::WindowController&) override
     {
         task.start ([this]
                     {
@@ -80,20 +80,20 @@ TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
     struct Case
     {
         const char* name;
-        std::function<void (ui::MainComponent&)> reach;
+        std::function<void (ui::WindowController&)> reach;
     };
 
     const Case cases[] = {
-        { "initial", [] (ui::MainComponent&) {} },
-        { "troubleshooting", [] (ui::MainComponent& c) { c.setState (std::make_unique<ui::TroubleshootingAppState>()); } },
-        { "result", [] (ui::MainComponent& c) { c.setState (std::make_unique<ui::UpdateResultAppState> (ui::ResultReport::failure (16))); } },
+        { "initial", [] (ui::WindowController&) {} },
+        { "troubleshooting", [] (ui::WindowController& c) { c.setState (std::make_unique<ui::TroubleshootingAppState>()); } },
+        { "result", [] (ui::WindowController& c) { c.setState (std::make_unique<ui::UpdateResultAppState> (ui::ResultReport::failure (16))); } },
     };
 
     for (const auto& each : cases)
     {
         SCOPED_TRACE (each.name);
         quitRequests = 0;
-        each.reach (*component);
+        each.reach (window());
         runMessageLoopFor (50);
         device::DeviceManager::getInstance().startMonitoring();
 
@@ -107,7 +107,7 @@ TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
 
 TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesNothing)
 {
-    component->setState (std::make_unique<LongRunState> (stopped));
+    window().setState (std::make_unique<LongRunState> (stopped));
 
     component->closeRequested();
     runMessageLoopFor (50);
@@ -126,8 +126,8 @@ TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesN
 
     // Covers the whole window, on top; the window tests click the buttons at these places.
     EXPECT_EQ (dialog.getBounds(), component->getLocalBounds());
-    EXPECT_EQ (keepUpdating.getBounds(), juce::Rectangle<int> (48, 344, 279, 40));
-    EXPECT_EQ (closeAnyway.getBounds(), juce::Rectangle<int> (48, 394, 279, 40));
+    EXPECT_TRUE (clickAt ({ 187, 344 + 20 }, "keepUpdating"));
+    EXPECT_TRUE (clickAt ({ 187, 394 + 20 }, "closeAnyway"));
     EXPECT_EQ (component->getIndexOfChildComponent (&dialog), component->getNumChildComponents() - 1);
 
     // "Keep Updating" is the default answer: Return chooses it.
@@ -141,12 +141,12 @@ TEST_F (WindowCloseAndRaceTest, ClosingDuringAnUpdateAsksAndKeepUpdatingChangesN
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_EQ (quitRequests, 0);
     EXPECT_FALSE (stopped);
-    EXPECT_TRUE (component->getState().isBusy());
+    EXPECT_TRUE (window().getState().isBusy());
 }
 
 TEST_F (WindowCloseAndRaceTest, CloseAnywayStopsTheRunAndQuitsWithoutWaitingForIt)
 {
-    component->setState (std::make_unique<LongRunState> (stopped));
+    window().setState (std::make_unique<LongRunState> (stopped));
 
     component->closeRequested();
     button ("closeAnyway").triggerClick();
@@ -158,7 +158,7 @@ TEST_F (WindowCloseAndRaceTest, CloseAnywayStopsTheRunAndQuitsWithoutWaitingForI
 
 TEST_F (WindowCloseAndRaceTest, DestroyingTheWindowDuringARunStopsTheRunInsteadOfWaitingForItsEnd)
 {
-    component->setState (std::make_unique<LongRunState> (stopped));
+    window().setState (std::make_unique<LongRunState> (stopped));
 
     const auto start = std::chrono::steady_clock::now();
     component.reset();
@@ -182,7 +182,7 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
         if (std::exchange (clicked, true))
             return;
 
-        waitWithoutMessages ([&] { return ! component->getState().isBusy(); }, 10000);
+        waitWithoutMessages ([&] { return ! window().getState().isBusy(); }, 10000);
         component->buttonClicked (&button ("goBack"));
     };
 
@@ -234,7 +234,7 @@ TEST_F (WindowCloseAndRaceTest, TheWindowKeepsWorkingWhileTheAmplifierIsIdentifi
     identification.answer.rows = { "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false } };
 
     component->showConnectingScreen();
-    component->setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
+    window().setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
     ASSERT_TRUE (waitWithoutMessages ([&] { return identification.running.load(); }, 5000));
 
     // The message thread is free: posted work runs, the connecting screen stays, and a click
@@ -243,8 +243,8 @@ TEST_F (WindowCloseAndRaceTest, TheWindowKeepsWorkingWhileTheAmplifierIsIdentifi
     component->post ([&posted] { posted = true; });
     runMessageLoopFor (100);
     EXPECT_TRUE (posted) << "the message thread is blocked";
-    EXPECT_TRUE (component->getState().isBusy());
-    EXPECT_FALSE (component->getState().sendsFarewellOnClose()) << "the amplifier's mode is not known yet";
+    EXPECT_TRUE (window().getState().isBusy());
+    EXPECT_FALSE (window().getState().sendsFarewellOnClose()) << "the amplifier's mode is not known yet";
     component->buttonClicked (&button ("goBack"));
     runMessageLoopFor (50);
     EXPECT_FALSE (part ("connectedScreen").isVisible());
@@ -253,14 +253,14 @@ TEST_F (WindowCloseAndRaceTest, TheWindowKeepsWorkingWhileTheAmplifierIsIdentifi
     identification.released = true;
     ASSERT_TRUE (runMessageLoopUntil ([this] { return part ("connectedScreen").isVisible(); }, 5000));
     EXPECT_FALSE (identification.stopSeen);
-    EXPECT_TRUE (component->getOfferedPlan().mcuDue);
-    EXPECT_TRUE (component->getState().sendsFarewellOnClose());
+    EXPECT_TRUE (window().getOfferedPlan().mcuDue);
+    EXPECT_TRUE (window().getState().sendsFarewellOnClose());
 }
 
 TEST_F (WindowCloseAndRaceTest, ClosingWhileTheAmplifierIsIdentifiedQuitsAtOnceStopsItAndSaysNoFarewell)
 {
     HeldIdentification identification;
-    component->setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
+    window().setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
     ASSERT_TRUE (waitWithoutMessages ([&] { return identification.running.load(); }, 5000));
 
     component->closeRequested();
@@ -277,22 +277,22 @@ TEST_F (WindowCloseAndRaceTest, ClosingWhileTheAmplifierIsIdentifiedQuitsAtOnceS
 TEST_F (WindowCloseAndRaceTest, APostedResultRunsOnlyWhileItsStateIsCurrent)
 {
     int delivered = 0;
-    const ui::StateCompletion bound (*component);
+    const ui::StateCompletion bound (window());
 
-    bound.post ([&delivered] (ui::MainComponent&) { ++delivered; });
+    bound.post ([&delivered] (ui::WindowController&) { ++delivered; });
     runMessageLoopFor (50);
     EXPECT_EQ (delivered, 1);
 
     // From another thread, after the state has changed: dropped.
-    std::thread worker ([&bound, &delivered] { bound.post ([&delivered] (ui::MainComponent&) { ++delivered; }); });
+    std::thread worker ([&bound, &delivered] { bound.post ([&delivered] (ui::WindowController&) { ++delivered; }); });
     worker.join();
-    component->setState (std::make_unique<ui::TroubleshootingAppState>());
+    window().setState (std::make_unique<ui::TroubleshootingAppState>());
     runMessageLoopFor (50);
     EXPECT_EQ (delivered, 1);
 
     // A window that is gone drops it as well.
-    const ui::StateCompletion later (*component);
-    later.post ([&delivered] (ui::MainComponent&) { ++delivered; });
+    const ui::StateCompletion later (window());
+    later.post ([&delivered] (ui::WindowController&) { ++delivered; });
     component.reset();
     runMessageLoopFor (50);
     EXPECT_EQ (delivered, 1);
@@ -314,7 +314,7 @@ protected:
     void SetUp() override
     {
         WindowCloseAndRaceTest::SetUp();
-        component->amplifier().stopWatching(); // no monitoring tick starts a connection of its own
+        window().amplifier().stopWatching(); // no monitoring tick starts a connection of its own
         device::discoveryState().probeWaitMs = 300;
         amplifier = std::make_unique<testsupport::VirtualAmplifier> (ORVIK_EMULATOR_PATH, std::getenv ("ORVIK_VIRTUAL_MIDI"));
         ASSERT_TRUE (amplifier->waitUntilPlugged());
@@ -332,22 +332,22 @@ protected:
     int farewellsOnClose (const update::Identification& found)
     {
         const auto farewellsBefore = testsupport::countOf (amplifier->trace(), farewell);
-        EXPECT_TRUE (component->amplifier().scanAndConnectFirst()) << "the amplifier is not in this process's port folder";
+        EXPECT_TRUE (window().amplifier().scanAndConnectFirst()) << "the amplifier is not in this process's port folder";
 
         HeldIdentification identification;
         identification.answer = found;
         identification.released = true;
-        component->setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
+        window().setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
 
         // Shown: the connected screen's state, or the result screen's, that may say goodbye.
-        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! component->getState().isBusy() && component->getState().sendsFarewellOnClose(); },
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return ! window().getState().isBusy() && window().getState().sendsFarewellOnClose(); },
                                           5000));
 
         component->closeRequested();
 
         // A probe after the close shows how far the amplifier has read: a farewell stands before it.
         const auto probesBefore = testsupport::countOf (amplifier->trace(), probe);
-        component->amplifier().scan();
+        window().amplifier().scan();
         EXPECT_TRUE (testsupport::waitUntil ([&] { return testsupport::countOf (amplifier->trace(), probe) > probesBefore; }, 5000));
         return testsupport::countOf (amplifier->trace(), farewell) - farewellsBefore;
     }

@@ -2,7 +2,7 @@
 
 namespace ui
 {
-class MainComponent;
+class WindowController;
 
 /** The window's buttons, as the views name them to the state that decides what a click does. */
 enum class Control
@@ -21,8 +21,8 @@ enum class Control
 
 /** One state of the window's state machine.
 
-    A state is created by whoever decides the transition, handed to MainComponent::setState and
-    owned by the component until the next state replaces it. Destroying a state waits for its
+    A state is created by whoever decides the transition, handed to WindowController::setState and
+    owned by the controller until the next state replaces it. Destroying a state waits for its
     background task, if it has one.
 */
 class AppState
@@ -32,7 +32,7 @@ public:
 
     /** The entry action, on the message thread: queues the state's screen and starts its task,
         then returns at once. It never switches the state itself. */
-    virtual void enter (MainComponent& owner) = 0;
+    virtual void enter (WindowController& window) = 0;
 
     /** True while the state's task still runs. Such a task may be waiting for the message thread,
         so the message thread must not replace (and thereby wait for) the state; clicks that
@@ -53,10 +53,10 @@ public:
     virtual bool sendsFarewellOnClose() const { return true; }
 
     /** A click on control, on the message thread. Pages open and quitting happen at once; a
-        click that leads to another state goes through MainComponent::requestState, which ignores
+        click that leads to another state goes through WindowController::requestState, which ignores
         it while this state's task runs. Replacing the state destroys this object: nothing of it
         is used after that. Every state does what the window's buttons have always done, whichever
         screen shows them. */
-    virtual void clicked (Control control, MainComponent& owner);
+    virtual void clicked (Control control, WindowController& window);
 };
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "ui/IdentificationToScreen.h"
 #include "ui/MainComponent.h"
+#include "ui/WindowController.h"
 
 #include <utility>
 
@@ -9,14 +10,14 @@ namespace ui
 {
 ConnectedAppState::ConnectedAppState (Identify identifyConnectedAmplifier) : identify (std::move (identifyConnectedAmplifier)) {}
 
-void ConnectedAppState::enter (MainComponent& owner)
+void ConnectedAppState::enter (WindowController& window)
 {
-    owner.markUpdateFlowStart();
-    completion = StateCompletion (owner);
+    window.markUpdateFlowStart();
+    completion = StateCompletion (window);
 
     // Until its status has been read, this amplifier may be in update mode: nothing may tell it
     // to run its flash, whatever an earlier amplifier was found to be.
-    owner.amplifier().setMayBeInUpdateMode (true);
+    window.amplifier().setMayBeInUpdateMode (true);
 
     task.start ([this]
                 {
@@ -24,10 +25,10 @@ void ConnectedAppState::enter (MainComponent& owner)
 
                     // The last action of the task. Dropped if the window is gone or a click has
                     // replaced this state meanwhile; the identification may replace it itself.
-                    completion.post ([this, found] (MainComponent& component)
+                    completion.post ([this, found] (WindowController& current)
                                      {
                                          identificationShown = true;
-                                         showIdentification (component, found);
+                                         showIdentification (current, found);
                                      });
                 });
 }

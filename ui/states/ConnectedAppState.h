@@ -32,7 +32,7 @@ public:
     /** @param identifyConnectedAmplifier  identifyAmplifier, or a test's stand-in. */
     explicit ConnectedAppState (Identify identifyConnectedAmplifier = update::identifyAmplifier);
 
-    void enter (MainComponent& owner) override;
+    void enter (WindowController& window) override;
     bool isBusy() const override { return task.isRunning(); }
     void requestStop() override { stopFlag = true; }
     bool sendsFarewellOnClose() const override { return identificationShown; }

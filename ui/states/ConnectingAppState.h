@@ -13,7 +13,7 @@ namespace ui
     thread competes with the task's scan. The scan needs the message thread (port lists and port
     opening are handed to it and waited for), so the message thread must never wait for this task
     while it scans: the action button is disabled, clicks that would replace a busy state are
-    ignored (MainComponent::requestState), and the next state is set only by the task's own
+    ignored (WindowController::requestState), and the next state is set only by the task's own
     posted call, which the task posts as its very last action. When that call replaces this state,
     the destructor joins a task that has already returned or is returning. The posted call is
     bound to this state: if a click or a monitoring tick has replaced it meanwhile, the call does
@@ -25,12 +25,12 @@ public:
         a failure returns there, and a connection shows the "Troubleshooting Mode" banner. */
     explicit ConnectingAppState (bool fromTroubleshooting) : troubleshooting (fromTroubleshooting) {}
 
-    void enter (MainComponent& owner) override;
+    void enter (WindowController& window) override;
     bool isBusy() const override { return task.isRunning(); }
 
     /** The end of an attempt, on the message thread: connects to the first amplifier found and
         sets the connected state, or shows the toast and goes back. */
-    static void finish (MainComponent& owner, int numberFound, bool troubleshooting);
+    static void finish (WindowController& window, int numberFound, bool troubleshooting);
 
     const bool troubleshooting;
 

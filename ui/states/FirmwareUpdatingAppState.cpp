@@ -1,11 +1,13 @@
 #include "ui/states/FirmwareUpdatingAppState.h"
 
+#include "protocol/ReportLines.h"
 #include "ui/MainComponent.h"
+#include "ui/WindowController.h"
 #include "ui/states/UpdateResultAppState.h"
 
 #include <algorithm>
 #include <exception>
-#include <iostream>
+#include <string>
 
 namespace ui
 {
@@ -34,12 +36,12 @@ update::UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& li
 }
 } // namespace
 
-void FirmwareUpdatingAppState::enter (MainComponent& owner)
+void FirmwareUpdatingAppState::enter (WindowController& window)
 {
-    completion = StateCompletion (owner);
+    completion = StateCompletion (window);
     bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion, std::make_shared<update::UpdateProgress> (plan));
-    owner.amplifier().stopWatching();
-    owner.post ([&owner] { owner.showUpdateProgressScreen(); });
+    window.amplifier().stopWatching();
+    window.view().post ([&view = window.view()] { view.showUpdateProgressScreen(); });
 
     environment = environmentForWindow (*bluetoothListener, stopFlag);
 
@@ -57,22 +59,24 @@ void FirmwareUpdatingAppState::enter (MainComponent& owner)
                         // say). An exception must never escape a worker thread (that ends the
                         // program), and the window must not stay on the progress screen: report it
                         // as a failure.
-                        std::cout << "Update failed: " << error.what() << std::endl;
+                        protocol::reportLine (std::string ("Update failed: ") + error.what());
                     }
 
                     // The last action of the task.
-                    completion.post ([result] (MainComponent& component) { finish (component, result); });
+                    completion.post ([result] (WindowController& current) { finish (current, result); });
                 });
 }
 
-void FirmwareUpdatingAppState::finish (MainComponent& owner, const session::OperationResult& result)
+void FirmwareUpdatingAppState::finish (WindowController& window, const session::OperationResult& result)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // Only a verified update leaves the amplifier running its firmware for sure; after any
     // failure it may be in update mode with part of an image, which it must not be told to run.
     const bool updated = result.succeeded();
-    owner.amplifier().setMayBeInUpdateMode (! updated);
+    window.amplifier().setMayBeInUpdateMode (! updated);
 
-    owner.setState (std::make_unique<UpdateResultAppState> (updated ? ResultReport::updated() : ResultReport::failure (result.number())));
-    owner.showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);
+    window.setState (std::make_unique<UpdateResultAppState> (updated ? ResultReport::updated() : ResultReport::failure (result.number())));
+    window.view().showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);
 }
 } // namespace ui

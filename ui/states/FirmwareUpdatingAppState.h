@@ -30,7 +30,7 @@ class FirmwareUpdatingAppState : public AppState
 public:
     explicit FirmwareUpdatingAppState (const update::UpdatePlan& updatePlan) : plan (updatePlan) {}
 
-    void enter (MainComponent& owner) override;
+    void enter (WindowController& window) override;
     bool isBusy() const override { return task.isRunning(); }
     bool asksBeforeClosing() const override { return task.isRunning(); }
     void requestStop() override { stopFlag = true; }
@@ -38,7 +38,7 @@ public:
 
     /** The end of a run, on the message thread: the result screen for result (ok = updated) and
         the toast for 4 s. */
-    static void finish (MainComponent& owner, const session::OperationResult& result);
+    static void finish (WindowController& window, const session::OperationResult& result);
 
     /** What the run rewrites. */
     const update::UpdatePlan plan;

@@ -1,24 +1,27 @@
 #include "ui/states/InitialAppState.h"
 
 #include "ui/MainComponent.h"
+#include "ui/WindowController.h"
 #include "ui/states/ConnectingAppState.h"
 
 namespace ui
 {
-void InitialAppState::enter (MainComponent& owner)
+void InitialAppState::enter (WindowController& window)
 {
-    auto& amplifier = owner.amplifier();
+    auto& amplifier = window.amplifier();
     amplifier.letGo();
     amplifier.startWatching();
 
-    // The callback outlives this state (and possibly the window): it reaches the component only
-    // through a safe pointer. It runs on the message thread, from the monitoring timer.
-    amplifier.onAmplifiersChanged ([safeOwner = juce::Component::SafePointer<MainComponent> (&owner)]
+    // The callback outlives this state (and possibly the window): it reaches the controller only
+    // through a weak reference. It runs on the message thread, from the monitoring timer.
+    amplifier.onAmplifiersChanged ([weakWindow = juce::WeakReference<WindowController> (&window)]
                                    {
-                                       if (auto* component = safeOwner.getComponent())
-                                           component->requestState (std::make_unique<ConnectingAppState> (false));
+                                       JUCE_ASSERT_MESSAGE_THREAD
+
+                                       if (auto* current = weakWindow.get())
+                                           current->requestState (std::make_unique<ConnectingAppState> (false));
                                    });
 
-    owner.post ([&owner] { owner.showInitialScreen(); });
+    window.view().post ([&view = window.view()] { view.showInitialScreen(); });
 }
 } // namespace ui

@@ -10,6 +10,6 @@ namespace ui
 class InitialAppState : public AppState
 {
 public:
-    void enter (MainComponent& owner) override;
+    void enter (WindowController& window) override;
 };
 } // namespace ui

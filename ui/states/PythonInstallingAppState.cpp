@@ -1,41 +1,46 @@
 #include "ui/states/PythonInstallingAppState.h"
 
 #include "ui/MainComponent.h"
+#include "ui/WindowController.h"
 #include "ui/states/FirmwareUpdatingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
 
 namespace ui
 {
-void PythonInstallingAppState::enter (MainComponent& owner)
+void PythonInstallingAppState::enter (WindowController& window)
 {
-    owner.post ([&owner] { owner.showPythonProgressScreen(); });
+    window.view().post ([&view = window.view()] { view.showPythonProgressScreen(); });
 
-    environment.setProgress = [safeOwner = juce::Component::SafePointer<MainComponent> (&owner)] (double progress)
+    environment.setProgress = [safeView = juce::Component::SafePointer<MainComponent> (&window.view())] (double progress)
     {
-        if (auto* component = safeOwner.getComponent())
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (auto* component = safeView.getComponent())
             component->showProgress (progress);
     };
     environment.initialProgress = 0.0;
-    environment.startTime = owner.getUpdateFlowStartTime();
+    environment.startTime = window.getUpdateFlowStartTime();
 
-    completion = StateCompletion (owner);
+    completion = StateCompletion (window);
 
     task.start ([this]
                 {
                     const auto result = installPython (environment);
 
                     // The last action of the task.
-                    completion.post ([result] (MainComponent& component) { finish (component, result); });
+                    completion.post ([result] (WindowController& current) { finish (current, result); });
                 });
 }
 
-void PythonInstallingAppState::finish (MainComponent& owner, session::ResultCode result)
+void PythonInstallingAppState::finish (WindowController& window, session::ResultCode result)
 {
-    owner.showProgress (1.0);
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    window.view().showProgress (1.0);
 
     if (result == session::ResultCode::ok)
-        owner.setState (std::make_unique<FirmwareUpdatingAppState> (owner.getOfferedPlan()));
+        window.setState (std::make_unique<FirmwareUpdatingAppState> (window.getOfferedPlan()));
     else
-        owner.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (session::codeNumber (result))));
+        window.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (session::codeNumber (result))));
 }
 } // namespace ui

@@ -13,12 +13,12 @@ namespace ui
 class PythonInstallingAppState : public AppState
 {
 public:
-    void enter (MainComponent& owner) override;
+    void enter (WindowController& window) override;
     bool isBusy() const override { return task.isRunning(); }
 
     /** The end of the installation, on the message thread: progress 1.0, then the update run
         with the plan the connected screen offered for ok, or the Failed screen with result. */
-    static void finish (MainComponent& owner, session::ResultCode result);
+    static void finish (WindowController& window, session::ResultCode result);
 
 private:
     PythonInstallEnvironment environment;

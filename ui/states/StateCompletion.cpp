@@ -1,12 +1,13 @@
 #include "ui/states/StateCompletion.h"
 
-#include "ui/MainComponent.h"
+#include "ui/WindowController.h"
 
 namespace ui
 {
-StateCompletion::StateCompletion (MainComponent& component)
-    : owner (&component), stateToken (component.getStateToken())
+StateCompletion::StateCompletion (WindowController& window)
+    : owner (&window), stateToken (window.getStateToken())
 {
+    JUCE_ASSERT_MESSAGE_THREAD
 }
 
 std::function<void()>& StateCompletion::hookBeforeDelivery()
@@ -15,7 +16,7 @@ std::function<void()>& StateCompletion::hookBeforeDelivery()
     return hook;
 }
 
-void StateCompletion::post (std::function<void (MainComponent&)> completion) const
+void StateCompletion::post (std::function<void (WindowController&)> completion) const
 {
     juce::MessageManager::callAsync ([self = *this, completion = std::move (completion)]
                                      {
@@ -23,13 +24,14 @@ void StateCompletion::post (std::function<void (MainComponent&)> completion) con
                                              hook();
 
                                          if (self.isStillCurrent())
-                                             completion (*self.owner.getComponent());
+                                             completion (*self.owner.get());
                                      });
 }
 
 bool StateCompletion::isStillCurrent() const
 {
-    auto* component = owner.getComponent();
-    return component != nullptr && component->getStateToken() == stateToken;
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* window = owner.get();
+    return window != nullptr && window->getStateToken() == stateToken;
 }
 } // namespace ui

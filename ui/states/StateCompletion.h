@@ -7,12 +7,12 @@
 
 namespace ui
 {
-class MainComponent;
+class WindowController;
 
 /** Brings the result of a state's background work back to the message thread, for that state
     only.
 
-    Made by a state's entry action (on the message thread), it remembers the window and the token
+    Made by a state's entry action (on the message thread), it remembers the window controller and the token
     of the state that is current right then. post() may be called from any thread: the completion
     runs later on the message thread, and only if the window still exists and that same state is
     still current. A click or a monitoring tick that replaced the state in between thus makes the
@@ -25,10 +25,10 @@ public:
     StateCompletion() = default;
 
     /** Message thread: binds to owner and its current state. */
-    explicit StateCompletion (MainComponent& owner);
+    explicit StateCompletion (WindowController& window);
 
     /** Any thread: queues completion for the message thread (see the class comment). */
-    void post (std::function<void (MainComponent&)> completion) const;
+    void post (std::function<void (WindowController&)> completion) const;
 
     /** Message thread: true while the window exists and the bound state is still current. */
     bool isStillCurrent() const;
@@ -38,7 +38,7 @@ public:
     static std::function<void()>& hookBeforeDelivery();
 
 private:
-    juce::Component::SafePointer<MainComponent> owner;
+    juce::WeakReference<WindowController> owner;
     uint64_t stateToken = 0;
 };
 } // namespace ui

@@ -1,11 +1,12 @@
 #include "ui/states/TroubleshootingAppState.h"
 
 #include "ui/MainComponent.h"
+#include "ui/WindowController.h"
 
 namespace ui
 {
-void TroubleshootingAppState::enter (MainComponent& owner)
+void TroubleshootingAppState::enter (WindowController& window)
 {
-    owner.post ([&owner] { owner.showTroubleshootingScreen(); });
+    window.view().post ([&view = window.view()] { view.showTroubleshootingScreen(); });
 }
 } // namespace ui

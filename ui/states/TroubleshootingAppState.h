@@ -9,6 +9,6 @@ namespace ui
 class TroubleshootingAppState : public AppState
 {
 public:
-    void enter (MainComponent& owner) override;
+    void enter (WindowController& window) override;
 };
 } // namespace ui

@@ -1,18 +1,19 @@
 #include "ui/states/UpdateResultAppState.h"
 
 #include "ui/MainComponent.h"
+#include "ui/WindowController.h"
 
 namespace ui
 {
-void UpdateResultAppState::enter (MainComponent& owner)
+void UpdateResultAppState::enter (WindowController& window)
 {
-    owner.post ([&owner, shown = result]
+    window.view().post ([&window, shown = result]
                 {
                     // Nothing to update: let the amplifier leave update mode and run normally again.
                     if (shown.kind() == ResultKind::upToDate)
-                        owner.amplifier().leaveUpdateModeIfSafe();
+                        window.amplifier().leaveUpdateModeIfSafe();
 
-                    owner.showResultScreen (shown);
+                    window.view().showResultScreen (shown);
                 });
 }
 } // namespace ui

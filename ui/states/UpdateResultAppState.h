@@ -14,7 +14,7 @@ class UpdateResultAppState : public AppState
 public:
     explicit UpdateResultAppState (const ResultReport& resultToShow) : result (resultToShow) {}
 
-    void enter (MainComponent& owner) override;
+    void enter (WindowController& window) override;
 
     const ResultReport result;
 };

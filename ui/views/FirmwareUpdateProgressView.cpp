@@ -50,6 +50,7 @@ void FirmwareUpdateProgressView::startShowing (Work work)
 
 void FirmwareUpdateProgressView::setProgress (double fraction)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     progress = fraction;
     statusLabel.setText (statusText (installingPython, fraction), juce::dontSendNotification);
 

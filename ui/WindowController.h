@@ -1,0 +1,134 @@
+#pragma once
+
+#include "ui/ClosePolicy.h"
+#include "ui/states/AppState.h"
+#include "update/AmplifierLink.h"
+#include "update/UpdatePlan.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ui
+{
+class MainComponent;
+
+/** The window's state machine: the current application state and its transitions, what the
+    connected screen offered to update, when the update flow began, and the ways out of the
+    window (quitting, web pages, closing). It shows nothing itself: the states show their screens
+    on the component (view()), which shows what it is told.
+
+    Everything here runs on the message thread. Background tasks reach it only through
+    StateCompletion, whose posted results are dropped once the state that started them has been
+    replaced (getStateToken).
+
+    Threading when a state is replaced: destroying a state joins its task, and a task may itself
+    wait for the message thread (scans and connections hand port work to it). The message thread
+    therefore never destroys a state whose task still runs:
+    - a task's result arrives as a posted call that is the task's last action, so the state it
+      replaces has a task that has returned, or is returning without touching the message thread;
+    - clicks and device-list changes go through requestState(), which ignores them while the
+      current state's task runs (the action button is also disabled while connecting);
+    - monitoring is stopped before the connect task starts, so no monitoring scan on the message
+      thread waits on the discovery lock that the task holds;
+    - a task's posted result is bound to the state that started it (StateCompletion): when a
+      click or a monitoring tick has replaced that state in between, the late result is dropped;
+    - closing the window (closeRequested): during an update run the window asks first;
+      closing anyway asks the run to stop at its next safe point. Then the quit is posted before
+      the window (and with it the state) is destroyed; from then on JUCE refuses new hand-overs
+      to the message thread, so a running task finishes its remaining port work without waiting,
+      and its final posted call is dropped. stop() asks the current state to stop, so the wait
+      for its task is short.
+*/
+class WindowController
+{
+public:
+    /** Decides the first state: the initial screen, or, when the built-in firmware image is
+        unfit to write, a failure screen from which no amplifier is ever reached (its reason
+        goes to the report lines). Nothing is entered before start(). */
+    explicit WindowController (MainComponent& view);
+    ~WindowController();
+
+    /** Enters the first state. Call once, when the component's views exist. */
+    void start();
+
+    /** Asks the current state to stop and destroys it, waiting for its task. Call once, before
+        the views go. */
+    void stop();
+
+    /** Makes next the current state: stores it, destroys the previous state (waiting for its task)
+        and enters next. Never call it while the current state's task may be waiting for the
+        message thread (see requestState). */
+    void setState (std::unique_ptr<AppState> next);
+
+    /** setState for transitions that are not a task's own result (clicks, device-list changes):
+        ignored while the current state's task still runs, since that task may need the message
+        thread which would then be blocked waiting for it. Returns true when the state changed. */
+    bool requestState (std::unique_ptr<AppState> next);
+
+    /** The current state (never null between start() and stop()). */
+    AppState& getState() const { return *state; }
+
+    /** Changes with every setState: tells a state's posted results whether it is still current. */
+    uint64_t getStateToken() const { return stateToken; }
+
+    /** The component that shows the screens. */
+    MainComponent& view() const { return component; }
+
+    /** The window's way to the amplifier, which the states use. */
+    update::AmplifierLink& amplifier() { return amplifierLink; }
+
+    /** Hands a click on one of the views' buttons to the current state. */
+    void clicked (Control control);
+
+    //==============================================================================
+    /** Keeps what the connected screen offers to update; "Update Firmware" hands it to the run. */
+    void offerPlan (const update::UpdatePlan& plan) { offeredPlan = plan; }
+
+    /** What the last connected screen offered to update. */
+    const update::UpdatePlan& getOfferedPlan() const { return offeredPlan; }
+
+    /** Records now (juce::Time::getMillisecondCounter) as the moment the update flow began: an
+        amplifier was connected. The Python step's wait for the amplifier counts from here. */
+    void markUpdateFlowStart();
+    juce::uint32 getUpdateFlowStartTime() const { return updateFlowStartTime; }
+
+    //==============================================================================
+    /** The window's close button. During an update run the component asks first and nothing
+        else happens; in every other state the window closes at once (ClosePolicy). Never waits
+        for a task. */
+    void closeRequested();
+
+    /** "Close Anyway": stops the update run at its next safe point and closes. */
+    void closeAnyway();
+
+    /** Replaces how web pages are opened (the default opens the system's browser). */
+    void setUrlLauncher (std::function<void (const juce::URL&)> launcher);
+
+    /** Replaces how "Done", "Exit & Try Again" and closing the window end the program (the
+        default quits the application). */
+    void setQuitHandler (std::function<void()> handler);
+
+    /** Opens a web page through the URL launcher. */
+    void openWebPage (const char* address);
+
+    /** Ends the program through the quit handler. */
+    void quitApplication();
+
+private:
+    MainComponent& component;
+    update::AmplifierLink amplifierLink; // before the state, whose task may use it
+    ClosePolicy closing;
+    std::unique_ptr<AppState> state;
+    update::UpdatePlan offeredPlan;
+    std::function<void (const juce::URL&)> urlLauncher;
+    std::function<void()> quitHandler;
+    juce::uint32 updateFlowStartTime = 0;
+    uint64_t stateToken = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WindowController)
+    JUCE_DECLARE_NON_COPYABLE (WindowController)
+};
+} // namespace ui
