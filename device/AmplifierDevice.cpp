@@ -1,29 +1,9 @@
 #include "device/AmplifierDevice.h"
 
-#include "protocol/CommandFrame.h"
 #include "protocol/Definitions.h"
-
-#include <cstring>
 
 namespace device
 {
-namespace
-{
-    // Bootloader replies carry their name in ASCII right after the F0.
-    bool isBootloaderReply (const uint8_t* data, int length)
-    {
-        for (auto* name : protocol::names::replies)
-        {
-            const auto nameLength = static_cast<int> (std::strlen (name));
-
-            if (length >= nameLength + 2 && std::memcmp (data + 1, name, static_cast<size_t> (nameLength)) == 0)
-                return true;
-        }
-
-        return false;
-    }
-} // namespace
-
 AmplifierDevice::AmplifierDevice()
 {
     // The first slot of an empty table: rotation then hands out the others from slot 1 on.
@@ -64,6 +44,19 @@ std::optional<int> AmplifierDevice::read (int slot, uint8_t* buffer, int bufferS
         return std::nullopt;
 
     return queue->pop (buffer, bufferSize, timeoutMs);
+}
+
+std::optional<int> AmplifierDevice::read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs, protocol::ReplyName& reply)
+{
+    auto queue = queueForSlot (slot);
+
+    if (queue == nullptr)
+        return std::nullopt;
+
+    uint8_t tag = 0;
+    const auto length = queue->pop (buffer, bufferSize, timeoutMs, &tag);
+    reply = static_cast<protocol::ReplyName> (tag);
+    return length;
 }
 
 std::optional<int> AmplifierDevice::allocateSlot()
@@ -125,18 +118,21 @@ void AmplifierDevice::dispatchMessage (const uint8_t* data, int length)
     if (data == nullptr || length <= 0)
         return;
 
-    if (isBootloaderReply (data, length))
+    // The one look at what the message is; a reply's name travels with it in its queue.
+    const auto what = protocol::classifyMessage (data, length);
+
+    if (what.kind == protocol::MessageClass::Kind::bootloaderReply)
     {
         if (auto queue = queueForSlot (defaultSlotNumber))
-            queue->push (data, length);
+            queue->push (data, length, static_cast<uint8_t> (what.reply));
 
         return;
     }
 
-    if (protocol::isValidCommandFrame (data, length) && data[protocol::frame::indexOffset] < numSlots)
+    if (what.kind == protocol::MessageClass::Kind::numberedFrame && what.slot < numSlots)
     {
         // A reply for a slot nobody holds any more is a late answer: drop it.
-        if (auto queue = queueForSlot (data[protocol::frame::indexOffset]))
+        if (auto queue = queueForSlot (what.slot))
             queue->push (data, length);
 
         return;

@@ -2,6 +2,7 @@
 
 #include "device/DeviceId.h"
 #include "device/ReplyQueue.h"
+#include "protocol/ReceivedMessage.h"
 #include "protocol/SysexFramer.h"
 
 #include <array>
@@ -79,6 +80,10 @@ public:
         than bufferSize is dropped, not cut, and the read waits on for the next one.
     */
     std::optional<int> read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs);
+
+    /** As read(), and sets reply to the bootloader reply the message was found to be when it
+        was routed (ReplyName::none for any other message), so it is not looked at again. */
+    std::optional<int> read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs, protocol::ReplyName& reply);
 
     /** Reserves the next free slot in rotation; nothing when all 64 are taken. */
     std::optional<int> allocateSlot();
