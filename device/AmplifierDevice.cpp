@@ -1,29 +1,9 @@
 #include "device/AmplifierDevice.h"
 
-#include "protocol/CommandFrame.h"
 #include "protocol/Definitions.h"
-
-#include <cstring>
 
 namespace device
 {
-namespace
-{
-    // Bootloader replies carry their name in ASCII right after the F0.
-    bool isBootloaderReply (const uint8_t* data, int length)
-    {
-        for (auto* name : protocol::names::replies)
-        {
-            const auto nameLength = static_cast<int> (std::strlen (name));
-
-            if (length >= nameLength + 2 && std::memcmp (data + 1, name, static_cast<size_t> (nameLength)) == 0)
-                return true;
-        }
-
-        return false;
-    }
-} // namespace
-
 AmplifierDevice::AmplifierDevice()
 {
     // The first slot of an empty table: rotation then hands out the others from slot 1 on.
@@ -64,6 +44,19 @@ std::optional<int> AmplifierDevice::read (int slot, uint8_t* buffer, int bufferS
         return std::nullopt;
 
     return queue->pop (buffer, bufferSize, timeoutMs);
+}
+
+std::optional<int> AmplifierDevice::read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs, protocol::ReplyName& reply)
+{
+    auto queue = queueForSlot (slot);
+
+    if (queue == nullptr)
+        return std::nullopt;
+
+    uint8_t tag = 0;
+    const auto length = queue->pop (buffer, bufferSize, timeoutMs, &tag);
+    reply = static_cast<protocol::ReplyName> (tag);
+    return length;
 }
 
 std::optional<int> AmplifierDevice::allocateSlot()
@@ -109,85 +102,15 @@ void AmplifierDevice::dropQueuedReplies()
         if (queue != nullptr)
             queue->clear();
 
-    if (receiveBuffer != nullptr)
-        receiveBuffer->clear();
+    framer.discardPending();
 }
 
 //==============================================================================
 void AmplifierDevice::onBytesReceived (const uint8_t* data, int length)
 {
-    if (data == nullptr || length <= 0)
-        return;
-
-    if (receiveBuffer == nullptr)
-        receiveBuffer = std::make_unique<std::vector<uint8_t>>();
-
-    auto& buffer = *receiveBuffer;
-    buffer.insert (buffer.end(), data, data + length);
-
-    MessageSpan span;
-    bool foundAny = false;
-    size_t consumedUpTo = 0;
-
-    for (size_t from = 0; findNextMessage (buffer, from, span); from = span.end)
-    {
-        dispatchMessage (buffer.data() + span.start, static_cast<int> (span.end - span.start + 1));
-        consumedUpTo = span.end;
-        foundAny = true;
-    }
-
-    if (foundAny)
-        buffer.erase (buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t> (consumedUpTo + 1));
-
-    if (buffer.size() > maxReceiveBufferSize)
-        buffer.erase (buffer.begin(), buffer.end() - static_cast<std::ptrdiff_t> (maxReceiveBufferSize));
-
-    // A long message (or a long run of junk) once is no reason to hold its memory for good.
-    if (buffer.capacity() > keptReceiveBufferBytes && buffer.size() <= keptReceiveBufferBytes)
-        std::vector<uint8_t> (buffer.begin(), buffer.end()).swap (buffer);
-}
-
-bool AmplifierDevice::findNextMessage (const std::vector<uint8_t>& buffer, size_t from, MessageSpan& found)
-{
-    const auto size = buffer.size();
-
-    for (size_t i = from; i < size; ++i)
-    {
-        const auto byte = buffer[i];
-
-        if (byte == 0xB0 || byte == 0xC0)
-        {
-            const size_t messageLength = byte == 0xB0 ? 3 : 2;
-
-            if (i + messageLength > size)
-                return false;
-
-            found = { i, i + messageLength - 1 };
-            return true;
-        }
-
-        if (byte == protocol::sysex::start)
-        {
-            auto start = i;
-
-            for (size_t j = i + 1; j < size; ++j)
-            {
-                if (buffer[j] == protocol::sysex::start)
-                {
-                    start = j;
-                }
-                else if (buffer[j] == protocol::sysex::end)
-                {
-                    found = { start, j };
-                    return true;
-                }
-            }
-
-            return false;
-        }
-    }
-
-    return false;
+    if (length > 0)
+        framer.add (data, static_cast<size_t> (length), [this] (const uint8_t* message, size_t size)
+                    { dispatchMessage (message, static_cast<int> (size)); });
 }
 
 void AmplifierDevice::dispatchMessage (const uint8_t* data, int length)
@@ -195,18 +118,21 @@ void AmplifierDevice::dispatchMessage (const uint8_t* data, int length)
     if (data == nullptr || length <= 0)
         return;
 
-    if (isBootloaderReply (data, length))
+    // The one look at what the message is; a reply's name travels with it in its queue.
+    const auto what = protocol::classifyMessage (data, length);
+
+    if (what.kind == protocol::MessageClass::Kind::bootloaderReply)
     {
         if (auto queue = queueForSlot (defaultSlotNumber))
-            queue->push (data, length);
+            queue->push (data, length, static_cast<uint8_t> (what.reply));
 
         return;
     }
 
-    if (protocol::isValidCommandFrame (data, length) && data[protocol::frame::indexOffset] < numSlots)
+    if (what.kind == protocol::MessageClass::Kind::numberedFrame && what.slot < numSlots)
     {
         // A reply for a slot nobody holds any more is a late answer: drop it.
-        if (auto queue = queueForSlot (data[protocol::frame::indexOffset]))
+        if (auto queue = queueForSlot (what.slot))
             queue->push (data, length);
 
         return;

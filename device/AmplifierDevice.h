@@ -2,6 +2,8 @@
 
 #include "device/DeviceId.h"
 #include "device/ReplyQueue.h"
+#include "protocol/ReceivedMessage.h"
+#include "protocol/SysexFramer.h"
 
 #include <array>
 #include <cstdint>
@@ -52,14 +54,6 @@ class AmplifierDevice
 public:
     static constexpr int numSlots = 64;
 
-    /** Received bytes kept while waiting for the end of a message; older stray bytes beyond
-        this are discarded so that a chattering port cannot grow memory without bound. */
-    static constexpr size_t maxReceiveBufferSize = 64 * 1024;
-
-    /** Memory the receive buffer keeps between messages; more is given back once the bytes
-        that needed it are gone. */
-    static constexpr size_t keptReceiveBufferBytes = 4096;
-
     AmplifierDevice();
     virtual ~AmplifierDevice();
 
@@ -87,6 +81,10 @@ public:
     */
     std::optional<int> read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs);
 
+    /** As read(), and sets reply to the bootloader reply the message was found to be when it
+        was routed (ReplyName::none for any other message), so it is not looked at again. */
+    std::optional<int> read (int slot, uint8_t* buffer, int bufferSize, int timeoutMs, protocol::ReplyName& reply);
+
     /** Reserves the next free slot in rotation; nothing when all 64 are taken. */
     std::optional<int> allocateSlot();
 
@@ -99,29 +97,15 @@ public:
 
     void setEventDelegate (UnroutedMessageListener* delegate) noexcept { eventDelegate = delegate; }
 
-    /** Appends received bytes and routes every complete message found in them.
-        Called by the transport's input thread only. */
+    /** Appends received bytes and routes every complete message found in them, cut by
+        protocol::SysexFramer::receivePathRules(). Called by the transport's input thread only. */
     void onBytesReceived (const uint8_t* data, int length);
-
-    /** Where findNextMessage found a message: first and last byte, inclusive. */
-    struct MessageSpan
-    {
-        size_t start = 0, end = 0;
-    };
-
-    /** Looks for the next complete message in buffer from position from on: a SysEx message
-        (the last F0 before the first F7), a control change on channel 1 (B0, three bytes) or a
-        program change on channel 1 (C0, two bytes). Other bytes are passed over. */
-    static bool findNextMessage (const std::vector<uint8_t>& buffer, size_t from, MessageSpan& found);
 
     /** Routes one complete message to its slot queue or to the event delegate. */
     void dispatchMessage (const uint8_t* data, int length);
 
     /** Bytes waiting for the rest of their message (for tests). */
-    size_t pendingByteCount() const noexcept { return receiveBuffer != nullptr ? receiveBuffer->size() : 0; }
-
-    /** Memory the receive buffer holds (for tests). */
-    size_t receiveBufferCapacity() const noexcept { return receiveBuffer != nullptr ? receiveBuffer->capacity() : 0; }
+    size_t pendingByteCount() const noexcept { return framer.pendingByteCount(); }
 
 protected:
     /** Hands one complete message to the transport; true when all length bytes went out. */
@@ -136,7 +120,7 @@ private:
     std::shared_ptr<ReplyQueue> queueForSlot (int slot);
 
     std::array<std::shared_ptr<ReplyQueue>, numSlots> slots;
-    std::unique_ptr<std::vector<uint8_t>> receiveBuffer;
+    protocol::SysexFramer framer { protocol::SysexFramer::receivePathRules() };
     std::mutex slotsMutex;
     static constexpr int defaultSlotNumber = 0;
     int lastSlot = defaultSlotNumber;

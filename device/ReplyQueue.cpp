@@ -12,15 +12,20 @@ void ReplyQueue::grow()
 {
     // Keeps the entries in order at the front of a ring twice the size (capacity at most).
     std::vector<std::vector<uint8_t>> larger (ring.empty() ? 4 : std::min (capacity, ring.size() * 2));
+    std::vector<uint8_t> largerTags (larger.size());
 
     for (size_t i = 0; i < count; ++i)
+    {
         larger[i] = std::move (slotAt (i));
+        largerTags[i] = tagAt (i);
+    }
 
     // Spare buffers keep their capacity for later messages.
     for (size_t i = count; i < ring.size(); ++i)
         larger[i] = std::move (slotAt (i));
 
     ring = std::move (larger);
+    tags = std::move (largerTags);
     head = 0;
 }
 
@@ -32,7 +37,7 @@ void ReplyQueue::empty (std::vector<uint8_t>& buffer)
         buffer.clear(); // keeps its capacity for a later message
 }
 
-void ReplyQueue::push (const uint8_t* data, int length)
+void ReplyQueue::push (const uint8_t* data, int length, uint8_t tag)
 {
     if (data == nullptr || length < 0)
         return;
@@ -54,6 +59,7 @@ void ReplyQueue::push (const uint8_t* data, int length)
         }
 
         slotAt (count).assign (data, data + length);
+        tagAt (count) = tag;
         ++count;
         pushes.fetch_add (1);
     }
@@ -64,7 +70,7 @@ void ReplyQueue::push (const uint8_t* data, int length)
         platform::wakeOneWaiter (pushes);
 }
 
-std::optional<int> ReplyQueue::pop (uint8_t* out, int outSize, int timeoutMs)
+std::optional<int> ReplyQueue::pop (uint8_t* out, int outSize, int timeoutMs, uint8_t* tag)
 {
     if (out == nullptr)
         return 0;
@@ -94,6 +100,9 @@ std::optional<int> ReplyQueue::pop (uint8_t* out, int outSize, int timeoutMs)
 
         if (fits && length > 0)
             std::memcpy (out, message.data(), message.size());
+
+        if (fits && tag != nullptr)
+            *tag = tagAt (0);
 
         empty (message);
         head = (head + 1) % ring.size();

@@ -31,18 +31,18 @@ public:
         message is read or dropped, so one huge message does not stay in memory for good. */
     static constexpr size_t keptBufferBytes = 4096;
 
-    /** Appends a copy of the message and wakes one waiting reader; drops the oldest message
-        first when the queue is full. */
-    void push (const uint8_t* data, int length);
+    /** Appends a copy of the message, with a tag byte the reader gets back, and wakes one
+        waiting reader; drops the oldest message first when the queue is full. */
+    void push (const uint8_t* data, int length, uint8_t tag = 0);
 
     /** Waits for the oldest message that fits out (outSize bytes) and copies it there.
 
         A message longer than outSize is dropped (and counted) rather than cut, and the wait
         goes on for the next one within the same timeoutMs. Returns the message's length, 0 at
         once when out is null, and nothing when no message arrived within timeoutMs (0 waits
-        without limit).
+        without limit). The message's tag goes to tag, when given.
     */
-    std::optional<int> pop (uint8_t* out, int outSize, int timeoutMs);
+    std::optional<int> pop (uint8_t* out, int outSize, int timeoutMs, uint8_t* tag = nullptr);
 
     /** Drops every queued message. */
     void clear();
@@ -61,6 +61,7 @@ public:
 
 private:
     std::vector<uint8_t>& slotAt (size_t position) { return ring[(head + position) % ring.size()]; }
+    uint8_t& tagAt (size_t position) { return tags[(head + position) % tags.size()]; }
     void grow();
 
     /** Empties an entry's buffer, keeping at most keptBufferBytes of memory for reuse. */
@@ -72,6 +73,7 @@ private:
     std::atomic<uint32_t> pushes { 0 };      ///< changed under mutex by every push
     std::atomic<int> sleepingReaders { 0 };
     std::vector<std::vector<uint8_t>> ring;
+    std::vector<uint8_t> tags; ///< one per entry of ring, at the same positions
     size_t head = 0, count = 0;
     uint64_t droppedOldest = 0, droppedOversized = 0;
 };

@@ -1,7 +1,7 @@
 #include "device/SystemMidiPorts.h"
 
-#include "device/SysexAssembler.h"
 #include "platform/NativeMidiInput.h"
+#include "protocol/SysexFramer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -105,19 +105,19 @@ namespace
 
         void handleSysexPiece (const uint8_t* data, int length) override
         {
-            // Past the bound the assembler drops every piece, so nothing grows until the port
-            // is opened anew; the reader goes on lending its fixed buffers meanwhile.
-            assembler.add (data, static_cast<size_t> (length), [this] (const uint8_t* message, size_t size)
-                           { callback->handleIncomingMidiMessage (this, message, static_cast<int> (size)); });
+            // Past the bound the framer drops every piece, so nothing grows until the port is
+            // opened anew; the reader goes on lending its fixed buffers meanwhile.
+            framer.add (data, static_cast<size_t> (length), [this] (const uint8_t* message, size_t size)
+                        { callback->handleIncomingMidiMessage (this, message, static_cast<int> (size)); });
 
-            if (assembler.overflowed())
+            if (framer.overflowed())
                 oversized = true;
         }
 
-        void handleSysexBroken() override { assembler.discardPartialMessage(); }
+        void handleSysexBroken() override { framer.discardPending(); }
 
         MidiPortCallback* callback;
-        SysexAssembler assembler { static_cast<size_t> (maxSysexMessageBytes) };
+        protocol::SysexFramer framer { protocol::SysexFramer::sysexPieceRules (static_cast<size_t> (maxSysexMessageBytes)) };
         std::atomic<bool> oversized { false };
         std::unique_ptr<platform::NativeMidiInput> input; // last: closed before the rest goes
     };

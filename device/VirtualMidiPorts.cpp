@@ -2,47 +2,14 @@
 
 #include "platform/LocalSocket.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <thread>
 #include <vector>
-
-#include <dirent.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace device
 {
 namespace
 {
-    /** The socket entries of a folder, sorted ascending by name. */
-    std::vector<std::string> socketNamesIn (const std::string& directory)
-    {
-        std::vector<std::string> names;
-
-        if (auto* dir = ::opendir (directory.c_str()))
-        {
-            while (auto* entry = ::readdir (dir))
-            {
-                struct stat info {};
-                const auto path = directory + "/" + entry->d_name;
-
-                if (::lstat (path.c_str(), &info) == 0 && S_ISSOCK (info.st_mode))
-                    names.emplace_back (entry->d_name);
-            }
-
-            ::closedir (dir);
-        }
-
-        std::sort (names.begin(), names.end());
-        return names;
-    }
-
     juce::StringArray toStringArray (const std::vector<std::string>& names)
     {
         juce::StringArray result;
@@ -56,7 +23,7 @@ namespace
     /** The path of port number index in directory; empty when there is no such port. */
     std::string portPath (const std::string& directory, int index)
     {
-        const auto names = socketNamesIn (directory);
+        const auto names = platform::localSocketNamesIn (directory);
 
         if (index < 0 || static_cast<size_t> (index) >= names.size())
             return {};
@@ -82,13 +49,13 @@ namespace
 
         ~VirtualMidiInputPort() override
         {
-            // Wakes the reader out of recv(); it then ends and is joined.
-            ::shutdown (fd, SHUT_RDWR);
+            // Wakes the reader out of its wait for a packet; it then ends and is joined.
+            platform::shutdownLocalSocket (fd);
 
             if (reader.joinable())
                 reader.join();
 
-            ::close (fd);
+            platform::closeLocalSocket (fd);
         }
 
         void start() override { started = true; }
@@ -101,11 +68,8 @@ namespace
 
             for (;;)
             {
-                // MSG_TRUNC: the result is the packet's real length, even when it did not fit.
-                const auto received = ::recv (fd, packet.data(), packet.size(), MSG_TRUNC);
-
-                if (received < 0 && errno == EINTR)
-                    continue;
+                // The packet's real length, even when it did not fit.
+                const auto received = platform::receiveLocalPacket (fd, packet.data(), packet.size());
 
                 if (received < 0)
                     return;
@@ -114,7 +78,7 @@ namespace
                 // only the end leaves the connection hung up.
                 if (received == 0)
                 {
-                    if (connectionEnded() && ! morePacketsQueued())
+                    if (platform::localSocketHungUp (fd) && ! platform::localPacketWaiting (fd))
                         return; // closed by us or the device was unplugged
 
                     continue;
@@ -132,19 +96,6 @@ namespace
             }
         }
 
-        /** True when a packet with bytes still waits (a hung-up peer's last messages). */
-        bool morePacketsQueued() const
-        {
-            uint8_t first = 0;
-            return ::recv (fd, &first, 1, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC) > 0;
-        }
-
-        bool connectionEnded() const
-        {
-            pollfd entry { fd, POLLIN | POLLRDHUP, 0 };
-            return ::poll (&entry, 1, 0) != 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
-        }
-
         const std::unique_ptr<InputClaim> claim; // first: destroyed last
         const int fd;
         MidiPortCallback* const callback;
@@ -159,29 +110,18 @@ namespace
         explicit VirtualMidiOutputPort (int socketFd) : fd (socketFd)
         {
             // A device that stops reading must not block the updater for ever.
-            timeval timeout { 2, 0 };
-            ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
+            platform::setLocalSendTimeout (fd, 2);
         }
 
-        ~VirtualMidiOutputPort() override { ::close (fd); }
+        ~VirtualMidiOutputPort() override { platform::closeLocalSocket (fd); }
 
         bool sendMessageNow (const uint8_t* data, int length) override
         {
             if (data == nullptr || length <= 0 || length > VirtualMidiPorts::maxPacketSize)
                 return false;
 
-            const auto size = static_cast<size_t> (length);
-
-            for (;;)
-            {
-                // MSG_NOSIGNAL: a device that vanished must not kill the process with SIGPIPE.
-                const auto sent = ::send (fd, data, size, MSG_NOSIGNAL);
-
-                if (sent < 0 && errno == EINTR)
-                    continue;
-
-                return sent == static_cast<ssize_t> (size);
-            }
+            // A device that vanished makes the send fail; it never ends the process.
+            return platform::sendLocalPacket (fd, data, static_cast<size_t> (length));
         }
 
     private:
@@ -196,8 +136,8 @@ VirtualMidiPorts::VirtualMidiPorts (std::string portFolder, bool exclusive)
 {
 }
 
-juce::StringArray VirtualMidiPorts::getInputNames() { return toStringArray (socketNamesIn (folder + "/in")); }
-juce::StringArray VirtualMidiPorts::getOutputNames() { return toStringArray (socketNamesIn (folder + "/out")); }
+juce::StringArray VirtualMidiPorts::getInputNames() { return toStringArray (platform::localSocketNamesIn (folder + "/in")); }
+juce::StringArray VirtualMidiPorts::getOutputNames() { return toStringArray (platform::localSocketNamesIn (folder + "/out")); }
 
 std::unique_ptr<MidiInputPort> VirtualMidiPorts::openInput (int index, MidiPortCallback* callback)
 {

@@ -2,6 +2,6 @@
 
 namespace platform
 {
-// No connectLocalSocket here: nothing in the Windows build asks for one.
+// Nothing but this here: nothing in the Windows build asks for a local socket.
 bool hasLocalSockets() { return false; }
 } // namespace platform

@@ -167,12 +167,6 @@ int buildCommand (const char* name, MessageBuffer& buffer)
     return length + 2;
 }
 
-bool isReply (const uint8_t* message, int length, const char* name)
-{
-    const auto n = nameLength (name);
-    return length >= n + 1 && std::memcmp (message + 1, name, static_cast<size_t> (n)) == 0;
-}
-
 bool decodeRecord (const MessageBuffer& reply, int replyLength, int payloadStart,
                    int recordSize, uint8_t* record)
 {
@@ -230,7 +224,6 @@ bool acknowledgesChunk (const uint8_t* reply, int length, const MessageBuffer& f
 {
     using namespace writeflash;
 
-    return reply != nullptr && length > statusPosition && isReply (reply, length, protocol::names::retWriteFlash)
-        && std::memcmp (reply + ackOffsetPosition, frame.data() + offsetPosition, 4) == 0;
+    return reply != nullptr && length > statusPosition && std::memcmp (reply + ackOffsetPosition, frame.data() + offsetPosition, 4) == 0;
 }
 } // namespace protocol::bootloader

@@ -93,9 +93,6 @@ struct BattStatus
 /** Builds a command without payload (F0 <name> F7) into buffer; returns its length. */
 int buildCommand (const char* name, MessageBuffer& buffer);
 
-/** True when message (length bytes) carries name from offset 1 on. Byte 0 is not checked. */
-bool isReply (const uint8_t* message, int length, const char* name);
-
 /** Decodes the seven-bit packed record that starts at payloadStart of a reply and ends at its
     first F7 into record. Returns false when it yields fewer than recordSize bytes: the missing
     fields were never sent, so they must not be reported as zeros. */
@@ -129,7 +126,8 @@ namespace writeflash
 */
 int buildWriteFlashFrame (const uint8_t* image, int imageSize, int offset, MessageBuffer& buffer);
 
-/** True when reply (length bytes) is a "RetWriteFlash" that echoes the offset groups of the
-    WriteFlash frame in frame, i.e. acknowledges that chunk and no other. */
+/** True when reply (length bytes), a "RetWriteFlash" (protocol::classifyMessage() has said so),
+    echoes the offset groups of the WriteFlash frame in frame, i.e. acknowledges that chunk and
+    no other. */
 bool acknowledgesChunk (const uint8_t* reply, int length, const MessageBuffer& frame);
 } // namespace protocol::bootloader

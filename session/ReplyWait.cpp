@@ -24,6 +24,7 @@ ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protoc
     const auto messageTimeoutMs = std::max (1, limits.messageTimeoutMs);
     const auto wholeWaitMs = std::max (1, limits.wholeWaitMs);
     const auto deadline = Clock::now() + std::chrono::milliseconds (wholeWaitMs);
+    const auto wanted = protocol::replyNameOf (replyName);
 
     // The clock was read just now, so the first read may take the whole wait; only a read after
     // a skipped message asks the clock again.
@@ -38,7 +39,8 @@ ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protoc
 
         // Never 0, which would wait without limit.
         const auto waitMs = static_cast<int> (std::min<long long> (messageTimeoutMs, remainingMs));
-        const auto read = device.read (slot, replyBuffer.data(), protocol::bootloader::bufferSize, waitMs);
+        auto reply = protocol::ReplyName::none;
+        const auto read = device.read (slot, replyBuffer.data(), protocol::bootloader::bufferSize, waitMs, reply);
 
         // Nothing read, or an empty message: no reply.
         if (! read || *read == 0)
@@ -49,7 +51,8 @@ ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protoc
 
         const auto length = *read;
 
-        if (! protocol::bootloader::isReply (replyBuffer.data(), length, replyName))
+        // The router found out which reply the message is; it is not looked at again.
+        if (wanted == protocol::ReplyName::none || reply != wanted)
         {
             ++outcome.otherMessages;
             continue;

@@ -1,9 +1,11 @@
-// Feeds arbitrary byte streams, cut into arbitrary deliveries, through the device's stream
-// cutting and routing, and the seven-bit decoder.
+// Feeds arbitrary byte streams, cut into arbitrary deliveries, through the framer under both of
+// its rules (the device's receive path with its routing, and SysEx pieces under a small bound),
+// and the seven-bit decoder.
 
 #include "device/AmplifierDevice.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/SevenBits.h"
+#include "protocol/SysexFramer.h"
 #include "support/DeviceWithoutTransport.h"
 
 #include <algorithm>
@@ -45,6 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     device.releaseSlot (2);
 
+    constexpr size_t pieceBound = 256;
+    protocol::SysexFramer pieces (protocol::SysexFramer::sysexPieceRules (pieceBound));
+    const auto allocated = pieces.bufferCapacity();
+    const auto checkPiece = [] (const uint8_t* message, size_t length)
+    {
+        if (length < 2 || length > pieceBound || message[0] != 0xF0 || message[length - 1] != 0xF7)
+            std::abort();
+    };
+
     // The first byte of each delivery says how long it is.
     size_t position = 0;
 
@@ -52,9 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         const auto chunk = std::min<size_t> (1 + data[position] % 64, size - position);
         device.onBytesReceived (data + position, static_cast<int> (chunk));
+        pieces.add (data + position, chunk, checkPiece);
         position += chunk;
 
-        if (device.pendingByteCount() > device::AmplifierDevice::maxReceiveBufferSize)
+        if (device.pendingByteCount() > protocol::SysexFramer::receiveBufferBytes || pieces.pendingByteCount() > pieceBound
+            || pieces.bufferCapacity() != allocated)
             std::abort();
     }
 

@@ -1,4 +1,5 @@
-// Reply slots, cutting the received byte stream into messages, and routing them.
+// Reply slots, and the routing of received messages to them (the cutting into messages is
+// protocol::SysexFramer's, tested on its own).
 
 #include "device/AmplifierDevice.h"
 #include "protocol/CommandFrame.h"
@@ -149,89 +150,6 @@ TEST (ReplySlots, AMessageLongerThanTheReadersBufferIsDroppedNotCutAndTheReadGoe
     EXPECT_EQ (Bytes (memory.buffer, memory.buffer + 14), asciiMessage ("RetFwStatus", { 0x01 }));
     EXPECT_EQ (memory.guard[0], 0xAA);
     EXPECT_EQ (device.read (0, memory.buffer, sizeof (memory.buffer), 100), std::nullopt);
-}
-
-//==============================================================================
-TEST (StreamCutting, FindsEachKindOfMessage)
-{
-    struct Case
-    {
-        const char* what;
-        Bytes buffer;
-        bool found;
-        size_t start, end;
-    };
-
-    const Case cases[] = {
-        { "sysex", { 0xF0, 0x01, 0xF7 }, true, 0, 2 },
-        { "a later F0 restarts the message", { 0xF0, 0x11, 0xF0, 0x22, 0xF7 }, true, 2, 4 },
-        { "stray bytes before", { 0x01, 0x90, 0x40, 0xF0, 0xF7 }, true, 3, 4 },
-        { "control change", { 0xB0, 0x07, 0x64 }, true, 0, 2 },
-        { "unfinished control change", { 0xB0, 0x07 }, false, 0, 0 },
-        { "program change", { 0x05, 0xC0, 0x03 }, true, 1, 2 },
-        { "unfinished sysex", { 0xF0, 0x01, 0x02 }, false, 0, 0 },
-        { "note on channel 1 is passed over", { 0x90, 0x3C, 0x40 }, false, 0, 0 },
-        { "control change on channel 2 is passed over", { 0xB1, 0x07, 0x64 }, false, 0, 0 },
-    };
-
-    for (const auto& c : cases)
-    {
-        device::AmplifierDevice::MessageSpan span;
-        ASSERT_EQ (device::AmplifierDevice::findNextMessage (c.buffer, 0, span), c.found) << c.what;
-
-        if (c.found)
-        {
-            EXPECT_EQ (span.start, c.start) << c.what;
-            EXPECT_EQ (span.end, c.end) << c.what;
-        }
-    }
-}
-
-TEST (StreamCutting, TwoMessagesDeliveredTogetherAreRoutedInOrder)
-{
-    DeviceWithoutTransport device;
-    auto bytes = asciiMessage ("RetFwStatus", { 0x01 });
-    const auto second = asciiMessage ("RetFwStatus", { 0x00 });
-    bytes.insert (bytes.end(), second.begin(), second.end());
-
-    deliver (device, bytes);
-
-    EXPECT_EQ (readSlot (device, 0), asciiMessage ("RetFwStatus", { 0x01 }));
-    EXPECT_EQ (readSlot (device, 0), second);
-    EXPECT_EQ (device.pendingByteCount(), 0u);
-}
-
-TEST (StreamCutting, AMessageDeliveredInPartsIsRoutedOnceItsEndArrives)
-{
-    DeviceWithoutTransport device;
-    const auto message = asciiMessage ("RetFwStatus", { 0x01 });
-
-    deliver (device, Bytes (message.begin(), message.begin() + 5));
-    EXPECT_TRUE (readSlot (device, 0).empty());
-    EXPECT_EQ (device.pendingByteCount(), 5u);
-
-    deliver (device, Bytes (message.begin() + 5, message.end()));
-    EXPECT_EQ (readSlot (device, 0), message);
-    EXPECT_EQ (device.pendingByteCount(), 0u);
-}
-
-TEST (StreamCutting, TheReceiveBufferStaysBoundedWhenNoMessageEnds)
-{
-    DeviceWithoutTransport device;
-    const Bytes chunk (4096, 0x55);
-
-    for (int i = 0; i < 40; ++i)
-        deliver (device, chunk);
-
-    EXPECT_LE (device.pendingByteCount(), device::AmplifierDevice::maxReceiveBufferSize);
-
-    // Complete messages still come through afterwards, and the memory the endless message took
-    // is given back once it is gone.
-    deliver (device, Bytes { 0xF7 });
-    deliver (device, asciiMessage ("RetFwStatus", { 0x01 }));
-    EXPECT_EQ (readSlot (device, 0).size(), 14u);
-    EXPECT_EQ (device.pendingByteCount(), 0u);
-    EXPECT_LE (device.receiveBufferCapacity(), device::AmplifierDevice::keptReceiveBufferBytes);
 }
 
 //==============================================================================

@@ -1,4 +1,6 @@
 #include "session/BootloaderCommands.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/ReceivedMessage.h"
 #include "protocol/SevenBits.h"
 #include "wire/ScriptedDevice.h"
 
@@ -151,26 +153,56 @@ TEST (BootloaderReplies, FwInfoFieldsAreReadLittleEndianAtTheirOffsets)
     EXPECT_EQ (0, std::memcmp (written, record, sizeof (record)));
 }
 
-TEST (BootloaderReplies, AReplyIsRecognisedByItsFullNameFromOffsetOneWhateverItsFirstByte)
+TEST (ReceivedMessages, AReplyIsRecognisedByItsFullNameFromOffsetOneWhateverItsFirstByte)
 {
+    using protocol::MessageClass;
+    using protocol::ReplyName;
+
     struct Case
     {
         Bytes message;
-        bool matches;
+        MessageClass::Kind kind;
+        ReplyName reply;
+        int slot;
     };
 
     auto withFirstByte = [] (Bytes message, uint8_t first) { message[0] = first; return message; };
+    auto withoutEnd = [] (Bytes message) { message.pop_back(); return message; };
+    auto numberedFrame = [] (uint8_t index)
+    {
+        Bytes frame (7);
+        protocol::buildCommandFrame (index, 0x03, 0x11, nullptr, 0, frame.data());
+        return frame;
+    };
+    auto badChecksum = numberedFrame (5);
+    badChecksum[3] = 0x11;
+
     const Case cases[] = {
-        { asciiMessage ("RetFwStatus", { 1 }), true },
-        { withFirstByte (asciiMessage ("RetFwStatus", { 1 }), 0x00), true },
-        { asciiMessage ("retFwStatus", { 1 }), false },
-        { asciiMessage ("RetFwStat"), false },
-        { asciiMessage ("RetFwInfo"), false },
+        { asciiMessage ("RetFwStatus", { 1 }), MessageClass::Kind::bootloaderReply, ReplyName::retFwStatus, -1 },
+        { withFirstByte (asciiMessage ("RetFwStatus", { 1 }), 0x00), MessageClass::Kind::bootloaderReply, ReplyName::retFwStatus, -1 },
+        { asciiMessage ("retFwStatus", { 1 }), MessageClass::Kind::other, ReplyName::none, -1 },
+        { asciiMessage ("RetFwStat"), MessageClass::Kind::other, ReplyName::none, -1 },
+        { asciiMessage ("RetFwInfo"), MessageClass::Kind::bootloaderReply, ReplyName::retFwInfo, -1 }, // the name alone is enough
+        { asciiMessage ("RetBattStatus", { 1 }), MessageClass::Kind::bootloaderReply, ReplyName::retBattStatus, -1 },
+        { asciiMessage ("RetWriteFlash", { 1 }), MessageClass::Kind::bootloaderReply, ReplyName::retWriteFlash, -1 },
+        { withoutEnd (asciiMessage ("RetFwStatus")), MessageClass::Kind::other, ReplyName::none, -1 }, // one byte too short
+        { numberedFrame (5), MessageClass::Kind::numberedFrame, ReplyName::none, 5 },
+        { numberedFrame (64), MessageClass::Kind::numberedFrame, ReplyName::none, 64 },
+        { badChecksum, MessageClass::Kind::other, ReplyName::none, -1 },
+        { { 0xB0, 0x07, 0x64 }, MessageClass::Kind::other, ReplyName::none, -1 },
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (protocol::bootloader::isReply (c.message.data(), static_cast<int> (c.message.size()), "RetFwStatus"), c.matches)
-            << std::string (c.message.begin() + 1, c.message.end() - 1);
+    {
+        const auto what = protocol::classifyMessage (c.message.data(), static_cast<int> (c.message.size()));
+        const auto text = std::string (c.message.begin() + 1, c.message.end() - 1);
+        EXPECT_EQ (what.kind, c.kind) << text;
+        EXPECT_EQ (what.reply, c.reply) << text;
+        EXPECT_EQ (what.slot, c.slot) << text;
+    }
+
+    EXPECT_EQ (protocol::replyNameOf ("RetWriteFlash"), ReplyName::retWriteFlash);
+    EXPECT_EQ (protocol::replyNameOf ("WriteFlash"), ReplyName::none);
 }
 
 TEST (BootloaderReplies, StaleAndForeignRepliesAreSkippedWhileWaiting)

@@ -13,7 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <map>
+#include <string>
+#include <vector>
 
 namespace emulator
 {
@@ -158,181 +159,234 @@ std::optional<std::vector<uint8_t>> parseHexBytes (const std::string& text)
     return bytes;
 }
 
+namespace
+{
+    /** One option: its name, the name of its value (none for a flag), its help (further lines
+        after a newline; none keeps it out of the option list), and what it does with the value
+        (a flag is given an empty one), false for a bad value. */
+    struct Option
+    {
+        const char* name;
+        const char* valueName;
+        const char* help;
+        std::function<bool (const std::string&)> apply;
+    };
+
+    /** Every option, in the order of the usage text, applied to options. */
+    std::vector<Option> optionTable (EmulatorOptions& options)
+    {
+        auto& faults = options.faults;
+
+        auto flag = [] (bool& target)
+        {
+            return [&target] (const std::string&)
+            {
+                target = true;
+                return true;
+            };
+        };
+
+        auto milliseconds = [] (std::optional<int>& target)
+        {
+            return [&target] (const std::string& value)
+            {
+                long long parsed = 0;
+
+                if (! parseInteger (value, 0, INT_MAX, parsed))
+                    return false;
+
+                target = static_cast<int> (parsed);
+                return true;
+            };
+        };
+
+        auto integer = [] (int& target, long long lowest, long long highest)
+        {
+            return [&target, lowest, highest] (const std::string& value)
+            {
+                long long parsed = 0;
+
+                if (! parseInteger (value, lowest, highest, parsed))
+                    return false;
+
+                target = static_cast<int> (parsed);
+                return true;
+            };
+        };
+
+        auto chunkNumber = [] (std::set<int>& target)
+        {
+            return [&target] (const std::string& value)
+            {
+                long long parsed = 0;
+
+                if (! parseInteger (value, 0, (1 << 20) - 1, parsed))
+                    return false;
+
+                target.insert (static_cast<int> (parsed));
+                return true;
+            };
+        };
+
+        // One chunk number kept as the only one (for the faults that happen at one chunk).
+        auto oneChunk = [chunkNumber] (std::optional<int>& target)
+        {
+            return [&target, chunkNumber] (const std::string& value)
+            {
+                std::set<int> chunk;
+
+                if (! chunkNumber (chunk) (value))
+                    return false;
+
+                target = *chunk.begin();
+                return true;
+            };
+        };
+
+        auto text = [] (std::string& target, size_t maximumLength)
+        {
+            return [&target, maximumLength] (const std::string& value)
+            {
+                if (value.size() > maximumLength)
+                    return false;
+
+                target = value;
+                return true;
+            };
+        };
+
+        auto nonEmpty = [] (std::string& target)
+        {
+            return [&target] (const std::string& value)
+            {
+                target = value;
+                return ! value.empty();
+            };
+        };
+
+        return {
+            { "--name", "TEXT", "port name (default \"Orvik GO\")",
+              [&] (const std::string& value) { options.portName = value; return isValidPortName (value); } },
+            { "--tcp", "FOLDER", "also offer the ports in FOLDER as TCP ports on 127.0.0.1", nonEmpty (options.tcpFolder) },
+            { "--device-name", "TEXT", "answer to the device-name request (default \"Orvik GO\")", text (options.deviceName, maxAnswerPayload) },
+            { "--serial", "TEXT", "answer to the serial-number request (default \"OG26A0000001\")", text (options.serialNumber, maxAnswerPayload) },
+            { "--fw-version", "a.b.c.d", "MCU firmware version (default 1.12.0.0)",
+              [&] (const std::string& value) { return parseVersion (value, options.fwVersion); } },
+            { "--bt-version", "TEXT", "Bluetooth firmware version, up to 4 chars (default \"1.06\")", text (options.btVersion, 4) },
+            { "--status", "N", "initial firmware status, 0-127 (default 1 = normal)",
+              [&] (const std::string& value)
+              {
+                  // The status travels as a raw SysEx data byte, so it must stay below 0x80.
+                  long long parsed = 0;
+                  if (! parseInteger (value, 0, protocol::sysex::dataMask, parsed))
+                      return false;
+                  options.status = static_cast<uint8_t> (parsed);
+                  return true;
+              } },
+            { "--battery", "V,ADC,TEMP", "battery record (default 3700,1234,25.5)",
+              [&] (const std::string& value) { return parseBattery (value, options.battery); } },
+            { "--identity", "HEXBYTES", "identify payload (default 4F470100)",
+              [&] (const std::string& value)
+              {
+                  auto bytes = parseHexBytes (value);
+                  if (! bytes || bytes->size() > maxAnswerPayload)
+                      return false;
+                  options.identity = *bytes;
+                  return true;
+              } },
+            { "--trace", nullptr, "print RX/TX messages and plug changes to stdout", flag (options.trace) },
+            { "--unplugged", nullptr, "start unplugged", flag (options.startUnplugged) },
+            { "--plug-after", "MS", "plug MS milliseconds after start", milliseconds (options.plugAfterMs) },
+            { "--unplug-after", "MS", "unplug MS milliseconds after start", milliseconds (options.unplugAfterMs) },
+            { "--save-flash", "FILE", "write the flash contents after each update and on exit", nonEmpty (options.saveFlashPath) },
+            { "--latency", "MS", "wait MS milliseconds before every reply", integer (options.latencyMs, 0, 60000) },
+            { "--reenumerate-ms", "MS", "after SetFwStatus 0 the ports stay away MS milliseconds\n(default 1000)",
+              integer (options.reenumerationMs, 0, 600000) },
+            { "--alsa", nullptr,
+              "offer the amplifier as the ALSA sequencer client and port\n--name instead of virtual ports (FOLDER keeps the\n"
+              "Bluetooth module's endpoint)",
+              flag (options.alsaSequencer) },
+            { "--split-sysex", "N", "with --alsa: send every SysEx in events of at most N bytes", integer (options.sysexEventBytes, 1, 65536) },
+            { "--same-client", nullptr,
+              "with --alsa: unplugging removes only the port, so the amplifier\ncomes back at the same client and port number",
+              flag (options.alsaSameClient) },
+            { "--refuse-chunk", "K", "refuse chunk K once (repeatable)", chunkNumber (faults.refuseChunkOnce) },
+            { "--refuse-chunk-always", "K", "refuse every attempt of chunk K (repeatable)", chunkNumber (faults.refuseChunkAlways) },
+            { "--refuse-chunk-twice", "K", "refuse the first two attempts of chunk K (repeatable)", chunkNumber (faults.refuseChunkTwice) },
+            { "--drop-reply", "NAME",
+              "swallow the first reply of that kind once: RetFwStatus,\nRetFwInfo, RetBattStatus, RetWriteFlash, name, serial, reset",
+              [&] (const std::string& value)
+              {
+                  const auto kind = replyKindFromName (value);
+                  if (! kind)
+                      return false;
+                  faults.dropReplyOnce.insert (*kind);
+                  return true;
+              } },
+            { "--silent-bootloader", nullptr, "ignore all ASCII bootloader commands", flag (faults.silentBootloader) },
+            { "--silent-frames", nullptr, "ignore numbered frames except the identify probe", flag (faults.silentFrames) },
+            { "--silent-bt-reset", nullptr, "ignore the Bluetooth-module factory reset", flag (faults.silentBluetoothReset) },
+            { "--noise", nullptr, "send junk packets before every reply", flag (faults.noise) },
+            { "--unplug-at-chunk", "K", "on first receiving chunk K unplug without replying, for good", oneChunk (faults.unplugAtChunk) },
+            { "--silent-probe", nullptr, "ignore the identify probe (the amplifier is not found)", flag (faults.silentProbe) },
+            { "--bt-absent", nullptr, "no Bluetooth module endpoint in Bluetooth update mode", flag (faults.bluetoothAbsent) },
+            { "--bt-refuse", nullptr, "the Bluetooth module refuses every download", flag (faults.bluetoothRefuse) },
+            { "--bt-stop-at", "PERCENT", "the Bluetooth module stops answering at PERCENT (0-100)",
+              [&] (const std::string& value)
+              {
+                  long long parsed = 0;
+                  if (! parseInteger (value, 0, 100, parsed))
+                      return false;
+                  faults.bluetoothStopAtPercent = static_cast<int> (parsed);
+                  return true;
+              } },
+            { "--bt-fail-code", "N", "the Bluetooth module ends a good download with code N (not 0)",
+              [&] (const std::string& value)
+              {
+                  // 0 would be success: a failure code is any other 32-bit value.
+                  long long parsed = 0;
+                  if (! parseInteger (value, INT32_MIN, INT32_MAX, parsed) || parsed == 0)
+                      return false;
+                  faults.bluetoothFailCode = static_cast<int32_t> (parsed);
+                  return true;
+              } },
+            { "--drop-ack", "K", "store chunk K but swallow its first acknowledgement (repeatable)", chunkNumber (faults.dropAckChunks) },
+            { "--duplicate-ack", "K", "acknowledge chunk K twice (repeatable)", chunkNumber (faults.duplicateAckChunks) },
+            { "--stale-ack", "K", "before chunk K's acknowledgement, repeat chunk K-1's (K >= 1, repeatable)",
+              [&] (const std::string& value)
+              {
+                  // Chunk 0 has no previous chunk whose acknowledgement could be repeated.
+                  std::set<int> chunk;
+                  if (! chunkNumber (chunk) (value) || *chunk.begin() == 0)
+                      return false;
+                  faults.staleAckChunks.insert (*chunk.begin());
+                  return true;
+              } },
+            { "--split-replies", nullptr, "send every reply in two packets", flag (faults.splitReplies) },
+            { "--chatter-at-chunk", "K", "on chunk K, answer nothing but a RetFwStatus every 100 ms, once", oneChunk (faults.chatterAtChunk) },
+            { "--flood-identify", "N", "send N identify answers for slot 0, in one packet, before every bootloader reply",
+              [&] (const std::string& value)
+              {
+                  long long parsed = 0;
+                  if (! parseInteger (value, 1, 10000, parsed))
+                      return false;
+                  faults.identifyFlood = static_cast<int> (parsed);
+                  return true;
+              } },
+            { "--endless-sysex", nullptr,
+              "answer the first message after the identify probe with F0 and then\ndata bytes without end (2 MB/s in 256-byte pieces)",
+              flag (faults.endlessSysex) },
+            // Required, so written in the usage's first line rather than among the options.
+            { "--dir", "FOLDER", nullptr, nonEmpty (options.folder) },
+        };
+    }
+} // namespace
+
 ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
 {
     ParsedCommandLine result;
     auto& options = result.options;
-    auto& faults = options.faults;
-
-    // Handlers for the options that take a value; each returns false when the value is bad.
-    using ValueHandler = std::function<bool (const std::string&)>;
-
-    auto milliseconds = [] (std::optional<int>& target)
-    {
-        return [&target] (const std::string& value)
-        {
-            long long parsed = 0;
-
-            if (! parseInteger (value, 0, INT_MAX, parsed))
-                return false;
-
-            target = static_cast<int> (parsed);
-            return true;
-        };
-    };
-
-    auto integer = [] (int& target, long long lowest, long long highest)
-    {
-        return [&target, lowest, highest] (const std::string& value)
-        {
-            long long parsed = 0;
-
-            if (! parseInteger (value, lowest, highest, parsed))
-                return false;
-
-            target = static_cast<int> (parsed);
-            return true;
-        };
-    };
-
-    auto chunkNumber = [] (std::set<int>& target)
-    {
-        return [&target] (const std::string& value)
-        {
-            long long parsed = 0;
-
-            if (! parseInteger (value, 0, (1 << 20) - 1, parsed))
-                return false;
-
-            target.insert (static_cast<int> (parsed));
-            return true;
-        };
-    };
-
-    auto text = [] (std::string& target, size_t maximumLength)
-    {
-        return [&target, maximumLength] (const std::string& value)
-        {
-            if (value.size() > maximumLength)
-                return false;
-
-            target = value;
-            return true;
-        };
-    };
-
-    const std::map<std::string, ValueHandler> valueOptions {
-        { "--dir", [&] (const std::string& value) { options.folder = value; return ! value.empty(); } },
-        { "--tcp", [&] (const std::string& value) { options.tcpFolder = value; return ! value.empty(); } },
-        { "--name", [&] (const std::string& value) { options.portName = value; return isValidPortName (value); } },
-        { "--device-name", text (options.deviceName, maxAnswerPayload) },
-        { "--serial", text (options.serialNumber, maxAnswerPayload) },
-        { "--fw-version", [&] (const std::string& value) { return parseVersion (value, options.fwVersion); } },
-        { "--bt-version", text (options.btVersion, 4) },
-        { "--status", [&] (const std::string& value)
-          {
-              // The status travels as a raw SysEx data byte, so it must stay below 0x80.
-              long long parsed = 0;
-              if (! parseInteger (value, 0, protocol::sysex::dataMask, parsed))
-                  return false;
-              options.status = static_cast<uint8_t> (parsed);
-              return true;
-          } },
-        { "--battery", [&] (const std::string& value) { return parseBattery (value, options.battery); } },
-        { "--identity", [&] (const std::string& value)
-          {
-              auto bytes = parseHexBytes (value);
-              if (! bytes || bytes->size() > maxAnswerPayload)
-                  return false;
-              options.identity = *bytes;
-              return true;
-          } },
-        { "--plug-after", milliseconds (options.plugAfterMs) },
-        { "--unplug-after", milliseconds (options.unplugAfterMs) },
-        { "--save-flash", [&] (const std::string& value) { options.saveFlashPath = value; return ! value.empty(); } },
-        { "--latency", integer (options.latencyMs, 0, 60000) },
-        { "--reenumerate-ms", integer (options.reenumerationMs, 0, 600000) },
-        { "--split-sysex", integer (options.sysexEventBytes, 1, 65536) },
-        { "--bt-stop-at", [&] (const std::string& value)
-          {
-              long long parsed = 0;
-              if (! parseInteger (value, 0, 100, parsed))
-                  return false;
-              faults.bluetoothStopAtPercent = static_cast<int> (parsed);
-              return true;
-          } },
-        { "--bt-fail-code", [&] (const std::string& value)
-          {
-              // 0 would be success: a failure code is any other 32-bit value.
-              long long parsed = 0;
-              if (! parseInteger (value, INT32_MIN, INT32_MAX, parsed) || parsed == 0)
-                  return false;
-              faults.bluetoothFailCode = static_cast<int32_t> (parsed);
-              return true;
-          } },
-        { "--refuse-chunk", chunkNumber (faults.refuseChunkOnce) },
-        { "--refuse-chunk-always", chunkNumber (faults.refuseChunkAlways) },
-        { "--refuse-chunk-twice", chunkNumber (faults.refuseChunkTwice) },
-        { "--drop-reply", [&] (const std::string& value)
-          {
-              const auto kind = replyKindFromName (value);
-              if (! kind)
-                  return false;
-              faults.dropReplyOnce.insert (*kind);
-              return true;
-          } },
-        { "--drop-ack", chunkNumber (faults.dropAckChunks) },
-        { "--duplicate-ack", chunkNumber (faults.duplicateAckChunks) },
-        { "--stale-ack", [&] (const std::string& value)
-          {
-              // Chunk 0 has no previous chunk whose acknowledgement could be repeated.
-              std::set<int> chunk;
-              if (! chunkNumber (chunk) (value) || *chunk.begin() == 0)
-                  return false;
-              faults.staleAckChunks.insert (*chunk.begin());
-              return true;
-          } },
-        { "--chatter-at-chunk", [&] (const std::string& value)
-          {
-              std::set<int> chunk;
-              if (! chunkNumber (chunk) (value))
-                  return false;
-              faults.chatterAtChunk = *chunk.begin();
-              return true;
-          } },
-        { "--flood-identify", [&] (const std::string& value)
-          {
-              long long parsed = 0;
-              if (! parseInteger (value, 1, 10000, parsed))
-                  return false;
-              faults.identifyFlood = static_cast<int> (parsed);
-              return true;
-          } },
-        { "--unplug-at-chunk", [&] (const std::string& value)
-          {
-              std::set<int> chunk;
-              if (! chunkNumber (chunk) (value))
-                  return false;
-              faults.unplugAtChunk = *chunk.begin();
-              return true;
-          } },
-    };
-
-    const std::map<std::string, bool*> flagOptions {
-        { "--trace", &options.trace },
-        { "--alsa", &options.alsaSequencer },
-        { "--same-client", &options.alsaSameClient },
-        { "--unplugged", &options.startUnplugged },
-        { "--silent-bootloader", &faults.silentBootloader },
-        { "--silent-frames", &faults.silentFrames },
-        { "--silent-bt-reset", &faults.silentBluetoothReset },
-        { "--noise", &faults.noise },
-        { "--silent-probe", &faults.silentProbe },
-        { "--endless-sysex", &faults.endlessSysex },
-        { "--bt-absent", &faults.bluetoothAbsent },
-        { "--bt-refuse", &faults.bluetoothRefuse },
-        { "--split-replies", &faults.splitReplies },
-    };
+    const auto table = optionTable (options);
 
     for (size_t i = 0; i < arguments.size(); ++i)
     {
@@ -344,18 +398,19 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
             return result;
         }
 
-        if (auto flag = flagOptions.find (argument); flag != flagOptions.end())
-        {
-            *flag->second = true;
-            continue;
-        }
+        const auto option = std::find_if (table.begin(), table.end(), [&] (const Option& o) { return argument == o.name; });
 
-        auto handler = valueOptions.find (argument);
-
-        if (handler == valueOptions.end())
+        if (option == table.end())
         {
             result.error = "unknown option: " + argument;
             return result;
+        }
+
+        // A flag takes no value.
+        if (option->valueName == nullptr)
+        {
+            option->apply ({});
+            continue;
         }
 
         if (i + 1 >= arguments.size())
@@ -366,7 +421,7 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
 
         const auto& value = arguments[++i];
 
-        if (! handler->second (value))
+        if (! option->apply (value))
         {
             result.error = "invalid value for " + argument + ": \"" + value + "\"";
             return result;
@@ -410,56 +465,34 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
 
 const char* usageText()
 {
-    return "Usage: orvik-go-emulator --dir FOLDER [options]\n"
-           "A virtual Orvik GO amplifier on virtual MIDI ports in FOLDER (in/ and out/).\n"
-           "\n"
-           "  --name TEXT               port name (default \"Orvik GO\")\n"
-           "  --tcp FOLDER              also offer the ports in FOLDER as TCP ports on 127.0.0.1\n"
-           "  --device-name TEXT        answer to the device-name request (default \"Orvik GO\")\n"
-           "  --serial TEXT             answer to the serial-number request (default \"OG26A0000001\")\n"
-           "  --fw-version a.b.c.d      MCU firmware version (default 1.12.0.0)\n"
-           "  --bt-version TEXT         Bluetooth firmware version, up to 4 chars (default \"1.06\")\n"
-           "  --status N                initial firmware status, 0-127 (default 1 = normal)\n"
-           "  --battery V,ADC,TEMP      battery record (default 3700,1234,25.5)\n"
-           "  --identity HEXBYTES       identify payload (default 4F470100)\n"
-           "  --trace                   print RX/TX messages and plug changes to stdout\n"
-           "  --unplugged               start unplugged\n"
-           "  --plug-after MS           plug MS milliseconds after start\n"
-           "  --unplug-after MS         unplug MS milliseconds after start\n"
-           "  --save-flash FILE         write the flash contents after each update and on exit\n"
-           "  --latency MS              wait MS milliseconds before every reply\n"
-           "  --reenumerate-ms MS       after SetFwStatus 0 the ports stay away MS milliseconds\n"
-           "                            (default 1000)\n"
-           "  --alsa                    offer the amplifier as the ALSA sequencer client and port\n"
-           "                            --name instead of virtual ports (FOLDER keeps the\n"
-           "                            Bluetooth module's endpoint)\n"
-           "  --split-sysex N           with --alsa: send every SysEx in events of at most N bytes\n"
-           "  --same-client             with --alsa: unplugging removes only the port, so the amplifier\n"
-           "                            comes back at the same client and port number\n"
-           "  --refuse-chunk K          refuse chunk K once (repeatable)\n"
-           "  --refuse-chunk-always K   refuse every attempt of chunk K (repeatable)\n"
-           "  --refuse-chunk-twice K    refuse the first two attempts of chunk K (repeatable)\n"
-           "  --drop-reply NAME         swallow the first reply of that kind once: RetFwStatus,\n"
-           "                            RetFwInfo, RetBattStatus, RetWriteFlash, name, serial, reset\n"
-           "  --silent-bootloader       ignore all ASCII bootloader commands\n"
-           "  --silent-frames           ignore numbered frames except the identify probe\n"
-           "  --silent-bt-reset         ignore the Bluetooth-module factory reset\n"
-           "  --noise                   send junk packets before every reply\n"
-           "  --unplug-at-chunk K       on first receiving chunk K unplug without replying, for good\n"
-           "  --silent-probe            ignore the identify probe (the amplifier is not found)\n"
-           "  --bt-absent               no Bluetooth module endpoint in Bluetooth update mode\n"
-           "  --bt-refuse               the Bluetooth module refuses every download\n"
-           "  --bt-stop-at PERCENT      the Bluetooth module stops answering at PERCENT (0-100)\n"
-           "  --bt-fail-code N          the Bluetooth module ends a good download with code N (not 0)\n"
-           "  --drop-ack K              store chunk K but swallow its first acknowledgement (repeatable)\n"
-           "  --duplicate-ack K         acknowledge chunk K twice (repeatable)\n"
-           "  --stale-ack K             before chunk K's acknowledgement, repeat chunk K-1's (K >= 1, repeatable)\n"
-           "  --split-replies           send every reply in two packets\n"
-           "  --chatter-at-chunk K      on chunk K, answer nothing but a RetFwStatus every 100 ms, once\n"
-           "  --flood-identify N        send N identify answers for slot 0, in one packet, before every bootloader reply\n"
-           "  --endless-sysex           answer the first message after the identify probe with F0 and then\n"
-           "                            data bytes without end (2 MB/s in 256-byte pieces)\n"
-           "\n"
-           "SIGUSR1 unplugs, SIGUSR2 plugs, SIGTERM/SIGINT end the emulator.\n";
+    static const std::string text = []
+    {
+        // Option and value in a column 26 characters wide, the help after it; the help's further
+        // lines start under its first.
+        constexpr size_t column = 26;
+        EmulatorOptions unused;
+        std::string usage = "Usage: orvik-go-emulator --dir FOLDER [options]\n"
+                            "A virtual Orvik GO amplifier on virtual MIDI ports in FOLDER (in/ and out/).\n"
+                            "\n";
+
+        for (const auto& option : optionTable (unused))
+        {
+            if (option.help == nullptr)
+                continue;
+
+            auto left = std::string (option.name) + (option.valueName != nullptr ? std::string (" ") + option.valueName : std::string());
+            left.resize (std::max (column, left.size() + 1), ' ');
+            usage += "  " + left;
+
+            for (const char* help = option.help; *help != '\0'; ++help)
+                usage += *help == '\n' ? "\n" + std::string (column + 2, ' ') : std::string (1, *help);
+
+            usage += "\n";
+        }
+
+        return usage + "\nSIGUSR1 unplugs, SIGUSR2 plugs, SIGTERM/SIGINT end the emulator.\n";
+    }();
+
+    return text.c_str();
 }
 } // namespace emulator
