@@ -23,7 +23,7 @@ rm -rf "$reports" && mkdir -p "$reports"
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp log_path=$reports/report second_deadlock_stack=1 history_size=4"
 
 # Device object and queues, sessions, Bluetooth download state, manager, update run, window.
-tests='^(ReplyQueue|ReplySlots|Routing|StreamCutting|GenericDeviceSession|FirmwareUpdate|FirmwareUpdateStop'
+tests='^(ReplyQueue|ReplySlots|Routing|SysexFramer|GenericDeviceSession|FirmwareUpdate|FirmwareUpdateStop'
 tests+='|BluetoothDownload|BluetoothErrorEvent|DeviceManagerTest|UpdateRun|UpdateRunStop|MainComponentTest|WindowCloseAndRaceTest'
 tests+='|WindowEndToEndTest|WindowCloseEndToEndTest)\.'
 status=0
