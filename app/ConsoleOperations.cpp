@@ -104,7 +104,6 @@ bool runFirmwareUpdateFromFile (const std::string& imagePath)
     std::cout << "Get device SN:'" << serial << "'" << std::endl;
 
     update::FirmwareUpdateSession session (imagePath);
-    session.timeoutMs = 3000;
 
     const auto upgraded = update::runMcuStage (session, printUpdateProgress);
 

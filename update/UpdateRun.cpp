@@ -113,8 +113,6 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
     environment.runMcuStage = [sleep, stopRequested] (const std::function<void (int)>& progress)
     {
         update::FirmwareUpdateSession session (update::data(), update::size());
-        session.stepDelayMs = 0;
-        session.chunkDelayMs = 0;
 
         return update::runMcuStage (session, progress, stopRequested, sleep);
     };
