@@ -99,8 +99,10 @@ bool ChunkWriter::sendAndAccepted()
         return false;
     }
 
-    report.lastStatus = replyBuffer[statusPosition];
-    return *waited.length > statusPosition && replyBuffer[statusPosition] == protocol::byteOf (protocol::ChunkStatus::accepted);
+    // The filter matched the offset; the status byte says whether the chunk was taken.
+    const auto status = replyBuffer[statusPosition];
+    report.lastStatus = status;
+    return *waited.length > statusPosition && status == protocol::byteOf (protocol::ChunkStatus::accepted);
 }
 
 OperationResult ChunkWriter::chunkFailed (int32_t offset, const char* attempt) const
