@@ -57,8 +57,9 @@ const std::pair<const char*, Control> controlsById[] = {
 };
 } // namespace
 
-MainComponent::MainComponent()
-    : closing (amplifierLink, [this] { hideWindow(); }, [this] { quitApplication(); }),
+MainComponent::MainComponent (InformationReporter reportInformation)
+    : informationReport (std::move (reportInformation)),
+      closing (amplifierLink, [this] { hideWindow(); }, [this] { quitApplication(); }),
       state (firstState()),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
       quitHandler ([] { juce::JUCEApplication::quit(); }),

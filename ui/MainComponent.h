@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/BootloaderMessages.h"
 #include "ui/ClosePolicy.h"
 #include "ui/PostedCalls.h"
 #include "ui/ResultScreens.h"
@@ -56,7 +57,10 @@ class MainComponent : public juce::Component,
                       public juce::Button::Listener
 {
 public:
-    MainComponent();
+    /** Hears the firmware information an MCU update reads in update mode (empty: nobody). */
+    using InformationReporter = std::function<void (const protocol::bootloader::FwInfo& info)>;
+
+    explicit MainComponent (InformationReporter reportInformation = {});
     ~MainComponent() override;
 
     /** Makes next the current state: stores it, destroys the previous state (waiting for its task)
@@ -83,6 +87,9 @@ public:
 
     /** The window's way to the amplifier, which the states use. */
     update::AmplifierLink& amplifier() { return amplifierLink; }
+
+    /** Where the update runs hand the firmware information they read in update mode. */
+    const InformationReporter& informationReporter() const noexcept { return informationReport; }
 
     /** The window's close button. During an update run it shows the "Update in progress" dialog
         and does nothing else; "Close Anyway" there stops the run at its next safe point and
@@ -171,6 +178,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    InformationReporter informationReport;
     void setHeroPicture (const void* data, int size);
     void showMessageScreen (const ResultScreen& screen);
     void hideAllViewsBut (juce::Component* visibleView);

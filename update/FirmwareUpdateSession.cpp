@@ -4,7 +4,6 @@
 #include "protocol/Definitions.h"
 #include "protocol/ReportLines.h"
 #include "session/ChunkWriter.h"
-#include "update/FirmwareInfoReport.h"
 
 #include <chrono>
 #include <optional>
@@ -58,6 +57,11 @@ FirmwareUpdateSession::FirmwareUpdateSession (const uint8_t* data, int32_t size,
 void FirmwareUpdateSession::setProgressCallback (ProgressCallback callback)
 {
     progressCallback = std::move (callback);
+}
+
+void FirmwareUpdateSession::setInformationCallback (InformationCallback callback)
+{
+    informationRead = std::move (callback);
 }
 
 void FirmwareUpdateSession::setModeSwitchedCallback (ReopenCallback callback)
@@ -137,7 +141,7 @@ session::OperationResult FirmwareUpdateSession::update (device::AmplifierDevice&
     if (! status)
         return failExchange (session::ResultCode::statusNotRead, "GetFwStatus", status.result().context);
 
-    reportFormattedLine ("Get FW Status: %d", *status);
+    protocol::reportLine ("Get FW Status: " + std::to_string (*status));
 
     // An amplifier found in update mode (an earlier update broken off) is not switched again.
     std::optional<FwInfo> beforeSwitch;
@@ -211,7 +215,8 @@ session::Result<FirmwareUpdateSession::FwInfo> FirmwareUpdateSession::readInUpda
     if (! info)
         return failExchange (session::ResultCode::infoNotRead, "GetFwInfo", info.result().context);
 
-    reportFirmwareInformation (*info);
+    if (informationRead)
+        informationRead (*info);
 
     // Nothing is written into a device that is not the amplifier this run began with.
     if (auto checked = checkHardware (*info, beforeSwitch ? &*beforeSwitch : nullptr, "in update mode"); ! checked.succeeded())

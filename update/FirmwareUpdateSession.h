@@ -40,7 +40,7 @@ struct FirmwareUpdateOptions
     2. at status 1, read which hardware is running (device name and type code of "RetFwInfo"),
        check it against the image's information block, switch to update mode and re-open
        (the mode-switched callback, normally reopenDevice);
-    3. read and report the firmware information, and check that the device in update mode is
+    3. read the firmware information and hand it to the information callback, and check that the device in update mode is
        the amplifier that was switched and the hardware the image's block is made for;
     4. write the image in 256-byte WriteFlash chunks (session::ChunkWriter);
     5. write status 1, re-open (the done callback) and read the status and information back:
@@ -59,8 +59,8 @@ struct FirmwareUpdateOptions
     more than one port carrying the amplifier's names ends with 18 too. Each failure's context
     says where it happened ("GetFwStatus", "SetFwStatus 0", "GetFwInfo in update mode",
     "WriteFlash chunk @0x00000300", "GetFwStatus after the update", the image) and hands one
-    line saying where and why to reportFailureLine. The steps and the information record go to
-    reportLine, in the fixed wording the console prints; the checks of the session's own
+    line saying where and why to reportFailureLine. The steps go to reportLine, in the fixed
+    wording the console prints; the checks of the session's own
     accord print nothing when they pass.
 
     Stopping: when the stop check (if set) answers true, the run ends at its next safe point
@@ -73,6 +73,10 @@ class FirmwareUpdateSession
 public:
     /** Told the percentage written after every accepted chunk. */
     using ProgressCallback = std::function<void (int percent)>;
+
+    /** Told the firmware information read in update mode, right after its request's lines and
+        before it is checked: the console prints it there. */
+    using InformationCallback = std::function<void (const protocol::bootloader::FwInfo& info)>;
 
     /** Re-opens the connection after a mode switch; reopenDevice is the real one. */
     using ReopenCallback = std::function<ReopenOutcome (device::AmplifierDevice& device, FirmwareUpdateSession& session)>;
@@ -102,6 +106,7 @@ public:
     const ImageToWrite& image() const noexcept { return imageToWrite; }
 
     void setProgressCallback (ProgressCallback callback);
+    void setInformationCallback (InformationCallback callback);
     void setModeSwitchedCallback (ReopenCallback callback);
     void setDoneCallback (ReopenCallback callback);
 
@@ -163,6 +168,7 @@ private:
     protocol::bootloader::MessageBuffer sendBuffer {};
     protocol::bootloader::MessageBuffer replyBuffer {};
     ProgressCallback progressCallback;
+    InformationCallback informationRead;
     ReopenCallback modeSwitchedCallback;
     ReopenCallback doneCallback;
     SleepFunction sleepFunction;

@@ -245,7 +245,7 @@ TEST (FirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100Per
     EXPECT_EQ (h.now, 2 * session.options().reopenTiming.dropGraceMs);
 }
 
-TEST (FirmwareUpdate, TheRunPrintsItsStepsAndTheInformationRecord)
+TEST (FirmwareUpdate, TheRunPrintsItsStepsAndHandsUpTheInformationRecordRightAfterItsRequest)
 {
     Harness h;
     auto& info = h.amplifier.info;
@@ -263,6 +263,12 @@ TEST (FirmwareUpdate, TheRunPrintsItsStepsAndTheInformationRecord)
     const auto image = testImage (10);
     update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
+    std::vector<protocol::bootloader::FwInfo> handedUp;
+    session.setInformationCallback ([&handedUp] (const protocol::bootloader::FwInfo& read)
+                                    {
+                                        handedUp.push_back (read);
+                                        protocol::reportLine ("<information record>");
+                                    });
     ASSERT_TRUE (h.runQuietly (session).succeeded());
 
     EXPECT_EQ (h.output,
@@ -272,21 +278,13 @@ TEST (FirmwareUpdate, TheRunPrintsItsStepsAndTheInformationRecord)
                "Will sleep for 0 ms\n"
                "Sending GetFwInfo command\n"
                "Sent GetFwInfo command\n"
-               "Got FW Info:\n"
-               "Device Name: OGO1\n"
-               "Device Type Code: 10\n"
-               "Bootloader Version: 1.2.0.0\n"
-               "BT Version: 0217\n"
-               "FW Version: 1.13.0.189\n"
-               "FW Length: 187735\n"
-               "Checksum: -5\n"
-               "Sector len: 100 & checksum: 0\n"
-               "Sector len: 101 & checksum: -1\n"
-               "Sector len: 102 & checksum: -2\n"
-               "Sector len: 103 & checksum: -3\n"
-               "Sector len: 104 & checksum: -4\n"
-               "Sector len: 105 & checksum: -5\n"
-               "Sector len: 106 & checksum: -6\n");
+               "<information record>\n");
+
+    ASSERT_EQ (handedUp.size(), 1u);
+    uint8_t expected[protocol::bootloader::FwInfo::size], got[protocol::bootloader::FwInfo::size];
+    info.toBytes (expected);
+    handedUp[0].toBytes (got);
+    EXPECT_EQ (0, std::memcmp (expected, got, sizeof (expected)));
 }
 
 TEST (FirmwareUpdate, AStatusOtherThanOneSkipsTheSwitchToUpdateMode)
@@ -513,7 +511,7 @@ TEST (FirmwareUpdate, TheFirstRequestAfterAReopenIsAskedAgainUntilTheBound)
         EXPECT_EQ (infoRequests, c.infoRequestsInUpdateMode);
 
         // Asked again without announcing it again: the console reads as for one request.
-        EXPECT_EQ (std::count (h.output.begin(), h.output.end(), '\n'), c.code == 0 ? 21 : 7) << h.output;
+        EXPECT_EQ (std::count (h.output.begin(), h.output.end(), '\n'), c.code == 0 ? 6 : 7) << h.output;
     }
 }
 
@@ -1050,6 +1048,7 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
     const auto image = testImage (10);
     update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
+    session.setInformationCallback ([] (const protocol::bootloader::FwInfo&) { protocol::reportLine ("<information record>"); });
 
     wiretest::CapturedLines captured;
     EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -1058,12 +1057,11 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
     EXPECT_EQ (h.errors, "");
 
     const auto lines = captured.lines();
-    ASSERT_EQ (lines.size(), 21u);
+    ASSERT_EQ (lines.size(), 7u);
     EXPECT_EQ (lines.front(), wiretest::CapturedLines::Line (protocol::LineStream::report, "Get FW SID: 0"));
     EXPECT_EQ (lines[1], wiretest::CapturedLines::Line (protocol::LineStream::report, "Get FW Status: 0"));
 
-    // A name of zero bytes keeps them, as the console has always written them.
-    EXPECT_EQ (lines[6], wiretest::CapturedLines::Line (protocol::LineStream::report, "Device Name: " + std::string (4, '\0')));
+    EXPECT_EQ (lines[5], wiretest::CapturedLines::Line (protocol::LineStream::report, "<information record>"));
     EXPECT_EQ (lines.back(), wiretest::CapturedLines::Line (protocol::LineStream::failure,
         "Failed to write chunk @0x00000000 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped"));
     EXPECT_EQ (captured.of (protocol::LineStream::failure).size(), 1u);

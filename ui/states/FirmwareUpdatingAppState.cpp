@@ -15,7 +15,8 @@ namespace
     listener, which drops it once its state has gone) and the stop flag, which cuts the run's
     sleeps short and stops it at its next safe point. Made on the message thread; the listener
     and the flag must outlive the run. */
-update::UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& listener, const std::atomic<bool>& stopFlag)
+update::UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& listener, const std::atomic<bool>& stopFlag,
+                                                   const MainComponent::InformationReporter& reportInformation)
 {
     // Slept in short steps so that a stop request is heard within a tenth of a second.
     auto sleep = [flag = &stopFlag] (int milliseconds)
@@ -26,7 +27,8 @@ update::UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& li
             juce::Thread::sleep (std::min (stepMs, milliseconds - slept));
     };
 
-    auto environment = update::UpdateRunEnvironment::forAmplifier (listener, sleep, [flag = &stopFlag] { return flag->load(); });
+    auto environment = update::UpdateRunEnvironment::forAmplifier (listener, sleep, [flag = &stopFlag] { return flag->load(); },
+                                                                   reportInformation);
 
     environment.reportProgress = [listener = &listener] (update::UpdateProgress::Step step, double fraction) { listener->reportStep (step, fraction); };
 
@@ -41,7 +43,7 @@ void FirmwareUpdatingAppState::enter (MainComponent& owner)
     owner.amplifier().stopWatching();
     owner.post ([&owner] { owner.showUpdateProgressScreen(); });
 
-    environment = environmentForWindow (*bluetoothListener, stopFlag);
+    environment = environmentForWindow (*bluetoothListener, stopFlag, owner.informationReporter());
 
     task.start ([this]
                 {

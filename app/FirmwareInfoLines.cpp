@@ -1,4 +1,4 @@
-#include "update/FirmwareInfoReport.h"
+#include "app/FirmwareInfoLines.h"
 
 #include "protocol/ReportLines.h"
 
@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <string>
 
-namespace update
+namespace app
 {
-void reportFormattedLine (const char* format, ...)
+namespace
+{
+/** Formats one line (cut at 127 characters) and hands it on whole, zero bytes included. */
+__attribute__ ((format (printf, 1, 2))) void reportFormattedLine (const char* format, ...)
 {
     char line[128];
     va_list values;
@@ -20,6 +23,7 @@ void reportFormattedLine (const char* format, ...)
     if (length >= 0)
         protocol::reportLine (std::string (line, std::min (static_cast<size_t> (length), sizeof (line) - 1)));
 }
+} // namespace
 
 void reportFirmwareInformation (const protocol::bootloader::FwInfo& info)
 {
@@ -42,4 +46,4 @@ void reportFirmwareInformation (const protocol::bootloader::FwInfo& info)
         reportFormattedLine ("Sector len: %d & checksum: %d",
                              static_cast<int> (info.sectors[i].length), static_cast<int> (info.sectors[i].checksum));
 }
-} // namespace update
+} // namespace app
