@@ -1,6 +1,7 @@
 #include "app/ConsoleOperations.h"
 
 #include "app/BluetoothProgressToConsole.h"
+#include "app/FirmwareInfoLines.h"
 #include "device/DeviceManager.h"
 #include "session/BootloaderCommands.h"
 #include "session/DeviceInfoSessions.h"
@@ -104,7 +105,7 @@ bool runFirmwareUpdateFromFile (const std::string& imagePath)
     std::cout << "Get device SN:'" << serial << "'" << std::endl;
 
     update::FirmwareUpdateSession session (imagePath);
-    session.timeoutMs = 3000;
+    session.setInformationCallback (reportFirmwareInformation);
 
     const auto upgraded = update::runMcuStage (session, printUpdateProgress);
 

@@ -2,6 +2,7 @@
 
 #include "app/CommandLineDispatch.h"
 #include "app/ConsoleLineSink.h"
+#include "app/FirmwareInfoLines.h"
 #include "platform/Platform.h"
 #include "device/DeviceManager.h"
 #include "ui/Fonts.h"
@@ -51,7 +52,7 @@ UpdaterApplication::MainWindow::MainWindow (const juce::String& name)
                       DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ui::MainComponent(), true);
+    setContentOwned (new ui::MainComponent (reportFirmwareInformation), true);
     setResizable (true, true);
 
     const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds())->userArea;

@@ -12,7 +12,7 @@
 #include "device/DeviceManager.h"
 #include "device/ReplyQueue.h"
 #include "session/BootloaderCommands.h"
-#include "update/FirmwareUpdateSession.h"
+#include "session/ChunkWriter.h"
 
 #include <juce_events/juce_events.h>
 
@@ -187,12 +187,12 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
         return result;
     }
 
-    update::FirmwareUpdateSession session (image, size);
+    session::ChunkWriter writer (*device, device->defaultSlot(), {});
     const auto chunks = (size + chunkSize - 1) / chunkSize;
 
     // Warm-up: ten chunks, so the first run does not pay for first-touch costs.
     // A chunk at offset 0 starts a new image, so every run below is a complete update.
-    if (! session.writeFlash (device, device->defaultSlot(), image, 10 * chunkSize).succeeded() || ! baseline.run (10))
+    if (! writer.write (image, 10 * chunkSize).succeeded() || ! baseline.run (10))
     {
         std::fprintf (stderr, "The warm-up against the %s or the bare peer failed.\n", peerName);
         device::DeviceManager::getInstance().disconnect();
@@ -208,7 +208,7 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
         }
 
         Sample sample;
-        const auto ok = measure (chunks, sample, [&] { return session.writeFlash (device, device->defaultSlot(), image, size).succeeded(); });
+        const auto ok = measure (chunks, sample, [&] { return writer.write (image, size).succeeded(); });
         bench::AllocationCounter::traceThisThread (0);
         bench::AllocationCounter::traceAllThreads (0);
 

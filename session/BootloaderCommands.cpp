@@ -5,53 +5,78 @@
 #include "protocol/ReportLines.h"
 #include "session/ReplyWait.h"
 
-#include <optional>
+#include <string>
 #include <utility>
 
 namespace session
 {
 namespace
 {
+    /** How one request and the waits for its reply ended. */
+    struct Exchange
+    {
+        bool sent = false;            ///< false: the device did not take the (last) request
+        ReplyWaitOutcome lastWait;    ///< what the last wait saw, when the request was sent
+
+        bool answered() const noexcept { return sent && lastWait.received(); }
+        int length() const noexcept { return *lastWait.length; }
+    };
+
+    /** Why an exchange ended without a usable reply: the request was not sent, no reply came,
+        or the reply that came carries too little. */
+    OperationResult failedExchange (ResultCode code, const Exchange& exchange)
+    {
+        if (! exchange.sent)
+            return OperationResult::failure (code, requestNotSent);
+
+        const auto& wait = exchange.lastWait;
+        const auto why = wait.received() ? std::string ("the reply was incomplete") : wait.describeMissingReply();
+        return OperationResult::failure (code, why + ", " + std::to_string (wait.otherMessages) + " other messages skipped");
+    }
+
     /** Sends the request in sendBuffer (length bytes) and waits for replyName, sending it again
-        while asking.askAgain wants after a wait that saw no reply. The reply's length, or
-        nothing when the request could not be sent or no reply came; onSent hears each send. */
-    std::optional<int> sendAndWait (device::AmplifierDevice& device, int slot, int length, const char* replyName,
-                                    protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer,
-                                    ReplyWaitOutcome* outcome, const ReadAsking& asking, const std::function<void()>& onSent = {})
+        while asking.askAgain wants after a wait that saw no reply; onSent hears each send. */
+    Exchange sendAndWait (device::AmplifierDevice& device, int slot, int length, const char* replyName,
+                          protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer,
+                          const ReadAsking& asking, const std::function<void()>& onSent = {})
     {
         for (;;)
         {
-            if (outcome != nullptr)
-                *outcome = {};
+            Exchange exchange;
 
             if (! device.send (sendBuffer.data(), length))
-                return std::nullopt;
+                return exchange;
+
+            exchange.sent = true;
 
             if (onSent)
                 onSent();
 
-            const auto waited = waitForReply (device, slot, replyBuffer, replyName, {}, asking.limits);
+            exchange.lastWait = waitForReply (device, slot, replyBuffer, replyName, {}, asking.limits);
 
-            if (outcome != nullptr)
-                *outcome = waited;
-
-            if (waited.received() || ! asking.askAgain || ! asking.askAgain())
-                return waited.length;
+            if (exchange.lastWait.received() || ! asking.askAgain || ! asking.askAgain())
+                return exchange;
         }
     }
 
-    /** Sends command and waits for replyName (see sendAndWait). */
-    std::optional<int> exchange (device::AmplifierDevice& device, int slot, const char* command, const char* replyName,
-                  protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer,
-                  ReplyWaitOutcome* outcome = nullptr, const ReadAsking& asking = {})
+    /** Decodes the record of type Record from the reply that exchange received, packed from
+        recordStart on. */
+    template <typename Record>
+    Result<Record> decodedRecord (ResultCode code, const Exchange& exchange, int recordStart,
+                                  const protocol::bootloader::MessageBuffer& replyBuffer)
     {
-        const auto length = protocol::bootloader::buildCommand (command, sendBuffer);
-        return sendAndWait (device, slot, length, replyName, sendBuffer, replyBuffer, outcome, asking);
+        uint8_t record[Record::size];
+
+        if (! exchange.answered()
+            || ! protocol::bootloader::decodeRecord (replyBuffer, exchange.length(), recordStart, Record::size, record))
+            return failedExchange (code, exchange);
+
+        return Record::fromBytes (record);
     }
 
     /** "GetFwInfo" and its record; announce hands the progress lines to protocol::reportLine. */
-    bool exchangeFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer, protocol::bootloader::MessageBuffer& replyBuffer,
-                         protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome, bool announce, const ReadAsking& asking)
+    Result<protocol::bootloader::FwInfo> exchangeFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                                                         protocol::bootloader::MessageBuffer& replyBuffer, bool announce, const ReadAsking& asking)
     {
         const auto report = [announce] (const char* line)
         {
@@ -63,49 +88,46 @@ namespace
 
         const auto commandLength = protocol::bootloader::buildCommand (protocol::names::getFwInfo, sendBuffer);
         bool announced = false;
-        const auto length = sendAndWait (device, slot, commandLength, protocol::names::retFwInfo, sendBuffer, replyBuffer, outcome, asking,
-                                         [&]
-                                         {
-                                             if (! std::exchange (announced, true))
-                                                 report ("Sent GetFwInfo command");
-                                         });
+        const auto exchange = sendAndWait (device, slot, commandLength, protocol::names::retFwInfo, sendBuffer, replyBuffer, asking,
+                                           [&]
+                                           {
+                                               if (! std::exchange (announced, true))
+                                                   report ("Sent GetFwInfo command");
+                                           });
 
+        // A request that never went out has no reply to complain about.
         if (! announced)
-            return false;
+            return failedExchange (ResultCode::infoNotRead, exchange);
 
-        uint8_t record[protocol::bootloader::FwInfo::size];
+        auto info = decodedRecord<protocol::bootloader::FwInfo> (ResultCode::infoNotRead, exchange, protocol::payloadStart (protocol::names::retFwInfo), replyBuffer);
 
-        if (! length || ! protocol::bootloader::decodeRecord (replyBuffer, *length, protocol::payloadStart (protocol::names::retFwInfo), protocol::bootloader::FwInfo::size, record))
-        {
+        if (! info)
             report ("Cannot read RetFwInfo data!");
-            return false;
-        }
 
-        info = protocol::bootloader::FwInfo::fromBytes (record);
-        return true;
+        return info;
     }
 } // namespace
 
 //==============================================================================
-bool getFwStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                  protocol::bootloader::MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome, const ReadAsking& asking)
+Result<uint8_t> getFwStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                             protocol::bootloader::MessageBuffer& replyBuffer, const ReadAsking& asking)
 {
     constexpr int statusPosition = protocol::payloadStart (protocol::names::retFwStatus);
-    const auto length = exchange (device, slot, protocol::names::getFwStatus, protocol::names::retFwStatus, sendBuffer, replyBuffer, outcome, asking);
+    const auto length = protocol::bootloader::buildCommand (protocol::names::getFwStatus, sendBuffer);
+    const auto exchange = sendAndWait (device, slot, length, protocol::names::retFwStatus, sendBuffer, replyBuffer, asking);
 
     // A reply cut off before its status byte carries no status.
-    if (! length || *length <= statusPosition + 1)
-        return false;
+    if (! exchange.answered() || exchange.length() <= statusPosition + 1)
+        return failedExchange (ResultCode::statusNotRead, exchange);
 
-    status = replyBuffer[statusPosition];
-    return true;
+    return replyBuffer[statusPosition];
 }
 
-bool setFwStatus (device::AmplifierDevice& device, uint8_t value, protocol::bootloader::MessageBuffer& sendBuffer)
+OperationResult setFwStatus (device::AmplifierDevice& device, uint8_t value, protocol::bootloader::MessageBuffer& sendBuffer)
 {
     // The value travels raw: a byte with bit 7 set would break the SysEx message.
     if (value > protocol::sysex::dataMask)
-        return false;
+        return OperationResult::failure (ResultCode::statusNotWritten, "the value " + std::to_string (value) + " cannot travel raw");
 
     auto length = protocol::bootloader::buildCommand (protocol::names::setFwStatus, sendBuffer);
 
@@ -114,36 +136,29 @@ bool setFwStatus (device::AmplifierDevice& device, uint8_t value, protocol::boot
     sendBuffer[static_cast<size_t> (length)] = protocol::sysex::end;
     ++length;
 
-    return device.send (sendBuffer.data(), length);
+    if (! device.send (sendBuffer.data(), length))
+        return OperationResult::failure (ResultCode::statusNotWritten, requestNotSent);
+
+    return OperationResult::success();
 }
 
-bool getBattStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                    protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::BattStatus& status)
+Result<protocol::bootloader::BattStatus> getBattStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                                                        protocol::bootloader::MessageBuffer& replyBuffer)
 {
-    const auto length = exchange (device, slot, protocol::names::getBattStatus, protocol::names::retBattStatus, sendBuffer, replyBuffer);
-
-    if (! length)
-        return false;
-
-    uint8_t record[protocol::bootloader::BattStatus::size];
-
-    if (! protocol::bootloader::decodeRecord (replyBuffer, *length, protocol::payloadStart (protocol::names::retBattStatus), protocol::bootloader::BattStatus::size, record))
-        return false;
-
-    status = protocol::bootloader::BattStatus::fromBytes (record);
-    return true;
+    const auto length = protocol::bootloader::buildCommand (protocol::names::getBattStatus, sendBuffer);
+    const auto exchange = sendAndWait (device, slot, length, protocol::names::retBattStatus, sendBuffer, replyBuffer, {});
+    return decodedRecord<protocol::bootloader::BattStatus> (ResultCode::noAnswer, exchange, protocol::payloadStart (protocol::names::retBattStatus), replyBuffer);
 }
 
-bool getFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome,
-                const ReadAsking& asking)
+Result<protocol::bootloader::FwInfo> getFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                                                protocol::bootloader::MessageBuffer& replyBuffer, const ReadAsking& asking)
 {
-    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, true, asking);
+    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, true, asking);
 }
 
-bool getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                       protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome)
+Result<protocol::bootloader::FwInfo> getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                                                       protocol::bootloader::MessageBuffer& replyBuffer)
 {
-    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, info, outcome, false, {});
+    return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, false, {});
 }
 } // namespace session

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/BootloaderMessages.h"
+#include "session/OperationResult.h"
 #include "session/ReplyWait.h"
 
 #include <cstdint>
@@ -15,6 +16,11 @@ class AmplifierDevice;
 
     Every reply is read from the device's default slot, where the receive path puts all
     bootloader replies, and waited for at most replyTimeoutMs.
+
+    A failed exchange carries the command's code (statusNotRead, statusNotWritten, infoNotRead,
+    noAnswer) and says why in its context, in the words of the failure lines:
+    "the request could not be sent", "no reply within 3000 ms, 2 other messages skipped" or
+    "the reply was incomplete, 0 other messages skipped".
 */
 namespace session
 {
@@ -27,31 +33,32 @@ struct ReadAsking
     std::function<bool()> askAgain; ///< called after each unanswered wait; empty: ask once
 };
 
-/** Reads "GetFwStatus"'s answer: true and status when a "RetFwStatus" came. When given,
-    outcome tells what the wait for the reply saw. */
-bool getFwStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                  protocol::bootloader::MessageBuffer& replyBuffer, uint8_t& status, ReplyWaitOutcome* outcome = nullptr,
-                  const ReadAsking& asking = {});
+/** The context of an exchange whose request the device did not take. */
+inline constexpr char requestNotSent[] = "the request could not be sent";
 
-/** Sends "SetFwStatus" with value; no reply is awaited. True when the device took the
-    frame; false without sending for a value of 0x80 or more, which cannot travel raw. */
-bool setFwStatus (device::AmplifierDevice& device, uint8_t value, protocol::bootloader::MessageBuffer& sendBuffer);
+/** Reads "GetFwStatus"'s answer: the status byte of the "RetFwStatus" that came, or
+    statusNotRead. */
+Result<uint8_t> getFwStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                             protocol::bootloader::MessageBuffer& replyBuffer, const ReadAsking& asking = {});
 
-/** Reads the battery record. The record is only changed on success. */
-bool getBattStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                    protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::BattStatus& status);
+/** Sends "SetFwStatus" with value; no reply is awaited. Success when the device took the
+    frame; statusNotWritten otherwise, and without sending for a value of 0x80 or more, which
+    cannot travel raw. */
+OperationResult setFwStatus (device::AmplifierDevice& device, uint8_t value, protocol::bootloader::MessageBuffer& sendBuffer);
 
-/** Reads the firmware-information record, handing its progress ("Sending GetFwInfo command",
-    "Sent GetFwInfo command", "Cannot read RetFwInfo data!") to protocol::reportLine; a
-    request asked again is not announced again. The record is only changed on success. When
-    given, outcome tells what the last wait saw. */
-bool getFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome = nullptr,
-                const ReadAsking& asking = {});
+/** Reads the battery record, or noAnswer. */
+Result<protocol::bootloader::BattStatus> getBattStatus (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                                                        protocol::bootloader::MessageBuffer& replyBuffer);
+
+/** Reads the firmware-information record, or infoNotRead, handing its progress
+    ("Sending GetFwInfo command", "Sent GetFwInfo command", "Cannot read RetFwInfo data!") to
+    protocol::reportLine; a request asked again is not announced again. */
+Result<protocol::bootloader::FwInfo> getFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                                                protocol::bootloader::MessageBuffer& replyBuffer, const ReadAsking& asking = {});
 
 /** getFwInfo without the progress lines: for the checks the update makes of its own accord
     (which amplifier it is about to switch, what runs after the write), so the console's
     report stays as support staff know it. */
-bool getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
-                       protocol::bootloader::MessageBuffer& replyBuffer, protocol::bootloader::FwInfo& info, ReplyWaitOutcome* outcome = nullptr);
+Result<protocol::bootloader::FwInfo> getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
+                                                       protocol::bootloader::MessageBuffer& replyBuffer);
 } // namespace session

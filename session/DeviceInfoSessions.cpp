@@ -52,9 +52,12 @@ OperationResult ReadBatteryStatusSession::run (device::AmplifierDevice* device)
     if (! slot)
         return slot.result();
 
-    if (! session::getBattStatus (*device, *slot, sendBuffer, replyBuffer, status))
+    const auto read = session::getBattStatus (*device, *slot, sendBuffer, replyBuffer);
+
+    if (! read)
         return fail (ResultCode::noAnswer, "GetBattStatus");
 
+    status = *read;
     return OperationResult::success();
 }
 } // namespace session
@@ -69,9 +72,12 @@ session::OperationResult ReadFirmwareInfoSession::execute (device::AmplifierDevi
     if (! slot)
         return slot.result();
 
-    if (! getFwInfo (*device, *slot, sendBuffer, replyBuffer, info))
+    const auto read = getFwInfo (*device, *slot, sendBuffer, replyBuffer);
+
+    if (! read)
         return fail (session::ResultCode::infoNotRead, "GetFwInfo");
 
+    info = *read;
     return session::OperationResult::success();
 }
 } // namespace session

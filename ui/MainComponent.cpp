@@ -40,8 +40,8 @@ const std::pair<const char*, Control> controlsById[] = {
 };
 } // namespace
 
-MainComponent::MainComponent()
-    : window (*this)
+MainComponent::MainComponent (InformationReporter reportInformation)
+    : informationReport (std::move (reportInformation)), window (*this)
 {
     heroImage = decodePicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     heroButton = std::make_unique<juce::ImageButton>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/BootloaderMessages.h"
 #include "ui/PostedCalls.h"
 #include "ui/ResultScreens.h"
 #include "ui/ScreenTrace.h"
@@ -36,7 +37,10 @@ class MainComponent : public juce::Component,
                       public juce::Button::Listener
 {
 public:
-    MainComponent();
+    /** Hears the firmware information an MCU update reads in update mode (empty: nobody). */
+    using InformationReporter = std::function<void (const protocol::bootloader::FwInfo& info)>;
+
+    explicit MainComponent (InformationReporter reportInformation = {});
     ~MainComponent() override;
 
     /** The window's state machine. */
@@ -57,6 +61,9 @@ public:
 
     /** Takes the "Update in progress" question away, if it is open. */
     void dismissCloseQuestion();
+
+    /** Where the update runs hand the firmware information they read in update mode. */
+    const InformationReporter& informationReporter() const noexcept { return informationReport; }
 
     /** True while the "Update in progress" question is open. */
     bool isAskingBeforeClosing() const { return updateDialog->isAsking(); }
@@ -121,6 +128,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    InformationReporter informationReport;
     void setHeroPicture (const void* data, int size);
     void setBadge (BadgeKind kind);
     void showMessageScreen (const ResultScreen& screen);

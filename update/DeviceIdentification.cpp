@@ -27,12 +27,12 @@ bool startsWith (const std::string& text, const char* prefix)
 std::optional<uint8_t> readFirmwareStatus (device::AmplifierDevice& device)
 {
     protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
-    uint8_t status = 0;
+    const auto status = session::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer);
 
-    if (! session::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer, status))
+    if (! status)
         return std::nullopt;
 
-    return status;
+    return *status;
 }
 
 /** Why a name or serial-number request failed: what went wrong in the exchange, or the code

@@ -1,62 +1,83 @@
 #pragma once
 
+#include "protocol/BootloaderMessages.h"
 #include "session/BootloaderCommands.h"
-#include "session/DeviceSession.h"
+#include "session/OperationResult.h"
 #include "session/ReplyWait.h"
 #include "update/AmplifierReopen.h"
-#include "update/FirmwareImage.h"
+#include "update/ImageToWrite.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+namespace device
+{
+class AmplifierDevice;
+}
+
 namespace update
 {
+/** The pace and the bounds of an MCU update run (FirmwareUpdateSession). */
+struct FirmwareUpdateOptions
+{
+    int32_t stepDelayMs = 0;    ///< before the information request, before writing, after the last status write
+    int32_t chunkDelayMs = 0;   ///< before every WriteFlash send
+    session::ReplyWaitLimits ackWaitLimits;               ///< each wait for an acknowledgement
+    session::ReplyWaitLimits firstReplyAfterReopenLimits; ///< each wait for the first answer after a re-open
+    ReopenTiming reopenTiming;                            ///< the pace and bounds of reopenDevice
+};
+
 /** Rewrites the amplifier's MCU firmware with bootloader commands on the default slot, and
     reports success only when the amplifier runs the new image.
 
-    The run first reads (a file) and checks the image: nothing is sent to the amplifier for an
+    The run reads (a file) and checks the image first: nothing is sent to the amplifier for an
     image that cannot be written. It refuses to start while more than one MIDI port carries the
-    amplifier's port names: two amplifiers of one model cannot be told apart. It then reads the
-    firmware status. When the status is 1 it reads which hardware is running (device name and
-    type code of "RetFwInfo"), switches the amplifier to update mode and calls
-    modeSwitchedCallback, which normally re-opens the connection (reopenDevice). It reads and
-    reports the firmware information, checks that the device in update mode is the amplifier it
-    switched and the hardware the image's information block is made for, writes the image in
-    256-byte WriteFlash chunks, writes status 1, calls doneCallback (the re-open) and reads the
-    status and information back: the update succeeded only when the amplifier runs (status 1)
-    on the same hardware and, for an image with an information block, reports the image's
-    version. The first request after a re-open is sent again while no reply comes, until the
-    re-open's bound since the close.
+    amplifier's port names: two amplifiers of one model cannot be told apart. Then:
 
-    Result codes: 8 no device, 10 no default slot, 11 status not read, 12 status not written,
-    13 the amplifier did not come back after the switch, 14 information not read, 15 image file
-    unusable or empty (before anything is sent), 16 writing the flash failed, 17 stopped on
-    request, 18 the device is not the amplifier being updated or not the image's hardware (before
-    any chunk, or after the write), 19 the amplifier did not come back or answer after the write,
-    20 it did not start the new image, 21 it reports another version than the image's. A
-    re-open that finds more than one port carrying the amplifier's names ends with 18 too. Each
-    failure's context says where it happened ("GetFwStatus", "SetFwStatus 0",
-    "GetFwInfo in update mode", "WriteFlash chunk @0x00000300", "GetFwStatus after the update",
-    the image) and hands one line saying where and why to reportFailureLine. The steps and the
-    information record go to reportLine, in the fixed wording the console prints; the checks of
-    the session's own accord print nothing when they pass.
+    1. read the firmware status;
+    2. at status 1, read which hardware is running (device name and type code of "RetFwInfo"),
+       check it against the image's information block, switch to update mode and re-open
+       (the mode-switched callback, normally reopenDevice);
+    3. read the firmware information and hand it to the information callback, and check that the device in update mode is
+       the amplifier that was switched and the hardware the image's block is made for;
+    4. write the image in 256-byte WriteFlash chunks (session::ChunkWriter);
+    5. write status 1, re-open (the done callback) and read the status and information back:
+       the update succeeded only when the amplifier runs (status 1) on the same hardware and,
+       for an image with an information block, reports the image's version.
 
-    An acknowledgement counts only for the chunk whose offset it echoes: a late or duplicated
-    "RetWriteFlash" of another chunk is skipped, so it can neither pass a refused chunk nor
-    shift the acknowledgements of the chunks after it.
+    The first request after a re-open is sent again while no reply comes, until the re-open's
+    bound since the close.
+
+    Result codes: 8 no device, 11 status not read, 12 status not written, 13 the amplifier did
+    not come back after the switch, 14 information not read, 15 image file unusable or empty
+    (before anything is sent), 16 writing the flash failed, 17 stopped on request, 18 the device
+    is not the amplifier being updated or not the image's hardware (before any chunk, or after
+    the write), 19 the amplifier did not come back or answer after the write, 20 it did not
+    start the new image, 21 it reports another version than the image's. A re-open that finds
+    more than one port carrying the amplifier's names ends with 18 too. Each failure's context
+    says where it happened ("GetFwStatus", "SetFwStatus 0", "GetFwInfo in update mode",
+    "WriteFlash chunk @0x00000300", "GetFwStatus after the update", the image) and hands one
+    line saying where and why to reportFailureLine. The steps go to reportLine, in the fixed
+    wording the console prints; the checks of the session's own
+    accord print nothing when they pass.
 
     Stopping: when the stop check (if set) answers true, the run ends at its next safe point
     with code 17: after the switch to update mode, before the first chunk or between two chunks
     (a chunk already sent is waited for). A stopped write never writes status 1, so an amplifier
     with a partly written image stays in update mode, where the next run can finish the job.
 */
-class FirmwareUpdateSession : public session::DeviceSession
+class FirmwareUpdateSession
 {
 public:
-    using ProgressCallback = void (*) (device::AmplifierDevice* device, FirmwareUpdateSession* session,
-                                       int32_t percent, void* userData);
+    /** Told the percentage written after every accepted chunk. */
+    using ProgressCallback = std::function<void (int percent)>;
+
+    /** Told the firmware information read in update mode, right after its request's lines and
+        before it is checked: the console prints it there. */
+    using InformationCallback = std::function<void (const protocol::bootloader::FwInfo& info)>;
+
     /** Re-opens the connection after a mode switch; reopenDevice is the real one. */
     using ReopenCallback = std::function<ReopenOutcome (device::AmplifierDevice& device, FirmwareUpdateSession& session)>;
 
@@ -66,22 +87,26 @@ public:
     /** A steady clock in milliseconds. */
     using Clock = std::function<int64_t()>;
 
+    /** The pace and the bounds of a run. */
+    using Options = FirmwareUpdateOptions;
+
     /** Writes the image file at path, read during the run. */
-    explicit FirmwareUpdateSession (std::string path);
+    explicit FirmwareUpdateSession (std::string path, Options options = {});
 
     /** Writes size bytes at data, which the caller keeps alive during the run. */
-    FirmwareUpdateSession (const uint8_t* data, int32_t size);
+    FirmwareUpdateSession (const uint8_t* data, int32_t size, Options options = {});
 
-    session::OperationResult run (device::AmplifierDevice* device) override;
+    /** Runs the whole update on device (see the class description). */
+    session::OperationResult run (device::AmplifierDevice* device);
 
-    /** Writes the image chunk by chunk on slot; each chunk refused once is sent once more.
-        Reports progress after every accepted chunk. Nothing is sent for size <= 0 (the run
-        refuses an empty image before it gets here). A failure's context names the chunk
-        ("WriteFlash chunk @0x00000300"); its code is flashWriteFailed, or stoppedOnRequest
-        when the stop check ended the write before a chunk. */
-    session::OperationResult writeFlash (device::AmplifierDevice* device, int slot, const uint8_t* image, int32_t size);
+    void setOptions (Options newOptions) { settings = newOptions; }
+    const Options& options() const noexcept { return settings; }
 
-    void setProgressCallback (ProgressCallback callback, void* userData);
+    /** The image the run writes; a file's bytes are freed again when the run ends. */
+    const ImageToWrite& image() const noexcept { return imageToWrite; }
+
+    void setProgressCallback (ProgressCallback callback);
+    void setInformationCallback (InformationCallback callback);
     void setModeSwitchedCallback (ReopenCallback callback);
     void setDoneCallback (ReopenCallback callback);
 
@@ -105,60 +130,31 @@ public:
     /** True once the stop check asks the run to stop. */
     bool stopRequested() const { return stopCheck && stopCheck(); }
 
-    std::string firmwarePath;
-    protocol::bootloader::MessageBuffer sendBuffer {};
-    protocol::bootloader::MessageBuffer replyBuffer {};
-    ProgressCallback progressCallback = nullptr;
-    void* progressUserData = nullptr;
-    const uint8_t* imageData = nullptr;
-    int32_t imageSize = 0;
-    bool loadFromFile = false;
-    int32_t stepDelayMs = 0;    ///< before the information request, before writing, after the last status write
-    int32_t chunkDelayMs = 0;   ///< before every WriteFlash send
-    ReopenCallback modeSwitchedCallback;
-    ReopenCallback doneCallback;
-
-    /** How long each wait for an acknowledgement may take (tests shorten it). */
-    session::ReplyWaitLimits ackWaitLimits;
-
-    /** How long each wait for the answer to the first request after a re-open may take
-        before it is asked again (tests shorten it). */
-    session::ReplyWaitLimits firstReplyAfterReopenLimits;
-
-    /** The pace and bounds of reopenDevice. */
-    ReopenTiming reopenTiming;
-
 private:
-    /** What the waits for the current chunk's acknowledgement saw. */
-    struct ChunkReport
-    {
-        int staleAcks = 0;           ///< acknowledgements of other chunks skipped
-        int lastStatus = -1;         ///< status byte of the last matching acknowledgement
-        std::string missingReply;    ///< why no acknowledgement came, if none did
-    };
+    using FwInfo = protocol::bootloader::FwInfo;
 
-    /** Hands line to the failure report and returns the failure code with context where. */
-    session::OperationResult failWithLine (session::ResultCode code, std::string where, const std::string& line);
+    /** Everything from the port check on, with the image prepared. */
+    session::OperationResult update (device::AmplifierDevice& device, int slot);
 
-    /** failWithLine for a bootloader exchange: context command, line "<command> failed: <why>". */
-    session::OperationResult failExchange (session::ResultCode code, const char* command, const std::string& why);
+    /** At status 1: reads and checks the running hardware, writes status 0 and re-opens.
+        The hardware that was running, or the failure. */
+    session::Result<FwInfo> switchToUpdateMode (device::AmplifierDevice& device, int slot);
 
-    /** "WriteFlash chunk @0x%08x": how the failure context names a chunk. */
-    static std::string chunkContext (int32_t offset);
+    /** Reads and reports the information in update mode and checks it is the amplifier that
+        was switched (beforeSwitch, when there was a switch) and the image's hardware. */
+    session::Result<FwInfo> readInUpdateMode (device::AmplifierDevice& device, int slot, const std::optional<FwInfo>& beforeSwitch,
+                                              const session::ReadAsking& asking);
 
-    /** Reports why the chunk failed; the failure names the chunk in its context. */
-    session::OperationResult reportChunkFailure (int32_t offset, const char* why);
+    /** Writes the image with a ChunkWriter paced, bounded and stopped as this session is. */
+    session::OperationResult writeImage (device::AmplifierDevice& device, int slot);
 
-    /** Loads the file (loadFromFile) or checks the caller's bytes, and finds the image's
-        information block; code 15 for an image that cannot be written. */
-    session::OperationResult prepareImage();
-
-    /** Everything from the status read on, with the image prepared. */
-    session::OperationResult runWithImage (device::AmplifierDevice& device, int slot);
+    /** After the write: status 1, the done callback, then the read-back that decides success.
+        updated is what the amplifier reported in update mode, before the write. */
+    session::OperationResult startAndVerify (device::AmplifierDevice& device, int slot, const FwInfo& updated);
 
     /** Code 18 unless reported (what the device said "when") is the image block's hardware and,
         when given, the hardware that was running before the switch. */
-    session::OperationResult checkHardware (const protocol::bootloader::FwInfo& reported, const protocol::bootloader::FwInfo* beforeSwitch, const char* when);
+    session::OperationResult checkHardware (const FwInfo& reported, const FwInfo* beforeSwitch, const char* when);
 
     /** Notes when the re-open begins (the bound of asking again counts from it) and calls callback. */
     ReopenOutcome reopen (const ReopenCallback& callback, device::AmplifierDevice& device);
@@ -167,26 +163,22 @@ private:
         has time left. */
     session::ReadAsking askingAfterReopen();
 
-    /** After status 1: the done callback, then the read-back that decides success. updated is
-        what the amplifier reported in update mode, before the write. */
-    session::OperationResult confirmNewImageRuns (device::AmplifierDevice& device, int slot, const protocol::bootloader::FwInfo& updated);
-
-    /** Sends the chunk in sendBuffer and waits for its acknowledgement: the reply's length, or
-        nothing (why in chunkReport) when it could not be sent or none came. */
-    std::optional<int> sendChunkAndWait (device::AmplifierDevice& device, int slot, int frameLength);
-    void releaseLoadedImage();
-
+    ImageToWrite imageToWrite;
+    Options settings;
+    protocol::bootloader::MessageBuffer sendBuffer {};
+    protocol::bootloader::MessageBuffer replyBuffer {};
+    ProgressCallback progressCallback;
+    InformationCallback informationRead;
+    ReopenCallback modeSwitchedCallback;
+    ReopenCallback doneCallback;
     SleepFunction sleepFunction;
     Clock clock;
-    int64_t reopenStartedMs = 0;   ///< when the last re-open closed the connection
-    ChunkReport chunkReport;
     std::function<bool()> stopCheck;
-    FirmwareImage loadedImage;   ///< the image read from firmwarePath during a run
-    std::optional<protocol::bootloader::FwInfo> imageBlock; ///< the image's sound information block, if it has one
+    int64_t reopenStartedMs = 0;   ///< when the last re-open closed the connection
 };
 
 /** The re-open callback: follows the amplifier through its re-enumeration with
     reopenAfterModeSwitch, paced by the session's sleep function, clock, stop check and
-    reopenTiming. */
+    options().reopenTiming. */
 ReopenOutcome reopenDevice (device::AmplifierDevice& device, FirmwareUpdateSession& session);
 } // namespace update

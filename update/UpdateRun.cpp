@@ -87,7 +87,8 @@ session::OperationResult waitForAmplifier (UpdateRunEnvironment& environment, co
 
 UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListener& bluetoothListener,
                                                          std::function<void (int milliseconds)> sleep,
-                                                         std::function<bool()> stopRequested)
+                                                         std::function<bool()> stopRequested,
+                                                         std::function<void (const protocol::bootloader::FwInfo&)> informationRead)
 {
     if (! sleep)
         sleep = [] (int milliseconds) { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); };
@@ -110,11 +111,10 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
         return session::OperationResult::fromNumber (update::downloadBluetoothFirmware (*listener, options).code());
     };
 
-    environment.runMcuStage = [sleep, stopRequested] (const std::function<void (int)>& progress)
+    environment.runMcuStage = [sleep, stopRequested, informationRead] (const std::function<void (int)>& progress)
     {
         update::FirmwareUpdateSession session (update::data(), update::size());
-        session.stepDelayMs = 0;
-        session.chunkDelayMs = 0;
+        session.setInformationCallback (informationRead);
 
         return update::runMcuStage (session, progress, stopRequested, sleep);
     };

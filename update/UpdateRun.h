@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/BootloaderMessages.h"
 #include "session/OperationResult.h"
 #include "update/BluetoothDownloadListener.h"
 #include "update/UpdatePlan.h"
@@ -53,10 +54,13 @@ struct UpdateRunEnvironment
     /** The real environment: the device manager, the embedded MCU image, "ble_firmware.fw" in the
         working directory with bluetoothListener hearing the module, report lines to
         protocol::reportLine and no progress bar. sleep (empty: the real sleep) serves every wait,
-        stopRequested (empty: never) every stop point. The listener must outlive the run. */
+        stopRequested (empty: never) every stop point, informationRead (empty: nobody) hears the
+        firmware information the MCU stage reads in update mode. The listener must outlive the
+        run. */
     static UpdateRunEnvironment forAmplifier (BluetoothDownloadListener& bluetoothListener,
                                               std::function<void (int milliseconds)> sleep = {},
-                                              std::function<bool()> stopRequested = {});
+                                              std::function<bool()> stopRequested = {},
+                                              std::function<void (const protocol::bootloader::FwInfo&)> informationRead = {});
 };
 
 /** The wait for the amplifier after the Bluetooth stage, in milliseconds: at most in all (the

@@ -44,18 +44,10 @@ bool setStatusOfCurrentAmplifier (protocol::FwStatus status)
     if (const auto device = device::DeviceManager::getInstance().currentDeviceShared())
     {
         protocol::bootloader::MessageBuffer sendBuffer {};
-        return session::setFwStatus (*device, protocol::byteOf (status), sendBuffer);
+        return session::setFwStatus (*device, protocol::byteOf (status), sendBuffer).succeeded();
     }
 
     return false;
-}
-
-// The MCU session reports progress through a plain function pointer; its user value is the
-// caller's progress function.
-void forwardMcuProgress (device::AmplifierDevice*, update::FirmwareUpdateSession*, int32_t percent, void* userData)
-{
-    if (const auto& progress = *static_cast<const std::function<void (int)>*> (userData))
-        progress (static_cast<int> (percent));
 }
 } // namespace
 
@@ -171,7 +163,7 @@ session::OperationResult runMcuStage (update::FirmwareUpdateSession& session, co
 
     session.setModeSwitchedCallback (update::reopenDevice);
     session.setDoneCallback (update::reopenDevice);
-    session.setProgressCallback (forwardMcuProgress, const_cast<std::function<void (int)>*> (&progress));
+    session.setProgressCallback (progress);
 
     if (stopRequested)
         session.setStopCheck (stopRequested);

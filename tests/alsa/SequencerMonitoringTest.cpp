@@ -83,7 +83,7 @@ TEST_F (SequencerMonitoring, ReportsTheAmplifierComingGoingAndComingBackAsANewCl
     auto* device = manager.connect (manager.getDevices().front());
     ASSERT_NE (device, nullptr);
     protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
-    uint8_t status = 0xFF;
-    EXPECT_TRUE (session::getFwStatus (*device, device->defaultSlot(), sendBuffer, replyBuffer, status));
-    EXPECT_EQ (status, 1);
+    const auto status = session::getFwStatus (*device, device->defaultSlot(), sendBuffer, replyBuffer);
+    ASSERT_TRUE (status) << status.result().context;
+    EXPECT_EQ (*status, 1);
 }

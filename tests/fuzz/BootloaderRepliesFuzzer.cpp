@@ -51,12 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     deliver (device, namedMessage ("RetWriteFlash", { 0, 2, 0, 0, 1 }));
 
     protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
-    uint8_t status = 0;
-    protocol::bootloader::FwInfo info;
-    protocol::bootloader::BattStatus battery;
-    session::getFwStatus (device, slot, sendBuffer, replyBuffer, status);
-    session::getFwInfo (device, slot, sendBuffer, replyBuffer, info);
-    session::getBattStatus (device, slot, sendBuffer, replyBuffer, battery);
+    session::getFwStatus (device, slot, sendBuffer, replyBuffer);
+    session::getFwInfo (device, slot, sendBuffer, replyBuffer);
+    session::getBattStatus (device, slot, sendBuffer, replyBuffer);
 
     // The acknowledgement of the chunk at offset 256 (groups 00 02 00 00).
     const uint8_t image[300] = {};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 
 using namespace wiretest;
@@ -40,13 +41,13 @@ TEST (BootloaderCommands, EachCommandGoesOutAsItsNameBetweenF0AndF7)
     };
 
     const std::vector<Case> cases {
-        { "GetFwStatus", [] (ScriptedDevice& d, Buffers& b) { uint8_t s; session::getFwStatus (d, d.defaultSlot(), b.send, b.reply, s); },
+        { "GetFwStatus", [] (ScriptedDevice& d, Buffers& b) { session::getFwStatus (d, d.defaultSlot(), b.send, b.reply); },
           asciiMessage ("GetFwStatus") },
         { "SetFwStatus 2", [] (ScriptedDevice& d, Buffers& b) { session::setFwStatus (d, 2, b.send); },
           asciiMessage ("SetFwStatus", { 0x02 }) },
-        { "GetBattStatus", [] (ScriptedDevice& d, Buffers& b) { protocol::bootloader::BattStatus s; session::getBattStatus (d, d.defaultSlot(), b.send, b.reply, s); },
+        { "GetBattStatus", [] (ScriptedDevice& d, Buffers& b) { session::getBattStatus (d, d.defaultSlot(), b.send, b.reply); },
           asciiMessage ("GetBattStatus") },
-        { "GetFwInfo", [] (ScriptedDevice& d, Buffers& b) { protocol::bootloader::FwInfo i; session::getFwInfo (d, d.defaultSlot(), b.send, b.reply, i); },
+        { "GetFwInfo", [] (ScriptedDevice& d, Buffers& b) { session::getFwInfo (d, d.defaultSlot(), b.send, b.reply); },
           asciiMessage ("GetFwInfo") },
     };
 
@@ -71,17 +72,21 @@ TEST (BootloaderCommands, SetFwStatusReportsWhetherTheDeviceTookTheFrame)
 {
     ScriptedDevice device;
     Buffers buffers;
-    EXPECT_TRUE (session::setFwStatus (device, 1, buffers.send));
+    EXPECT_TRUE (session::setFwStatus (device, 1, buffers.send).succeeded());
 
     device.refuseSend = [] (const Bytes&) { return true; };
-    EXPECT_FALSE (session::setFwStatus (device, 1, buffers.send));
+    const auto refused = session::setFwStatus (device, 1, buffers.send);
+    EXPECT_EQ (refused.code, session::ResultCode::statusNotWritten);
+    EXPECT_EQ (refused.context, "the request could not be sent");
 }
 
 TEST (BootloaderCommands, SetFwStatusRefusesAValueThatCannotTravelRaw)
 {
     ScriptedDevice device;
     Buffers buffers;
-    EXPECT_FALSE (session::setFwStatus (device, 0x80, buffers.send));
+    const auto refused = session::setFwStatus (device, 0x80, buffers.send);
+    EXPECT_EQ (refused.code, session::ResultCode::statusNotWritten);
+    EXPECT_EQ (refused.context, "the value 128 cannot travel raw");
     EXPECT_TRUE (device.sent.empty());
 }
 
@@ -92,18 +97,18 @@ TEST (BootloaderReplies, TheDocumentedRepliesDecodeToTheirValues)
     Buffers buffers;
 
     device.deliver ({ 0xF0, 'R', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0x01, 0xF7 });
-    uint8_t status = 0;
-    ASSERT_TRUE (session::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
-    EXPECT_EQ (status, 1);
+    const auto status = session::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply);
+    ASSERT_TRUE (status);
+    EXPECT_EQ (*status, 1);
 
     auto battery = asciiMessage ("RetBattStatus", { 0x44, 0x74, 0x0E, 0x52, 0x04, 0x00, 0x00, 0x4C, 0x00, 0x41 });
     ASSERT_EQ (battery.size(), 25u);
     device.deliver (battery);
-    protocol::bootloader::BattStatus batt;
-    ASSERT_TRUE (session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, batt));
-    EXPECT_EQ (batt.voltage, 3700);
-    EXPECT_EQ (batt.temperatureAdc, 1234);
-    EXPECT_FLOAT_EQ (batt.temperature, 25.5f);
+    const auto batt = session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply);
+    ASSERT_TRUE (batt);
+    EXPECT_EQ (batt->voltage, 3700);
+    EXPECT_EQ (batt->temperatureAdc, 1234);
+    EXPECT_FLOAT_EQ (batt->temperature, 25.5f);
 }
 
 TEST (BootloaderReplies, FwInfoFieldsAreReadLittleEndianAtTheirOffsets)
@@ -130,8 +135,9 @@ TEST (BootloaderReplies, FwInfoFieldsAreReadLittleEndianAtTheirOffsets)
     ScriptedDevice device;
     device.deliver (recordReply ("RetFwInfo", record, sizeof (record)));
     Buffers buffers;
-    protocol::bootloader::FwInfo info;
-    ASSERT_TRUE (session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+    const auto read = session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply);
+    ASSERT_TRUE (read);
+    const auto& info = *read;
 
     EXPECT_EQ (protocol::bootloader::shortText (info.deviceName), "OGO1");
     EXPECT_EQ (protocol::bootloader::versionText (info.bootloaderVersion), "1.2.3.4");
@@ -215,9 +221,9 @@ TEST (BootloaderReplies, StaleAndForeignRepliesAreSkippedWhileWaiting)
     device.deliver (fwInfoReply (expected));
 
     Buffers buffers;
-    protocol::bootloader::FwInfo info;
-    ASSERT_TRUE (session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
-    EXPECT_EQ (info.mcuVersionText(), "1.13.0.189");
+    const auto info = session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply);
+    ASSERT_TRUE (info);
+    EXPECT_EQ (info->mcuVersionText(), "1.13.0.189");
 }
 
 TEST (BootloaderReplies, AStaleReplyOfTheAwaitedNameAnswersTheNextRequestAtOnce)
@@ -226,26 +232,48 @@ TEST (BootloaderReplies, AStaleReplyOfTheAwaitedNameAnswersTheNextRequestAtOnce)
     device.deliver (battStatusReply ({ 4000, 1, 20.0f }));
 
     Buffers buffers;
-    protocol::bootloader::BattStatus status;
-    ASSERT_TRUE (session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
-    EXPECT_EQ (status.voltage, 4000);
+    const auto status = session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply);
+    ASSERT_TRUE (status);
+    EXPECT_EQ (status->voltage, 4000);
 }
 
-TEST (BootloaderReplies, ARecordThatDecodesShortIsAFailureAndLeavesTheRecordAlone)
+namespace
+{
+/** Each read with its code, as a table row calls it: the failure it ended with. */
+struct ReadCall
+{
+    const char* name;
+    std::function<session::OperationResult (ScriptedDevice&, Buffers&)> call;
+};
+
+const std::vector<ReadCall>& everyRead()
+{
+    static const std::vector<ReadCall> reads {
+        { "GetFwStatus", [] (ScriptedDevice& d, Buffers& b) { return session::getFwStatus (d, d.defaultSlot(), b.send, b.reply).result(); } },
+        { "GetBattStatus", [] (ScriptedDevice& d, Buffers& b) { return session::getBattStatus (d, d.defaultSlot(), b.send, b.reply).result(); } },
+        { "GetFwInfo", [] (ScriptedDevice& d, Buffers& b) { return session::getFwInfo (d, d.defaultSlot(), b.send, b.reply).result(); } },
+    };
+    return reads;
+}
+} // namespace
+
+TEST (BootloaderReplies, AReplyCutShortIsAFailureThatSaysTheReplyWasIncomplete)
 {
     struct Case
     {
         const char* what;
         Bytes reply;
+        session::ResultCode code;
     };
 
     const uint8_t sevenBytes[7] = { 1, 2, 3, 4, 5, 6, 7 };
     const uint8_t ninetyOne[91] = { 9 };
     const std::vector<Case> cases {
-        { "battery, 7 bytes", recordReply ("RetBattStatus", sevenBytes, 7) },
-        { "battery, empty", asciiMessage ("RetBattStatus") },
-        { "information, 91 bytes", recordReply ("RetFwInfo", ninetyOne, 91) },
-        { "information, empty", asciiMessage ("RetFwInfo") },
+        { "battery, 7 bytes", recordReply ("RetBattStatus", sevenBytes, 7), session::ResultCode::noAnswer },
+        { "battery, empty", asciiMessage ("RetBattStatus"), session::ResultCode::noAnswer },
+        { "information, 91 bytes", recordReply ("RetFwInfo", ninetyOne, 91), session::ResultCode::infoNotRead },
+        { "information, empty", asciiMessage ("RetFwInfo"), session::ResultCode::infoNotRead },
+        { "status cut off before its status byte", asciiMessage ("RetFwStatus"), session::ResultCode::statusNotRead },
     };
 
     for (auto& c : cases)
@@ -255,47 +283,33 @@ TEST (BootloaderReplies, ARecordThatDecodesShortIsAFailureAndLeavesTheRecordAlon
         device.deliver (c.reply);
         Buffers buffers;
 
-        protocol::bootloader::BattStatus status { 77, 88, 9.5f };
-        protocol::bootloader::FwInfo info;
-        info.fwLength = 42;
-
-        if (startsWithName (c.reply, "RetBattStatus"))
-        {
-            EXPECT_FALSE (session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
-            EXPECT_EQ (status.voltage, 77);
-            EXPECT_EQ (status.temperatureAdc, 88);
-        }
-        else
-        {
-            EXPECT_FALSE (session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
-            EXPECT_EQ (info.fwLength, 42);
-        }
+        const auto read = startsWithName (c.reply, "RetBattStatus") ? everyRead()[1] : startsWithName (c.reply, "RetFwInfo") ? everyRead()[2] : everyRead()[0];
+        const auto failed = read.call (device, buffers);
+        EXPECT_EQ (failed.code, c.code);
+        EXPECT_EQ (failed.context, "the reply was incomplete, 0 other messages skipped");
     }
-}
-
-TEST (BootloaderReplies, AStatusReplyCutOffBeforeItsStatusByteIsAFailure)
-{
-    ScriptedDevice device;
-    device.deliver (asciiMessage ("RetFwStatus"));
-    Buffers buffers;
-    uint8_t status = 9;
-    EXPECT_FALSE (session::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
-    EXPECT_EQ (status, 9);
 }
 
 TEST (BootloaderReplies, ARefusedSendEndsTheRequestWithoutWaiting)
 {
-    ScriptedDevice device;
-    device.refuseSend = [] (const Bytes&) { return true; };
-    device.deliver (asciiMessage ("RetFwStatus", { 1 }));   // would answer if it were read
-    Buffers buffers;
-    uint8_t status = 0;
-    protocol::bootloader::BattStatus batt;
-    protocol::bootloader::FwInfo info;
+    const std::map<std::string, session::ResultCode> codes {
+        { "GetFwStatus", session::ResultCode::statusNotRead },
+        { "GetBattStatus", session::ResultCode::noAnswer },
+        { "GetFwInfo", session::ResultCode::infoNotRead },
+    };
 
-    EXPECT_FALSE (session::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply, status));
-    EXPECT_FALSE (session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply, batt));
-    EXPECT_FALSE (session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply, info));
+    for (auto& read : everyRead())
+    {
+        SCOPED_TRACE (read.name);
+        ScriptedDevice device;
+        device.refuseSend = [] (const Bytes&) { return true; };
+        device.deliver (asciiMessage ("RetFwStatus", { 1 }));   // would answer if it were read
+        Buffers buffers;
+
+        const auto failed = read.call (device, buffers);
+        EXPECT_EQ (failed.code, codes.at (read.name));
+        EXPECT_EQ (failed.context, "the request could not be sent");
+    }
 }
 
 //==============================================================================

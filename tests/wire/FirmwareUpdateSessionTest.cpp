@@ -161,9 +161,13 @@ protocol::bootloader::FwInfo orvikGoInfo (const char* name = "OGO1", int32_t typ
     return info;
 }
 
-void recordProgress (device::AmplifierDevice*, update::FirmwareUpdateSession*, int32_t percent, void* userData)
+/** Changes the session's options with change. */
+template <typename Change>
+void changeOptions (update::FirmwareUpdateSession& session, Change change)
 {
-    static_cast<std::vector<int>*> (userData)->push_back (percent);
+    auto options = session.options();
+    change (options);
+    session.setOptions (options);
 }
 
 /** A session that sleeps nothing and records its sleeps; its clock moves only by them. */
@@ -189,7 +193,7 @@ struct Harness
                                       now += ms;
                                   });
         session.setClock ([this] { return now; });
-        session.setProgressCallback (recordProgress, &progress);
+        session.setProgressCallback ([this] (int percent) { progress.push_back (percent); });
     }
 
     session::OperationResult runQuietly (update::FirmwareUpdateSession& session)
@@ -238,10 +242,10 @@ TEST (FirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100Per
     // Both callbacks re-open the connection; ports that never went are used after the grace.
     EXPECT_EQ (h.device.closeCount, 2);
     EXPECT_EQ (h.device.openCount, 2);
-    EXPECT_EQ (h.now, 2 * session.reopenTiming.dropGraceMs);
+    EXPECT_EQ (h.now, 2 * session.options().reopenTiming.dropGraceMs);
 }
 
-TEST (FirmwareUpdate, TheRunPrintsItsStepsAndTheInformationRecord)
+TEST (FirmwareUpdate, TheRunPrintsItsStepsAndHandsUpTheInformationRecordRightAfterItsRequest)
 {
     Harness h;
     auto& info = h.amplifier.info;
@@ -259,6 +263,12 @@ TEST (FirmwareUpdate, TheRunPrintsItsStepsAndTheInformationRecord)
     const auto image = testImage (10);
     update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
+    std::vector<protocol::bootloader::FwInfo> handedUp;
+    session.setInformationCallback ([&handedUp] (const protocol::bootloader::FwInfo& read)
+                                    {
+                                        handedUp.push_back (read);
+                                        protocol::reportLine ("<information record>");
+                                    });
     ASSERT_TRUE (h.runQuietly (session).succeeded());
 
     EXPECT_EQ (h.output,
@@ -268,21 +278,13 @@ TEST (FirmwareUpdate, TheRunPrintsItsStepsAndTheInformationRecord)
                "Will sleep for 0 ms\n"
                "Sending GetFwInfo command\n"
                "Sent GetFwInfo command\n"
-               "Got FW Info:\n"
-               "Device Name: OGO1\n"
-               "Device Type Code: 10\n"
-               "Bootloader Version: 1.2.0.0\n"
-               "BT Version: 0217\n"
-               "FW Version: 1.13.0.189\n"
-               "FW Length: 187735\n"
-               "Checksum: -5\n"
-               "Sector len: 100 & checksum: 0\n"
-               "Sector len: 101 & checksum: -1\n"
-               "Sector len: 102 & checksum: -2\n"
-               "Sector len: 103 & checksum: -3\n"
-               "Sector len: 104 & checksum: -4\n"
-               "Sector len: 105 & checksum: -5\n"
-               "Sector len: 106 & checksum: -6\n");
+               "<information record>\n");
+
+    ASSERT_EQ (handedUp.size(), 1u);
+    uint8_t expected[protocol::bootloader::FwInfo::size], got[protocol::bootloader::FwInfo::size];
+    info.toBytes (expected);
+    handedUp[0].toBytes (got);
+    EXPECT_EQ (0, std::memcmp (expected, got, sizeof (expected)));
 }
 
 TEST (FirmwareUpdate, AStatusOtherThanOneSkipsTheSwitchToUpdateMode)
@@ -319,7 +321,7 @@ TEST (FirmwareUpdate, ARefusedChunkIsSentExactlyOnceMore)
     const auto image = testImage (700);
     update::FirmwareUpdateSession session (image.data(), 700);
     h.prepare (session);
-    session.chunkDelayMs = 7;
+    changeOptions (session, [] (auto& o) { o.chunkDelayMs = 7; });
 
     ASSERT_TRUE (h.runQuietly (session).succeeded());
     ASSERT_EQ (h.device.countSent ("WriteFlash"), 4);
@@ -372,81 +374,11 @@ TEST (FirmwareUpdate, StepDelaysAreAnnouncedAndSleptThreeTimes)
     const auto image = testImage (10);
     update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
-    session.stepDelayMs = 250;
+    changeOptions (session, [] (auto& o) { o.stepDelayMs = 250; });
 
     ASSERT_TRUE (h.runQuietly (session).succeeded());
     EXPECT_NE (h.output.find ("Will sleep for 250 ms\n"), std::string::npos);
     EXPECT_EQ (h.sleeps, std::vector<int32_t> ({ 250, 250, 250 }));
-}
-
-//==============================================================================
-TEST (FirmwareUpdate, EveryFailureLeavesItsResultCode)
-{
-    struct Case
-    {
-        const char* what;
-        std::function<void (Harness&, update::FirmwareUpdateSession&)> setUp;
-        int32_t expectedCode;
-        int statusWritesOfOne;
-        const char* errorLine;
-    };
-
-    auto refuse = [] (const char* name)
-    {
-        return [name] (Harness& h, update::FirmwareUpdateSession&)
-        {
-            h.device.refuseSend = [name] (const Bytes& m) { return startsWithName (m, name); };
-        };
-    };
-
-    const std::vector<Case> cases {
-        { "status not read", refuse ("GetFwStatus"), 11, 0, "GetFwStatus failed: the request could not be sent\n" },
-        { "status 0 not written",
-          [] (Harness& h, update::FirmwareUpdateSession&)
-          {
-              h.device.refuseSend = [] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == 0; };
-          },
-          12, 0, "SetFwStatus 0 failed: the request could not be sent\n" },
-        { "status 1 not written",
-          [] (Harness& h, update::FirmwareUpdateSession&)
-          {
-              h.device.refuseSend = [] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == 1; };
-          },
-          12, 0, "SetFwStatus 1 failed: the request could not be sent\n" },
-        { "device not back",
-          [] (Harness& h, update::FirmwareUpdateSession& s)
-          {
-              h.device.openResult = false;
-              s.setModeSwitchedCallback (update::reopenDevice);
-          },
-          13, 0, "SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode\n" },
-        { "information not read before the switch", refuse ("GetFwInfo"), 14, 0,
-          "GetFwInfo before SetFwStatus 0 failed: the request could not be sent\n" },
-        { "information not read in update mode",
-          [] (Harness& h, update::FirmwareUpdateSession&)
-          {
-              h.device.refuseSend = [&h] (const Bytes& m) { return startsWithName (m, "GetFwInfo") && ! h.amplifier.statusWrites.empty(); };
-          },
-          14, 0, "GetFwInfo failed: the request could not be sent\n" },
-        { "chunk not sent", refuse ("WriteFlash"), 16, 0,
-          "Failed to write chunk @0x00000000 on the first attempt: the frame could not be sent, "
-          "0 stale acknowledgements skipped\n" },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        Harness h;
-        const auto image = testImage (500);
-        update::FirmwareUpdateSession session (image.data(), 500);
-        h.prepare (session);
-        c.setUp (h, session);
-
-        EXPECT_FALSE (h.runQuietly (session).succeeded());
-        EXPECT_EQ (h.result.number(), c.expectedCode);
-        EXPECT_EQ (std::count (h.amplifier.statusWrites.begin(), h.amplifier.statusWrites.end(), 1), c.statusWritesOfOne);
-        EXPECT_EQ (h.errors, c.errorLine);
-    }
 }
 
 TEST (FirmwareUpdate, AModeSwitchFailurePrintsTheSwitchFirst)
@@ -561,7 +493,7 @@ TEST (FirmwareUpdate, TheFirstRequestAfterAReopenIsAskedAgainUntilTheBound)
         update::FirmwareUpdateSession session (image.data(), 300);
         h.prepare (session);
         session.setModeSwitchedCallback (update::reopenDevice);
-        session.firstReplyAfterReopenLimits = { 20, 200 };
+        changeOptions (session, [] (auto& o) { o.firstReplyAfterReopenLimits = { 20, 200 }; });
 
         int infoRequests = 0;
         h.amplifier.ignore = [&] (const Bytes& m)
@@ -579,7 +511,7 @@ TEST (FirmwareUpdate, TheFirstRequestAfterAReopenIsAskedAgainUntilTheBound)
         EXPECT_EQ (infoRequests, c.infoRequestsInUpdateMode);
 
         // Asked again without announcing it again: the console reads as for one request.
-        EXPECT_EQ (std::count (h.output.begin(), h.output.end(), '\n'), c.code == 0 ? 21 : 7) << h.output;
+        EXPECT_EQ (std::count (h.output.begin(), h.output.end(), '\n'), c.code == 0 ? 6 : 7) << h.output;
     }
 }
 
@@ -657,14 +589,14 @@ TEST (FirmwareUpdateFromFile, TheWholeFileIsWrittenAndFreedAfterTheRun)
     const auto path = writeTemporaryFile ("orvik-update-1001.bin", image);
 
     update::FirmwareUpdateSession session (path);
-    EXPECT_TRUE (session.loadFromFile);
+    EXPECT_TRUE (session.image().readsFile());
     h.prepare (session);
     ASSERT_TRUE (h.runQuietly (session).succeeded());
 
     EXPECT_TRUE (std::equal (image.begin(), image.end(), h.amplifier.flash.begin()));
     EXPECT_EQ (h.amplifier.flash[1000], image[1000]);
-    EXPECT_EQ (session.imageData, nullptr);
-    EXPECT_EQ (session.imageSize, 0);
+    EXPECT_EQ (session.image().data(), nullptr);
+    EXPECT_EQ (session.image().size(), 0);
     std::remove (path.c_str());
 }
 
@@ -700,7 +632,7 @@ TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsSent)
         EXPECT_EQ (h.result.number(), 15);
         EXPECT_NE (h.errors.find (c.second), std::string::npos);
         EXPECT_TRUE (h.device.sent.empty()) << "the amplifier was asked or switched before the file was read";
-        EXPECT_EQ (session.imageData, nullptr);
+        EXPECT_EQ (session.image().data(), nullptr);
     }
 
     std::remove (large.c_str());
@@ -752,7 +684,7 @@ TEST (FirmwareUpdateAcknowledgements, AcknowledgementsOfOtherChunksNeverCountFor
         const auto image = testImage (1000);
         update::FirmwareUpdateSession session (image.data(), 1000);
         h.prepare (session);
-        session.ackWaitLimits = { 200, 1000 };
+        changeOptions (session, [] (auto& o) { o.ackWaitLimits = { 200, 1000 }; });
 
         EXPECT_EQ (h.runQuietly (session).succeeded(), c.succeeds);
         EXPECT_EQ (h.device.countSent ("WriteFlash"), c.writeFlashSent);
@@ -772,7 +704,7 @@ TEST (FirmwareUpdateAcknowledgements, AMissingAcknowledgementFailsTheChunkAfterT
     const auto image = testImage (1000);
     update::FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
-    session.ackWaitLimits = { 100, 5000 };
+    changeOptions (session, [] (auto& o) { o.ackWaitLimits = { 100, 5000 }; });
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.result.number(), 16);
@@ -804,7 +736,7 @@ TEST (FirmwareUpdateAcknowledgements, AnAmplifierThatKeepsChatteringCannotHoldTh
     const auto image = testImage (1000);
     update::FirmwareUpdateSession session (image.data(), 1000);
     h.prepare (session);
-    session.ackWaitLimits = { 100, 500 };
+    changeOptions (session, [] (auto& o) { o.ackWaitLimits = { 100, 500 }; });
 
     const auto started = std::chrono::steady_clock::now();
     const auto result = h.runQuietly (session);
@@ -888,7 +820,7 @@ TEST (FirmwareUpdateStop, ACheckThatNeverStopsChangesNothing)
 
 //==============================================================================
 // A failed run's result names the step it failed at, and the failure line agrees with it.
-TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappenedAt)
+TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedAtAndOneFailureLine)
 {
     using session::ResultCode;
 
@@ -899,7 +831,8 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
         session::ResultCode code;
         int32_t number;
         std::string context;
-        std::string failureLineStart;      ///< how standard error starts; empty: nothing written there
+        std::string failureLine;           ///< the whole of standard error, without its end of line; empty: nothing
+        int statusWritesOfOne = 0;         ///< how often the amplifier was told to start its image
         int32_t imageSize = 1000;          ///< bytes of the test image the session is given
         const char* path = nullptr;        ///< an image file instead of the bytes
         bool withoutDevice = false;
@@ -915,54 +848,59 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
         return [value] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == value; };
     };
     auto nothing = [] (Harness&, update::FirmwareUpdateSession&) {};
+    const std::string notSent = " failed: the request could not be sent";
 
     const std::vector<Case> cases {
-        { "no device", nothing, session::ResultCode::noDevice, 8, "", "", 1000, nullptr, true },
+        { "no device", nothing, ResultCode::noDevice, 8, "", "", 0, 1000, nullptr, true },
         { "no GetFwStatus reply", [] (Harness& h, update::FirmwareUpdateSession&) { h.device.responder = nullptr; },
-          session::ResultCode::statusNotRead, 11, "GetFwStatus", "GetFwStatus failed: no reply within 3000 ms" },
-        { "GetFwStatus not sent", refuse (named ("GetFwStatus")), session::ResultCode::statusNotRead, 11, "GetFwStatus",
-          "GetFwStatus failed: the request could not be sent" },
-        { "status 0 not written", refuse (statusWrite (0)), session::ResultCode::statusNotWritten, 12, "SetFwStatus 0",
-          "SetFwStatus 0 failed: the request could not be sent" },
+          ResultCode::statusNotRead, 11, "GetFwStatus", "GetFwStatus failed: no reply within 3000 ms, 0 other messages skipped" },
+        { "GetFwStatus not sent", refuse (named ("GetFwStatus")), ResultCode::statusNotRead, 11, "GetFwStatus", "GetFwStatus" + notSent },
+        { "status 0 not written", refuse (statusWrite (0)), ResultCode::statusNotWritten, 12, "SetFwStatus 0", "SetFwStatus 0" + notSent },
         { "amplifier not back after the switch",
           [] (Harness& h, update::FirmwareUpdateSession& s)
           {
               h.device.openResult = false;
               s.setModeSwitchedCallback (update::reopenDevice);
           },
-          session::ResultCode::deviceNotBack, 13, "SetFwStatus 0", "SetFwStatus 0 failed: the amplifier did not come back" },
+          ResultCode::deviceNotBack, 13, "SetFwStatus 0",
+          "SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode" },
         { "stopped while switching",
           [] (Harness&, update::FirmwareUpdateSession& s) { s.setStopCheck ([] { return true; }); },
-          session::ResultCode::stoppedOnRequest, 17, "after SetFwStatus 0", "" },
-        { "GetFwInfo not sent", refuse (named ("GetFwInfo")), session::ResultCode::infoNotRead, 14, "GetFwInfo before SetFwStatus 0",
-          "GetFwInfo before SetFwStatus 0 failed: the request could not be sent" },
-        { "empty image", nothing, session::ResultCode::imageUnusable, 15, "Firmware image", "Firmware image is empty", 0 },
-        { "missing image file", nothing, session::ResultCode::imageUnusable, 15, "Firmware image /nonexistent/orvik/firmware.bin",
-          "Firmware image /nonexistent/orvik/firmware.bin ", 1000, "/nonexistent/orvik/firmware.bin" },
+          ResultCode::stoppedOnRequest, 17, "after SetFwStatus 0", "" },
+        { "GetFwInfo not sent", refuse (named ("GetFwInfo")), ResultCode::infoNotRead, 14, "GetFwInfo before SetFwStatus 0",
+          "GetFwInfo before SetFwStatus 0" + notSent },
+        { "GetFwInfo not sent in update mode",
+          [] (Harness& h, update::FirmwareUpdateSession&)
+          {
+              h.device.refuseSend = [&h] (const Bytes& m) { return startsWithName (m, "GetFwInfo") && ! h.amplifier.statusWrites.empty(); };
+          },
+          ResultCode::infoNotRead, 14, "GetFwInfo", "GetFwInfo" + notSent },
+        { "empty image", nothing, ResultCode::imageUnusable, 15, "Firmware image", "Firmware image is empty", 0, 0 },
+        { "missing image file", nothing, ResultCode::imageUnusable, 15, "Firmware image /nonexistent/orvik/firmware.bin",
+          "Firmware image /nonexistent/orvik/firmware.bin cannot be opened", 0, 1000, "/nonexistent/orvik/firmware.bin" },
         { "chunk refused twice at 0x300",
           [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.acks = { 1, 1, 1, 0, 0 }; },
-          session::ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000300",
-          "Failed to write chunk @0x00000300 on the resend after a refusal" },
+          ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000300",
+          "Failed to write chunk @0x00000300 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped" },
         { "chunk at 0x200 never acknowledged",
           [] (Harness& h, update::FirmwareUpdateSession& s)
           {
               h.amplifier.silentAt = { 2 };
-              s.ackWaitLimits = { 50, 500 };
+              changeOptions (s, [] (auto& o) { o.ackWaitLimits = { 50, 500 }; });
           },
-          session::ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000200",
-          "Failed to write chunk @0x00000200 on the first attempt: no reply within 50 ms" },
-        { "first chunk not sent", refuse (named ("WriteFlash")), session::ResultCode::flashWriteFailed, 16,
-          "WriteFlash chunk @0x00000000", "Failed to write chunk @0x00000000 on the first attempt" },
-        { "image the offset cannot address", nothing, session::ResultCode::imageUnusable, 15, "Firmware image",
-          "Firmware image is too large", int32_t { 1 } << 28 },
+          ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000200",
+          "Failed to write chunk @0x00000200 on the first attempt: no reply within 50 ms, 0 stale acknowledgements skipped" },
+        { "first chunk not sent", refuse (named ("WriteFlash")), ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000000",
+          "Failed to write chunk @0x00000000 on the first attempt: the frame could not be sent, 0 stale acknowledgements skipped" },
+        { "image the offset cannot address", nothing, ResultCode::imageUnusable, 15, "Firmware image",
+          "Firmware image is too large (2^28 bytes or more)", 0, int32_t { 1 } << 28 },
         { "stopped after the first chunk",
           [] (Harness& h, update::FirmwareUpdateSession& s) { s.setStopCheck ([&h] { return ! h.progress.empty(); }); },
-          session::ResultCode::stoppedOnRequest, 17, "before WriteFlash chunk @0x00000100", "" },
-        { "status 1 not written", refuse (statusWrite (1)), session::ResultCode::statusNotWritten, 12, "SetFwStatus 1",
-          "SetFwStatus 1 failed: the request could not be sent" },
+          ResultCode::stoppedOnRequest, 17, "before WriteFlash chunk @0x00000100", "" },
+        { "status 1 not written", refuse (statusWrite (1)), ResultCode::statusNotWritten, 12, "SetFwStatus 1", "SetFwStatus 1" + notSent },
         { "another device in the amplifier's place after the switch",
           [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.infoInUpdateMode = orvikGoInfo ("OGM1", 11); },
-          session::ResultCode::wrongAmplifier, 18, "GetFwInfo in update mode",
+          ResultCode::wrongAmplifier, 18, "GetFwInfo in update mode",
           "the device in update mode reports OGM1, device type 11, the amplifier switched to update mode reported "
           "OGO1, device type 10: nothing was written" },
         { "not back after the update",
@@ -971,34 +909,43 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
               s.setDoneCallback (update::reopenDevice);
               h.device.openResult = false;
           },
-          session::ResultCode::amplifierNotBack, 19, "after SetFwStatus 1", "the amplifier did not come back after the update" },
+          ResultCode::amplifierNotBack, 19, "after SetFwStatus 1",
+          "the amplifier did not come back after the update, so the new image could not be checked", 1 },
         { "two amplifiers of one model before the start",
           [] (Harness& h, update::FirmwareUpdateSession&) { h.device.listing = [] { return device::ListedPorts { 2, 2 }; }; },
-          session::ResultCode::wrongAmplifier, 18, "MIDI ports before the update", "More than one MIDI port carries the amplifier's port name" },
+          ResultCode::wrongAmplifier, 18, "MIDI ports before the update",
+          "More than one MIDI port carries the amplifier's port name: two amplifiers of one model cannot be told apart, so "
+          "nothing was sent; disconnect the other amplifier and try again" },
         { "another amplifier of its model listed after the switch",
           [] (Harness& h, update::FirmwareUpdateSession& s)
           {
               s.setModeSwitchedCallback (update::reopenDevice);
               h.device.listing = [&h] { return device::ListedPorts { 1, h.amplifier.statusWrites.empty() ? 1 : 2 }; };
           },
-          session::ResultCode::wrongAmplifier, 18, "SetFwStatus 0", "After the switch to update mode more than one MIDI port" },
+          ResultCode::wrongAmplifier, 18, "SetFwStatus 0",
+          "After the switch to update mode more than one MIDI port carries the amplifier's port name: two amplifiers of one "
+          "model cannot be told apart, so nothing was written; disconnect the other amplifier and run the update again" },
         { "another amplifier of its model listed after the update",
           [] (Harness& h, update::FirmwareUpdateSession& s)
           {
               s.setDoneCallback (update::reopenDevice);
               h.device.listing = [&h] { return device::ListedPorts { h.amplifier.statusWrites.size() < 2 ? 1 : 2, 1 }; };
           },
-          session::ResultCode::wrongAmplifier, 18, "after SetFwStatus 1", "After the update more than one MIDI port" },
+          ResultCode::wrongAmplifier, 18, "after SetFwStatus 1",
+          "After the update more than one MIDI port carries the amplifier's port name: the amplifier that was written cannot "
+          "be told apart from the other, so the new image could not be checked; disconnect the other amplifier and run the "
+          "update again", 1 },
         { "no answer after the update", [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.silentAfterUpdate = true; },
-          session::ResultCode::amplifierNotBack, 19, "GetFwStatus after the update", "GetFwStatus after the update failed: no reply within 3000 ms" },
+          ResultCode::amplifierNotBack, 19, "GetFwStatus after the update",
+          "GetFwStatus after the update failed: no reply within 3000 ms, 0 other messages skipped", 1 },
         { "the image is not started", [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.startsImage = false; },
-          session::ResultCode::imageNotStarted, 20, "GetFwStatus after the update",
-          "the amplifier did not start the new image: it is still in update mode" },
+          ResultCode::imageNotStarted, 20, "GetFwStatus after the update",
+          "the amplifier did not start the new image: it is still in update mode", 1 },
         { "another device answers after the update",
           [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.infoAfterUpdate = orvikGoInfo ("OGM1", 11); },
-          session::ResultCode::wrongAmplifier, 18, "GetFwInfo after the update",
+          ResultCode::wrongAmplifier, 18, "GetFwInfo after the update",
           "the device that answered after the update reports OGM1, device type 11, the amplifier that was written reported "
-          "OGO1, device type 10" },
+          "OGO1, device type 10", 1 },
     };
 
     for (const auto& c : cases)
@@ -1016,8 +963,8 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeAndTheCommandOrChunkItHappen
         EXPECT_EQ (result.code, c.code);
         EXPECT_EQ (result.number(), c.number);
         EXPECT_EQ (result.context, c.context);
-        EXPECT_EQ (h.errors.substr (0, c.failureLineStart.size()), c.failureLineStart);
-        EXPECT_EQ (h.errors.empty(), c.failureLineStart.empty()) << h.errors;
+        EXPECT_EQ (h.errors, c.failureLine.empty() ? std::string() : c.failureLine + "\n");
+        EXPECT_EQ (std::count (h.amplifier.statusWrites.begin(), h.amplifier.statusWrites.end(), 1), c.statusWritesOfOne);
     }
 }
 
@@ -1101,6 +1048,7 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
     const auto image = testImage (10);
     update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
+    session.setInformationCallback ([] (const protocol::bootloader::FwInfo&) { protocol::reportLine ("<information record>"); });
 
     wiretest::CapturedLines captured;
     EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -1109,12 +1057,11 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
     EXPECT_EQ (h.errors, "");
 
     const auto lines = captured.lines();
-    ASSERT_EQ (lines.size(), 21u);
+    ASSERT_EQ (lines.size(), 7u);
     EXPECT_EQ (lines.front(), wiretest::CapturedLines::Line (protocol::LineStream::report, "Get FW SID: 0"));
     EXPECT_EQ (lines[1], wiretest::CapturedLines::Line (protocol::LineStream::report, "Get FW Status: 0"));
 
-    // A name of zero bytes keeps them, as the console has always written them.
-    EXPECT_EQ (lines[6], wiretest::CapturedLines::Line (protocol::LineStream::report, "Device Name: " + std::string (4, '\0')));
+    EXPECT_EQ (lines[5], wiretest::CapturedLines::Line (protocol::LineStream::report, "<information record>"));
     EXPECT_EQ (lines.back(), wiretest::CapturedLines::Line (protocol::LineStream::failure,
         "Failed to write chunk @0x00000000 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped"));
     EXPECT_EQ (captured.of (protocol::LineStream::failure).size(), 1u);
