@@ -219,7 +219,6 @@ bool printDeviceVersions()
 
     // A request that fails leaves the record zeroed: 0.0.0.0 and an empty Bluetooth version.
     session::ReadFirmwareInfoSession versions;
-    versions.timeoutMs = 3000;
     versions.run (device);
 
     std::cout << "MCU Firmware Version: " << protocol::bootloader::versionText (versions.info.fwVersion) << std::endl;
@@ -237,7 +236,6 @@ bool printBatteryStatus()
         return false;
 
     session::ReadBatteryStatusSession battery;
-    battery.timeoutMs = 3000;
 
     if (battery.run (device).succeeded())
     {

@@ -76,7 +76,6 @@ void MidiAmplifierDevice::close()
 
 void MidiAmplifierDevice::handleIncomingMidiMessage (MidiInputPort*, const uint8_t* data, int length)
 {
-    onMidiReceived (data, length);
     onBytesReceived (data, length);
 }
 
@@ -97,8 +96,6 @@ bool MidiAmplifierDevice::writeRaw (const uint8_t* data, int length)
 
     if (output == nullptr)
         return false;
-
-    onMidiSent (data, length);
 
     // The system's ports report no errors; a virtual port reports a device that vanished.
     // Raw bytes travel down to the port, so a send allocates nothing on the caller's thread.

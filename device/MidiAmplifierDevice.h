@@ -33,12 +33,6 @@ public:
     const DeviceId* deviceId() const override { return &id; }
     ListedPorts listPorts() const override;
 
-    /** Called with each received message (its raw bytes) before it is handled. */
-    virtual void onMidiReceived (const uint8_t* /*data*/, int /*length*/) {}
-
-    /** Called with each message (its raw bytes) just before it is sent. */
-    virtual void onMidiSent (const uint8_t* /*data*/, int /*length*/) {}
-
     void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) override;
 
 protected:

@@ -36,9 +36,7 @@ struct SessionOperationCode
     unpack failed". The slot is released in every case. Hold a session in a std::shared_ptr.
 */
 template <typename RequestCode, typename RequestPayload, typename ReplyCode, typename ReplyPayload>
-class GenericDeviceSession
-    : public DeviceSession,
-      public std::enable_shared_from_this<GenericDeviceSession<RequestCode, RequestPayload, ReplyCode, ReplyPayload>>
+class GenericDeviceSession : public DeviceSession
 {
 public:
     GenericDeviceSession() = default;
@@ -88,7 +86,6 @@ public:
 
     std::array<uint8_t, 2> requestCode { RequestCode::kind, RequestCode::command };
     RequestPayload request;
-    std::array<uint8_t, 2> replyCode { ReplyCode::kind, ReplyCode::command };
     ReplyPayload reply;
 };
 

@@ -210,7 +210,6 @@ Identification identifyAmplifier (const update::StopCheck& stopRequested)
     found.inUpdateMode = *status == protocol::byteOf (protocol::FwStatus::updateMode);
 
     session::ReadFirmwareInfoSession versions;
-    versions.timeoutMs = 3000;
 
     if (stopped())
         return found;
