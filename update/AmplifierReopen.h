@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/UpdateCallbacks.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -37,7 +39,7 @@ struct ReopenWaiting
 {
     std::function<void (int milliseconds)> sleep; ///< empty: the real sleep
     std::function<int64_t()> nowMs;                ///< a steady clock in milliseconds; empty: the real one
-    std::function<bool()> stopRequested;           ///< empty: never
+    StopCheck stopRequested;                       ///< empty: never
 };
 
 /** Closes the device's connection and opens it again once the amplifier is back.

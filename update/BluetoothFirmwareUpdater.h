@@ -2,6 +2,7 @@
 
 #include "session/OperationResult.h"
 #include "update/BluetoothDownloadState.h"
+#include "update/UpdateCallbacks.h"
 #include "update/vendor/CProduction.h"
 
 #include <cstdint>
@@ -30,11 +31,8 @@ CProductionHolder newLibraryHolder();
 class BluetoothFirmwareUpdater
 {
 public:
-    /** Sleeps the calling thread for the given milliseconds; tests pass their own. */
-    using SleepFunction = std::function<void (int milliseconds)>;
-
     /** Takes over holder (left empty), initialises the library and removes the library's
-        left-over temporary folder. */
+        left-over temporary folder. sleep paces the download; tests pass their own. */
     explicit BluetoothFirmwareUpdater (CProductionHolder& holder, SleepFunction sleep = {});
 
     /** Deletes the library object, then the holder. */
@@ -64,7 +62,7 @@ public:
     /** Asked at each check of the wait for the module and of the wait for the end event
         whether to stop waiting; download then returns -2 when the module was not ready yet, else
         what was reported so far. */
-    void setStopCheck (std::function<bool()> check) { stopCheck = std::move (check); }
+    void setStopCheck (StopCheck check) { stopCheck = std::move (check); }
 
     /** Milliseconds: at most for the module after the switch, between two looks for it, from
         one start of the library's search to the next while it has not found the module (the
@@ -83,6 +81,6 @@ private:
 
     CProductionHolder holder;
     SleepFunction sleep;
-    std::function<bool()> stopCheck;
+    StopCheck stopCheck;
 };
 } // namespace update

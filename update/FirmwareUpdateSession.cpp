@@ -88,7 +88,7 @@ int64_t FirmwareUpdateSession::nowMs() const
     return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
 }
 
-void FirmwareUpdateSession::setStopCheck (std::function<bool()> check)
+void FirmwareUpdateSession::setStopCheck (StopCheck check)
 {
     stopCheck = std::move (check);
 }

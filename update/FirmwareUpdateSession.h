@@ -6,6 +6,7 @@
 #include "session/ReplyWait.h"
 #include "update/AmplifierReopen.h"
 #include "update/ImageToWrite.h"
+#include "update/UpdateCallbacks.h"
 
 #include <cstdint>
 #include <functional>
@@ -81,9 +82,6 @@ public:
     /** Re-opens the connection after a mode switch; reopenDevice is the real one. */
     using ReopenCallback = std::function<ReopenOutcome (device::AmplifierDevice& device, FirmwareUpdateSession& session)>;
 
-    /** Sleeps the calling thread for the given milliseconds. */
-    using SleepFunction = std::function<void (int32_t milliseconds)>;
-
     /** A steady clock in milliseconds. */
     using Clock = std::function<int64_t()>;
 
@@ -112,7 +110,7 @@ public:
 
     /** Asked between the steps and chunks of a run whether to stop there; may be called on
         the run's thread only. An empty check never stops. */
-    void setStopCheck (std::function<bool()> check);
+    void setStopCheck (StopCheck check);
 
     /** Replaces the real sleep used by the delays and by reopenDevice (for tests, or a sleep
         that ends early when the run is to stop). */
@@ -173,7 +171,7 @@ private:
     ReopenCallback doneCallback;
     SleepFunction sleepFunction;
     Clock clock;
-    std::function<bool()> stopCheck;
+    StopCheck stopCheck;
     int64_t reopenStartedMs = 0;   ///< when the last re-open closed the connection
 };
 

@@ -87,7 +87,7 @@ session::OperationResult waitForAmplifier (UpdateRunEnvironment& environment, co
 
 UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListener& bluetoothListener,
                                                          std::function<void (int milliseconds)> sleep,
-                                                         std::function<bool()> stopRequested,
+                                                         StopCheck stopRequested,
                                                          std::function<void (const protocol::bootloader::FwInfo&)> informationRead)
 {
     if (! sleep)

@@ -3,6 +3,7 @@
 #include "protocol/BootloaderMessages.h"
 #include "session/OperationResult.h"
 #include "update/BluetoothDownloadListener.h"
+#include "update/UpdateCallbacks.h"
 #include "update/UpdatePlan.h"
 #include "update/UpdateProgress.h"
 
@@ -21,7 +22,7 @@ struct UpdateRunEnvironment
     std::function<void (int milliseconds)> sleep;
 
     /** True once the run is to stop at its next safe point; empty: never. */
-    std::function<bool()> stopRequested;
+    StopCheck stopRequested;
     std::function<void (const std::string&)> writeLine;     ///< one report line
 
     /** How far a step of the run is, from 0.0 to 1.0 (see UpdateProgress); the Bluetooth
@@ -59,7 +60,7 @@ struct UpdateRunEnvironment
         run. */
     static UpdateRunEnvironment forAmplifier (BluetoothDownloadListener& bluetoothListener,
                                               std::function<void (int milliseconds)> sleep = {},
-                                              std::function<bool()> stopRequested = {},
+                                              StopCheck stopRequested = {},
                                               std::function<void (const protocol::bootloader::FwInfo&)> informationRead = {});
 };
 

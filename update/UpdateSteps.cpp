@@ -169,7 +169,7 @@ session::OperationResult runMcuStage (update::FirmwareUpdateSession& session, co
         session.setStopCheck (stopRequested);
 
     if (sleep)
-        session.setSleepFunction ([sleep] (int32_t milliseconds) { sleep (static_cast<int> (milliseconds)); });
+        session.setSleepFunction (sleep);
 
     return session.run (device.get());
 }

@@ -2,6 +2,7 @@
 
 #include "session/OperationResult.h"
 #include "update/BluetoothDownloadListener.h"
+#include "update/UpdateCallbacks.h"
 
 #include <functional>
 #include <optional>
@@ -22,12 +23,6 @@ class FirmwareUpdateSession;
     None of them prints: what a caller shows it learns from the results and callbacks. */
 namespace update
 {
-/** Sleeps the calling thread for the given milliseconds. */
-using SleepFunction = std::function<void (int milliseconds)>;
-
-/** True once the caller wants the work to stop at its next safe point. */
-using StopCheck = std::function<bool()>;
-
 /** Scans the MIDI ports and connects to the first amplifier found. onScanned (may be empty)
     hears how many were found before the connection is made. Returns true when that gave a
     current amplifier. */

@@ -167,7 +167,7 @@ protected:
     }
 
     /** Runs a whole download with the given sleep; returns its result. */
-    int32_t runDownload (update::BluetoothFirmwareUpdater::SleepFunction sleep)
+    int32_t runDownload (update::SleepFunction sleep)
     {
         auto holder = newLibrary();
         update::BluetoothFirmwareUpdater updater (holder, std::move (sleep));
@@ -175,7 +175,7 @@ protected:
     }
 
     /** A sleep that only records, so the 3 s and 30 s waits cost nothing. */
-    update::BluetoothFirmwareUpdater::SleepFunction recordingSleep()
+    update::SleepFunction recordingSleep()
     {
         return [this] (int milliseconds) { sleeps.push_back (milliseconds); };
     }
