@@ -11,6 +11,7 @@
 #include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
 #include "device/ReplyQueue.h"
+#include "protocol/BootloaderMessages.h"
 #include "session/BootloaderCommands.h"
 #include "session/ChunkWriter.h"
 
@@ -35,7 +36,7 @@
 namespace
 {
 constexpr int32_t expectedImageSize = 750941;
-constexpr int chunkSize = 256;
+constexpr int chunkSize = protocol::bootloader::writeflash::chunkSize;
 constexpr const char* portName = "Orvik GO";
 constexpr double maxRatioWithLatency = 1.05;
 constexpr double maxWholeUpdateOverhead = 1.5;   // seconds beyond the chunks and the amplifier's absence
