@@ -16,7 +16,7 @@ namespace
     a failure screen from which no amplifier is ever reached. */
 std::unique_ptr<AppState> firstState()
 {
-    const auto image = update::check();
+    const auto image = update::checkEmbeddedImage();
 
     if (image.succeeded())
         return std::make_unique<InitialAppState>();

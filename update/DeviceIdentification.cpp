@@ -221,7 +221,7 @@ Identification identifyAmplifier (const update::StopCheck& stopRequested)
     const auto bluetoothText = protocol::bootloader::shortText (versions.info.btVersion);
     const auto targetBluetooth = targetBluetoothVersion (update::readBluetoothFileVersion());
 
-    auto compared = compareFirmware (mcuText, bluetoothText, update::version(), targetBluetooth, decision.nameRecognised,
+    auto compared = compareFirmware (mcuText, bluetoothText, update::embeddedImageVersion(), targetBluetooth, decision.nameRecognised,
                                      found.inUpdateMode);
 
     if (compared)

@@ -5,24 +5,24 @@
 
 namespace update
 {
-const uint8_t* data()
+const uint8_t* embeddedImageData()
 {
     return reinterpret_cast<const uint8_t*> (FirmwareBinaryData::orvik_go_mcu_firmware_bin);
 }
 
-int32_t size()
+int32_t embeddedImageSize()
 {
     return static_cast<int32_t> (FirmwareBinaryData::orvik_go_mcu_firmware_binSize);
 }
 
-std::string version()
+std::string embeddedImageVersion()
 {
-    return update::FirmwareImage::readVersion (data(), static_cast<size_t> (size()));
+    return update::FirmwareImage::readVersion (embeddedImageData(), static_cast<size_t> (embeddedImageSize()));
 }
 
-session::OperationResult check()
+session::OperationResult checkEmbeddedImage()
 {
-    const auto problem = update::FirmwareImage::whyUnfitToShip (data(), size());
+    const auto problem = update::FirmwareImage::whyUnfitToShip (embeddedImageData(), embeddedImageSize());
 
     if (problem.empty())
         return session::OperationResult::success();

@@ -9,15 +9,15 @@
 namespace update
 {
 /** Its first byte; valid for the whole process. */
-const uint8_t* data();
+const uint8_t* embeddedImageData();
 
 /** Its length in bytes. */
-int32_t size();
+int32_t embeddedImageSize();
 
 /** Its firmware version as "a.b.c.d", read from its information block. */
-std::string version();
+std::string embeddedImageVersion();
 
 /** ok when the image is fit to write; otherwise imageUnusable, with the line that says why as
     its context. The window checks it at start, so a broken build never reaches an amplifier. */
-session::OperationResult check();
+session::OperationResult checkEmbeddedImage();
 } // namespace update

@@ -113,7 +113,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
 
     environment.runMcuStage = [sleep, stopRequested, informationRead] (const std::function<void (int)>& progress)
     {
-        update::FirmwareUpdateSession session (update::data(), update::size());
+        update::FirmwareUpdateSession session (update::embeddedImageData(), update::embeddedImageSize());
         session.setInformationCallback (informationRead);
 
         return update::runMcuStage (session, progress, stopRequested, sleep);

@@ -30,11 +30,11 @@ TEST (EmbeddedFirmware, TheInformationBlockMatchesTheImage)
 
 TEST (EmbeddedFirmware, TheWindowsStartCheckPassesItAndReadsItsHardware)
 {
-    EXPECT_TRUE (update::check().succeeded()) << update::check().context;
-    EXPECT_EQ (update::version(), "1.13.0.189");
+    EXPECT_TRUE (update::checkEmbeddedImage().succeeded()) << update::checkEmbeddedImage().context;
+    EXPECT_EQ (update::embeddedImageVersion(), "1.13.0.189");
 
     // The hardware every update checks the amplifier against.
-    const auto block = update::FirmwareImage::informationBlock (update::data(), static_cast<size_t> (update::size()));
+    const auto block = update::FirmwareImage::informationBlock (update::embeddedImageData(), static_cast<size_t> (update::embeddedImageSize()));
     ASSERT_TRUE (block.has_value());
     EXPECT_EQ (block->hardwareText(), "OGO1, device type 10");
 }
