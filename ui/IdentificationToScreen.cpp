@@ -26,7 +26,7 @@ void showIdentification (WindowController& window, const update::Identification&
             return;
 
         case update::Identification::Outcome::wrongDevice:
-            window.setState (std::make_unique<UpdateResultAppState> (ResultReport::wrongDevice (found.model)));
+            window.setState (std::make_unique<UpdateResultAppState> (ResultReport::wrongDevice (static_cast<int> (found.model))));
             return;
 
         case update::Identification::Outcome::upToDate:

@@ -56,19 +56,19 @@ session::OperationResult identificationFailure (const std::string& why)
 ModelDecision decideModel (const std::string& name, const std::string& serial)
 {
     if (name == "Orvik GO")
-        return { modelOrvikGo, true };
+        return { Model::orvikGo, true };
     if (name == "Orvik 40")
-        return { modelOrvik40, true };
+        return { Model::orvik40, true };
     if (name == "Orvik MINI")
-        return { modelOrvikMini, true };
+        return { Model::orvikMini, true };
 
     // Older units may answer with another name; the serial's prefix still tells the model.
     if (startsWith (serial, "K7A0"))
-        return { modelOrvik40, true };
+        return { Model::orvik40, true };
     if (startsWith (serial, "K7B1"))
-        return { modelOrvikMini, true };
+        return { Model::orvikMini, true };
 
-    return { modelOrvikGo, false };
+    return { Model::orvikGo, false };
 }
 
 std::string targetBluetoothVersion (const std::optional<std::string>& fileVersionText)
@@ -190,7 +190,7 @@ Identification identifyAmplifier (const update::StopCheck& stopRequested)
     protocol::reportLine ("Connected device name:" + *name);
     protocol::reportLine ("Connected device sn:" + found.serial);
 
-    if (decision.model != modelOrvikGo)
+    if (decision.model != Model::orvikGo)
     {
         found.outcome = Identification::Outcome::wrongDevice;
         found.model = decision.model;

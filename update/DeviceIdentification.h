@@ -10,15 +10,19 @@
 
 namespace update
 {
-/** Model codes; 1 and 2 are also the code of the "Wrong Device" screen. */
-constexpr int modelOrvikGo = 0;
-constexpr int modelOrvik40 = 1;
-constexpr int modelOrvikMini = 2;
+/** The amplifier models of the family; the number of orvik40 and orvikMini is also the code
+    of the "Wrong Device" screen. */
+enum class Model : int
+{
+    orvikGo = 0,
+    orvik40 = 1,
+    orvikMini = 2
+};
 
 /** Which model an amplifier is, from its device name and serial number. */
 struct ModelDecision
 {
-    int model = modelOrvikGo;    ///< modelOrvikGo, modelOrvik40 or modelOrvikMini
+    Model model = Model::orvikGo;
     bool nameRecognised = true;  ///< false when neither the name nor the serial told the model
 };
 
@@ -68,7 +72,7 @@ struct Identification
     enum class Outcome
     {
         failed,       ///< failure holds the code and the line saying what failed
-        wrongDevice,  ///< model is the family's other model (modelOrvik40 or modelOrvikMini)
+        wrongDevice,  ///< model is the family's other model (Model::orvik40 or Model::orvikMini)
         upToDate,     ///< nothing to update
         updateDue     ///< serial and rows for the connected screen; rows.plan says what is due
     };
@@ -84,7 +88,7 @@ struct Identification
     /** The amplifier reported update mode (status 0): an earlier update did not finish. Known
         as soon as the status was read, whatever the outcome. */
     bool inUpdateMode = false;
-    int model = modelOrvikGo;
+    Model model = Model::orvikGo;
     std::string serial;
     VersionRows rows;
 

@@ -14,23 +14,23 @@ struct ModelCase
 {
     const char* name;
     const char* serial;
-    int model;
+    update::Model model;
     bool nameRecognised;
 };
 
 const ModelCase modelCases[] = {
-    { "Orvik GO", "OG26A0000001", update::modelOrvikGo, true },
-    { "Orvik GO", "K7A0000001", update::modelOrvikGo, true },      // the name decides before the serial
-    { "Orvik 40", "OG26A0000001", update::modelOrvik40, true },
-    { "Orvik MINI", "OG26A0000001", update::modelOrvikMini, true },
-    { "Orvik 40 ", "OG26A0000001", update::modelOrvikGo, false },  // exact comparison: a trailing blank is another name
-    { "orvik mini", "OG26A0000001", update::modelOrvikGo, false }, // case-sensitive
-    { "Amp", "K7A0123456", update::modelOrvik40, true },
-    { "Amp", "K7B1123456", update::modelOrvikMini, true },
-    { "Amp", "K7A1123456", update::modelOrvikGo, false },          // matches "K7A0" in three characters only
-    { "Amp", "K7A", update::modelOrvikGo, false },                 // shorter than the prefix
-    { "Amp", "k7b1123456", update::modelOrvikGo, false },
-    { "", "", update::modelOrvikGo, false },
+    { "Orvik GO", "OG26A0000001", update::Model::orvikGo, true },
+    { "Orvik GO", "K7A0000001", update::Model::orvikGo, true },      // the name decides before the serial
+    { "Orvik 40", "OG26A0000001", update::Model::orvik40, true },
+    { "Orvik MINI", "OG26A0000001", update::Model::orvikMini, true },
+    { "Orvik 40 ", "OG26A0000001", update::Model::orvikGo, false },  // exact comparison: a trailing blank is another name
+    { "orvik mini", "OG26A0000001", update::Model::orvikGo, false }, // case-sensitive
+    { "Amp", "K7A0123456", update::Model::orvik40, true },
+    { "Amp", "K7B1123456", update::Model::orvikMini, true },
+    { "Amp", "K7A1123456", update::Model::orvikGo, false },          // matches "K7A0" in three characters only
+    { "Amp", "K7A", update::Model::orvikGo, false },                 // shorter than the prefix
+    { "Amp", "k7b1123456", update::Model::orvikGo, false },
+    { "", "", update::Model::orvikGo, false },
 };
 
 struct RowsCase

@@ -362,7 +362,7 @@ update::Identification identified (update::Identification::Outcome outcome, bool
     found.statusRead = statusRead;
     found.inUpdateMode = inUpdateMode;
     found.serial = "OG26A0000001";
-    found.model = outcome == update::Identification::Outcome::wrongDevice ? update::modelOrvik40 : update::modelOrvikGo;
+    found.model = outcome == update::Identification::Outcome::wrongDevice ? update::Model::orvik40 : update::Model::orvikGo;
     found.failure = outcome == update::Identification::Outcome::failed
                         ? session::OperationResult::failure (session::ResultCode::identificationFailed, "Identification failed: test")
                         : session::OperationResult::success();
