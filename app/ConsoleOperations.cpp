@@ -81,8 +81,8 @@ device::AmplifierDevice* connectAndReadSerialNumber (std::string& serial)
 /** The two lines about the Bluetooth firmware file: its path and the version the library read. */
 void printBluetoothFileRead (const std::string& path, const std::optional<std::string>& version)
 {
-    // A file the library refused has always been reported as version -65535 (the library's
-    // refusal code); support staff look for that line.
+    // A file the library refused is reported as version -65535 (the library's refusal code);
+    // support staff look for that line.
     static const auto refused = std::to_string (session::codeNumber (session::ResultCode::bluetoothFileRefused));
     std::cout << "Set fw path in " << path << std::endl;
     std::cout << "Got fw version: " << version.value_or (refused) << std::endl;
