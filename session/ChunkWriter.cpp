@@ -87,7 +87,8 @@ bool ChunkWriter::sendAndAccepted()
 
     // replyBuffer is not cleared first: the status is read only from an acknowledgement that
     // matched, and that was copied into it whole, status byte included.
-    const auto waited = waitForReply (device, slot, replyBuffer, protocol::names::retWriteFlash,
+    // The reply's name as the router tags it, not looked up by its text for every chunk.
+    const auto waited = waitForReply (device, slot, replyBuffer, protocol::ReplyName::retWriteFlash,
         [this] (const uint8_t* reply, int length) { return protocol::bootloader::acknowledgesChunk (reply, length, frame); },
         options.ackWaitLimits);
 

@@ -18,13 +18,18 @@ std::string ReplyWaitOutcome::describeMissingReply() const
 ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& replyBuffer,
                                const char* replyName, const ReplyFilter& filter, ReplyWaitLimits limits)
 {
+    return waitForReply (device, slot, replyBuffer, protocol::replyNameOf (replyName), filter, limits);
+}
+
+ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& replyBuffer,
+                               protocol::ReplyName wanted, const ReplyFilter& filter, ReplyWaitLimits limits)
+{
     using Clock = std::chrono::steady_clock;
 
     ReplyWaitOutcome outcome;
     const auto messageTimeoutMs = std::max (1, limits.messageTimeoutMs);
     const auto wholeWaitMs = std::max (1, limits.wholeWaitMs);
     const auto deadline = Clock::now() + std::chrono::milliseconds (wholeWaitMs);
-    const auto wanted = protocol::replyNameOf (replyName);
 
     // The clock was read just now, so the first read may take the whole wait; only a read after
     // a skipped message asks the clock again.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/BootloaderMessages.h"
+#include "protocol/ReceivedMessage.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,5 +46,11 @@ using ReplyFilter = std::function<bool (const uint8_t* message, int length)>;
     and counted. The buffer is not cleared in between. */
 ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& replyBuffer,
                                const char* replyName, const ReplyFilter& filter = {},
+                               ReplyWaitLimits limits = {});
+
+/** As above, with the awaited reply's name already looked up (protocol::replyNameOf): a loop
+    that waits for the same reply again and again does not look its name up every time. */
+ReplyWaitOutcome waitForReply (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& replyBuffer,
+                               protocol::ReplyName wanted, const ReplyFilter& filter = {},
                                ReplyWaitLimits limits = {});
 } // namespace session
