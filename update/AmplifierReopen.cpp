@@ -2,30 +2,13 @@
 
 #include "device/AmplifierDevice.h"
 
-#include <chrono>
-#include <thread>
 
 namespace update
 {
 ReopenOutcome reopenAfterModeSwitch (device::AmplifierDevice& device, const ReopenWaiting& waiting, const ReopenTiming& timing)
 {
-    const auto now = [&waiting]() -> int64_t
-    {
-        if (waiting.nowMs)
-            return waiting.nowMs();
-
-        using namespace std::chrono;
-        return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
-    };
-
-    const auto pause = [&waiting, &timing]
-    {
-        if (waiting.sleep)
-            waiting.sleep (timing.pollMs);
-        else
-            std::this_thread::sleep_for (std::chrono::milliseconds (timing.pollMs));
-    };
-
+    const auto now = [&waiting] { return waiting.nowMs(); };
+    const auto pause = [&waiting, &timing] { waiting.sleep (timing.pollMs); };
     const auto stopRequested = [&waiting] { return waiting.stopRequested && waiting.stopRequested(); };
 
     device.close();
