@@ -1,6 +1,6 @@
 #include "app/ConsoleLineSink.h"
 
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 
 #include <iostream>
 
@@ -8,9 +8,9 @@ namespace app
 {
 void installConsoleLineSink()
 {
-    protocol::setLineSink ([] (protocol::LineStream stream, const std::string& line)
+    platform::setLineSink ([] (platform::LineStream stream, const std::string& line)
                      {
-                         auto& out = stream == protocol::LineStream::failure ? std::cerr : std::cout;
+                         auto& out = stream == platform::LineStream::failure ? std::cerr : std::cout;
                          out << line << std::endl;
                      });
 }

@@ -2,7 +2,7 @@
 
 namespace app
 {
-/** Prints the lines the layers below hand up (see protocol/ReportLines.h): report lines to
+/** Prints the lines the layers below hand up (see platform/LineSink.h): report lines to
     standard output, failure lines to standard error, each ended with an end of line that
     flushes it. Installed once at start, for the console operations and the window alike. */
 void installConsoleLineSink();

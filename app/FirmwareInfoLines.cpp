@@ -1,6 +1,6 @@
 #include "app/FirmwareInfoLines.h"
 
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -21,7 +21,7 @@ __attribute__ ((format (printf, 1, 2))) void reportFormattedLine (const char* fo
     va_end (values);
 
     if (length >= 0)
-        protocol::reportLine (std::string (line, std::min (static_cast<size_t> (length), sizeof (line) - 1)));
+        platform::reportLine (std::string (line, std::min (static_cast<size_t> (length), sizeof (line) - 1)));
 }
 } // namespace
 
@@ -32,7 +32,7 @@ void reportFirmwareInformation (const protocol::bootloader::FwInfo& info)
     const auto& bt = info.btVersion;
     const auto& fw = info.fwVersion;
 
-    protocol::reportLine ("Got FW Info:");
+    platform::reportLine ("Got FW Info:");
     reportFormattedLine ("Device Name: %c%c%c%c", name[0], name[1], name[2], name[3]);
     reportFormattedLine ("Device Type Code: %d", static_cast<int> (info.deviceTypeCode));
     reportFormattedLine ("Bootloader Version: %d.%d.%d.%d", boot[0], boot[1], boot[2], boot[3]);

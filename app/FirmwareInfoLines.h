@@ -5,7 +5,7 @@
 namespace app
 {
 /** Hands the firmware-information record an MCU update read in update mode to
-    protocol::reportLine in the console's wording: "Got FW Info:", then "Device Name: OGO1",
+    platform::reportLine in the console's wording: "Got FW Info:", then "Device Name: OGO1",
     "Device Type Code: 10", "Bootloader Version: a.b.c.d", "BT Version: 1.06",
     "FW Version: a.b.c.d", "FW Length: n", "Checksum: n" and the first seven sector pairs as
     "Sector len: n & checksum: n". Each line is formatted as with printf and handed on whole:

@@ -4,7 +4,7 @@
 #include "device/MessageThread.h"
 #include "device/MidiPortBackend.h"
 #include "device/MidiAmplifierDevice.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 
 #include <mutex>
 #include <optional>
@@ -114,7 +114,7 @@ int DeviceManager::scan()
     impl->setInputNames (names);
 
     for (const auto& name : names)
-        protocol::reportLine (name.toStdString());
+        platform::reportLine (name.toStdString());
 
     // The connected amplifier's ports are open: discovery leaves them alone and keeps it found.
     device::discoverDevices (impl->connectedFound());

@@ -4,7 +4,7 @@
 #include "device/MessageThread.h"
 #include "device/MidiAmplifierDevice.h"
 #include "protocol/Definitions.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "protocol/SevenBits.h"
 #include "platform/WordWait.h"
 
@@ -96,14 +96,14 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
 
     for (int i = 0; i < inputNames.size(); ++i)
     {
-        protocol::reportLine ("Found MIDI IN device:" + inputNames[i].toStdString());
+        platform::reportLine ("Found MIDI IN device:" + inputNames[i].toStdString());
 
         if (! isAmplifierPortName (inputNames[i]))
             continue;
 
         if (i == connectedInput)
         {
-            protocol::reportLine ("Start this MIDI input device");
+            platform::reportLine ("Start this MIDI input device");
             continue;
         }
 
@@ -121,7 +121,7 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
         }
 
         port->start();
-        protocol::reportLine ("Start this MIDI input device");
+        platform::reportLine ("Start this MIDI input device");
     }
 
     juce::StringArray outputNames;
@@ -133,7 +133,7 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
 
     for (int j = 0; j < outputNames.size(); ++j)
     {
-        protocol::reportLine ("Found MIDI OUT device:" + outputNames[j].toStdString());
+        platform::reportLine ("Found MIDI OUT device:" + outputNames[j].toStdString());
 
         if (! isAmplifierPortName (outputNames[j]))
             continue;
@@ -143,7 +143,7 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
             if (! connectedListed)
                 continue;
 
-            protocol::reportLine ("This MIDI Out device is available");
+            platform::reportLine ("This MIDI Out device is available");
             std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
             connectedEntry = state.foundDevices.size();
             state.foundDevices.push_back ({ connected->id, connectedInput, j, connected->input, connected->output });
@@ -157,7 +157,7 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
             continue;
 
         state.probeOutputPort = j;
-        protocol::reportLine ("This MIDI Out device is available");
+        platform::reportLine ("This MIDI Out device is available");
 
         // Answers taken until the next probe belong to this output; only the amplifier behind
         // it answers, so the first one ends the wait.

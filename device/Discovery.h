@@ -59,7 +59,7 @@ bool isAmplifierPortName (const juce::String& name);
 /** Probes every matching MIDI port pair and replaces the found-devices list with the
     amplifiers that answered and can be opened, with the names of their ports. Each probe waits
     until its output's answer came or probeWaitMs passed. Reports one line per port seen (and
-    one per port it starts or probes) to protocol::reportLine.
+    one per port it starts or probes) to platform::reportLine.
 
     connected is the amplifier the caller holds open, if any. Its ports are neither opened nor
     probed (a Windows MIDI input opens only once, and the amplifier must not hear a second

@@ -1,7 +1,7 @@
 #include "device/MidiAmplifierDevice.h"
 
 #include "device/MessageThread.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 
 #include <string>
 
@@ -83,7 +83,7 @@ bool MidiAmplifierDevice::reopenAfterOversizedSysex()
 {
     // The input stopped listening in its own callback; opening both ports afresh, outside it,
     // also lets the system's MIDI layer give back what it had assembled of the message.
-    protocol::reportFailureLine ("The amplifier sent a SysEx message longer than " + std::to_string (maxSysexMessageBytes)
+    platform::reportFailureLine ("The amplifier sent a SysEx message longer than " + std::to_string (maxSysexMessageBytes)
                            + " bytes; it was dropped and the MIDI ports were opened again");
     close();
     return open();

@@ -5,8 +5,8 @@
 #include <type_traits>
 
 /** The wire's vocabulary in one place: the bytes that frame a message, the kinds and commands
-    of the numbered frames, the bootloader's message names, the firmware status values, the
-    identify probe and the events of the Bluetooth module's download library.
+    of the numbered frames, the bootloader's message names, the firmware status values and the
+    identify probe.
 
     Every value here is what travels (or is reported) today; the layouts built from them are
     described in docs/protocol.md. Plain constants only, so every layer and tool can share it.
@@ -130,26 +130,4 @@ enum class ChunkStatus : uint8_t
 
 /** Where every firmware image carries its 92-byte information record. */
 constexpr int fwInfoImageOffset = 1024;
-
-//==============================================================================
-/** The events the Bluetooth module's download library reports to its callback,
-    (event, unused, value, fourth), from its own thread. */
-enum class ControllerEvent : int
-{
-    /** The module's state; value 1 = it answered and is ready for a download. */
-    moduleState = 1,
-
-    /** A download failed; the zero-terminated UTF-16 text's address travels in the value and,
-        where pointers are wider than it, in the fourth argument. An end event follows. */
-    error = 6,
-
-    /** Download progress; value = percent, 0 to 100. */
-    progress = 7,
-
-    /** The download is over; value 0 = the module was flashed, anything else a failure code. */
-    end = 9
-};
-
-/** The module-state value of a module that answered and is ready. */
-constexpr unsigned int moduleReady = 1;
 } // namespace protocol

@@ -2,7 +2,7 @@
 
 #include "device/AmplifierDevice.h"
 #include "protocol/Definitions.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "session/ReplyWait.h"
 
 #include <string>
@@ -74,14 +74,14 @@ namespace
         return Record::fromBytes (record);
     }
 
-    /** "GetFwInfo" and its record; announce hands the progress lines to protocol::reportLine. */
+    /** "GetFwInfo" and its record; announce hands the progress lines to platform::reportLine. */
     Result<protocol::bootloader::FwInfo> exchangeFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
                                                          protocol::bootloader::MessageBuffer& replyBuffer, bool announce, const ReadAsking& asking)
     {
         const auto report = [announce] (const char* line)
         {
             if (announce)
-                protocol::reportLine (line);
+                platform::reportLine (line);
         };
 
         report ("Sending GetFwInfo command");

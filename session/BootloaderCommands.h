@@ -52,7 +52,7 @@ Result<protocol::bootloader::BattStatus> getBattStatus (device::AmplifierDevice&
 
 /** Reads the firmware-information record, or infoNotRead, handing its progress
     ("Sending GetFwInfo command", "Sent GetFwInfo command", "Cannot read RetFwInfo data!") to
-    protocol::reportLine; a request asked again is not announced again. */
+    platform::reportLine; a request asked again is not announced again. */
 Result<protocol::bootloader::FwInfo> getFwInfo (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
                                                 protocol::bootloader::MessageBuffer& replyBuffer, const ReadAsking& asking = {});
 

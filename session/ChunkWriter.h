@@ -24,7 +24,7 @@ namespace session
     carries a status other than "accepted" is sent exactly once more.
 
     A chunk that is not acknowledged, or refused twice, ends the write with flashWriteFailed,
-    context "WriteFlash chunk @0x00000300", and one line to protocol::reportFailureLine:
+    context "WriteFlash chunk @0x00000300", and one line to platform::reportFailureLine:
     "Failed to write chunk @0x00000300 on the first attempt: no reply within 3000 ms, 0 stale
     acknowledgements skipped" ("on the resend after a refusal"; "last status 0" when the
     amplifier refused it; "the frame could not be sent").

@@ -1,6 +1,6 @@
 #include "ui/IdentificationToScreen.h"
 
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "ui/MainComponent.h"
 #include "ui/WindowController.h"
 #include "ui/states/UpdateResultAppState.h"
@@ -21,7 +21,7 @@ void showIdentification (WindowController& window, const update::Identification&
     switch (found.outcome)
     {
         case update::Identification::Outcome::failed:
-            protocol::reportLine (found.failure.context);
+            platform::reportLine (found.failure.context);
             window.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (found.failure.number())));
             return;
 

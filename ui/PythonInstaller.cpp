@@ -1,7 +1,7 @@
 #include "ui/PythonInstaller.h"
 
 #include "platform/Platform.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "update/AmplifierLink.h"
 
 #include <juce_events/juce_events.h>
@@ -60,7 +60,7 @@ PythonInstallEnvironment::PythonInstallEnvironment()
     : millisecondCounter ([] { return juce::Time::getMillisecondCounter(); }),
       sleep ([] (int milliseconds) { juce::Thread::sleep (milliseconds); }),
       post ([] (std::function<void()> function) { juce::MessageManager::callAsync (std::move (function)); }),
-      writeLine ([] (const juce::String& line) { protocol::reportLine (line.toStdString()); }),
+      writeLine ([] (const juce::String& line) { platform::reportLine (line.toStdString()); }),
       systemPython ("/usr/bin/python"),
       linkedPython ("/usr/local/bin/python"),
       installerPackage (defaultInstallerPackage()),

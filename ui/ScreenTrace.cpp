@@ -1,6 +1,6 @@
 #include "ui/ScreenTrace.h"
 
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 
 #include <cstdlib>
 
@@ -15,6 +15,6 @@ ScreenTrace::ScreenTrace()
 void ScreenTrace::write (const juce::String& line) const
 {
     if (enabled)
-        protocol::reportLine (line.replace ("\n", "\\n").toStdString());
+        platform::reportLine (line.replace ("\n", "\\n").toStdString());
 }
 } // namespace ui

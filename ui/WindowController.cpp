@@ -1,6 +1,6 @@
 #include "ui/WindowController.h"
 
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "ui/MainComponent.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/states/UpdateResultAppState.h"
@@ -21,7 +21,7 @@ std::unique_ptr<AppState> firstState()
     if (image.succeeded())
         return std::make_unique<InitialAppState>();
 
-    protocol::reportLine (image.context);
+    platform::reportLine (image.context);
     return std::make_unique<UpdateResultAppState> (ResultReport::failure (image.number()));
 }
 } // namespace

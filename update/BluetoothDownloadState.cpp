@@ -1,7 +1,7 @@
 #include "update/BluetoothDownloadState.h"
 
-#include "protocol/Definitions.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
+#include "update/vendor/LibraryEvents.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,13 +58,13 @@ void BluetoothDownloadState::reset()
 
 int onControllerEvent (int event, unsigned long second, unsigned int value, long)
 {
-    switch (static_cast<protocol::ControllerEvent> (event))
+    switch (static_cast<bluetoothfw::ControllerEvent> (event))
     {
-        case protocol::ControllerEvent::moduleState:
+        case bluetoothfw::ControllerEvent::moduleState:
             bluetoothDownloadState.deviceState = static_cast<int32_t> (value);
             break;
 
-        case protocol::ControllerEvent::error:
+        case bluetoothfw::ControllerEvent::error:
         {
             // Narrowed to single bytes and cut to 255 characters.
             char text[maxErrorTextLength + 1] {};
@@ -73,19 +73,19 @@ int onControllerEvent (int event, unsigned long second, unsigned int value, long
                 for (size_t i = 0; i < maxErrorTextLength && units[i] != 0; ++i)
                     text[i] = static_cast<char> (units[i] & 0xFF);
 
-            protocol::reportLine (std::string ("ERROR: ") + text);
+            platform::reportLine (std::string ("ERROR: ") + text);
 
             // The text's address says nothing; a fixed code of our own marks the failure.
             endDownload (BluetoothDownloadState::errorEventResult);
             break;
         }
 
-        case protocol::ControllerEvent::progress:
+        case bluetoothfw::ControllerEvent::progress:
             if (auto* listener = bluetoothDownloadState.listener.load())
                 listener->onProgress (static_cast<int32_t> (value));
             break;
 
-        case protocol::ControllerEvent::end:
+        case bluetoothfw::ControllerEvent::end:
             endDownload (static_cast<int32_t> (value));
             break;
 

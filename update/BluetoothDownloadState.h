@@ -28,7 +28,7 @@ struct BluetoothDownloadState
 extern BluetoothDownloadState bluetoothDownloadState;
 
 /** The vendor library's event callback (see CProduction.h). An error event's text goes to
-    protocol::reportLine as "ERROR: <text>"; its address is the value, with the upper 32 bits in
+    platform::reportLine as "ERROR: <text>"; its address is the value, with the upper 32 bits in
     second where pointers are wider. Always returns 0. */
 int onControllerEvent (int event, unsigned long second, unsigned int value, long fourth);
 } // namespace update

@@ -1,7 +1,7 @@
 #include "update/DeviceIdentification.h"
 
 #include "device/DeviceManager.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "session/BootloaderCommands.h"
 #include "session/DeviceInfoSessions.h"
 #include "session/GenericDeviceSession.h"
@@ -187,8 +187,8 @@ Identification identifyAmplifier (const update::StopCheck& stopRequested)
     found.serial = *serial;
     const auto decision = decideModel (*name, found.serial);
 
-    protocol::reportLine ("Connected device name:" + *name);
-    protocol::reportLine ("Connected device sn:" + found.serial);
+    platform::reportLine ("Connected device name:" + *name);
+    platform::reportLine ("Connected device sn:" + found.serial);
 
     if (decision.model != Model::orvikGo)
     {

@@ -101,7 +101,7 @@ struct Identification
 /** Finds out which amplifier is connected, on the calling thread.
 
     Reads the device name and serial number and reports them ("Connected device name:...",
-    "Connected device sn:..." to protocol::reportLine); the family's other models end there. For an
+    "Connected device sn:..." to platform::reportLine); the family's other models end there. For an
     Orvik GO it reads the firmware status (update mode: the last update did not finish) and the
     firmware versions, and compares them with the embedded MCU image and "ble_firmware.fw" in the
     working directory. The plan carries the serial number, so the update run can find this

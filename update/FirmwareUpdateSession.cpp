@@ -2,7 +2,7 @@
 
 #include "device/AmplifierDevice.h"
 #include "protocol/Definitions.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "session/ChunkWriter.h"
 
 #include <chrono>
@@ -33,7 +33,7 @@ namespace
     /** Hands line to the failure report and returns the failure code with context where. */
     session::OperationResult failWithLine (session::ResultCode code, std::string where, const std::string& line)
     {
-        protocol::reportFailureLine (line);
+        platform::reportFailureLine (line);
         return session::OperationResult::failure (code, std::move (where));
     }
 
@@ -117,7 +117,7 @@ session::OperationResult FirmwareUpdateSession::run (device::AmplifierDevice* de
 
     // Every bootloader reply arrives on the default slot, so no other slot is reserved.
     const auto slot = device->defaultSlot();
-    protocol::reportLine ("Get FW SID: " + std::to_string (slot));
+    platform::reportLine ("Get FW SID: " + std::to_string (slot));
 
     // A typing mistake must not leave the amplifier in its bootloader: the image is read and
     // checked before the first command that changes anything.
@@ -141,7 +141,7 @@ session::OperationResult FirmwareUpdateSession::update (device::AmplifierDevice&
     if (! status)
         return failExchange (session::ResultCode::statusNotRead, "GetFwStatus", status.result().context);
 
-    protocol::reportLine ("Get FW Status: " + std::to_string (*status));
+    platform::reportLine ("Get FW Status: " + std::to_string (*status));
 
     // An amplifier found in update mode (an earlier update broken off) is not switched again.
     std::optional<FwInfo> beforeSwitch;
@@ -160,7 +160,7 @@ session::OperationResult FirmwareUpdateSession::update (device::AmplifierDevice&
             firstAsking = askingAfterReopen();
     }
 
-    protocol::reportLine ("Will sleep for " + std::to_string (settings.stepDelayMs) + " ms");
+    platform::reportLine ("Will sleep for " + std::to_string (settings.stepDelayMs) + " ms");
     sleepFor (settings.stepDelayMs);
 
     const auto info = readInUpdateMode (device, slot, beforeSwitch, firstAsking);
@@ -190,7 +190,7 @@ session::Result<FirmwareUpdateSession::FwInfo> FirmwareUpdateSession::switchToUp
     if (const auto switched = session::setFwStatus (device, protocol::byteOf (protocol::FwStatus::updateMode), sendBuffer); ! switched.succeeded())
         return failExchange (session::ResultCode::statusNotWritten, "SetFwStatus 0", switched.context);
 
-    protocol::reportLine ("Set FW Status as 0");
+    platform::reportLine ("Set FW Status as 0");
 
     const auto back = modeSwitchedCallback ? reopen (modeSwitchedCallback, device) : ReopenOutcome::reopened;
 

@@ -1,6 +1,6 @@
 #include "update/ImageToWrite.h"
 
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 
 #include <utility>
 
@@ -10,7 +10,7 @@ namespace
 {
     session::OperationResult unusable (std::string where, const std::string& why)
     {
-        protocol::reportFailureLine (where + " " + why);
+        platform::reportFailureLine (where + " " + why);
         return session::OperationResult::failure (session::ResultCode::imageUnusable, std::move (where));
     }
 } // namespace

@@ -1,7 +1,7 @@
 #include "update/UpdateRun.h"
 
 #include "device/DeviceManager.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "update/EmbeddedImage.h"
 #include "update/FirmwareUpdateSession.h"
 #include "update/UpdateSteps.h"
@@ -80,7 +80,7 @@ session::OperationResult waitForAmplifier (UpdateRunEnvironment& environment, co
 
     const auto amplifier = serial.empty() ? std::string ("The amplifier") : "The amplifier " + serial;
     const auto line = amplifier + " did not come back within " + std::to_string (amplifierWaitMs / 1000) + " s after the Bluetooth update";
-    protocol::reportFailureLine (line);
+    platform::reportFailureLine (line);
     return session::OperationResult::failure (session::ResultCode::amplifierNotBack, line);
 }
 } // namespace
@@ -96,7 +96,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
     UpdateRunEnvironment environment;
     environment.sleep = sleep;
     environment.stopRequested = stopRequested;
-    environment.writeLine = [] (const std::string& line) { protocol::reportLine (line); };
+    environment.writeLine = [] (const std::string& line) { platform::reportLine (line); };
     environment.enterBluetoothUpdateMode = [] { update::enterBluetoothUpdateMode(); };
     environment.disconnect = update::letGoOfAmplifier;
     environment.scanAndConnect = [] (const std::string& serial) { return update::connectAmplifierWithSerial (serial); };

@@ -54,7 +54,7 @@ struct UpdateRunEnvironment
 
     /** The real environment: the device manager, the embedded MCU image, "ble_firmware.fw" in the
         working directory with bluetoothListener hearing the module, report lines to
-        protocol::reportLine and no progress bar. sleep (empty: the real sleep) serves every wait,
+        platform::reportLine and no progress bar. sleep (empty: the real sleep) serves every wait,
         stopRequested (empty: never) every stop point, informationRead (empty: nobody) hears the
         firmware information the MCU stage reads in update mode. The listener must outlive the
         run. */

@@ -6,7 +6,7 @@
 #include "device/Discovery.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/Definitions.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "support/DeviceChanges.h"
 #include "support/MessageLoop.h"
 #include "support/TestProcess.h"
@@ -69,14 +69,14 @@ class ReportedLines
 public:
     ReportedLines()
     {
-        protocol::setLineSink ([this] (protocol::LineStream, const std::string& line)
+        platform::setLineSink ([this] (platform::LineStream, const std::string& line)
                                {
                                    const std::lock_guard<std::mutex> lock (mutex);
                                    lines.push_back (line);
                                });
     }
 
-    ~ReportedLines() { protocol::setLineSink ({}); }
+    ~ReportedLines() { platform::setLineSink ({}); }
 
     ReportedLines (const ReportedLines&) = delete;
     ReportedLines& operator= (const ReportedLines&) = delete;

@@ -1,6 +1,6 @@
 #include "app/ConsoleLineSink.h"
 #include "app/FirmwareInfoLines.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct ReportedLines
 {
     ReportedLines()
     {
-        protocol::setLineSink ([this] (protocol::LineStream, const std::string& line) { lines.push_back (line); });
+        platform::setLineSink ([this] (platform::LineStream, const std::string& line) { lines.push_back (line); });
     }
 
     ~ReportedLines() { app::installConsoleLineSink(); }

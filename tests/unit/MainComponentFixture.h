@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/DeviceManager.h"
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "support/MessageLoop.h"
 #include "unit/ComponentById.h"
 #include "ui/MainComponent.h"
@@ -41,11 +41,11 @@ protected:
 
     void SetUp() override
     {
-        protocol::setLineSink ([this] (protocol::LineStream stream, const std::string& line)
+        platform::setLineSink ([this] (platform::LineStream stream, const std::string& line)
                                {
                                    const std::lock_guard<std::mutex> lock (linesLock);
 
-                                   if (stream == protocol::LineStream::report)
+                                   if (stream == platform::LineStream::report)
                                        reportText += line + "\n";
                                });
 
@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         component.reset();
-        protocol::setLineSink ({});
+        platform::setLineSink ({});
         auto& manager = device::DeviceManager::getInstance();
         manager.stopMonitoring();
         manager.setDevicesChangedCallback (nullptr);

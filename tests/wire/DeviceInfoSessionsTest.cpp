@@ -216,8 +216,8 @@ TEST (DeviceInfoSessions, TheVersionSessionHandsItsTwoLinesToTheInstalledSinkAnd
     EXPECT_TRUE (succeeded);
     EXPECT_EQ (output, "");
     EXPECT_EQ (errors, "");
-    EXPECT_EQ (captured.lines(), (std::vector<CapturedLines::Line> { { protocol::LineStream::report, "Sending GetFwInfo command" },
-                                                                     { protocol::LineStream::report, "Sent GetFwInfo command" } }));
+    EXPECT_EQ (captured.lines(), (std::vector<CapturedLines::Line> { { platform::LineStream::report, "Sending GetFwInfo command" },
+                                                                     { platform::LineStream::report, "Sent GetFwInfo command" } }));
 }
 
 TEST (DeviceInfoSessions, AnUnreadableRecordAddsItsLineAfterTheTwo)
@@ -232,9 +232,9 @@ TEST (DeviceInfoSessions, AnUnreadableRecordAddsItsLineAfterTheTwo)
 
     CapturedLines captured;
     EXPECT_EQ (session.run (&device).code, session::ResultCode::infoNotRead);
-    EXPECT_EQ (captured.of (protocol::LineStream::report),
+    EXPECT_EQ (captured.of (platform::LineStream::report),
                (std::vector<std::string> { "Sending GetFwInfo command", "Sent GetFwInfo command", "Cannot read RetFwInfo data!" }));
-    EXPECT_TRUE (captured.of (protocol::LineStream::failure).empty());
+    EXPECT_TRUE (captured.of (platform::LineStream::failure).empty());
 }
 
 TEST (DeviceInfoSessions, WithoutASinkTheLinesGoNowhere)
@@ -243,7 +243,7 @@ TEST (DeviceInfoSessions, WithoutASinkTheLinesGoNowhere)
     device.responder = [] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply ({})); };
     session::ReadFirmwareInfoSession session;
 
-    protocol::setLineSink ({});
+    platform::setLineSink ({});
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const auto succeeded = session.run (&device).succeeded();

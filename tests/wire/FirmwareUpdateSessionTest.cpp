@@ -267,7 +267,7 @@ TEST (FirmwareUpdate, TheRunPrintsItsStepsAndHandsUpTheInformationRecordRightAft
     session.setInformationCallback ([&handedUp] (const protocol::bootloader::FwInfo& read)
                                     {
                                         handedUp.push_back (read);
-                                        protocol::reportLine ("<information record>");
+                                        platform::reportLine ("<information record>");
                                     });
     ASSERT_TRUE (h.runQuietly (session).succeeded());
 
@@ -1048,7 +1048,7 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
     const auto image = testImage (10);
     update::FirmwareUpdateSession session (image.data(), 10);
     h.prepare (session);
-    session.setInformationCallback ([] (const protocol::bootloader::FwInfo&) { protocol::reportLine ("<information record>"); });
+    session.setInformationCallback ([] (const protocol::bootloader::FwInfo&) { platform::reportLine ("<information record>"); });
 
     wiretest::CapturedLines captured;
     EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -1058,11 +1058,11 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
 
     const auto lines = captured.lines();
     ASSERT_EQ (lines.size(), 7u);
-    EXPECT_EQ (lines.front(), wiretest::CapturedLines::Line (protocol::LineStream::report, "Get FW SID: 0"));
-    EXPECT_EQ (lines[1], wiretest::CapturedLines::Line (protocol::LineStream::report, "Get FW Status: 0"));
+    EXPECT_EQ (lines.front(), wiretest::CapturedLines::Line (platform::LineStream::report, "Get FW SID: 0"));
+    EXPECT_EQ (lines[1], wiretest::CapturedLines::Line (platform::LineStream::report, "Get FW Status: 0"));
 
-    EXPECT_EQ (lines[5], wiretest::CapturedLines::Line (protocol::LineStream::report, "<information record>"));
-    EXPECT_EQ (lines.back(), wiretest::CapturedLines::Line (protocol::LineStream::failure,
+    EXPECT_EQ (lines[5], wiretest::CapturedLines::Line (platform::LineStream::report, "<information record>"));
+    EXPECT_EQ (lines.back(), wiretest::CapturedLines::Line (platform::LineStream::failure,
         "Failed to write chunk @0x00000000 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped"));
-    EXPECT_EQ (captured.of (protocol::LineStream::failure).size(), 1u);
+    EXPECT_EQ (captured.of (platform::LineStream::failure).size(), 1u);
 }

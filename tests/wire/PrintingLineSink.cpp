@@ -12,16 +12,16 @@ namespace
 
 void installPrintingLineSink()
 {
-    protocol::setLineSink ([] (protocol::LineStream stream, const std::string& line)
+    platform::setLineSink ([] (platform::LineStream stream, const std::string& line)
                      {
-                         auto& out = stream == protocol::LineStream::failure ? std::cerr : std::cout;
+                         auto& out = stream == platform::LineStream::failure ? std::cerr : std::cout;
                          out << line << std::endl;
                      });
 }
 
 CapturedLines::CapturedLines()
 {
-    protocol::setLineSink ([this] (protocol::LineStream stream, const std::string& line)
+    platform::setLineSink ([this] (platform::LineStream stream, const std::string& line)
                      {
                          const std::lock_guard<std::mutex> guard (lock);
                          heard.emplace_back (stream, line);
@@ -39,7 +39,7 @@ std::vector<CapturedLines::Line> CapturedLines::lines() const
     return heard;
 }
 
-std::vector<std::string> CapturedLines::of (protocol::LineStream stream) const
+std::vector<std::string> CapturedLines::of (platform::LineStream stream) const
 {
     std::vector<std::string> chosen;
 

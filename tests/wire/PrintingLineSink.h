@@ -4,7 +4,7 @@
 // when the test program starts, so testing::internal::CaptureStdout() and CaptureStderr()
 // keep seeing every report and failure line. CapturedLines replaces it for one test.
 
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 
 #include <mutex>
 #include <string>
@@ -22,7 +22,7 @@ void installPrintingLineSink();
 class CapturedLines
 {
 public:
-    using Line = std::pair<protocol::LineStream, std::string>;
+    using Line = std::pair<platform::LineStream, std::string>;
 
     CapturedLines();
     ~CapturedLines();
@@ -34,7 +34,7 @@ public:
     std::vector<Line> lines() const;
 
     /** The lines of one stream, in order. */
-    std::vector<std::string> of (protocol::LineStream stream) const;
+    std::vector<std::string> of (platform::LineStream stream) const;
 
 private:
     mutable std::mutex lock;

@@ -1,6 +1,6 @@
 #include "ui/states/FirmwareUpdatingAppState.h"
 
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 #include "ui/MainComponent.h"
 #include "ui/WindowController.h"
 #include "ui/states/UpdateResultAppState.h"
@@ -61,7 +61,7 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
                         // say). An exception must never escape a worker thread (that ends the
                         // program), and the window must not stay on the progress screen: report it
                         // as a failure.
-                        protocol::reportLine (std::string ("Update failed: ") + error.what());
+                        platform::reportLine (std::string ("Update failed: ") + error.what());
                     }
 
                     // The last action of the task.

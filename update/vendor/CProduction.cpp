@@ -11,6 +11,7 @@
 #include "device/TcpPortFolder.h"
 #include "protocol/Definitions.h"
 #include "update/vendor/BluetoothFirmwareFile.h"
+#include "update/vendor/LibraryEvents.h"
 
 #ifndef _WIN32
  #include <dirent.h>
@@ -260,7 +261,7 @@ public:
         module.reset();
     }
 
-    void emit (protocol::ControllerEvent event, unsigned int value, unsigned long second = 0)
+    void emit (bluetoothfw::ControllerEvent event, unsigned int value, unsigned long second = 0)
     {
         if (callback != nullptr && ! cancelled)
             callback (protocol::byteOf (event), second, value, 0);
@@ -276,9 +277,9 @@ public:
         // second argument: an unsigned long has at least 32 bits everywhere, while the fourth
         // argument, a long, has only 32 on 64-bit Windows.
         const auto address = static_cast<uint64_t> (reinterpret_cast<uintptr_t> (units.data()));
-        emit (protocol::ControllerEvent::error, static_cast<unsigned int> (address & 0xFFFFFFFFu),
+        emit (bluetoothfw::ControllerEvent::error, static_cast<unsigned int> (address & 0xFFFFFFFFu),
               static_cast<unsigned long> (address >> 32));
-        emit (protocol::ControllerEvent::end, code);
+        emit (bluetoothfw::ControllerEvent::end, code);
     }
 
     /** Sends packet and waits for one answer; its length, or -1 on silence, hang-up or cancel. */
@@ -319,7 +320,7 @@ public:
                         module = std::move (link);
                     }
 
-                    emit (protocol::ControllerEvent::moduleState, protocol::moduleReady);
+                    emit (bluetoothfw::ControllerEvent::moduleState, bluetoothfw::moduleReady);
                     return;
                 }
             }
@@ -368,7 +369,7 @@ public:
         if (length != 1 || reply[0] != packets::accept)
             return fail ("The Bluetooth module stopped answering", endNoAnswer);
 
-        emit (protocol::ControllerEvent::progress, 0);
+        emit (bluetoothfw::ControllerEvent::progress, 0);
         unsigned int lastPercent = 0;
 
         for (uint32_t offset = 0; offset < total;)
@@ -391,7 +392,7 @@ public:
             const auto percent = static_cast<unsigned int> (static_cast<uint64_t> (offset) * 100 / total);
 
             if (percent > lastPercent)
-                emit (protocol::ControllerEvent::progress, lastPercent = percent);
+                emit (bluetoothfw::ControllerEvent::progress, lastPercent = percent);
         }
 
         length = exchange (*module, { packets::end }, reply, sizeof (reply), replyTimeoutMs);
@@ -400,7 +401,7 @@ public:
             return fail ("The Bluetooth module stopped answering", endNoAnswer);
 
         // 0: flashed. Anything else is the module's own failure code, passed on unchanged.
-        emit (protocol::ControllerEvent::end, packets::getU32 (&reply[1]));
+        emit (bluetoothfw::ControllerEvent::end, packets::getU32 (&reply[1]));
     }
 
     ControllerEventCallback callback = nullptr;

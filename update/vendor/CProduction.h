@@ -8,8 +8,8 @@
     it (docs/bluetooth-firmware.md).
 
     Texts are zero-terminated UTF-16 code units. The library reports the course of a download
-    through the event callback given to Initialize, from its own thread (protocol::ControllerEvent
-    in protocol/Definitions.h names the events):
+    through the event callback given to Initialize, from its own thread (bluetoothfw::ControllerEvent
+    in vendor/LibraryEvents.h names the events):
     - event 1: module state; value 1 = the module answered and is ready for a download;
     - event 6: error; the text's address is passed (see onControllerEvent);
     - event 7: progress; value = percent, 0 to 100;

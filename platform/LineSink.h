@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-namespace protocol
+namespace platform
 {
 /** Where a line goes when the program that hears it prints it: the report (standard output)
     or the failure stream (standard error). */
@@ -27,4 +27,4 @@ void reportLine (const std::string& line);
 
 /** Hands line to the installed sink as a failure line. */
 void reportFailureLine (const std::string& line);
-} // namespace protocol
+} // namespace platform

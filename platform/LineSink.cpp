@@ -1,9 +1,9 @@
-#include "protocol/ReportLines.h"
+#include "platform/LineSink.h"
 
 #include <memory>
 #include <mutex>
 
-namespace protocol
+namespace platform
 {
 namespace
 {
@@ -42,4 +42,4 @@ void reportFailureLine (const std::string& line)
 {
     write (LineStream::failure, line);
 }
-} // namespace protocol
+} // namespace platform
