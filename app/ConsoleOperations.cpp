@@ -3,6 +3,7 @@
 #include "app/BluetoothProgressToConsole.h"
 #include "app/FirmwareInfoLines.h"
 #include "device/DeviceManager.h"
+#include "platform/LineSink.h"
 #include "session/BootloaderCommands.h"
 #include "session/DeviceInfoSessions.h"
 #include "session/GenericDeviceSession.h"
@@ -88,6 +89,18 @@ void printBluetoothFileRead (const std::string& path, const std::optional<std::s
     std::cout << "Got fw version: " << version.value_or (refused) << std::endl;
 }
 
+/** Hands standard error the line saying why an operation failed, as a failed MCU update does:
+    "<what> failed with code N: <the result's context>" (without context: no colon and text). */
+void reportFailureReason (const std::string& what, const session::OperationResult& failed)
+{
+    auto line = what + " failed with code " + std::to_string (failed.number());
+
+    if (! failed.context.empty())
+        line += ": " + failed.context;
+
+    platform::reportFailureLine (line);
+}
+
 void printUpdateProgress (int percent)
 {
     std::cout << "Updating: " << percent << "%" << std::endl;
@@ -128,25 +141,35 @@ bool runFactoryReset()
     session::FactoryResetSession bluetoothReset (session::FactoryResetSession::resetBluetooth);
     bluetoothReset.timeoutMs = 5000;
 
-    if (bluetoothReset.run (device).succeeded())
+    if (const auto bluetoothResult = bluetoothReset.run (device); bluetoothResult.succeeded())
+    {
         std::cout << "BT Module Factory Reset completed!" << std::endl;
+    }
     else
+    {
         std::cout << "BT Module Factory Reset failed!" << std::endl;
+        reportFailureReason ("BT Module Factory Reset", bluetoothResult);
+    }
 
     // A failed Bluetooth reset does not stop the MCU reset.
     std::this_thread::sleep_for (std::chrono::seconds (1));
 
     session::FactoryResetSession mcuReset (session::FactoryResetSession::resetMcu);
     mcuReset.timeoutMs = 10000;
-    const auto reset = mcuReset.run (device).succeeded();
+    const auto mcuResult = mcuReset.run (device);
 
-    if (reset)
+    if (mcuResult.succeeded())
+    {
         std::cout << "MCU Factory Reset completed!" << std::endl;
+    }
     else
+    {
         std::cout << "MCU Factory Reset failed!" << std::endl;
+        reportFailureReason ("MCU Factory Reset", mcuResult);
+    }
 
     disconnect();
-    return reset;
+    return mcuResult.succeeded();
 }
 
 bool runBluetoothUpdate()
@@ -198,7 +221,7 @@ bool runBluetoothUpdate()
             std::cout << "BT update firmware failed with code " << outcome.downloaded << std::endl;
         }
 
-        return session::OperationResult::fromNumber (outcome.code());
+        return outcome.result();
     };
 
     // The amplifier is switched to Bluetooth update mode and let go; then the module is updated
@@ -237,7 +260,7 @@ bool printBatteryStatus()
 
     session::ReadBatteryStatusSession battery;
 
-    if (battery.run (device).succeeded())
+    if (const auto read = battery.run (device); read.succeeded())
     {
         std::cout << "Battery Voltage: " << battery.status.voltage << std::endl;
         std::cout << "Battery Temperature ADC: " << battery.status.temperatureAdc << std::endl;
@@ -246,6 +269,7 @@ bool printBatteryStatus()
     else
     {
         std::cout << "Cannot get battery status!" << std::endl;
+        reportFailureReason ("Battery status request", read);
     }
 
     disconnect();

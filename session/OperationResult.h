@@ -9,7 +9,8 @@ namespace session
 {
 /** Every result code a user can meet: shown on the result screen as "Error Code: N" and printed
     by the console operations. The numbers are part of what support staff and scripts read, so
-    they never change. The Bluetooth module's own failure codes pass through unnamed.
+    they never change. The Bluetooth module's own failure codes are not among them: they travel
+    as an OperationResult marked as the module's (OperationResult::moduleFailure).
 */
 enum class ResultCode : int32_t
 {
@@ -69,16 +70,29 @@ struct OperationResult
     ResultCode code = ResultCode::ok;
     std::string context;   ///< e.g. "WriteFlash chunk @0x00000300"; empty when there is nothing to add
 
+    /** True when the number is the Bluetooth module's own failure code, which may equal one of
+        ours without meaning it; code then holds the module's number unnamed. */
+    bool fromModule = false;
+
     bool succeeded() const noexcept { return code == ResultCode::ok; }
     int32_t number() const noexcept { return codeNumber (code); }
+
+    /** True for a failure the Bluetooth module reported with its own code (see fromModule). */
+    bool isModuleCode() const noexcept { return fromModule; }
 
     static OperationResult success() { return {}; }
     static OperationResult failure (ResultCode failed, std::string where = {}) { return { failed, std::move (where) }; }
 
-    /** A result from a number that came from elsewhere (the Bluetooth module's own codes). */
+    /** A result from one of our code numbers, held as a number elsewhere. */
     static OperationResult fromNumber (int32_t number, std::string where = {})
     {
         return { static_cast<ResultCode> (number), std::move (where) };
+    }
+
+    /** The Bluetooth module's own failure code moduleCode (not 0), which is none of ours. */
+    static OperationResult moduleFailure (int32_t moduleCode, std::string where = {})
+    {
+        return { static_cast<ResultCode> (moduleCode), std::move (where), true };
     }
 };
 

@@ -11,6 +11,9 @@ const char* const exitAndTryAgain = "Exit & Try Again";
 
 const char* const genericAdvice = "Something went wrong during the update process, please disconnect the USB cable, then long press the power "
                                   "button for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.";
+const char* const bluetoothModuleAdvice =
+    "The Bluetooth module of the Orvik GO reported this error.\n Please disconnect the USB cable, long press the power button\n "
+    "for 10s, then reboot the Orvik GO and updater to try again.";
 const char* const pythonNotCompleted =
     "Python installation can not be completed, please try again.\n The installation of Orvik Firmware will be aborted.";
 
@@ -22,15 +25,27 @@ struct FailureTexts
     const char* description;
 };
 
+// Codes after which the amplifier may stay in update mode: the next run writes the whole image
+// again, so running the updater again completes the update.
 const FailureTexts failureTable[] = {
+    { session::ResultCode::identificationFailed, nullptr,
+      "The Orvik GO could not be identified; nothing was changed.\n Check the USB cable, turn the Orvik GO on and try again." },
+    { session::ResultCode::imageUnusable, nullptr,
+      "The firmware inside this updater is damaged; the Orvik GO\n was not changed. Please download the updater again\n or contact our support team." },
+    { session::ResultCode::versionsNotComparable, nullptr,
+      "The updater cannot read its Bluetooth firmware file\n (ble_firmware.fw); nothing was changed. Please install\n the updater again and start it from its own folder." },
+    { session::ResultCode::deviceNotBack, nullptr,
+      "The Orvik GO did not come back in update mode.\n Keep the Orvik GO connected and run the updater again\n to complete the update." },
+    { session::ResultCode::flashWriteFailed, nullptr,
+      "The new firmware could not be written completely.\n Keep the Orvik GO connected and run the updater again\n to complete the update." },
     { session::ResultCode::wrongAmplifier, nullptr,
       "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again." },
     { session::ResultCode::amplifierNotBack, nullptr,
-      "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again." },
+      "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and run the updater again\n to complete the update." },
     { session::ResultCode::imageNotStarted, nullptr,
-      "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again." },
+      "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and run the updater again\n to complete the update." },
     { session::ResultCode::versionNotInstalled, nullptr,
-      "The Orvik GO does not report the new firmware version.\n Keep the Orvik GO connected and try the update again." },
+      "The Orvik GO does not report the new firmware version.\n Keep the Orvik GO connected and run the updater again\n to complete the update." },
     { session::ResultCode::pythonNoAmplifier, nullptr, "Orvik Firmware installation timeout, please try again.\n" },
     { session::ResultCode::pythonInstallFailed, nullptr, pythonNotCompleted },
     { session::ResultCode::pythonInstallerNotStarted, nullptr, pythonNotCompleted },
@@ -59,6 +74,13 @@ ResultScreen failureScreen (int code)
 
     return screen;
 }
+
+/** A failure the Bluetooth module reported with its own code: told apart from ours by its title,
+    whatever its number. */
+ResultScreen moduleFailureScreen (int code)
+{
+    return { "Bluetooth Error Code: " + juce::String (code), bluetoothModuleAdvice, exitAndTryAgain, BadgeKind::error, ActionRole::quit };
+}
 } // namespace
 
 ResultScreen initialScreen()
@@ -79,7 +101,7 @@ ResultScreen resultScreenFor (const ResultReport& result)
             return { "You're Up-to-Date", descriptionAfterUpdate, "Done", BadgeKind::ok, ActionRole::quit };
 
         case ResultKind::failed:
-            return failureScreen (result.failureCode());
+            return result.isModuleCode() ? moduleFailureScreen (result.failureCode()) : failureScreen (result.failureCode());
 
         case ResultKind::wrongDevice:
             if (result.model() == 1)

@@ -18,7 +18,9 @@ struct ResultScreen
 };
 
 /** The result screen for a result. Failure codes with their own advice are listed in one table;
-    every other code reads "Error Code: N" with the generic advice. */
+    every other code reads "Error Code: N" with the generic advice. A Bluetooth module's own code
+    reads "Bluetooth Error Code: N" with advice about the module, never the advice of our code
+    with the same number. */
 ResultScreen resultScreenFor (const ResultReport& result);
 
 /** The initial screen: "Connect to USB, then turn on the Orvik GO" with "OK. Go Next". */

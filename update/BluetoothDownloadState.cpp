@@ -16,13 +16,15 @@ namespace
 /** Longest error text printed, in characters. */
 constexpr size_t maxErrorTextLength = 255;
 
-void endDownload (int32_t value)
+void endDownload (int32_t value, bool fromModule)
 {
     // Only the first failure counts; a later end event changes nothing.
     int32_t expected = 0;
 
     if (! bluetoothDownloadState.result.compare_exchange_strong (expected, value))
         return;
+
+    bluetoothDownloadState.resultFromModule = fromModule && value != 0;
 
     if (auto* listener = bluetoothDownloadState.listener.load())
         listener->onResult (value);
@@ -54,6 +56,7 @@ void BluetoothDownloadState::reset()
     busy = 0;
     deviceState = 0;
     result = 0;
+    resultFromModule = false;
 }
 
 int onControllerEvent (int event, unsigned long second, unsigned int value, long)
@@ -76,7 +79,7 @@ int onControllerEvent (int event, unsigned long second, unsigned int value, long
             platform::reportLine (std::string ("ERROR: ") + text);
 
             // The text's address says nothing; a fixed code of our own marks the failure.
-            endDownload (BluetoothDownloadState::errorEventResult);
+            endDownload (BluetoothDownloadState::errorEventResult, false);
             break;
         }
 
@@ -86,7 +89,7 @@ int onControllerEvent (int event, unsigned long second, unsigned int value, long
             break;
 
         case bluetoothfw::ControllerEvent::end:
-            endDownload (static_cast<int32_t> (value));
+            endDownload (static_cast<int32_t> (value), true);
             break;
 
         default:

@@ -17,6 +17,11 @@ struct BluetoothDownloadState
     std::atomic<int32_t> deviceState { 0 }; ///< value of the last module-state event (1 = ready)
     std::atomic<int32_t> result { 0 };      ///< first non-zero end result; 0 = no failure reported
 
+    /** True when result is the value of the module's end event (9), the module's own code;
+        false while it is 0 or one of ours (an error event, the 30-second wait). Set just after
+        result, so it is read once the library is gone and its events have all been handled. */
+    std::atomic<bool> resultFromModule { false };
+
     /** The result recorded for an error event (6): its text is reported, the download ends. */
     static constexpr int32_t errorEventResult = session::codeNumber (session::ResultCode::bluetoothErrorEvent);
 

@@ -19,7 +19,7 @@ const char* const foundAgainLine = "Found device and connected!";
 
 bool isIncompleteBluetooth (const session::OperationResult& result)
 {
-    return result.code == session::ResultCode::bluetoothIncomplete;
+    return result.code == session::ResultCode::bluetoothIncomplete && ! result.isModuleCode();
 }
 
 /** True when a port name is in now more often than in before. */
@@ -108,7 +108,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
         update::BluetoothDownloadOptions options;
         options.sleep = sleep;
         options.stopRequested = stopRequested;
-        return session::OperationResult::fromNumber (update::downloadBluetoothFirmware (*listener, options).code());
+        return update::downloadBluetoothFirmware (*listener, options).result();
     };
 
     environment.runMcuStage = [sleep, stopRequested, informationRead] (const std::function<void (int)>& progress)

@@ -41,10 +41,11 @@ struct UpdateRunEnvironment
     std::function<std::vector<std::string>()> amplifierPortNames;
 
     /** Runs the Bluetooth module download, right after the amplifier was switched and let go,
-        and returns its result: ok, the module's code, or one of bluetoothModuleSilent,
-        bluetoothNoVersion, bluetoothFileRefused, bluetoothStillBusy. A stop request ends the
-        wait for the module within a moment, the wait for the download's end at its next 500 ms
-        check. */
+        and returns its result (BluetoothDownloadOutcome::result): ok, bluetoothIncomplete, the
+        module's own code as a module failure (isModuleCode), or one of ours such as
+        bluetoothModuleSilent, bluetoothNoVersion, bluetoothFileRefused, bluetoothErrorEvent,
+        bluetoothStillBusy. A stop request ends the wait for the module within a moment, the wait
+        for the download's end at its next 500 ms check. */
     std::function<session::OperationResult()> runBluetoothStage;
 
     /** Runs the MCU update with the embedded image, calling the function with each percentage;
@@ -79,7 +80,7 @@ constexpr int amplifierRescanMs = 4000;
     back and the MCU stage. When plan.mcuFirst() the MCU stage runs first and the Bluetooth stage
     only after it succeeded, with no wait for the amplifier at the end. Moves the progress bar on
     the way and returns the run's result: ok when everything asked for was updated, else the
-    failure code; amplifierNotBack when the amplifier was not back within amplifierWaitMs (the
+    failure (a Bluetooth module's own code stays marked as the module's: isModuleCode); amplifierNotBack when the amplifier was not back within amplifierWaitMs (the
     MCU stage is then never started on any other device). A stop request ends the run at the
     next step boundary, or a wait within a moment, with stoppedOnRequest. */
 session::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace update
 {
@@ -131,6 +132,8 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
 
     BluetoothDownloadOutcome outcome;
 
+    bool downloadRan = false;
+
     {
         auto holder = newLibraryHolder();
         BluetoothFirmwareUpdater updater (holder, options.sleep);
@@ -143,16 +146,44 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
             options.onFileRead (path, version);
 
         if (options.endOnUnusableFile && ! version)
+        {
             outcome.downloaded = session::codeNumber (session::ResultCode::bluetoothFileRefused);
+        }
         else if (options.endOnUnusableFile && version->empty())
+        {
             outcome.downloaded = session::codeNumber (session::ResultCode::bluetoothNoVersion);
+        }
         else
+        {
             outcome.downloaded = updater.download();
+            downloadRan = true;
+        }
     } // the updater and its library go before the listener, so no event reaches a dead listener
 
     bluetoothDownloadState.listener = nullptr;
     outcome.reported = recording.result;
+
+    // Read once the library is gone: the recorded result and where it came from are final.
+    outcome.fromModule = downloadRan && outcome.code() != 0 && outcome.code() == bluetoothDownloadState.result
+                         && bluetoothDownloadState.resultFromModule;
     return outcome;
+}
+
+session::OperationResult BluetoothDownloadOutcome::result() const
+{
+    const auto number = code();
+
+    if (number == 0)
+        return session::OperationResult::success();
+
+    if (! fromModule)
+        return session::OperationResult::fromNumber (number);
+
+    if (number == session::codeNumber (session::ResultCode::bluetoothIncomplete))
+        return session::OperationResult::failure (session::ResultCode::bluetoothIncomplete, "the Bluetooth module reported its update incomplete");
+
+    return session::OperationResult::moduleFailure (number, "the Bluetooth module ended its update with its own failure code "
+                                                                + std::to_string (number));
 }
 
 session::OperationResult runMcuStage (update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,

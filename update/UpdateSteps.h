@@ -59,8 +59,17 @@ struct BluetoothDownloadOutcome
     int32_t downloaded = 0;  ///< BluetoothFirmwareUpdater::download, or ours for an unusable file
     int32_t reported = 0;    ///< the last onResult value (0 when none came)
 
+    /** True when code() is the value of the module's end event, the module's own failure code;
+        false when it is 0 or one of ours (session::ResultCode). */
+    bool fromModule = false;
+
     /** The one code of the stage: the download's failure, else what the module reported. */
     int32_t code() const noexcept { return downloaded == 0 ? reported : downloaded; }
+
+    /** The stage's result: ok, one of our codes, or the module's own code as a module failure
+        (OperationResult::isModuleCode). The module's -4 is its report of an incomplete stage,
+        which the run names bluetoothIncomplete. */
+    session::OperationResult result() const;
 };
 
 /** Options of downloadBluetoothFirmware. */

@@ -85,17 +85,26 @@ inline void runCase (const Case& testCase, const Launcher& launcher)
         environment.push_back ("ORVIK_VIRTUAL_MIDI_TRANSPORT=tcp");
 
     const auto outputFile = ports / "updater.log";
-    testsupport::ChildProcess updater (arguments, environment, outputFile, work.path);
-    ASSERT_TRUE (updater.wait (launcher.timeoutMs)) << testsupport::readFile (outputFile);
+    const auto errorFile = ports / "updater-errors.log";
+    testsupport::ChildProcess updater (arguments, environment, outputFile, work.path, errorFile);
+    ASSERT_TRUE (updater.wait (launcher.timeoutMs)) << testsupport::readFile (outputFile) << testsupport::readFile (errorFile);
     auto output = testsupport::readFile (outputFile);
-    EXPECT_EQ (updater.exitStatus, 0) << output;
+    auto errors = testsupport::readFile (errorFile);
+    EXPECT_EQ (updater.exitStatus, 0) << output << errors;
 
     if (launcher.crlfLineEnds)
     {
-        // The same lines, ended the Windows way; compared without the CR.
+        // The same lines, ended the Windows way; compared without the CR. Standard error may
+        // carry the lines of whatever runs the updater too, so only its own are looked for.
         EXPECT_EQ (testsupport::countOf (output, "\n"), testsupport::countOf (output, "\r\n")) << "a line not ended with CR LF";
         output = substitute (output, "\r\n", "\n");
+        errors = substitute (errors, "\r\n", "\n");
     }
+
+    EXPECT_TRUE (e2e::containsLinesInOrder (errors, testCase.expectedErrorLines)) << "standard error:\n" << errors;
+
+    for (const auto& line : testCase.expectedErrorLines)
+        EXPECT_EQ (output.find (line), std::string::npos) << "on standard output: " << line;
 
     std::vector<std::string> expected;
 

@@ -28,9 +28,10 @@ struct Case
     bool amplifierPresent;
     std::vector<std::string> amplifierOptions;
     std::vector<std::string> updaterOptions;
-    std::vector<std::string> expectedLines;   ///< in this order, other lines may stand between
-    bool wholeOutput = false;                 ///< expectedLines are the entire output
+    std::vector<std::string> expectedLines;   ///< on standard output, in this order, other lines may stand between
+    bool wholeOutput = false;                 ///< expectedLines are the entire standard output
     Image image = Image::none;                ///< the image to place in {work}; the flash must equal it
+    std::vector<std::string> expectedErrorLines = {}; ///< on standard error (and not on standard output), in this order
 };
 
 const std::string nonAsciiImageName = "Pr\xC3\xBC" "fung-\xCE\xA9.bin"; // "Prüfung-Ω.bin"
@@ -50,6 +51,14 @@ inline std::vector<Case> cases()
         { "Battery", true, { "--battery", "3712,1201,27.5" }, { "--battery" },
           { scanned, "Battery Voltage: 3712", "Battery Temperature ADC: 1201", "Battery Temperature: 27.5" } },
         { "Reset", true, {}, { "--reset" }, { scanned, "BT Module Factory Reset completed!", "MCU Factory Reset completed!" } },
+        // A failure's reason goes to standard error; standard output keeps its lines.
+        { "ResetWithoutAnswer", true, { "--silent-frames" }, { "--reset" },
+          { scanned, "BT Module Factory Reset failed!", "MCU Factory Reset failed!" }, false, Image::none,
+          { "BT Module Factory Reset failed with code 1: factory reset of the Bluetooth module on slot 1: no answer within 5000 ms",
+            "MCU Factory Reset failed with code 1: factory reset of the MCU on slot 1: no answer within 10000 ms" } },
+        { "BatteryWithoutAnswer", true, { "--drop-reply", "RetBattStatus" }, { "--battery" },
+          { scanned, "Cannot get battery status!" }, false, Image::none,
+          { "Battery status request failed with code 22: GetBattStatus" } },
         { "Bluetooth", true, { "--bt-version", "1.06" }, { "--bt" },
           { scanned, "SetFwStatus as BT update mode completed!", "Start executing BT updater",
             "Set fw path in {work}ble_firmware.fw", "Got fw version: 1.09", "BT update progress 100",

@@ -61,12 +61,13 @@ public:
     std::string path;
 };
 
-/** A child process whose standard output and error go to a file. */
+/** A child process whose standard output and error go to a file, or, given errorFile, its
+    standard error to a file of its own. */
 class ChildProcess
 {
 public:
     ChildProcess (const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-                  const std::string& outputFile, const std::string& workingDirectory = {})
+                  const std::string& outputFile, const std::string& workingDirectory = {}, const std::string& errorFile = {})
         : outputPath (outputFile)
     {
         std::vector<std::string> environment;
@@ -89,7 +90,8 @@ public:
         envp.push_back (nullptr);
 
         // The child changes directory (if asked) and redirects its output before running.
-        std::vector<std::string> shellArguments { "/bin/sh", "-c", "cd \"$1\" 2>/dev/null; shift; exec \"$@\" >\"$OUT\" 2>&1", "sh",
+        const auto redirection = errorFile.empty() ? std::string ("2>&1") : std::string ("2>\"$ERR\"");
+        std::vector<std::string> shellArguments { "/bin/sh", "-c", "cd \"$1\" 2>/dev/null; shift; exec \"$@\" >\"$OUT\" " + redirection, "sh",
                                                   workingDirectory.empty() ? "." : workingDirectory };
         shellArguments.insert (shellArguments.end(), arguments.begin(), arguments.end());
 
@@ -101,7 +103,9 @@ public:
         shellArgv.push_back (nullptr);
 
         const auto outEntry = "OUT=" + outputFile;
+        const auto errEntry = "ERR=" + errorFile;
         envp.insert (envp.end() - 1, const_cast<char*> (outEntry.c_str()));
+        envp.insert (envp.end() - 1, const_cast<char*> (errEntry.c_str()));
 
         if (::posix_spawn (&pid, "/bin/sh", nullptr, nullptr, shellArgv.data(), envp.data()) != 0)
             throw std::runtime_error ("cannot start " + arguments.front());

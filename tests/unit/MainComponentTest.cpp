@@ -1,7 +1,9 @@
 #include "ui/MainComponent.h"
+#include "ui/ResultScreens.h"
 #include "ui/WebAddresses.h"
 #include "ui/states/TroubleshootingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "unit/EveryResultCode.h"
 #include "unit/MainComponentFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // The window's screens and buttons, on MainComponent off the desktop (see MainComponentFixture.h).
@@ -40,12 +43,16 @@ constexpr const char* genericFailureText =
 constexpr const char* pythonFailureText =
     "Python installation can not be completed, please try again.\n The installation of Orvik Firmware will be aborted.";
 constexpr const char* afterUpdateText = "Orvik GO turns off automatically when\n everything is done.";
+constexpr const char* runAgainText = " Keep the Orvik GO connected and run the updater again\n to complete the update.";
+constexpr const char* bluetoothModuleText =
+    "The Bluetooth module of the Orvik GO reported this error.\n Please disconnect the USB cable, long press the power button\n "
+    "for 10s, then reboot the Orvik GO and updater to try again.";
 
 struct ResultCase
 {
     ui::ResultReport result;
     const char* title;
-    const char* description;
+    std::string description;
     ui::BadgeKind badge;
     const char* button;
 };
@@ -64,19 +71,37 @@ const ResultCase resultCases[] = {
       "please visit our help center and\n contact our support team for detailed instructions.",
       ui::BadgeKind::error, "Exit & Try Again" },
     { ui::ResultReport::failure (8), "Error Code: 8", genericFailureText, ui::BadgeKind::error, "Exit & Try Again" },
-    { ui::ResultReport::failure (-20), "Error Code: -20", genericFailureText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (14), "Error Code: 14", genericFailureText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (-7), "Error Code: -7", genericFailureText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (-20), "Error Code: -20",
+      "The Orvik GO could not be identified; nothing was changed.\n Check the USB cable, turn the Orvik GO on and try again.",
+      ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (15), "Error Code: 15",
+      "The firmware inside this updater is damaged; the Orvik GO\n was not changed. Please download the updater again\n or contact "
+      "our support team.",
+      ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (-21), "Error Code: -21",
+      "The updater cannot read its Bluetooth firmware file\n (ble_firmware.fw); nothing was changed. Please install\n the updater "
+      "again and start it from its own folder.",
+      ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (13), "Error Code: 13", (std::string ("The Orvik GO did not come back in update mode.\n") + runAgainText),
+      ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (16), "Error Code: 16",
+      (std::string ("The new firmware could not be written completely.\n") + runAgainText), ui::BadgeKind::error, "Exit & Try Again" },
     { ui::ResultReport::failure (18), "Error Code: 18",
       "Another device answered in place of the Orvik GO.\n Disconnect other MIDI devices and try again.", ui::BadgeKind::error,
       "Exit & Try Again" },
     { ui::ResultReport::failure (19), "Error Code: 19",
-      "The Orvik GO did not come back during the update.\n Keep the Orvik GO connected and try the update again.", ui::BadgeKind::error,
-      "Exit & Try Again" },
+      (std::string ("The Orvik GO did not come back during the update.\n") + runAgainText), ui::BadgeKind::error, "Exit & Try Again" },
     { ui::ResultReport::failure (20), "Error Code: 20",
-      "The Orvik GO did not start its new firmware.\n Keep the Orvik GO connected and try the update again.", ui::BadgeKind::error,
-      "Exit & Try Again" },
+      (std::string ("The Orvik GO did not start its new firmware.\n") + runAgainText), ui::BadgeKind::error, "Exit & Try Again" },
     { ui::ResultReport::failure (21), "Error Code: 21",
-      "The Orvik GO does not report the new firmware version.\n Keep the Orvik GO connected and try the update again.",
-      ui::BadgeKind::error, "Exit & Try Again" },
+      (std::string ("The Orvik GO does not report the new firmware version.\n") + runAgainText), ui::BadgeKind::error,
+      "Exit & Try Again" },
+    // The Bluetooth module's own codes: never the advice of our code with the same number.
+    { ui::ResultReport::moduleFailure (18), "Bluetooth Error Code: 18", bluetoothModuleText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::moduleFailure (-4), "Bluetooth Error Code: -4", bluetoothModuleText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::moduleFailure (42), "Bluetooth Error Code: 42", bluetoothModuleText, ui::BadgeKind::error, "Exit & Try Again" },
     { ui::ResultReport::wrongDevice (1), "Wrong Device",
       "This updater is for Orvik GO only, \nplease download the Orvik 40 Firmware Updater", ui::BadgeKind::error, " Download " },
     { ui::ResultReport::wrongDevice (2), "Wrong Device",
@@ -122,7 +147,7 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
         showResult (expected.result);
 
         EXPECT_EQ (initialView().shownTitle(), expected.title);
-        EXPECT_EQ (initialView().shownDescription(), expected.description);
+        EXPECT_EQ (initialView().shownDescription(), juce::String (expected.description));
         EXPECT_EQ (initialView().shownActionText(), expected.button);
         EXPECT_TRUE (initialView().isActionEnabled());
         EXPECT_EQ (component->getBadgeKind(), expected.badge);
@@ -135,6 +160,32 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
         // The badge sits over the picture's lower right corner.
         EXPECT_EQ (part ("badge").getX(), part ("hero").getRight() - 60);
         EXPECT_EQ (part ("badge").getY(), part ("hero").getBottom() - 50);
+    }
+}
+
+TEST (ResultScreens, AModuleCodeNeverGetsTheAdviceOfOurCodeWithTheSameNumber)
+{
+    const auto moduleAdvice = ui::resultScreenFor (ui::ResultReport::moduleFailure (42)).description;
+    EXPECT_EQ (moduleAdvice, bluetoothModuleText);
+
+    for (const auto code : testcodes::everyResultCode)
+    {
+        const auto number = session::codeNumber (code);
+        SCOPED_TRACE (number);
+
+        if (number == 0)
+            continue; // the module's 0 is its success, never a failure
+
+        const auto ours = ui::resultScreenFor (ui::ResultReport::failure (number));
+        const auto modules = ui::resultScreenFor (ui::ResultReport::moduleFailure (number));
+
+        EXPECT_TRUE (ui::ResultReport::moduleFailure (number).isModuleCode());
+        EXPECT_FALSE (ui::ResultReport::failure (number).isModuleCode());
+        EXPECT_EQ (modules.title, "Bluetooth Error Code: " + juce::String (number));
+        EXPECT_EQ (modules.description, moduleAdvice);
+        EXPECT_NE (modules.title, ours.title);
+        EXPECT_NE (modules.description, ours.description);
+        EXPECT_EQ (modules.role, ui::ActionRole::quit);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "ui/views/MessageToast.h"
 #include "ui/views/PythonInstallInfoView.h"
 #include "ui/views/TroubleshootingPageView.h"
+#include "ui/ResultScreens.h"
+#include "unit/EveryResultCode.h"
 
 #include <gtest/gtest.h>
 
@@ -209,19 +211,29 @@ TEST (MessageScreenView, KeepsEveryUnderlineWellAwayFromTheNextLinksText)
 
 TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
 {
-    struct Case { const char* title; const char* description; bool staysInItsRow; };
+    struct Case { juce::String title; juce::String description; bool staysInItsRow; };
 
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "Connect to USB,\n then turn on the Orvik GO",
           "Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.", true },
         { "Error Code: -15", "Orvik Firmware installation timeout, please try again.\n", true },
-        { "Error Code: 16",
+        { "Error Code: 8",
           "Something went wrong during the update process, please disconnect the USB cable, then long press the power "
           "button for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.", false },
         { "Bluetooth Firmware\nUpdate Incomplete",
           "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\nIf you still see this "
           "message, please visit our help center and\n contact our support team for detailed instructions.", false },
     };
+
+    // Every failure screen the window can show, a Bluetooth module's own code included, fits too.
+    for (const auto code : testcodes::everyResultCode)
+    {
+        const auto screen = ui::resultScreenFor (ui::ResultReport::failure (session::codeNumber (code)));
+        cases.push_back ({ screen.title, screen.description, false });
+    }
+
+    const auto moduleScreen = ui::resultScreenFor (ui::ResultReport::moduleFailure (42));
+    cases.push_back ({ moduleScreen.title, moduleScreen.description, false });
 
     // The view as it starts, with the connect instructions.
     ui::MessageScreenView plain;
@@ -263,7 +275,7 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
         EXPECT_LT (lastTextRow, button (view, "action").getY() - 12) << "the advice touches the button";
 
         const int lines = juce::StringArray::fromLines (c.description).size();
-        EXPECT_GE (textLines, juce::jmax (1, lines - (juce::String (c.description).endsWith ("\n") ? 1 : 0)));
+        EXPECT_GE (textLines, juce::jmax (1, lines - (c.description.endsWith ("\n") ? 1 : 0)));
         EXPECT_GE (label (view, "description").getHeight() - 2, textLines * 14) << "lines squeezed or cut";
     }
 }

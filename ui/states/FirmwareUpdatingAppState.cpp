@@ -78,7 +78,10 @@ void FirmwareUpdatingAppState::finish (WindowController& window, const session::
     const bool updated = result.succeeded();
     window.amplifier().setMayBeInUpdateMode (! updated);
 
-    window.setState (std::make_unique<UpdateResultAppState> (updated ? ResultReport::updated() : ResultReport::failure (result.number())));
+    const auto report = updated                 ? ResultReport::updated()
+                        : result.isModuleCode() ? ResultReport::moduleFailure (result.number())
+                                                : ResultReport::failure (result.number());
+    window.setState (std::make_unique<UpdateResultAppState> (report));
     window.view().showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);
 }
 } // namespace ui

@@ -7,20 +7,25 @@ enum class ResultKind
 {
     updated = 0,     ///< the update finished without error
     upToDate = 1,    ///< nothing needed updating
-    failed = 2,      ///< a failure with its code (session::ResultCode, or the Bluetooth module's own)
+    failed = 2,      ///< a failure with its code: a session::ResultCode, or the Bluetooth module's own
     wrongDevice = 3  ///< a model this updater is not for: 1 the Orvik 40 class, 2 the Orvik MINI class
 };
 
 /** One result for the result screen: its kind, with the failure code of a failure or the model
-    of a wrong device. Made only through the four functions, so a model is never read as a code. */
+    of a wrong device. Made only through the five functions, so a model is never read as a code
+    and a Bluetooth module's own code never as one of ours. */
 class ResultReport
 {
 public:
     static ResultReport updated() { return { ResultKind::updated, 0 }; }
     static ResultReport upToDate() { return { ResultKind::upToDate, 0 }; }
 
-    /** code: a session::ResultCode number, or the Bluetooth module's own. */
+    /** code: a session::ResultCode number. */
     static ResultReport failure (int code) { return { ResultKind::failed, code }; }
+
+    /** code: the Bluetooth module's own failure code, which may equal one of ours without
+        meaning it. */
+    static ResultReport moduleFailure (int code) { return { ResultKind::failed, code, true }; }
 
     /** model: the model the amplifier reported (1 the Orvik 40 class, 2 the Orvik MINI class). */
     static ResultReport wrongDevice (int model) { return { ResultKind::wrongDevice, model }; }
@@ -30,14 +35,18 @@ public:
     /** The failure code of a failure; 0 for any other kind. */
     int failureCode() const { return resultKind == ResultKind::failed ? value : 0; }
 
+    /** True for a failure whose code is the Bluetooth module's own (made by moduleFailure). */
+    bool isModuleCode() const { return resultKind == ResultKind::failed && moduleCode; }
+
     /** The model of a wrong device; 0 for any other kind. */
     int model() const { return resultKind == ResultKind::wrongDevice ? value : 0; }
 
 private:
-    ResultReport (ResultKind kind, int number) : resultKind (kind), value (number) {}
+    ResultReport (ResultKind kind, int number, bool module = false) : resultKind (kind), value (number), moduleCode (module) {}
 
     ResultKind resultKind;
     int value;
+    bool moduleCode;
 };
 
 /** Which badge is drawn over the hero picture's lower right corner. */
