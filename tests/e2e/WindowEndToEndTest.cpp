@@ -259,8 +259,9 @@ TEST_F (WindowEndToEndTest, AnAmplifierThatStopsAnsweringEndsOnTheFailedScreenIn
             << run.output();
         EXPECT_EQ (run.output().find ("Connected device sn:") != std::string::npos, each.nameAndSerialRead) << run.output();
 
-        // Our own code with the generic advice.
-        ASSERT_TRUE (waitUntil ([&] { return run.output().find ("Screen: Error Code: -20 | Something went wrong") != std::string::npos; },
+        // Our own code with its advice: nothing was changed, check the connection and try again.
+        ASSERT_TRUE (waitUntil ([&] { return run.output().find ("Screen: Error Code: -20 | The Orvik GO could not be identified; nothing was changed.")
+                                             != std::string::npos; },
                                 5000))
             << run.output();
 

@@ -29,9 +29,11 @@ using testsupport::waitUntil;
 
 constexpr const char* setFwStatus2 = "RX F0 53 65 74 46 77 53 74 61 74 75 73 02 F7";
 constexpr const char* updatedLine = "Screen: Firmware Updated | ";
-constexpr const char* genericAdvice =
-    "Something went wrong during the update process, please disconnect the USB cable, then long press the power button "
-    "for 10s to force shut down Orvik GO. Then reboot the Orvik GO and updater to try again.";
+// Screen lines show a line break as "\\n".
+constexpr const char* runAgainAdvice = "The new firmware could not be written completely.\\n Keep the Orvik GO connected and run the "
+                                       "updater again\\n to complete the update.";
+constexpr const char* moduleAdvice = "The Bluetooth module of the Orvik GO reported this error.\\n Please disconnect the USB cable, "
+                                     "long press the power button\\n for 10s, then reboot the Orvik GO and updater to try again.";
 
 class WindowUpdateEndToEndTest : public AmplifierWindowTest
 {
@@ -154,7 +156,7 @@ TEST_F (WindowUpdateEndToEndTest, AnOrvik40EndsOnWrongDeviceWithTheVideoTutorial
     EXPECT_LT (output.find ("Connected device sn:"), output.find ("Screen: Wrong Device"));
 }
 
-TEST_F (WindowUpdateEndToEndTest, AChunkRefusedTwiceEndsOnErrorCode16WithTheGenericAdvice)
+TEST_F (WindowUpdateEndToEndTest, AChunkRefusedTwiceEndsOnErrorCode16WithTheAdviceToRunTheUpdaterAgain)
 {
     start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--refuse-chunk-always", "3" });
 
@@ -164,9 +166,28 @@ TEST_F (WindowUpdateEndToEndTest, AChunkRefusedTwiceEndsOnErrorCode16WithTheGene
     ASSERT_TRUE (waitForLine ("Screen: Error Code: 16 | ", 60000)) << log();
     keepScreenshot ("error-code-16");
 
-    EXPECT_TRUE (hasLine (std::string ("Screen: Error Code: 16 | ") + genericAdvice + " | Exit & Try Again")) << log();
+    EXPECT_TRUE (hasLine (std::string ("Screen: Error Code: 16 | ") + runAgainAdvice + " | Exit & Try Again")) << log();
     EXPECT_TRUE (hasLine ("Toast: Firmware updating failed!")) << log();
 
     // Chunk 3 was sent twice, and nothing after it.
     EXPECT_EQ (countOf (amplifier->trace(), "RX F0 57 72 69 74 65 46 6C 61 73 68"), 5) << amplifier->trace();
+}
+
+TEST_F (WindowUpdateEndToEndTest, AModulesOwnFailureCodeShowsAsABluetoothErrorNotAsOurCodeOfThatNumber)
+{
+    // 18 is also our wrong amplifier ("Disconnect other MIDI devices"); from the module it means something else.
+    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.06", "--bt-fail-code", "18" });
+
+    ASSERT_TRUE (waitForLine ("Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.06 -> 1.07", 25000)) << log();
+    clickUpdateFirmware();
+
+    ASSERT_TRUE (waitForLine ("Screen: Bluetooth Error Code: 18 | ", 60000)) << log();
+    keepScreenshot ("bluetooth-error-code-18");
+
+    EXPECT_TRUE (hasLine (std::string ("Screen: Bluetooth Error Code: 18 | ") + moduleAdvice + " | Exit & Try Again")) << log();
+    EXPECT_FALSE (hasLine ("Screen: Error Code: 18")) << log();
+    EXPECT_TRUE (hasLine ("Toast: Firmware updating failed!")) << log();
+
+    // The run ended with the module: the MCU was never written.
+    EXPECT_EQ (countOf (amplifier->trace(), "RX F0 57 72 69 74 65 46 6C 61 73 68"), 0) << amplifier->trace();
 }

@@ -8,6 +8,7 @@
 #include "ui/BluetoothProgressToWindow.h"
 #include "update/BluetoothFirmwareUpdater.h"
 #include "update/UpdateSteps.h"
+#include "session/OperationResult.h"
 
 #include <gtest/gtest.h>
 
@@ -652,6 +653,60 @@ TEST_F (BluetoothDownload, TheStagePassesTheModulesReportsOnAndLetsGoOfTheListen
     EXPECT_EQ (listener.progress, std::vector<int32_t> { 50 });
     EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
     EXPECT_EQ (update::bluetoothDownloadState.listener.load(), nullptr); // no late event reaches the caller's listener
+}
+
+TEST_F (BluetoothDownload, TheStageTellsTheModulesOwnCodeFromOurs)
+{
+    using Events = std::function<void (ControllerEventCallback)>;
+    const auto end = [] (int value) { return Events ([value] (ControllerEventCallback callback) { callback (9, 0, static_cast<unsigned int> (value), 0); }); };
+
+    const struct
+    {
+        const char* what;
+        bool moduleReady;
+        Events onDownload;
+        int32_t number;
+        bool moduleCode;        // the result is a module failure
+        bool fromModule = moduleCode; // the number came from the module's end event
+    } cases[] = {
+        { "the module's 18, which is not our wrong amplifier", true, end (18), 18, true },
+        { "the module's -6 without an error event", true, end (-6), -6, true },
+        { "the module's own code after a good download", true, end (42), 42, true },
+        { "an error event, whatever end follows", true,
+          [] (ControllerEventCallback callback)
+          {
+              sendErrorEvent (callback, u"The Bluetooth module stopped answering");
+              callback (9, 0, 104, 0);
+          },
+          session::codeNumber (session::ResultCode::bluetoothErrorEvent), false },
+        { "the module's -4: its stage was incomplete", true, end (-4), session::codeNumber (session::ResultCode::bluetoothIncomplete), false, true },
+        { "a success", true, end (0), 0, false },
+        { "no end event within 30 s", true, {}, session::codeNumber (session::ResultCode::bluetoothStillBusy), false },
+        { "no module", false, {}, session::codeNumber (session::ResultCode::bluetoothModuleSilent), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fakelib::script = {};
+        update::bluetoothDownloadState.reset();
+        giveFileVersion (u"1.07");
+        fakelib::script.onRefresh = c.moduleReady ? Events (reportModuleReady) : Events();
+        fakelib::script.onDownload = c.onDownload;
+        fakelib::script.synchronous = true;
+
+        update::BluetoothDownloadOptions options;
+        options.sleep = recordingSleep();
+        testing::internal::CaptureStdout();
+        const auto outcome = update::downloadBluetoothFirmware (listener, options);
+        testing::internal::GetCapturedStdout();
+        const auto result = outcome.result();
+
+        EXPECT_EQ (outcome.fromModule, c.fromModule);
+        EXPECT_EQ (result.number(), c.number);
+        EXPECT_EQ (result.isModuleCode(), c.moduleCode);
+        EXPECT_EQ (result.succeeded(), c.number == 0);
+    }
 }
 
 TEST (BluetoothFirmwarePath, IsTheFileInTheWorkingDirectory)

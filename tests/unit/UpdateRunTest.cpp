@@ -25,6 +25,7 @@ struct FakeRun
     // Script
     update::UpdatePlan plan { true, true, "OG26A0000001" };
     int bluetoothResult = 0;
+    bool bluetoothResultIsModules = false;   // bluetoothResult is the module's own code
     int mcuResult = 0;
     std::vector<int> mcuPercents { 0, 40, 100 };
     int answersFromMs = 0;               // when a scan finds the amplifier again; -1 = never
@@ -99,7 +100,8 @@ struct FakeRun
             for (int percent = 0; percent <= 100; ++percent)
                 record (bar->report (update::UpdateProgress::Step::bluetoothDownload, percent / 100.0));
 
-            return session::OperationResult::fromNumber (bluetoothResult);
+            return bluetoothResultIsModules ? session::OperationResult::moduleFailure (bluetoothResult)
+                                            : session::OperationResult::fromNumber (bluetoothResult);
         };
         env.runMcuStage = [this] (const std::function<void (int)>& report)
         {
@@ -348,6 +350,24 @@ TEST (UpdateRun, TheResultFollowsBothStages)
         fake.mcuResult = each.mcuResult;
         EXPECT_EQ (fake.run (true, true), each.expected);
         EXPECT_EQ (fake.events.back() == "mcu", each.mcuRuns);
+    }
+}
+
+TEST (UpdateRun, AModuleCodeEndsTheRunBeforeTheMcuStageAndStaysTheModules)
+{
+    // Equal in number to our incomplete Bluetooth stage and to our wrong amplifier, but the module's.
+    for (const int moduleCode : { -4, 18, 42 })
+    {
+        SCOPED_TRACE (moduleCode);
+        FakeRun fake;
+        fake.bluetoothResult = moduleCode;
+        fake.bluetoothResultIsModules = true;
+        auto env = fake.environment();
+        const auto result = runUpdate (env, fake.plan);
+
+        EXPECT_EQ (result.number(), moduleCode);
+        EXPECT_TRUE (result.isModuleCode());
+        EXPECT_EQ (fake.steps(), (std::vector<std::string> { "SetFwStatus 2", "disconnect", "bluetooth" }));
     }
 }
 
