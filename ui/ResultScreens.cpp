@@ -25,8 +25,8 @@ struct FailureTexts
     const char* description;
 };
 
-// Codes after which the amplifier may stay in update mode: the next run writes the whole image
-// again, so running the updater again completes the update.
+// After 13, 16 and 19 to 21 the advice is to run the updater again: the next run finds the MCU
+// still due (an amplifier left in update mode is never up to date) and writes the whole image.
 const FailureTexts failureTable[] = {
     { session::ResultCode::identificationFailed, nullptr,
       "The Orvik GO could not be identified; nothing was changed.\n Check the USB cable, turn the Orvik GO on and try again." },

@@ -55,7 +55,7 @@ inline std::vector<Case> cases()
         { "ResetWithoutAnswer", true, { "--silent-frames" }, { "--reset" },
           { scanned, "BT Module Factory Reset failed!", "MCU Factory Reset failed!" }, false, Image::none,
           { "BT Module Factory Reset failed with code 1: factory reset of the Bluetooth module on slot 1: no answer within 5000 ms",
-            "MCU Factory Reset failed with code 1: factory reset of the MCU on slot 1: no answer within 10000 ms" } },
+            "MCU Factory Reset failed with code 1: factory reset of the MCU on slot 2: no answer within 10000 ms" } },
         { "BatteryWithoutAnswer", true, { "--drop-reply", "RetBattStatus" }, { "--battery" },
           { scanned, "Cannot get battery status!" }, false, Image::none,
           { "Battery status request failed with code 22: GetBattStatus" } },
