@@ -3,14 +3,14 @@
 namespace bluetoothfw
 {
 /** The events the Bluetooth module's download library reports to the callback given
-    to CProduction::Initialize, (event, unused, value, fourth), from its own thread. */
+    to CProduction::Initialize, (event, second, value, fourth), from its own thread. */
 enum class ControllerEvent : int
 {
     /** The module's state; value 1 = it answered and is ready for a download. */
     moduleState = 1,
 
     /** A download failed; the zero-terminated UTF-16 text's address travels in the value and,
-        where pointers are wider than it, in the fourth argument. An end event follows. */
+        where pointers are wider than it, its upper 32 bits in the second argument. An end event follows. */
     error = 6,
 
     /** Download progress; value = percent, 0 to 100. */
