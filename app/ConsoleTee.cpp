@@ -22,18 +22,22 @@ ConsoleTee::int_type ConsoleTee::overflow (int_type character)
     return xsputn (&asChar, 1) == 1 ? character : traits_type::eof();
 }
 
+// What the original buffer cannot take (a window on Windows has no console behind its standard
+// streams) is still copied, and is not reported as a failure: a stream that went bad would drop
+// every later line, the log's included.
 std::streamsize ConsoleTee::xsputn (const char* text, std::streamsize count)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    const auto written = original->sputn (text, count);
+    original->sputn (text, count);
     copy (text, count);
-    return written;
+    return count;
 }
 
 int ConsoleTee::sync()
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return original->pubsync();
+    original->pubsync();
+    return 0;
 }
 
 void ConsoleTee::copy (const char* text, std::streamsize count)

@@ -10,8 +10,10 @@ namespace app
 {
 /** Sits between a standard stream and its buffer: passes every byte on unchanged, at once and in
     the same order, flushes when the stream flushes, and hands each complete line (without its
-    end of line) to copyLine as well. Installed on the stream while it lives; the stream gets its
-    own buffer back when it goes. Thread-safe: writers of the stream may run on any thread. */
+    end of line) to copyLine as well. Bytes the stream's own buffer refuses are copied all the
+    same, and the stream does not go bad over them. Installed on the stream while it lives; the
+    stream gets its own buffer back when it goes. Thread-safe: writers of the stream may run on
+    any thread. */
 class ConsoleTee : public std::streambuf
 {
 public:

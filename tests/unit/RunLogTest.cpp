@@ -103,3 +103,23 @@ TEST (RunLogConsoleTee, PassesEveryByteOnAndCopiesEachCompleteLine)
     EXPECT_EQ (console.str(), "Updating: 5%\na\n\nbcafter\n");
     EXPECT_EQ (copied, (std::vector<std::string> { "Updating: 5%", "a", "" }));
 }
+
+TEST (RunLogConsoleTee, KeepsCopyingWhenNothingIsBehindTheStream)
+{
+    // Like a window's standard output on Windows: every byte is refused.
+    struct RefusingBuffer : std::streambuf
+    {
+        int_type overflow (int_type) override { return traits_type::eof(); }
+        int sync() override { return -1; }
+    } refusing;
+
+    std::ostream console (&refusing);
+    std::vector<std::string> copied;
+    app::ConsoleTee tee (console, [&copied] (const std::string& line) { copied.push_back (line); });
+
+    console << "Connected device sn:OG26A0000001" << std::endl;
+    console << "Failed to write chunk @0x00000300" << std::endl;
+
+    EXPECT_TRUE (console.good());
+    EXPECT_EQ (copied, (std::vector<std::string> { "Connected device sn:OG26A0000001", "Failed to write chunk @0x00000300" }));
+}
