@@ -32,7 +32,7 @@ struct UpdateAttempt
     std::string outcome() const;
 };
 
-/** The update history: one JSON object per line (see docs/update-history.md), appended to
+/** The update history: one JSON object per line (see docs/logs-and-history.md), appended to
     "history.jsonl" in a folder, readable by a person and parseable by a program. */
 class UpdateHistory
 {
