@@ -30,4 +30,6 @@ fi
 
 # The Bluetooth firmware file is looked for in the working directory.
 cd build
+# Runs against the virtual amplifier log into build/logs, not into the user's own log folder.
+export ORVIK_LOG_FOLDER="${ORVIK_LOG_FOLDER:-$PWD/logs}"
 ORVIK_VIRTUAL_MIDI="$ports" bin/orvik-go-updater "$@"

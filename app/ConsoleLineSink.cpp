@@ -6,10 +6,18 @@
 
 namespace app
 {
-void installConsoleLineSink()
+void installConsoleLineSink (std::shared_ptr<RunLog> log)
 {
-    platform::setLineSink ([] (platform::LineStream stream, const std::string& line)
+    platform::setLineSink ([log = std::move (log)] (platform::LineStream stream, const std::string& line)
                      {
+                         if (stream == platform::LineStream::logOnly)
+                         {
+                             if (log != nullptr)
+                                 log->write (line);
+
+                             return;
+                         }
+
                          auto& out = stream == platform::LineStream::failure ? std::cerr : std::cout;
                          out << line << std::endl;
                      });

@@ -8,7 +8,9 @@
 #include "session/DeviceInfoSessions.h"
 #include "session/GenericDeviceSession.h"
 #include "update/BluetoothFirmwareUpdater.h"
+#include "update/DeviceIdentification.h"
 #include "update/FirmwareUpdateSession.h"
+#include "update/UpdateAttemptRecorder.h"
 #include "update/UpdateRun.h"
 #include "update/UpdateSteps.h"
 
@@ -117,10 +119,24 @@ bool runFirmwareUpdateFromFile (const std::string& imagePath)
 
     std::cout << "Get device SN:'" << serial << "'" << std::endl;
 
+    update::UpdatePlan plan;
+    plan.mcuDue = true;
+    plan.amplifierSerial = serial;
+    update::UpdateAttemptRecorder attempt ("--path", plan);
+
     update::FirmwareUpdateSession session (imagePath);
-    session.setInformationCallback (reportFirmwareInformation);
+    session.setInformationCallback ([&attempt] (const protocol::bootloader::FwInfo& info)
+                                    {
+                                        reportFirmwareInformation (info);
+                                        attempt.heardInformation (info);
+                                    });
 
     const auto upgraded = update::runMcuStage (session, printUpdateProgress);
+
+    if (upgraded.succeeded() && session.image().block())
+        attempt.attempt().mcuAfter = session.image().block()->mcuVersionText();
+
+    attempt.finish (upgraded);
 
     if (upgraded.succeeded())
         std::cout << "Firmware upgraded!" << std::endl;
@@ -226,7 +242,12 @@ bool runBluetoothUpdate()
 
     // The amplifier is switched to Bluetooth update mode and let go; then the module is updated
     // outside the MIDI link as soon as it answers.
-    runUpdate (environment, update::UpdatePlan { false, true });
+    update::UpdatePlan plan { false, true };
+    plan.bluetoothTarget = update::targetBluetoothVersion (fileVersion);
+    update::UpdateAttemptRecorder attempt ("--bt", plan);
+    attempt.follow (environment);
+
+    attempt.finish (runUpdate (environment, plan));
     return switched;
 }
 

@@ -1,7 +1,6 @@
 #include "app/UpdaterApplication.h"
 
 #include "app/CommandLineDispatch.h"
-#include "app/ConsoleLineSink.h"
 #include "app/FirmwareInfoLines.h"
 #include "platform/Platform.h"
 #include "device/DeviceManager.h"
@@ -17,7 +16,7 @@ UpdaterApplication::~UpdaterApplication()
 
 void UpdaterApplication::initialise (const juce::String&)
 {
-    installConsoleLineSink();
+    runLogging = std::make_unique<RunLogging> (getApplicationName(), getApplicationVersion(), platform::commandLineArguments());
 
     // An option runs its operation to completion right here; the quit posted afterwards ends
     // the process before the message loop would start.

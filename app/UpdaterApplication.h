@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RepaintPump.h"
+#include "app/RunLogging.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,6 +40,7 @@ public:
     };
 
 private:
+    std::unique_ptr<RunLogging> runLogging; // first in, last out: the window's lines go to the log too
     std::unique_ptr<MainWindow> mainWindow;
 };
 } // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,7 +11,8 @@ namespace platform
 enum class LineStream
 {
     report,
-    failure
+    failure,
+    logOnly ///< for the run's log only: a printer leaves it out
 };
 
 /** Hears one complete line (without its end of line). Called on whichever thread wrote it. */
@@ -27,4 +29,18 @@ void reportLine (const std::string& line);
 
 /** Hands line to the installed sink as a failure line. */
 void reportFailureLine (const std::string& line);
+
+/** Hands line to the installed sink for the run's log only (see LineStream::logOnly). */
+void logLine (const std::string& line);
+
+/** A failure line with its place among the failure lines reported since start (1 the first). */
+struct NumberedLine
+{
+    uint64_t number = 0; ///< 0: no failure line yet
+    std::string text;
+};
+
+/** The last line handed to reportFailureLine, whether or not a sink was installed. A caller that
+    keeps the number at the start of an operation tells whether the operation reported one. */
+NumberedLine lastFailureLine();
 } // namespace platform

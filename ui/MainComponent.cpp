@@ -1,5 +1,6 @@
 #include "ui/MainComponent.h"
 
+#include "ui/FailureDetails.h"
 #include "ui/Fonts.h"
 
 #include <BinaryData.h>
@@ -135,6 +136,7 @@ MainComponent::~MainComponent()
 void MainComponent::showInitialScreen()
 {
     troubleshootingMode = false;
+    initialView->showSupportButtons (false);
     initialView->showTroubleshootingLink (true);
     showMessageScreen (initialScreen());
     setHeroPicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
@@ -158,6 +160,8 @@ void MainComponent::showResultScreen (const ResultReport& result)
 
     // A result screen leads on only by quitting or to web pages.
     initialView->showTroubleshootingLink (false);
+    initialView->showSupportButtons (result.kind() == ResultKind::failed);
+    shownFailureCode = result.failureCode();
 
     const auto screen = resultScreenFor (result);
     showMessageScreen (screen);
@@ -252,6 +256,19 @@ void MainComponent::hideWindow()
 //==============================================================================
 void MainComponent::buttonClicked (juce::Button* button)
 {
+    if (button->getComponentID() == "copyDetails")
+    {
+        copyFailureDetails (shownFailureCode, window.getOfferedPlan());
+        showToast ("Details copied to the clipboard.", 2000);
+        return;
+    }
+
+    if (button->getComponentID() == "openLogFolder")
+    {
+        openLogFolder();
+        return;
+    }
+
     for (const auto& [id, control] : controlsById)
     {
         if (button->getComponentID() == id)

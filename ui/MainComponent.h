@@ -156,6 +156,7 @@ private:
     bool troubleshootingMode = false;
     BadgeKind badgeKind = BadgeKind::none;
     ActionRole actionRole = ActionRole::connect; // the view starts with "OK. Go Next"
+    int shownFailureCode = 0; // the code of the failure screen shown last, for "Copy Details"
 
     std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept
 

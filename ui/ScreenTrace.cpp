@@ -14,7 +14,11 @@ ScreenTrace::ScreenTrace()
 
 void ScreenTrace::write (const juce::String& line) const
 {
+    const auto written = line.replace ("\n", "\\n").toStdString();
+
     if (enabled)
-        platform::reportLine (line.replace ("\n", "\\n").toStdString());
+        platform::reportLine (written);
+    else
+        platform::logLine (written);
 }
 } // namespace ui

@@ -4,8 +4,9 @@
 
 namespace ui
 {
-/** The window's screen changes and toasts written to standard output, one line each, with line
-    breaks written as \n. The window tests read these lines rather than pixels. */
+/** The window's screen changes and toasts, one line each, with line breaks written as \n: always
+    in the run's log, and on standard output while tracing is on. The window tests read these
+    lines rather than pixels. */
 class ScreenTrace
 {
 public:
@@ -14,7 +15,7 @@ public:
 
     void setEnabled (bool shouldTrace) { enabled = shouldTrace; }
 
-    /** Writes line when tracing is on. */
+    /** Reports line when tracing is on; otherwise hands it on for the run's log only. */
     void write (const juce::String& line) const;
 
 private:

@@ -92,6 +92,10 @@ std::optional<VersionRows> decideVersionRows (const std::string& mcuVersion, con
     int bluetoothOrder = 0;
 
     VersionRows rows { mcuVersion, bluetoothVersion, {}, lastUpdateUnfinished };
+    rows.plan.mcuVersion = mcuVersion;
+    rows.plan.bluetoothVersion = bluetoothVersion;
+    rows.plan.mcuTarget = targetMcu;
+    rows.plan.bluetoothTarget = targetBluetooth;
 
     // A module that reports no version is left alone.
     if (bluetoothVersion.empty())

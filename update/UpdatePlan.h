@@ -20,6 +20,13 @@ struct UpdatePlan
         may hold part of an image. */
     bool lastMcuUpdateUnfinished = false;
 
+    /** The versions the identification read, and the ones a successful stage installs: for the
+        update history and the failure details (empty: not known). */
+    std::string mcuVersion;
+    std::string bluetoothVersion;
+    std::string mcuTarget;
+    std::string bluetoothTarget;
+
     bool nothingDue() const noexcept { return ! mcuDue && ! bluetoothDue; }
 
     /** Both parts are due on an amplifier in update mode: the MCU stage runs first. Such an

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 using testsupport::TemporaryFolder;
@@ -305,4 +307,49 @@ TEST (ConsoleUpdate, AnAmplifierUnpluggedMidUpdateEndsInAFailureCodeWithoutCrash
     EXPECT_EQ (run.exitStatus, 0);
     EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Firmware upgrade failed! Error code is 16" })) << run.output;
     EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos);
+}
+
+//==============================================================================
+TEST (ConsoleLog, AFailedUpdateLeavesItsLinesInTheRunLogAndItsRecordInTheHistory)
+{
+    TemporaryFolder ports;
+    const auto image = writeTestImage (ports, 3000);
+    auto amplifier = plugIn (ports, { "--status", "0", "--refuse-chunk-always", "2" });
+    const auto logs = ports / "logs";
+
+    const auto run = e2e::runUpdaterWith ({ "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_LOG_FOLDER=" + logs }, ports.path, { "--path", image },
+                                          120000);
+    ASSERT_TRUE (run.finished);
+    ASSERT_TRUE (e2e::containsLinesInOrder (run.output, { "Firmware upgrade failed! Error code is 16" })) << run.output;
+
+    std::vector<std::string> runLogs;
+    for (const auto& entry : std::filesystem::directory_iterator (logs))
+        if (entry.path().extension() == ".log")
+            runLogs.push_back (entry.path().string());
+
+    ASSERT_EQ (runLogs.size(), 1u);
+    const auto log = testsupport::readFile (runLogs.front());
+
+    // The updater's own lines, then every line as printed (standard error marked), each after its time.
+    size_t position = 0;
+
+    for (const auto& line : std::vector<std::string> { "  Orvik GO Firmware Updater 1.0.0\n", "  Arguments: --path " + image + "\n", "  Updating: 8%\n",
+                                    "  [stderr] Failed to write chunk @0x00000", "  Firmware upgrade failed! Error code is 16\n" })
+    {
+        position = log.find (line, position);
+        ASSERT_NE (position, std::string::npos) << line << " in\n" << log;
+    }
+
+    const auto history = testsupport::readFile (logs + "/history.jsonl");
+    EXPECT_EQ (std::count (history.begin(), history.end(), '\n'), 1) << history;
+    EXPECT_NE (history.find ("\"operation\": \"--path\""), std::string::npos) << history;
+    EXPECT_NE (history.find ("\"result\": \"failed\", \"resultCode\": 16, \"failureLine\": \"Failed to write chunk @0x00000"), std::string::npos)
+        << history;
+
+    // A folder that cannot be written changes nothing the run prints.
+    const auto unwritable = e2e::runUpdaterWith ({ "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_LOG_FOLDER=" + image }, ports.path,
+                                                 { "--path", image }, 120000);
+    ASSERT_TRUE (unwritable.finished);
+    EXPECT_EQ (unwritable.exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (unwritable.output, { "Updating: 8%", "Firmware upgrade failed! Error code is 16" })) << unwritable.output;
 }

@@ -3,9 +3,11 @@
 // Helpers for tests that run the real binaries: child processes with their output captured
 // in a file, temporary folders, and the virtual amplifier as a fixture.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -61,6 +63,13 @@ public:
     std::string path;
 };
 
+/** Where the processes the tests start write their run logs and update history unless a test
+    chooses a folder (ORVIK_LOG_FOLDER): a folder of the system's temporary folder. */
+inline std::string testLogFolder()
+{
+    return (std::filesystem::temp_directory_path() / "orvik-test-logs").string();
+}
+
 /** A child process whose standard output and error go to a file, or, given errorFile, its
     standard error to a file of its own. */
 class ChildProcess
@@ -77,6 +86,12 @@ public:
 
         for (const auto& entry : extraEnvironment)
             environment.push_back (entry);
+
+        // The updater's run logs and update history never go into the home of whoever runs the tests.
+        const auto choosesLogFolder = [] (const std::string& entry) { return entry.rfind ("ORVIK_LOG_FOLDER=", 0) == 0; };
+
+        if (std::none_of (environment.begin(), environment.end(), choosesLogFolder))
+            environment.push_back ("ORVIK_LOG_FOLDER=" + testLogFolder());
 
         std::vector<char*> argv, envp;
 

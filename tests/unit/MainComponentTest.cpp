@@ -156,6 +156,7 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
         EXPECT_FALSE (part ("connectedScreen").isVisible());
         EXPECT_FALSE (part ("troubleshootingBanner").isVisible());
         EXPECT_FALSE (initialView().isShowingTroubleshootingLink());
+        EXPECT_EQ (initialView().isShowingSupportButtons(), expected.result.kind() == ui::ResultKind::failed); // a code is shown
 
         // The badge sits over the picture's lower right corner.
         EXPECT_EQ (part ("badge").getX(), part ("hero").getRight() - 60);
@@ -187,6 +188,30 @@ TEST (ResultScreens, AModuleCodeNeverGetsTheAdviceOfOurCodeWithTheSameNumber)
         EXPECT_NE (modules.description, ours.description);
         EXPECT_EQ (modules.role, ui::ActionRole::quit);
     }
+}
+
+TEST_F (MainComponentTest, FailureScreensOfferTheDetailsAndTheLogFolderInsideTheWindowClearOfTheToast)
+{
+    EXPECT_FALSE (initialView().isShowingSupportButtons());
+
+    showResult (ui::ResultReport::failure (16));
+    component->showToast ("Firmware updating failed!", 4000);
+    runMessageLoopFor (50);
+
+    for (auto* support : { &button ("copyDetails"), &button ("openLogFolder") })
+    {
+        SCOPED_TRACE (support->getButtonText());
+        ASSERT_TRUE (support->isVisible());
+        const auto area = component->getLocalArea (support, support->getLocalBounds());
+        EXPECT_TRUE (component->getLocalBounds().contains (area)) << area.toString();
+        EXPECT_FALSE (area.intersects (toast().getBounds()));
+        EXPECT_GE (area.getY(), component->getLocalArea (&button ("action"), button ("action").getLocalBounds()).getBottom());
+    }
+
+    // Back on the initial screen (a new window run) they are gone again.
+    component->showInitialScreen();
+    EXPECT_FALSE (initialView().isShowingSupportButtons());
+    EXPECT_TRUE (initialView().isShowingTroubleshootingLink());
 }
 
 TEST_F (MainComponentTest, TheStatusBadgeLeavesTheNamePlateOfTheAmplifierFree)

@@ -1,4 +1,5 @@
 #include "app/ConsoleLineSink.h"
+#include "support/TestProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,10 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+    // Update runs in the tests append to the update history: never in the home of whoever runs them.
+    ::setenv ("ORVIK_LOG_FOLDER", testsupport::testLogFolder().c_str(), 0);
+
     app::installConsoleLineSink();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -166,6 +166,35 @@ TEST (MessageScreenView, SpacesTheThreeLinksEvenlyWithoutOverlap)
     }
 }
 
+TEST (MessageScreenView, ShowsTheSupportButtonsSideBySideInTheTroubleshootingLinksRow)
+{
+    ui::MessageScreenView view;
+    view.setBounds (0, 0, 375, 445);
+    auto& copyDetails = button (view, "copyDetails");
+    auto& openLogFolder = button (view, "openLogFolder");
+    EXPECT_FALSE (view.isShowingSupportButtons()); // not on the initial screen
+
+    view.showSupportButtons (true);
+    EXPECT_TRUE (view.isShowingSupportButtons());
+    EXPECT_FALSE (view.isShowingTroubleshootingLink()); // whose row they take
+    EXPECT_EQ (copyDetails.getButtonText(), "Copy Details");
+    EXPECT_EQ (openLogFolder.getButtonText(), "Open Log Folder");
+
+    for (auto* support : { &copyDetails, &openLogFolder })
+    {
+        SCOPED_TRACE (support->getComponentID());
+        expectStackedInside (view, { &button (view, "action"), support, &button (view, "productPage"), &button (view, "helpCenter") });
+        EXPECT_GE (support->getHeight(), 40);
+        EXPECT_EQ (support->getY(), button (view, "troubleshooting").getY());
+    }
+
+    EXPECT_LE (copyDetails.getRight(), openLogFolder.getX()); // side by side, in reading order
+
+    view.showSupportButtons (false);
+    EXPECT_FALSE (copyDetails.isVisible());
+    EXPECT_FALSE (openLogFolder.isVisible());
+}
+
 TEST (MessageScreenView, KeepsEveryUnderlineWellAwayFromTheNextLinksText)
 {
     // On screen: each underline belongs to the text above it. Rows of the link area that hold

@@ -46,6 +46,9 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
     window.view().post ([&view = window.view()] { view.showUpdateProgressScreen(); });
 
     environment = environmentForWindow (*bluetoothListener, stopFlag, window.view().informationReporter());
+    attemptRecorder = std::make_unique<update::UpdateAttemptRecorder> ("window", plan);
+    attemptRecorder->attempt().model = "Orvik GO"; // identification lets only an Orvik GO reach the run
+    attemptRecorder->follow (environment);
 
     task.start ([this]
                 {
@@ -63,6 +66,9 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
                         // as a failure.
                         platform::reportLine (std::string ("Update failed: ") + error.what());
                     }
+
+                    // Recorded however the run ended, also when the window is closing.
+                    attemptRecorder->finish (result);
 
                     // The last action of the task.
                     completion.post ([result] (WindowController& current) { finish (current, result); });

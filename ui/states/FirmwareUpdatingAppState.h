@@ -5,6 +5,7 @@
 #include "ui/states/AppState.h"
 #include "ui/states/BackgroundTask.h"
 #include "ui/states/StateCompletion.h"
+#include "update/UpdateAttemptRecorder.h"
 #include "update/UpdateRun.h"
 #include "update/UpdatePlan.h"
 
@@ -51,6 +52,7 @@ private:
     std::atomic<bool> stopFlag { false };
     StateCompletion completion;
     update::UpdateRunEnvironment environment;
+    std::unique_ptr<update::UpdateAttemptRecorder> attemptRecorder; // the run's record in the update history
     BackgroundTask task; // last: joined before anything else of this state goes
 };
 } // namespace ui

@@ -53,6 +53,8 @@ MessageScreenView::MessageScreenView()
     setUpLinkButton (productPageButton, "Learn more about Orvik GO", urlButtonLookAndFeel);
     setUpLinkButton (helpCenterButton, "Help Center", urlButtonLookAndFeel);
     setUpLinkButton (troubleshootingButton, "Troubleshooting", urlButtonLookAndFeel);
+    setUpLinkButton (copyDetailsButton, "Copy Details", urlButtonLookAndFeel);
+    setUpLinkButton (openLogFolderButton, "Open Log Folder", urlButtonLookAndFeel);
 
     // The links lie one below the other without overlapping (see resized); the troubleshooting
     // link is added first all the same, behind everything else.
@@ -62,6 +64,8 @@ MessageScreenView::MessageScreenView()
     addAndMakeVisible (descriptionLabel);
     addAndMakeVisible (productPageButton);
     addAndMakeVisible (helpCenterButton);
+    addChildComponent (copyDetailsButton);
+    addChildComponent (openLogFolderButton);
 
     titleLabel.setComponentID ("title");
     descriptionLabel.setComponentID ("description");
@@ -69,6 +73,8 @@ MessageScreenView::MessageScreenView()
     troubleshootingButton.setComponentID ("troubleshooting");
     productPageButton.setComponentID ("productPage");
     helpCenterButton.setComponentID ("helpCenter");
+    copyDetailsButton.setComponentID ("copyDetails");
+    openLogFolderButton.setComponentID ("openLogFolder");
 
     rowLayout.setItemLayout (0, 0, 80, 80);
     rowLayout.setItemLayout (1, 40, 60, 60);
@@ -78,7 +84,8 @@ MessageScreenView::MessageScreenView()
 MessageScreenView::~MessageScreenView()
 {
     // The look-and-feels are members and go before the buttons; detach them first.
-    for (auto* button : { &actionButton, &productPageButton, &helpCenterButton, &troubleshootingButton })
+    for (auto* button : { &actionButton, &productPageButton, &helpCenterButton, &troubleshootingButton, &copyDetailsButton,
+                          &openLogFolderButton })
         button->setLookAndFeel (nullptr);
 }
 
@@ -101,6 +108,15 @@ void MessageScreenView::showTroubleshootingLink (bool shouldShow)
     troubleshootingButton.setVisible (shouldShow);
 }
 
+void MessageScreenView::showSupportButtons (bool shouldShow)
+{
+    if (shouldShow)
+        troubleshootingButton.setVisible (false);
+
+    copyDetailsButton.setVisible (shouldShow);
+    openLogFolderButton.setVisible (shouldShow);
+}
+
 std::vector<juce::Component*> MessageScreenView::links()
 {
     return { &troubleshootingButton, &productPageButton, &helpCenterButton };
@@ -108,7 +124,8 @@ std::vector<juce::Component*> MessageScreenView::links()
 
 void MessageScreenView::addButtonListener (juce::Button::Listener& listener)
 {
-    for (auto* button : { &actionButton, &productPageButton, &helpCenterButton, &troubleshootingButton })
+    for (auto* button : { &actionButton, &productPageButton, &helpCenterButton, &troubleshootingButton, &copyDetailsButton,
+                          &openLogFolderButton })
         button->addListener (&listener);
 }
 
@@ -148,6 +165,11 @@ void MessageScreenView::resized()
         link->setBounds (0, y, w, linkPitch);
         y += linkPitch;
     }
+
+    // The failure screens' two support buttons share the troubleshooting link's row, half each.
+    const auto supportRow = troubleshootingButton.getBounds();
+    copyDetailsButton.setBounds (supportRow.withWidth (w / 2));
+    openLogFolderButton.setBounds (supportRow.withTrimmedLeft (w / 2));
 }
 
 void MessageScreenView::fitDescriptionAboveActionButton()

@@ -10,11 +10,12 @@
 namespace ui
 {
 /** The initial, connecting and result screens: a title, the red action button, a description,
-    the "Troubleshooting" link and two more link buttons.
+    the "Troubleshooting" link and two more link buttons; on failure screens "Copy Details" and
+    "Open Log Folder" side by side in the troubleshooting link's row.
 
     The owner says what to show and listens to the buttons; the view itself reacts to nothing.
     The parts carry component IDs: "title", "description", "action", "troubleshooting",
-    "productPage" and "helpCenter". */
+    "productPage", "helpCenter", "copyDetails" and "openLogFolder". */
 class MessageScreenView : public juce::Component
 {
 public:
@@ -35,6 +36,11 @@ public:
     juce::String shownActionText() const { return actionButton.getButtonText(); }
     bool isActionEnabled() const { return actionButton.isEnabled(); }
     bool isShowingTroubleshootingLink() const { return troubleshootingButton.isVisible(); }
+
+    /** Shows or hides "Copy Details" and "Open Log Folder" (failure screens). They take the
+        troubleshooting link's row, so showing them hides that link. */
+    void showSupportButtons (bool shouldShow);
+    bool isShowingSupportButtons() const { return copyDetailsButton.isVisible(); }
 
     /** The three links, which a toast over them must not cut into fragments. */
     std::vector<juce::Component*> links();
@@ -64,6 +70,8 @@ private:
     juce::TextButton productPageButton;     ///< "Learn more about Orvik GO"
     juce::TextButton helpCenterButton;      ///< "Help Center"
     juce::TextButton troubleshootingButton; ///< "Troubleshooting": opens the troubleshooting page
+    juce::TextButton copyDetailsButton;     ///< "Copy Details": the failure's details to the clipboard
+    juce::TextButton openLogFolderButton;   ///< "Open Log Folder": the folder of the run logs
     juce::StretchableLayoutManager rowLayout;
     ui::ConnectButtonLookAndFeel connectButtonLookAndFeel;
     ui::UrlButtonLookAndFeel urlButtonLookAndFeel;

@@ -1,0 +1,62 @@
+#include "app/RunLog.h"
+
+namespace app
+{
+namespace
+{
+const char* const namePrefix = "run-";
+const char* const nameSuffix = ".log";
+
+juce::String timeStamp (juce::Time time)
+{
+    return time.formatted ("%Y-%m-%d %H:%M:%S.") + juce::String (time.getMilliseconds()).paddedLeft ('0', 3);
+}
+} // namespace
+
+RunLog::RunLog (OpenedKey, juce::File file, std::unique_ptr<juce::FileOutputStream> output) : logFile (std::move (file)), stream (std::move (output)) {}
+
+juce::Array<juce::File> RunLog::runLogsIn (const juce::File& folder)
+{
+    auto logs = folder.findChildFiles (juce::File::findFiles, false, juce::String (namePrefix) + "*" + nameSuffix);
+
+    // The names sort by the time the run started; two runs started in one second by their number.
+    struct ByStart
+    {
+        static int compareElements (const juce::File& a, const juce::File& b)
+        {
+            return a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension());
+        }
+    } byStart;
+
+    logs.sort (byStart);
+    return logs;
+}
+
+std::unique_ptr<RunLog> RunLog::open (const juce::File& folder, juce::Time started)
+{
+    if (! folder.createDirectory())
+        return nullptr;
+
+    auto logs = runLogsIn (folder);
+
+    for (int i = 0; i < logs.size() - (keptRuns - 1); ++i)
+        logs.getReference (i).deleteFile();
+
+    const auto file = folder.getChildFile (namePrefix + started.formatted ("%Y-%m-%d_%H-%M-%S") + nameSuffix).getNonexistentSibling();
+    auto output = std::make_unique<juce::FileOutputStream> (file);
+
+    if (! output->openedOk())
+        return nullptr;
+
+    return std::make_unique<RunLog> (OpenedKey(), file, std::move (output));
+}
+
+void RunLog::write (const juce::String& line)
+{
+    const auto text = timeStamp (juce::Time::getCurrentTime()) + "  " + line + "\n";
+
+    const std::lock_guard<std::mutex> guard (lock);
+    stream->writeText (text, false, false, nullptr);
+    stream->flush();
+}
+} // namespace app

@@ -1,0 +1,125 @@
+#include "app/ConsoleTee.h"
+#include "app/RunLog.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** A folder of its own for one test, removed afterwards. */
+struct ScratchFolder
+{
+    const juce::File folder = juce::File::createTempFile ("orvik-run-log");
+    ~ScratchFolder() { folder.deleteRecursively(); }
+};
+
+juce::StringArray linesOf (const juce::File& file)
+{
+    juce::StringArray lines;
+    file.readLines (lines);
+    lines.removeEmptyStrings();
+    return lines;
+}
+} // namespace
+
+TEST (RunLog, WritesEachLineWithTheDateAndTimeInFront)
+{
+    ScratchFolder scratch;
+    const auto log = app::RunLog::open (scratch.folder, juce::Time (2026, 11, 14, 19, 7, 12));
+    ASSERT_NE (log, nullptr);
+    EXPECT_EQ (log->file().getFileName(), "run-2026-12-14_19-07-12.log");
+
+    log->write ("Updating: 50%");
+    log->write ("Failed to write chunk @0x00000300 on the first attempt: no reply within 3000 ms");
+
+    const auto lines = linesOf (log->file());
+    ASSERT_EQ (lines.size(), 2);
+    const std::regex stamped (R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (.*))");
+
+    for (const auto* expected : { "Updating: 50%", "Failed to write chunk @0x00000300 on the first attempt: no reply within 3000 ms" })
+    {
+        const auto line = lines[expected[0] == 'U' ? 0 : 1].toStdString();
+        std::smatch parts;
+        ASSERT_TRUE (std::regex_match (line, parts, stamped)) << line;
+        EXPECT_EQ (parts[1], expected);
+    }
+}
+
+TEST (RunLog, KeepsTheLogsOfTheLastTwentyRuns)
+{
+    ScratchFolder scratch;
+    scratch.folder.createDirectory();
+    const auto history = scratch.folder.getChildFile ("history.jsonl");
+    history.replaceWithText ("{}\n");
+
+    // 25 runs of one day, one a minute, written in no particular order.
+    for (const int minute : { 7, 3, 24, 0, 12, 18, 1, 9, 21, 15, 4, 2, 11, 22, 6, 17, 13, 5, 23, 10, 19, 8, 16, 14, 20 })
+        scratch.folder.getChildFile ("run-2026-12-01_10-" + juce::String (minute).paddedLeft ('0', 2) + "-00.log").replaceWithText ("old\n");
+
+    const auto log = app::RunLog::open (scratch.folder, juce::Time (2026, 11, 14, 19, 7, 12));
+    ASSERT_NE (log, nullptr);
+
+    const auto kept = app::RunLog::runLogsIn (scratch.folder);
+    ASSERT_EQ (kept.size(), app::RunLog::keptRuns);
+    EXPECT_EQ (kept.getFirst().getFileName(), "run-2026-12-01_10-06-00.log"); // runs 0 to 5 are gone
+    EXPECT_EQ (kept.getLast(), log->file());
+    EXPECT_TRUE (history.existsAsFile()); // only run logs are deleted
+
+    // A second run in the same second gets a log of its own, the newest.
+    const auto again = app::RunLog::open (scratch.folder, juce::Time (2026, 11, 14, 19, 7, 12));
+    ASSERT_NE (again, nullptr);
+    EXPECT_NE (again->file(), log->file());
+    EXPECT_EQ (app::RunLog::runLogsIn (scratch.folder).getLast(), again->file());
+    EXPECT_EQ (app::RunLog::runLogsIn (scratch.folder).size(), app::RunLog::keptRuns);
+}
+
+TEST (RunLog, AFolderThatCannotBeWrittenGivesNoLog)
+{
+    ScratchFolder scratch;
+    scratch.folder.replaceWithText ("a file where the folder would be");
+
+    EXPECT_EQ (app::RunLog::open (scratch.folder.getChildFile ("logs")), nullptr);
+    EXPECT_EQ (app::RunLog::open (scratch.folder), nullptr);
+}
+
+TEST (RunLogConsoleTee, PassesEveryByteOnAndCopiesEachCompleteLine)
+{
+    std::ostringstream console;
+    std::vector<std::string> copied;
+
+    {
+        app::ConsoleTee tee (console, [&copied] (const std::string& line) { copied.push_back (line); });
+        console << "Updating: " << 5 << "%" << std::endl;
+        console << "a\n\nb" << std::flush;
+        console.put ('c');
+    }
+
+    console << "after\n"; // the stream has its own buffer back
+
+    EXPECT_EQ (console.str(), "Updating: 5%\na\n\nbcafter\n");
+    EXPECT_EQ (copied, (std::vector<std::string> { "Updating: 5%", "a", "" }));
+}
+
+TEST (RunLogConsoleTee, KeepsCopyingWhenNothingIsBehindTheStream)
+{
+    // Like a window's standard output on Windows: every byte is refused.
+    struct RefusingBuffer : std::streambuf
+    {
+        int_type overflow (int_type) override { return traits_type::eof(); }
+        int sync() override { return -1; }
+    } refusing;
+
+    std::ostream console (&refusing);
+    std::vector<std::string> copied;
+    app::ConsoleTee tee (console, [&copied] (const std::string& line) { copied.push_back (line); });
+
+    console << "Connected device sn:OG26A0000001" << std::endl;
+    console << "Failed to write chunk @0x00000300" << std::endl;
+
+    EXPECT_TRUE (console.good());
+    EXPECT_EQ (copied, (std::vector<std::string> { "Connected device sn:OG26A0000001", "Failed to write chunk @0x00000300" }));
+}
