@@ -55,7 +55,8 @@ void UpdateAttemptRecorder::finish (const session::OperationResult& result)
 
     finished = true;
     record.time = juce::Time::getCurrentTime();
-    record.resultCode = result.number();
+    record.resultCode = result.isModuleCode() ? std::nullopt : std::optional<int> (result.number());
+    record.moduleCode = result.isModuleCode() ? std::optional<int> (result.number()) : std::nullopt;
 
     if (! result.succeeded())
     {

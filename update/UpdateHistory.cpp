@@ -42,7 +42,7 @@ juce::var UpdateHistory::toJson (const UpdateAttempt& attempt)
     object->setProperty ("bluetoothBefore", textOrNull (attempt.bluetoothBefore));
     object->setProperty ("bluetoothAfter", textOrNull (attempt.bluetoothAfter));
     object->setProperty ("result", juce::String (attempt.outcome()));
-    object->setProperty ("resultCode", attempt.resultCode);
+    object->setProperty ("resultCode", attempt.resultCode ? juce::var (*attempt.resultCode) : juce::var());
     object->setProperty ("failureLine", textOrNull (attempt.failureLine));
     object->setProperty ("moduleCode", attempt.moduleCode ? juce::var (*attempt.moduleCode) : juce::var());
     return juce::var (object.release());
@@ -50,7 +50,7 @@ juce::var UpdateHistory::toJson (const UpdateAttempt& attempt)
 
 std::optional<UpdateAttempt> UpdateHistory::fromJson (const juce::var& json)
 {
-    if (! json.isObject() || ! json["resultCode"].isInt())
+    if (! json.isObject() || json["resultCode"].isInt() == json["moduleCode"].isInt())
         return std::nullopt;
 
     UpdateAttempt attempt;
@@ -62,7 +62,7 @@ std::optional<UpdateAttempt> UpdateHistory::fromJson (const juce::var& json)
     attempt.mcuAfter = textOf (json["mcuAfter"]);
     attempt.bluetoothBefore = textOf (json["bluetoothBefore"]);
     attempt.bluetoothAfter = textOf (json["bluetoothAfter"]);
-    attempt.resultCode = static_cast<int> (json["resultCode"]);
+    attempt.resultCode = json["resultCode"].isInt() ? std::optional<int> (static_cast<int> (json["resultCode"])) : std::nullopt;
     attempt.failureLine = textOf (json["failureLine"]);
 
     if (json["moduleCode"].isInt())

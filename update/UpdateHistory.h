@@ -20,15 +20,16 @@ struct UpdateAttempt
     std::string mcuAfter;         ///< the verified version, or mcuBefore when nothing was installed
     std::string bluetoothBefore;
     std::string bluetoothAfter;   ///< the version the module took, or bluetoothBefore
-    int resultCode = 0;           ///< a session::ResultCode number, or the Bluetooth module's own
     std::string failureLine;      ///< the line that said what failed
 
-    /** The Bluetooth module's own failure code, kept apart from resultCode once the module's
-        codes are told apart from ours; not filled yet (written as null). */
+    /** How the attempt ended: exactly one of the two is set. resultCode is a session::ResultCode
+        number; moduleCode the Bluetooth module's own failure code, which is never one of ours
+        even when the numbers are equal (each written as null when the other is set). */
+    std::optional<int> resultCode = 0;
     std::optional<int> moduleCode;
 
     /** "updated" (code 0), "interrupted" (stoppedOnRequest: the window closed during the
-        update) or "failed". */
+        update) or "failed" (any other code, and every module code). */
     std::string outcome() const;
 };
 

@@ -157,3 +157,26 @@ TEST (UpdateAttemptRecorder, RecordsTheVersionsEachStageInstalledAndHowTheAttemp
         EXPECT_EQ (read[0].failureLine, each.failureLine != nullptr ? each.failureLine : "");
     }
 }
+
+TEST (UpdateAttemptRecorder, KeepsAModuleCodeApartFromOurCodeWithTheSameNumber)
+{
+    ScratchFolder scratch;
+    const auto ours = session::codeNumber (session::ResultCode::wrongAmplifier);
+
+    update::UpdateAttemptRecorder recorder ("window", identifiedPlan(), scratch.folder);
+    recorder.finish (session::OperationResult::moduleFailure (ours, "the module's download ended"));
+
+    juce::StringArray lines;
+    update::UpdateHistory (scratch.folder).file().readLines (lines);
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 1);
+    const auto json = juce::JSON::parse (lines[0]);
+    EXPECT_TRUE (json["resultCode"].isVoid());
+    EXPECT_EQ (static_cast<int> (json["moduleCode"]), ours);
+    EXPECT_EQ (json["result"].toString(), "failed");
+
+    const auto read = update::UpdateHistory (scratch.folder).read();
+    ASSERT_EQ (read.size(), 1u);
+    EXPECT_FALSE (read[0].resultCode.has_value());
+    EXPECT_EQ (read[0].moduleCode, ours);
+}
