@@ -61,4 +61,18 @@ Result<protocol::bootloader::FwInfo> getFwInfo (device::AmplifierDevice& device,
     report stays as support staff know it. */
 Result<protocol::bootloader::FwInfo> getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
                                                        protocol::bootloader::MessageBuffer& replyBuffer);
+
+/** Reads the battery record with "GetBattStatus" on device's default slot.
+
+    Fails with noDevice for a null device, and with noAnswer, context "GetBattStatus", for a
+    request that could not be sent or a missing or unusable reply. */
+Result<protocol::bootloader::BattStatus> readBatteryStatus (device::AmplifierDevice* device);
+
+/** Reads the firmware-information record with "GetFwInfo" on device's default slot, handing
+    getFwInfo's progress lines to platform::reportLine.
+
+    Fails with noDevice for a null device, and with infoNotRead, context "GetFwInfo", for a
+    request that could not be sent or a missing or unusable reply. A caller that shows the
+    versions anyway shows a zero record: "0.0.0.0" and "". */
+Result<protocol::bootloader::FwInfo> readFirmwareInfo (device::AmplifierDevice* device);
 } // namespace session
