@@ -57,8 +57,8 @@ Result<protocol::bootloader::FwInfo> getFwInfo (device::AmplifierDevice& device,
                                                 protocol::bootloader::MessageBuffer& replyBuffer, const ReadAsking& asking = {});
 
 /** getFwInfo without the progress lines: for the checks the update makes of its own accord
-    (which amplifier it is about to switch, what runs after the write), so the console's
-    report stays as support staff know it. */
+    (which amplifier it is about to switch, what runs after the write), which add no lines
+    to the console's report that support staff read. */
 Result<protocol::bootloader::FwInfo> getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
                                                        protocol::bootloader::MessageBuffer& replyBuffer);
 
