@@ -161,6 +161,7 @@ Result<protocol::bootloader::FwInfo> getFwInfoQuietly (device::AmplifierDevice& 
 {
     return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, false, {});
 }
+
 Result<protocol::bootloader::BattStatus> readBatteryStatus (device::AmplifierDevice* device)
 {
     if (device == nullptr)
