@@ -5,7 +5,7 @@
 #include "device/DeviceManager.h"
 #include "platform/LineSink.h"
 #include "session/BootloaderCommands.h"
-#include "session/DeviceInfoSessions.h"
+#include "session/FactoryResetSession.h"
 #include "session/GenericDeviceSession.h"
 #include "update/BluetoothFirmwareUpdater.h"
 #include "update/DeviceIdentification.h"
@@ -262,11 +262,11 @@ bool printDeviceVersions()
     std::cout << "Serial Number: " << serial << std::endl;
 
     // A request that fails leaves the record zeroed: 0.0.0.0 and an empty Bluetooth version.
-    session::ReadFirmwareInfoSession versions;
-    versions.run (device);
+    const auto read = session::readFirmwareInfo (device);
+    const auto info = read ? *read : protocol::bootloader::FwInfo {};
 
-    std::cout << "MCU Firmware Version: " << protocol::bootloader::versionText (versions.info.fwVersion) << std::endl;
-    std::cout << "Bluetooth Firmware Version: " << protocol::bootloader::shortText (versions.info.btVersion) << std::endl;
+    std::cout << "MCU Firmware Version: " << protocol::bootloader::versionText (info.fwVersion) << std::endl;
+    std::cout << "Bluetooth Firmware Version: " << protocol::bootloader::shortText (info.btVersion) << std::endl;
 
     disconnect();
     return true;
@@ -279,18 +279,16 @@ bool printBatteryStatus()
     if (device == nullptr)
         return false;
 
-    session::ReadBatteryStatusSession battery;
-
-    if (const auto read = battery.run (device); read.succeeded())
+    if (const auto battery = session::readBatteryStatus (device))
     {
-        std::cout << "Battery Voltage: " << battery.status.voltage << std::endl;
-        std::cout << "Battery Temperature ADC: " << battery.status.temperatureAdc << std::endl;
-        std::cout << "Battery Temperature: " << battery.status.temperature << std::endl;
+        std::cout << "Battery Voltage: " << battery->voltage << std::endl;
+        std::cout << "Battery Temperature ADC: " << battery->temperatureAdc << std::endl;
+        std::cout << "Battery Temperature: " << battery->temperature << std::endl;
     }
     else
     {
         std::cout << "Cannot get battery status!" << std::endl;
-        reportFailureReason ("Battery status request", read);
+        reportFailureReason ("Battery status request", battery.result());
     }
 
     disconnect();

@@ -8,8 +8,8 @@
     of the numbered frames, the bootloader's message names, the firmware status values and the
     identify probe.
 
-    Every value here is what travels (or is reported) today; the layouts built from them are
-    described in docs/protocol.md. Plain constants only, so every layer and tool can share it.
+    Every value here is fixed by what the amplifier sends, accepts or reports; the layouts built
+    from them are described in docs/protocol.md. Plain constants only, so every layer and tool can share it.
 */
 namespace protocol
 {

@@ -161,4 +161,30 @@ Result<protocol::bootloader::FwInfo> getFwInfoQuietly (device::AmplifierDevice& 
 {
     return exchangeFwInfo (device, slot, sendBuffer, replyBuffer, false, {});
 }
+
+Result<protocol::bootloader::BattStatus> readBatteryStatus (device::AmplifierDevice* device)
+{
+    if (device == nullptr)
+        return OperationResult::failure (ResultCode::noDevice);
+
+    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
+
+    if (auto status = getBattStatus (*device, device->defaultSlot(), sendBuffer, replyBuffer))
+        return status;
+
+    return OperationResult::failure (ResultCode::noAnswer, protocol::names::getBattStatus);
+}
+
+Result<protocol::bootloader::FwInfo> readFirmwareInfo (device::AmplifierDevice* device)
+{
+    if (device == nullptr)
+        return OperationResult::failure (ResultCode::noDevice);
+
+    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
+
+    if (auto info = getFwInfo (*device, device->defaultSlot(), sendBuffer, replyBuffer))
+        return info;
+
+    return OperationResult::failure (ResultCode::infoNotRead, protocol::names::getFwInfo);
+}
 } // namespace session

@@ -57,8 +57,22 @@ Result<protocol::bootloader::FwInfo> getFwInfo (device::AmplifierDevice& device,
                                                 protocol::bootloader::MessageBuffer& replyBuffer, const ReadAsking& asking = {});
 
 /** getFwInfo without the progress lines: for the checks the update makes of its own accord
-    (which amplifier it is about to switch, what runs after the write), so the console's
-    report stays as support staff know it. */
+    (which amplifier it is about to switch, what runs after the write), which add no lines
+    to the console's report that support staff read. */
 Result<protocol::bootloader::FwInfo> getFwInfoQuietly (device::AmplifierDevice& device, int slot, protocol::bootloader::MessageBuffer& sendBuffer,
                                                        protocol::bootloader::MessageBuffer& replyBuffer);
+
+/** Reads the battery record with "GetBattStatus" on device's default slot.
+
+    Fails with noDevice for a null device, and with noAnswer, context "GetBattStatus", for a
+    request that could not be sent or a missing or unusable reply. */
+Result<protocol::bootloader::BattStatus> readBatteryStatus (device::AmplifierDevice* device);
+
+/** Reads the firmware-information record with "GetFwInfo" on device's default slot, handing
+    getFwInfo's progress lines to platform::reportLine.
+
+    Fails with noDevice for a null device, and with infoNotRead, context "GetFwInfo", for a
+    request that could not be sent or a missing or unusable reply. A caller that shows the
+    versions anyway shows a zero record: "0.0.0.0" and "". */
+Result<protocol::bootloader::FwInfo> readFirmwareInfo (device::AmplifierDevice* device);
 } // namespace session

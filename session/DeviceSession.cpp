@@ -35,17 +35,4 @@ OperationResult DeviceSession::run (device::AmplifierDevice* device)
     SlotReservation reservation (*device, *slot);
     return execute (device, *slot);
 }
-
-Result<int> DeviceSession::defaultSlotOf (device::AmplifierDevice* device)
-{
-    if (device == nullptr)
-        return fail (ResultCode::noDevice);
-
-    return device->defaultSlot();
-}
-
-OperationResult DeviceSession::execute (device::AmplifierDevice*, int)
-{
-    return OperationResult::success();
-}
 } // namespace session

@@ -12,11 +12,11 @@ class AmplifierDevice;
 
 namespace session
 {
-/** The base of every exchange with the amplifier: built, run once on the current device,
-    then read for what it received.
+/** The base of an exchange in numbered frames on a slot of its own: built, run once on the
+    current device, then read for what it received.
 
     run returns the outcome: ok, or one of the session codes of ResultCode with where it failed
-    (the command, the chunk offset, the slot) as its context.
+    (the command, the slot) as its context.
 */
 class DeviceSession
 {
@@ -25,16 +25,13 @@ public:
 
     /** Reserves a slot, runs execute on it and releases it again however execute ends.
         A null device fails with noDevice, no free slot with noSlot (context "reserved slot ..."). */
-    virtual OperationResult run (device::AmplifierDevice* device);
+    OperationResult run (device::AmplifierDevice* device);
 
-    /** The exchange itself, on the slot that run reserved. */
-    virtual OperationResult execute (device::AmplifierDevice* device, int slot);
-
-    int32_t timeoutMs = 3000;   ///< milliseconds allowed for an answer
+    int32_t timeoutMs = 3000;   ///< milliseconds allowed for the answer
 
 protected:
-    /** The device's default slot, where bootloader replies arrive; noDevice for a null device. */
-    static Result<int> defaultSlotOf (device::AmplifierDevice* device);
+    /** The exchange itself, on the slot that run reserved for it; device is not null. */
+    virtual OperationResult execute (device::AmplifierDevice* device, int slot) = 0;
 
     /** Shorthand for a failed outcome, so a failing step can end with return fail (...). */
     static OperationResult fail (ResultCode code, std::string where = {})

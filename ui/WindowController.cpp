@@ -10,26 +10,19 @@
 
 namespace ui
 {
-namespace
+std::unique_ptr<AppState> WindowController::firstState (const session::OperationResult& imageCheck)
 {
-/** The initial screen, or, when the built-in firmware image is unfit to write (a broken build),
-    a failure screen from which no amplifier is ever reached. */
-std::unique_ptr<AppState> firstState()
-{
-    const auto image = update::checkEmbeddedImage();
-
-    if (image.succeeded())
+    if (imageCheck.succeeded())
         return std::make_unique<InitialAppState>();
 
-    platform::reportLine (image.context);
-    return std::make_unique<UpdateResultAppState> (ResultReport::failure (image.number()));
+    platform::reportLine (imageCheck.context);
+    return std::make_unique<UpdateResultAppState> (ResultReport::failure (imageCheck.number()));
 }
-} // namespace
 
 WindowController::WindowController (MainComponent& view)
     : component (view),
       closing (amplifierLink, [this] { component.hideWindow(); }, [this] { quitApplication(); }),
-      state (firstState()),
+      state (firstState (update::checkEmbeddedImage())),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
       quitHandler ([] { juce::JUCEApplication::quit(); }),
       updateFlowStartTime (juce::Time::getMillisecondCounter())

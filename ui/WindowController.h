@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/OperationResult.h"
 #include "ui/ClosePolicy.h"
 #include "ui/states/AppState.h"
 #include "update/AmplifierLink.h"
@@ -45,11 +46,16 @@ class MainComponent;
 class WindowController
 {
 public:
-    /** Decides the first state: the initial screen, or, when the built-in firmware image is
-        unfit to write, a failure screen from which no amplifier is ever reached (its reason
-        goes to the report lines). Nothing is entered before start(). */
+    /** Takes firstState for the built-in firmware image as the first state. Nothing is entered
+        before start(). */
     explicit WindowController (MainComponent& view);
     ~WindowController();
+
+    /** The first state for the check of the built-in firmware image: the initial screen when
+        it is fit to write; otherwise the failure screen of imageCheck's code, from which no
+        amplifier is ever reached, with imageCheck's context (why) handed to
+        platform::reportLine. */
+    static std::unique_ptr<AppState> firstState (const session::OperationResult& imageCheck);
 
     /** Enters the first state. Call once, when the component's views exist. */
     void start();

@@ -3,7 +3,6 @@
 #include "device/DeviceManager.h"
 #include "platform/LineSink.h"
 #include "session/BootloaderCommands.h"
-#include "session/DeviceInfoSessions.h"
 #include "session/GenericDeviceSession.h"
 #include "update/BluetoothFirmwareUpdater.h"
 #include "update/EmbeddedImage.h"
@@ -213,16 +212,16 @@ Identification identifyAmplifier (const update::StopCheck& stopRequested)
     found.statusRead = true;
     found.inUpdateMode = *status == protocol::byteOf (protocol::FwStatus::updateMode);
 
-    session::ReadFirmwareInfoSession versions;
-
     if (stopped())
         return found;
 
-    if (const auto read = versions.run (device); ! read.succeeded())
-        return failed ("firmware version session failed with code " + std::to_string (read.number()));
+    const auto versions = session::readFirmwareInfo (device);
 
-    const auto mcuText = protocol::bootloader::versionText (versions.info.fwVersion);
-    const auto bluetoothText = protocol::bootloader::shortText (versions.info.btVersion);
+    if (! versions)
+        return failed ("firmware version session failed with code " + std::to_string (versions.result().number()));
+
+    const auto mcuText = protocol::bootloader::versionText (versions->fwVersion);
+    const auto bluetoothText = protocol::bootloader::shortText (versions->btVersion);
     const auto targetBluetooth = targetBluetoothVersion (update::readBluetoothFileVersion());
 
     auto compared = compareFirmware (mcuText, bluetoothText, update::embeddedImageVersion(), targetBluetooth, decision.nameRecognised,

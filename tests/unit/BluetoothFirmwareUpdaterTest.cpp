@@ -5,7 +5,7 @@
 // Suites whose names end in "Slow" wait for real time-outs (about 30 s).
 
 #include "app/BluetoothProgressToConsole.h"
-#include "ui/BluetoothProgressToWindow.h"
+#include "ui/UpdateProgressToWindow.h"
 #include "update/BluetoothFirmwareUpdater.h"
 #include "update/UpdateSteps.h"
 #include "session/OperationResult.h"
@@ -518,7 +518,7 @@ TEST (BluetoothProgressListeners, LogListenerPrintsTheModulesPercentAndTheResult
 TEST (BluetoothProgressListeners, WindowListenerWithoutWindowOnlyKeepsTheResult)
 {
     const auto bar = std::make_shared<update::UpdateProgress> (update::UpdatePlan { true, true });
-    ui::BluetoothProgressToWindow listener { ui::StateCompletion(), bar }; // bound to no window
+    ui::UpdateProgressToWindow listener { ui::StateCompletion(), bar }; // bound to no window
     listener.onProgress (50); // posted; with no window it must simply do nothing
     EXPECT_DOUBLE_EQ (bar->position(), 0.21) << "the run's bar still hears the download";
     listener.onResult (-2);

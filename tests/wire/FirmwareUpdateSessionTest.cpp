@@ -1,17 +1,16 @@
 #include "tools/image/ImageGenerator.h"
 #include "update/FirmwareUpdateSession.h"
+#include "wire/FakeBootloader.h"
 #include "wire/PrintingLineSink.h"
 #include "wire/ScriptedDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <set>
-#include <thread>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,124 +19,6 @@ using update::FirmwareUpdateSession;
 
 namespace
 {
-/** The amplifier's bootloader as the update session meets it: answers status, information
-    and WriteFlash requests and keeps what was flashed. */
-struct FakeBootloader
-{
-    uint8_t status = 1;
-    protocol::bootloader::FwInfo info;
-    std::vector<uint8_t> acks;           ///< write status per WriteFlash received; 1 after the list
-    std::vector<Bytes> beforeEachAck;    ///< sent ahead of every acknowledgement
-    std::set<int> silentAt;              ///< WriteFlash numbers (from 0) left without acknowledgement
-    std::set<int> duplicateAt;           ///< WriteFlash numbers acknowledged twice
-    bool staleBeforeEachAck = false;     ///< repeat the previous chunk's acknowledgement first
-    std::function<void (ScriptedDevice&)> onSilence; ///< called instead of an acknowledgement
-    std::function<bool (const Bytes&)> ignore;       ///< requests left without an answer
-    std::vector<uint8_t> flash;
-    std::vector<uint8_t> statusWrites;
-    int writeFlashCount = 0;
-    bool blockSumsRight = true;
-
-    // After "SetFwStatus": 0 enters update mode; 1 starts the image in flash (a bootloader
-    // that refuses it stays in update mode) and then reports the version in its block.
-    bool startsImage = true;
-    bool takesImageVersion = true;
-    std::optional<protocol::bootloader::FwInfo> infoInUpdateMode;   ///< what answers after the switch, if another device
-    std::optional<protocol::bootloader::FwInfo> infoAfterUpdate;    ///< what answers after the update, if another device
-    bool silentAfterUpdate = false;                       ///< no answers at all after status 1
-
-    void attach (ScriptedDevice& device)
-    {
-        device.responder = [this] (ScriptedDevice& d, const Bytes& message) { answer (d, message); };
-    }
-
-    void answer (ScriptedDevice& device, const Bytes& message)
-    {
-        if (silentAfterUpdate && ! statusWrites.empty() && statusWrites.back() == 1)
-            return;
-
-        if (ignore && ignore (message))
-            return;
-
-        if (startsWithName (message, "GetFwStatus"))
-            device.deliver (asciiMessage ("RetFwStatus", { status }));
-        else if (startsWithName (message, "SetFwStatus"))
-            setStatus (message[12]);
-        else if (startsWithName (message, "GetFwInfo"))
-            device.deliver (fwInfoReply (info));
-        else if (startsWithName (message, "WriteFlash"))
-            writeChunk (device, message);
-    }
-
-    void setStatus (uint8_t value)
-    {
-        statusWrites.push_back (value);
-        status = value == 1 && ! startsImage ? 0 : value;
-
-        if (value == 0 && infoInUpdateMode)
-            info = *infoInUpdateMode;
-
-        if (value == 1 && startsImage && takesImageVersion && flash.size() >= 1036)
-            std::copy (flash.begin() + 1032, flash.begin() + 1036, info.fwVersion.begin());
-
-        if (value == 1 && infoAfterUpdate)
-            info = *infoAfterUpdate;
-    }
-
-    void writeChunk (ScriptedDevice& device, const Bytes& frame)
-    {
-        EXPECT_EQ (frame.size(), 310u);
-        const auto offset = static_cast<size_t> (frame[11] | (frame[12] << 7) | (frame[13] << 14) | (frame[14] << 21));
-        uint8_t block[300] = {};
-        protocol::decodeSevenBits (frame.data() + 15, block, 294);
-
-        unsigned sum = 0;
-
-        for (int i = 0; i < 256; ++i)
-            sum += block[i];
-
-        blockSumsRight = blockSumsRight && (sum & 0xFF) == block[256];
-
-        if (flash.size() < offset + 256)
-            flash.resize (offset + 256);
-
-        std::copy (block, block + 256, flash.begin() + static_cast<std::ptrdiff_t> (offset));
-
-        const auto number = writeFlashCount++;
-        const auto index = static_cast<size_t> (number);
-
-        if (silentAt.count (number) != 0)
-        {
-            if (onSilence)
-                onSilence (device);
-
-            return;
-        }
-
-        for (auto& message : beforeEachAck)
-            device.deliver (message);
-
-        if (staleBeforeEachAck && offset >= 256)
-            device.deliver (writeFlashReply (1, static_cast<uint32_t> (offset - 256)));
-
-        const auto ack = writeFlashReply (index < acks.size() ? acks[index] : 1, static_cast<uint32_t> (offset));
-        device.deliver (ack);
-
-        if (duplicateAt.count (number) != 0)
-            device.deliver (ack);
-    }
-};
-
-std::vector<uint8_t> testImage (size_t size)
-{
-    std::vector<uint8_t> image (size);
-
-    for (size_t i = 0; i < size; ++i)
-        image[i] = static_cast<uint8_t> (i * 31 + 7);
-
-    return image;
-}
-
 /** An image with a sound information block for the given hardware and version. */
 std::vector<uint8_t> imageWithBlock (size_t size, protocol::bootloader::FourBytes version, const std::string& deviceName = "OGO1",
                                      int32_t deviceTypeCode = 10)
@@ -314,71 +195,21 @@ TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15BeforeAnythingIsSent)
     EXPECT_EQ (h.errors, "Firmware image is empty\n");
 }
 
-TEST (FirmwareUpdate, ARefusedChunkIsSentExactlyOnceMore)
+TEST (FirmwareUpdate, StepDelaysAreAnnouncedAndSleptThreeTimesAndTheChunkDelayBeforeEveryChunk)
 {
     Harness h;
-    h.amplifier.acks = { 1, 0, 1 };
-    const auto image = testImage (700);
-    update::FirmwareUpdateSession session (image.data(), 700);
-    h.prepare (session);
-    changeOptions (session, [] (auto& o) { o.chunkDelayMs = 7; });
-
-    ASSERT_TRUE (h.runQuietly (session).succeeded());
-    ASSERT_EQ (h.device.countSent ("WriteFlash"), 4);
-
-    std::vector<Bytes> frames;
-
-    for (auto& message : h.device.sent)
-        if (startsWithName (message, "WriteFlash"))
-            frames.push_back (message);
-
-    EXPECT_EQ (frames[1], frames[2]);
-    EXPECT_NE (frames[2], frames[3]);
-    EXPECT_EQ (h.progress, std::vector<int> ({ 36, 73, 100 }));
-
-    // The chunk delay comes before every send, the resend included.
-    EXPECT_EQ (std::count (h.sleeps.begin(), h.sleeps.end(), 7), 4);
-}
-
-TEST (FirmwareUpdate, AChunkRefusedTwiceFailsWithCode16AndStatusOneIsNotWritten)
-{
-    Harness h;
-    h.amplifier.acks = { 1, 0, 0 };
-    const auto image = testImage (1000);
-    update::FirmwareUpdateSession session (image.data(), 1000);
-    h.prepare (session);
-
-    EXPECT_FALSE (h.runQuietly (session).succeeded());
-    EXPECT_EQ (h.result.number(), 16);
-    EXPECT_EQ (h.device.countSent ("WriteFlash"), 3);
-    EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
-    EXPECT_EQ (h.progress, std::vector<int> ({ 25 }));
-}
-
-TEST (FirmwareUpdate, OtherRepliesWhileAChunkWaitsAreSkipped)
-{
-    Harness h;
-    h.amplifier.beforeEachAck = { asciiMessage ("RetFwStatus", { 1 }), battStatusReply ({}) };
     const auto image = testImage (600);
     update::FirmwareUpdateSession session (image.data(), 600);
     h.prepare (session);
-
-    ASSERT_TRUE (h.runQuietly (session).succeeded());
-    EXPECT_EQ (h.device.countSent ("WriteFlash"), 3);
-    EXPECT_EQ (h.progress, std::vector<int> ({ 42, 85, 100 }));
-}
-
-TEST (FirmwareUpdate, StepDelaysAreAnnouncedAndSleptThreeTimes)
-{
-    Harness h;
-    const auto image = testImage (10);
-    update::FirmwareUpdateSession session (image.data(), 10);
-    h.prepare (session);
-    changeOptions (session, [] (auto& o) { o.stepDelayMs = 250; });
+    changeOptions (session, [] (auto& o)
+                   {
+                       o.stepDelayMs = 250;
+                       o.chunkDelayMs = 7;
+                   });
 
     ASSERT_TRUE (h.runQuietly (session).succeeded());
     EXPECT_NE (h.output.find ("Will sleep for 250 ms\n"), std::string::npos);
-    EXPECT_EQ (h.sleeps, std::vector<int32_t> ({ 250, 250, 250 }));
+    EXPECT_EQ (h.sleeps, std::vector<int32_t> ({ 250, 250, 7, 7, 7, 250 }));
 }
 
 TEST (FirmwareUpdate, AModeSwitchFailurePrintsTheSwitchFirst)
@@ -636,122 +467,6 @@ TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsSent)
     }
 
     std::remove (large.c_str());
-}
-
-//==============================================================================
-// An acknowledgement belongs to the chunk whose offset it echoes.
-TEST (FirmwareUpdateAcknowledgements, AcknowledgementsOfOtherChunksNeverCountForTheCurrentOne)
-{
-    struct Case
-    {
-        const char* what;
-        std::function<void (FakeBootloader&)> setUp;
-        bool succeeds;
-        int writeFlashSent;
-        const char* errorLine;
-    };
-
-    const std::vector<Case> cases {
-        { "a duplicated acknowledgement is skipped by the next chunk",
-          [] (FakeBootloader& a) { a.duplicateAt = { 0, 2 }; }, true, 4, "" },
-        { "a stale acknowledgement before each real one is skipped",
-          [] (FakeBootloader& a) { a.staleBeforeEachAck = true; }, true, 4, "" },
-        { "a stale acceptance cannot pass a refused chunk",
-          [] (FakeBootloader& a)
-          {
-              a.staleBeforeEachAck = true;
-              a.acks = { 1, 1, 0, 0 };
-          },
-          false, 4,
-          "Failed to write chunk @0x00000200 on the resend after a refusal: last status 0, "
-          "2 stale acknowledgements skipped\n" },
-        { "a duplicated refusal echoes the same chunk, so it answers the resend: a clear failure",
-          [] (FakeBootloader& a)
-          {
-              a.acks = { 1, 0, 1 };
-              a.duplicateAt = { 1 };
-          },
-          false, 3,
-          "Failed to write chunk @0x00000100 on the resend after a refusal: last status 0, "
-          "0 stale acknowledgements skipped\n" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        Harness h;
-        c.setUp (h.amplifier);
-        const auto image = testImage (1000);
-        update::FirmwareUpdateSession session (image.data(), 1000);
-        h.prepare (session);
-        changeOptions (session, [] (auto& o) { o.ackWaitLimits = { 200, 1000 }; });
-
-        EXPECT_EQ (h.runQuietly (session).succeeded(), c.succeeds);
-        EXPECT_EQ (h.device.countSent ("WriteFlash"), c.writeFlashSent);
-        EXPECT_EQ (h.errors, c.errorLine);
-
-        if (c.succeeds)
-            EXPECT_TRUE (std::equal (image.begin(), image.end(), h.amplifier.flash.begin()));
-        else
-            EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
-    }
-}
-
-TEST (FirmwareUpdateAcknowledgements, AMissingAcknowledgementFailsTheChunkAfterTheMessageTimeout)
-{
-    Harness h;
-    h.amplifier.silentAt = { 2 };
-    const auto image = testImage (1000);
-    update::FirmwareUpdateSession session (image.data(), 1000);
-    h.prepare (session);
-    changeOptions (session, [] (auto& o) { o.ackWaitLimits = { 100, 5000 }; });
-
-    EXPECT_FALSE (h.runQuietly (session).succeeded());
-    EXPECT_EQ (h.result.number(), 16);
-    EXPECT_EQ (h.errors, "Failed to write chunk @0x00000200 on the first attempt: no reply within 100 ms, "
-                         "0 stale acknowledgements skipped\n");
-    EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 0 }));
-}
-
-TEST (FirmwareUpdateAcknowledgements, AnAmplifierThatKeepsChatteringCannotHoldTheWaitBeyondItsBound)
-{
-    Harness h;
-    std::atomic<bool> chatter { false };
-    std::thread chatterer;
-    h.amplifier.silentAt = { 1 };
-    h.amplifier.onSilence = [&] (ScriptedDevice& device)
-    {
-        // Another message every 10 ms, each well within the 100 ms a single read may take.
-        chatter = true;
-        chatterer = std::thread ([&device, &chatter]
-        {
-            while (chatter)
-            {
-                device.deliver (asciiMessage ("RetFwStatus", { 0 }));
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            }
-        });
-    };
-
-    const auto image = testImage (1000);
-    update::FirmwareUpdateSession session (image.data(), 1000);
-    h.prepare (session);
-    changeOptions (session, [] (auto& o) { o.ackWaitLimits = { 100, 500 }; });
-
-    const auto started = std::chrono::steady_clock::now();
-    const auto result = h.runQuietly (session);
-    const auto took = std::chrono::steady_clock::now() - started;
-    chatter = false;
-
-    if (chatterer.joinable())
-        chatterer.join();
-
-    EXPECT_FALSE (result.succeeded());
-    EXPECT_EQ (h.result.number(), 16);
-    EXPECT_GE (took, std::chrono::milliseconds (500));
-    EXPECT_LT (took, std::chrono::milliseconds (3000));
-    EXPECT_EQ (h.errors, "Failed to write chunk @0x00000100 on the first attempt: no reply within 500 ms, "
-                         "0 stale acknowledgements skipped\n");
 }
 
 //==============================================================================

@@ -48,7 +48,32 @@ EmulatorRunner::EmulatorRunner (const EmulatorOptions& emulatorOptions)
       tracer (emulatorOptions.trace),
       module (emulatorOptions.faults),
       modulePort (emulatorOptions.folder, emulatorOptions.portName),
-      tcpPorts (emulatorOptions.tcpFolder, emulatorOptions.portName)
+      tcpPorts (emulatorOptions.tcpFolder, emulatorOptions.portName),
+      // In the order of DeadlineName.
+      deadlines { {
+          // chatter: goes on until the next message arrives (or the amplifier is unplugged).
+          { 0, [this] (Clock::time_point now)
+            {
+                deadline (chatter) = now + std::chrono::milliseconds (chatterIntervalMs);
+
+                if (server.isPlugged())
+                {
+                    const auto message = model.chatterMessage();
+                    tracer.sent (message.data(), message.size());
+                    server.send (message.data(), static_cast<int> (message.size()));
+                    tcpPorts.send (message.data(), message.size());
+                }
+            } },
+          // endlessSysex: goes on whatever arrives, for as long as the emulator runs.
+          { 1, [this] (Clock::time_point now)
+            {
+                const auto taken = sendEndlessSysexPiece();
+                deadline (endlessSysex) = now + std::chrono::milliseconds (taken ? endlessSysexIntervalMs : endlessSysexBackOffMs);
+            } },
+          { 2, [this] (Clock::time_point) { plug(); } },   // plugIn
+          { 2, [this] (Clock::time_point) { unplug(); } }, // unplugOut
+          { 2, [this] (Clock::time_point) { plug(); } },   // replug
+      } }
 {
 }
 
@@ -65,10 +90,10 @@ int EmulatorRunner::run()
     const auto start = Clock::now();
 
     if (options.plugAfterMs)
-        plugAt = start + std::chrono::milliseconds (*options.plugAfterMs);
+        deadline (plugIn) = start + std::chrono::milliseconds (*options.plugAfterMs);
 
     if (options.unplugAfterMs)
-        unplugAt = start + std::chrono::milliseconds (*options.unplugAfterMs);
+        deadline (unplugOut) = start + std::chrono::milliseconds (*options.unplugAfterMs);
 
     if (! options.startUnplugged)
     {
@@ -195,12 +220,12 @@ void EmulatorRunner::handleSignals (int signalFd, bool& quit)
                 break;
 
             case SIGUSR1:
-                replugAt.reset(); // an explicit unplug also cancels a pending come-back
+                deadline (replug).reset(); // an explicit unplug also cancels a pending come-back
                 unplug();
                 break;
 
             case SIGUSR2:
-                replugAt.reset();
+                deadline (replug).reset();
                 plug();
                 break;
 
@@ -214,55 +239,22 @@ void EmulatorRunner::handleTimers()
 {
     const auto now = Clock::now();
 
-    auto due = [now] (std::optional<Clock::time_point>& timer)
-    {
-        if (! timer || *timer > now)
-            return false;
-
-        timer.reset();
-        return true;
-    };
-
-    // Chatter goes on until the next message arrives (or the amplifier is unplugged).
-    if (chatterAt && *chatterAt <= now)
-    {
-        chatterAt = now + std::chrono::milliseconds (chatterIntervalMs);
-
-        if (server.isPlugged())
-        {
-            const auto message = model.chatterMessage();
-            tracer.sent (message.data(), message.size());
-            server.send (message.data(), static_cast<int> (message.size()));
-            tcpPorts.send (message.data(), message.size());
-        }
-    }
-
-    // The endless message goes on whatever arrives, for as long as the emulator runs.
-    if (endlessSysexAt && *endlessSysexAt <= now)
-    {
-        const auto taken = sendEndlessSysexPiece();
-        endlessSysexAt = now + std::chrono::milliseconds (taken ? endlessSysexIntervalMs : endlessSysexBackOffMs);
-    }
-
-    // Handled in time order, so --unplug-after 100 --plug-after 200 ends plugged.
+    // Each action may arm deadlines again, but never one that has passed already.
     for (;;)
     {
-        std::optional<Clock::time_point>* earliest = nullptr;
+        Deadline* next = nullptr;
 
-        for (auto* timer : { &plugAt, &unplugAt, &replugAt })
-            if (*timer && **timer <= now && (earliest == nullptr || **timer < **earliest))
-                earliest = timer;
+        for (auto& each : deadlines)
+            if (each.at && *each.at <= now
+                && (next == nullptr || each.firingRank < next->firingRank
+                    || (each.firingRank == next->firingRank && *each.at < *next->at)))
+                next = &each;
 
-        if (earliest == nullptr)
+        if (next == nullptr)
             return;
 
-        const auto isUnplug = earliest == &unplugAt;
-        due (*earliest);
-
-        if (isUnplug)
-            unplug();
-        else
-            plug();
+        next->at.reset();
+        next->action (now);
     }
 }
 
@@ -297,9 +289,9 @@ int EmulatorRunner::nextTimeoutMs() const
 {
     std::optional<Clock::time_point> earliest;
 
-    for (const auto& timer : { plugAt, unplugAt, replugAt, chatterAt, endlessSysexAt })
-        if (timer && (! earliest || *timer < *earliest))
-            earliest = timer;
+    for (const auto& each : deadlines)
+        if (each.at && (! earliest || *each.at < *earliest))
+            earliest = each.at;
 
     if (! earliest)
         return -1;
@@ -311,7 +303,7 @@ int EmulatorRunner::nextTimeoutMs() const
 void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
 {
     tracer.received (message.data(), message.size());
-    chatterAt.reset();
+    deadline (chatter).reset();
 
     const auto reaction = model.handleMessage (message.data(), static_cast<int> (message.size()));
 
@@ -319,10 +311,10 @@ void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
         tracer.note (reaction.trace);
 
     if (reaction.startChatter)
-        chatterAt = Clock::now() + std::chrono::milliseconds (chatterIntervalMs);
+        deadline (chatter) = Clock::now() + std::chrono::milliseconds (chatterIntervalMs);
 
     if (reaction.startEndlessSysex)
-        endlessSysexAt = Clock::now();
+        deadline (endlessSysex) = Clock::now();
 
     if (reaction.hasReply && options.latencyMs > 0)
         std::this_thread::sleep_for (std::chrono::milliseconds (options.latencyMs));
@@ -341,11 +333,11 @@ void EmulatorRunner::handleMessage (const std::vector<uint8_t>& message)
     {
         case Reaction::Plug::reenumerate:
             unplug();
-            replugAt = Clock::now() + std::chrono::milliseconds (options.reenumerationMs);
+            deadline (replug) = Clock::now() + std::chrono::milliseconds (options.reenumerationMs);
             break;
 
         case Reaction::Plug::unplugForGood:
-            replugAt.reset();
+            deadline (replug).reset();
             unplug();
             break;
 

@@ -8,7 +8,9 @@
 #include "tools/emulator/TcpPorts.h"
 #include "tools/emulator/Tracer.h"
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace emulator
@@ -32,6 +34,8 @@ private:
     void unplug();
     void traceWhereabouts();
     void handleSignals (int signalFd, bool& quit);
+
+    /** Carries out every deadline that has passed (see deadlines). */
     void handleTimers();
     void handleMessage (const std::vector<uint8_t>& message);
     void handleModulePacket (const BluetoothModulePort::Packet& packet, bool viaTcp);
@@ -53,11 +57,34 @@ private:
     bool moduleOfferFailed = false; ///< said once; tried again when the status next enters 2
     bool saveFailed = false;
 
-    std::optional<Clock::time_point> plugAt;
-    std::optional<Clock::time_point> unplugAt;
-    std::optional<Clock::time_point> replugAt; ///< end of a re-enumeration
-    std::optional<Clock::time_point> chatterAt; ///< next message of --chatter-at-chunk
-    std::optional<Clock::time_point> endlessSysexAt; ///< next piece of --endless-sysex's message
+    /** One deadline of the event loop: when it passes next (nothing: not armed) and what is
+        done then. */
+    struct Deadline
+    {
+        int firingRank;     ///< passed deadlines are carried out by rank, those of one rank in time order
+        std::function<void (Clock::time_point now)> action; ///< called with at cleared; may arm it again
+        std::optional<Clock::time_point> at {};
+    };
+
+    /** The deadlines, by the names they are armed with. */
+    enum DeadlineName
+    {
+        chatter,       ///< next message of --chatter-at-chunk
+        endlessSysex,  ///< next piece of --endless-sysex's message
+        plugIn,        ///< --plug-after
+        unplugOut,     ///< --unplug-after
+        replug,        ///< end of a re-enumeration
+        deadlineCount
+    };
+
+    /** Every deadline: the poll waits until the earliest, handleTimers carries out those that
+        have passed. The repeating ones (chatter, then the endless message) go first, once each;
+        then plugging and unplugging in time order, so --unplug-after 100 --plug-after 200 ends
+        plugged. */
+    std::array<Deadline, deadlineCount> deadlines;
+
+    std::optional<Clock::time_point>& deadline (DeadlineName name) { return deadlines[name].at; }
+
     bool endlessSysexBegun = false;  ///< its F0 went out and was not dropped since
 
     /** Milliseconds between two messages of --chatter-at-chunk. */

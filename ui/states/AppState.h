@@ -55,8 +55,8 @@ public:
     /** A click on control, on the message thread. Pages open and quitting happen at once; a
         click that leads to another state goes through WindowController::requestState, which ignores
         it while this state's task runs. Replacing the state destroys this object: nothing of it
-        is used after that. Every state does what the window's buttons have always done, whichever
-        screen shows them. */
+        is used after that. A button means the same in every state, whichever screen shows
+        it. */
     virtual void clicked (Control control, WindowController& window);
 };
 } // namespace ui

@@ -17,7 +17,7 @@ namespace
     listener, which drops it once its state has gone) and the stop flag, which cuts the run's
     sleeps short and stops it at its next safe point. Made on the message thread; the listener
     and the flag must outlive the run. */
-update::UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& listener, const std::atomic<bool>& stopFlag,
+update::UpdateRunEnvironment environmentForWindow (UpdateProgressToWindow& listener, const std::atomic<bool>& stopFlag,
                                                    const MainComponent::InformationReporter& reportInformation)
 {
     // Slept in short steps so that a stop request is heard within a tenth of a second.
@@ -41,11 +41,11 @@ update::UpdateRunEnvironment environmentForWindow (BluetoothProgressToWindow& li
 void FirmwareUpdatingAppState::enter (WindowController& window)
 {
     completion = StateCompletion (window);
-    bluetoothListener = std::make_unique<BluetoothProgressToWindow> (completion, std::make_shared<update::UpdateProgress> (plan));
+    progressListener = std::make_unique<UpdateProgressToWindow> (completion, std::make_shared<update::UpdateProgress> (plan));
     window.amplifier().stopWatching();
     window.view().post ([&view = window.view()] { view.showUpdateProgressScreen(); });
 
-    environment = environmentForWindow (*bluetoothListener, stopFlag, window.view().informationReporter());
+    environment = environmentForWindow (*progressListener, stopFlag, window.view().informationReporter());
     attemptRecorder = std::make_unique<update::UpdateAttemptRecorder> ("window", plan);
     attemptRecorder->attempt().model = "Orvik GO"; // identification lets only an Orvik GO reach the run
     attemptRecorder->follow (environment);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/OperationResult.h"
-#include "ui/BluetoothProgressToWindow.h"
+#include "ui/UpdateProgressToWindow.h"
 #include "ui/states/AppState.h"
 #include "ui/states/BackgroundTask.h"
 #include "ui/states/StateCompletion.h"
@@ -46,7 +46,7 @@ public:
 
     /** Shows the run's progress bar and hears the module's; declared before the task so that
         it outlives the task and with it the Bluetooth updater that reports to it. */
-    std::unique_ptr<BluetoothProgressToWindow> bluetoothListener;
+    std::unique_ptr<UpdateProgressToWindow> progressListener;
 
 private:
     std::atomic<bool> stopFlag { false };

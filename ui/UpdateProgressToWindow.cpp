@@ -1,16 +1,16 @@
-#include "ui/BluetoothProgressToWindow.h"
+#include "ui/UpdateProgressToWindow.h"
 
 #include "ui/MainComponent.h"
 #include "ui/WindowController.h"
 
 namespace ui
 {
-void BluetoothProgressToWindow::onProgress (int32_t percent)
+void UpdateProgressToWindow::onProgress (int32_t percent)
 {
     reportStep (update::UpdateProgress::Step::bluetoothDownload, percent / 100.0);
 }
 
-void BluetoothProgressToWindow::reportStep (update::UpdateProgress::Step step, double fraction)
+void UpdateProgressToWindow::reportStep (update::UpdateProgress::Step step, double fraction)
 {
     bar->report (step, fraction);
 

@@ -10,15 +10,16 @@
 
 namespace ui
 {
-/** Moves the update screen's progress bar with a Bluetooth module download, as the run's
-    download step. Its reports are bound to the update state that made it, so a report that
+/** Moves the update screen's progress bar with every step of the update run: the MCU write,
+    the Bluetooth module's download (heard as the module's download listener) and the steps
+    around them. Its reports are bound to the update state that made it, so a report that
     arrives after that state has gone changes nothing. */
-class BluetoothProgressToWindow : public update::BluetoothDownloadListener
+class UpdateProgressToWindow : public update::BluetoothDownloadListener
 {
 public:
     /** completion: the update state's binding to the window (bound to nothing: shows nothing);
         progress: the run's bar, which the window shows. */
-    BluetoothProgressToWindow (StateCompletion completion, std::shared_ptr<update::UpdateProgress> progress)
+    UpdateProgressToWindow (StateCompletion completion, std::shared_ptr<update::UpdateProgress> progress)
         : window (std::move (completion)), bar (std::move (progress))
     {
     }
@@ -27,7 +28,7 @@ public:
     void onProgress (int32_t percent) override;
 
     /** Reports a step of the run to the bar and posts its position to the window; never blocks.
-        The run's other steps come through here too, so the window has one way to show them. */
+        Every step comes through here, so the window has one way to show them. */
     void reportStep (update::UpdateProgress::Step step, double fraction);
     void onResult (int32_t value) override { result = value; }
 

@@ -1,4 +1,4 @@
-#include "session/DeviceInfoSessions.h"
+#include "session/FactoryResetSession.h"
 
 #include "device/AmplifierDevice.h"
 #include "protocol/CommandFrame.h"
@@ -43,41 +43,5 @@ OperationResult FactoryResetSession::execute (device::AmplifierDevice* device, i
     }
 
     return OperationResult::success();
-}
-
-OperationResult ReadBatteryStatusSession::run (device::AmplifierDevice* device)
-{
-    const auto slot = defaultSlotOf (device);
-
-    if (! slot)
-        return slot.result();
-
-    const auto read = session::getBattStatus (*device, *slot, sendBuffer, replyBuffer);
-
-    if (! read)
-        return fail (ResultCode::noAnswer, "GetBattStatus");
-
-    status = *read;
-    return OperationResult::success();
-}
-} // namespace session
-
-namespace session
-{
-session::OperationResult ReadFirmwareInfoSession::execute (device::AmplifierDevice* device, int)
-{
-    // Bootloader replies are routed to the default slot, not to the reserved one.
-    const auto slot = defaultSlotOf (device);
-
-    if (! slot)
-        return slot.result();
-
-    const auto read = getFwInfo (*device, *slot, sendBuffer, replyBuffer);
-
-    if (! read)
-        return fail (session::ResultCode::infoNotRead, "GetFwInfo");
-
-    info = *read;
-    return session::OperationResult::success();
 }
 } // namespace session
