@@ -1,12 +1,19 @@
 #pragma once
 
 #include "app/RepaintPump.h"
+#include "device/DeviceManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace app
 {
-/** The updater: a console tool when started with one of its options, a window otherwise. */
+/** The updater: a console tool when started with one of its options, a window otherwise.
+
+    For the window it makes the device manager, over the MIDI port backend the environment asks
+    for, and hands it to the window; it goes after the window. A console run makes its own
+    (runConsoleCommand). */
 class UpdaterApplication : public juce::JUCEApplication
 {
 public:
@@ -26,7 +33,7 @@ public:
     class MainWindow : public juce::DocumentWindow
     {
     public:
-        explicit MainWindow (const juce::String& name);
+        MainWindow (const juce::String& name, device::DeviceManager& devices);
 
         /** Hands the close to the content: it asks first during an update run; otherwise it
             leaves a connected amplifier in normal mode, disconnects and quits. */
@@ -39,6 +46,7 @@ public:
     };
 
 private:
+    std::unique_ptr<device::DeviceManager> devices; // before the window, which uses it
     std::unique_ptr<MainWindow> mainWindow;
 };
 } // namespace app

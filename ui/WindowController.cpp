@@ -26,8 +26,9 @@ std::unique_ptr<AppState> firstState()
 }
 } // namespace
 
-WindowController::WindowController (MainComponent& view)
+WindowController::WindowController (MainComponent& view, device::DeviceManager& devices)
     : component (view),
+      amplifierLink (devices),
       closing (amplifierLink, [this] { component.hideWindow(); }, [this] { quitApplication(); }),
       state (firstState()),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),

@@ -11,6 +11,11 @@
 #include <functional>
 #include <memory>
 
+namespace device
+{
+class DeviceManager;
+}
+
 namespace ui
 {
 class MainComponent;
@@ -47,8 +52,9 @@ class WindowController
 public:
     /** Decides the first state: the initial screen, or, when the built-in firmware image is
         unfit to write, a failure screen from which no amplifier is ever reached (its reason
-        goes to the report lines). Nothing is entered before start(). */
-    explicit WindowController (MainComponent& view);
+        goes to the report lines). Nothing is entered before start(). The states reach the
+        amplifier through devices, which must outlive the controller. */
+    WindowController (MainComponent& view, device::DeviceManager& devices);
     ~WindowController();
 
     /** Enters the first state. Call once, when the component's views exist. */
