@@ -70,14 +70,31 @@ PythonInstallEnvironment::PythonInstallEnvironment()
 // and outlives the window's link.
 void PythonInstallEnvironment::useAmplifier (const update::AmplifierLink& amplifier)
 {
-    hasCurrentDevice = [link = amplifier] { return link.isConnected(); };
+    hasCurrentDevice = [link = amplifier]
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        return link.isConnected();
+    };
     setDevicesChangedCallback = [link = amplifier] (std::function<void()> callback) mutable
     {
+        JUCE_ASSERT_MESSAGE_THREAD
         link.onAmplifiersChanged (std::move (callback));
     };
-    startMonitoring = [link = amplifier]() mutable { link.startWatching(); };
-    stopMonitoring = [link = amplifier]() mutable { link.stopWatching(); };
-    scanAndConnect = [link = amplifier]() mutable { return link.scanAndConnectFirst(); };
+    startMonitoring = [link = amplifier]() mutable
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        link.startWatching();
+    };
+    stopMonitoring = [link = amplifier]() mutable
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        link.stopWatching();
+    };
+    scanAndConnect = [link = amplifier]() mutable
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        return link.scanAndConnectFirst();
+    };
 }
 
 juce::File PythonInstallEnvironment::defaultInstallerPackage()

@@ -3,6 +3,8 @@
 #include "device/DeviceManager.h"
 #include "update/UpdateSteps.h"
 
+#include <juce_events/juce_events.h>
+
 #include <utility>
 
 namespace update
@@ -46,8 +48,16 @@ void AmplifierLink::onAmplifiersChanged (std::function<void()> callback)
                                         });
 }
 
+void AmplifierLink::setMayBeInUpdateMode (bool inUpdateMode)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    mayBeInUpdateModeFlag = inUpdateMode;
+}
+
 void AmplifierLink::leaveUpdateModeIfSafe()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // An amplifier in update mode may hold half an image; only a verified update may start it.
     if (! mayBeInUpdateModeFlag)
         update::leaveUpdateMode (*manager);

@@ -49,11 +49,12 @@ public:
     /** The callback of startWatching. It outlives this object: capture nothing that may go first. */
     void onAmplifiersChanged (std::function<void()> callback);
 
-    /** See the class comment. A verified update clears it. */
-    void setMayBeInUpdateMode (bool inUpdateMode) { mayBeInUpdateModeFlag = inUpdateMode; }
+    /** See the class comment. A verified update clears it. Message thread. */
+    void setMayBeInUpdateMode (bool inUpdateMode);
 
     /** "SetFwStatus" 1 to the current amplifier, if there is one: it leaves update mode and runs
-        its firmware again. Nothing is sent while it may be in update mode (see the class comment). */
+        its firmware again. Nothing is sent while it may be in update mode (see the class comment).
+        Message thread. */
     void leaveUpdateModeIfSafe();
 
     /** The device manager behind the link, for the update steps, the run and the identification. */
