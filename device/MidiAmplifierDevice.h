@@ -24,7 +24,8 @@ namespace device
     Threads: the port lists and the opening of ports run on the message thread: open() and
     listPorts() hand that work to it and wait, so they may be called from any thread the message
     thread is not waiting for. open() and close() are not called at the same time from two
-    threads (the device's owner serialises them). close(), send() and the reads may be called
+    threads (the device's owner serialises them; the one send that finds the input stopped after
+    an endless SysEx message reopens the ports itself). close(), send() and the reads may be called
     from any thread, close() also while another thread sends: the port pointers are guarded by
     a lock of their own, held only to take, replace or use them, never while waiting for a reply.
 */
