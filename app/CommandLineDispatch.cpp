@@ -47,17 +47,19 @@ bool runConsoleCommand (const juce::StringArray& arguments)
 
     platform::attachParentConsoleIfNoOutput();
 
+    device::DeviceManager devices (device::makeMidiPortBackendFromEnvironment());
+
     try
     {
         switch (command)
         {
             case ConsoleCommand::path:
-                runFirmwareUpdateFromFile (imagePathArgument (arguments));
+                runFirmwareUpdateFromFile (devices, imagePathArgument (arguments));
                 break;
-            case ConsoleCommand::reset:   runFactoryReset(); break;
-            case ConsoleCommand::bt:      runBluetoothUpdate(); break;
-            case ConsoleCommand::version: printDeviceVersions(); break;
-            case ConsoleCommand::battery: printBatteryStatus(); break;
+            case ConsoleCommand::reset:   runFactoryReset (devices); break;
+            case ConsoleCommand::bt:      runBluetoothUpdate (devices); break;
+            case ConsoleCommand::version: printDeviceVersions (devices); break;
+            case ConsoleCommand::battery: printBatteryStatus (devices); break;
             case ConsoleCommand::python:
                 std::cout << "Don't need to install Python in Windows" << std::endl;
                 break;
@@ -69,7 +71,7 @@ bool runConsoleCommand (const juce::StringArray& arguments)
     {
         // A console run ends with a report, never with an escaped exception.
         std::cout << "Operation failed: " << error.what() << std::endl;
-        device::DeviceManager::getInstance().disconnect();
+        devices.disconnect();
     }
 
     return true;

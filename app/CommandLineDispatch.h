@@ -20,7 +20,8 @@ enum class ConsoleCommand
     argument counts, and it must equal an option exactly. */
 ConsoleCommand consoleCommandFor (const juce::StringArray& arguments);
 
-/** Runs the console operation the arguments ask for, to completion.
-    Returns false, doing nothing, when they ask for the window. */
+/** Runs the console operation the arguments ask for, to completion, with a device manager of
+    its own over the MIDI port backend the environment asks for. Returns false, doing nothing,
+    when they ask for the window. */
 bool runConsoleCommand (const juce::StringArray& arguments);
 } // namespace app

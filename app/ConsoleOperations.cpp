@@ -25,9 +25,9 @@ namespace app
 {
 namespace
 {
-/** Scans, connects to the first amplifier found and returns it; null (after saying why)
-    when there is none or it cannot be opened. */
-device::AmplifierDevice* connectFirstAmplifier()
+/** Connects to the first amplifier (DeviceManager::scanAndConnectFirst), saying how many were
+    found, and returns it; null (after saying why) when there is none or it cannot be opened. */
+device::AmplifierDevice* firstAmplifierOrSayWhy (device::DeviceManager& devices)
 {
     int found = 0;
     const auto printCount = [&found] (int count)
@@ -40,12 +40,10 @@ device::AmplifierDevice* connectFirstAmplifier()
             std::cout << count << " device(s) found" << std::endl;
     };
 
-    const bool connected = update::connectFirstAmplifier (printCount);
+    auto* device = devices.scanAndConnectFirst (printCount);
 
     if (found == 0)
         return nullptr;
-
-    auto* device = connected ? device::DeviceManager::getInstance().currentDevice() : nullptr;
 
     if (device == nullptr)
         std::cout << "Cannot connect to device!" << std::endl;
@@ -53,17 +51,17 @@ device::AmplifierDevice* connectFirstAmplifier()
     return device;
 }
 
-void disconnect()
+void disconnect (device::DeviceManager& devices)
 {
-    update::letGoOfAmplifier();
+    update::letGoOfAmplifier (devices);
 }
 
 /** Connects to the first amplifier and reads its serial number into serial. An amplifier
     that does not answer is reported with the reason and disconnected. Null when there is no
     amplifier to go on with. */
-device::AmplifierDevice* connectAndReadSerialNumber (std::string& serial)
+device::AmplifierDevice* connectAndReadSerialNumber (device::DeviceManager& devices, std::string& serial)
 {
-    auto* device = connectFirstAmplifier();
+    auto* device = firstAmplifierOrSayWhy (devices);
 
     if (device == nullptr)
         return nullptr;
@@ -73,7 +71,7 @@ device::AmplifierDevice* connectAndReadSerialNumber (std::string& serial)
     if (const auto read = session->run (device); ! read.succeeded())
     {
         std::cout << "Serial number request failed: " << read.context << std::endl;
-        disconnect();
+        disconnect (devices);
         return nullptr;
     }
 
@@ -109,10 +107,10 @@ void printUpdateProgress (int percent)
 }
 } // namespace
 
-bool runFirmwareUpdateFromFile (const std::string& imagePath)
+bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::string& imagePath)
 {
     std::string serial;
-    auto* device = connectAndReadSerialNumber (serial);
+    auto* device = connectAndReadSerialNumber (devices, serial);
 
     if (device == nullptr)
         return false;
@@ -131,7 +129,7 @@ bool runFirmwareUpdateFromFile (const std::string& imagePath)
                                         attempt.heardInformation (info);
                                     });
 
-    const auto upgraded = update::runMcuStage (session, printUpdateProgress);
+    const auto upgraded = update::runMcuStage (devices, session, printUpdateProgress);
 
     if (upgraded.succeeded() && session.image().block())
         attempt.attempt().mcuAfter = session.image().block()->mcuVersionText();
@@ -143,13 +141,13 @@ bool runFirmwareUpdateFromFile (const std::string& imagePath)
     else
         std::cout << "Firmware upgrade failed! Error code is " << upgraded.number() << std::endl;
 
-    disconnect();
+    disconnect (devices);
     return upgraded.succeeded();
 }
 
-bool runFactoryReset()
+bool runFactoryReset (device::DeviceManager& devices)
 {
-    auto* device = connectFirstAmplifier();
+    auto* device = firstAmplifierOrSayWhy (devices);
 
     if (device == nullptr)
         return false;
@@ -184,36 +182,36 @@ bool runFactoryReset()
         reportFailureReason ("MCU Factory Reset", mcuResult);
     }
 
-    disconnect();
+    disconnect (devices);
     return mcuResult.succeeded();
 }
 
-bool runBluetoothUpdate()
+bool runBluetoothUpdate (device::DeviceManager& devices)
 {
     // The file first: started in the wrong folder, the console must not hand the amplifier over
     // to its module for nothing.
     const auto path = update::bluetoothFirmwarePath();
     const auto fileVersion = update::readBluetoothFileVersion();
 
-    if (connectFirstAmplifier() == nullptr)
+    if (firstAmplifierOrSayWhy (devices) == nullptr)
         return false;
 
     if (! fileVersion)
     {
         printBluetoothFileRead (path, fileVersion);
         std::cout << "Bluetooth firmware file " << path << " is missing or unusable: the amplifier was left alone" << std::endl;
-        disconnect();
+        disconnect (devices);
         return false;
     }
 
     // Hears the module through the whole download, so it is declared before the run.
     BluetoothProgressToConsole listener;
-    auto environment = update::UpdateRunEnvironment::forAmplifier (listener);
+    auto environment = update::UpdateRunEnvironment::forAmplifier (devices, listener);
     bool switched = false;
 
-    environment.enterBluetoothUpdateMode = [&switched]
+    environment.enterBluetoothUpdateMode = [&devices, &switched]
     {
-        switched = update::enterBluetoothUpdateMode();
+        switched = update::enterBluetoothUpdateMode (devices);
         std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!") << std::endl;
     };
 
@@ -251,10 +249,10 @@ bool runBluetoothUpdate()
     return switched;
 }
 
-bool printDeviceVersions()
+bool printDeviceVersions (device::DeviceManager& devices)
 {
     std::string serial;
-    auto* device = connectAndReadSerialNumber (serial);
+    auto* device = connectAndReadSerialNumber (devices, serial);
 
     if (device == nullptr)
         return false;
@@ -268,13 +266,13 @@ bool printDeviceVersions()
     std::cout << "MCU Firmware Version: " << protocol::bootloader::versionText (info.fwVersion) << std::endl;
     std::cout << "Bluetooth Firmware Version: " << protocol::bootloader::shortText (info.btVersion) << std::endl;
 
-    disconnect();
+    disconnect (devices);
     return true;
 }
 
-bool printBatteryStatus()
+bool printBatteryStatus (device::DeviceManager& devices)
 {
-    auto* device = connectFirstAmplifier();
+    auto* device = firstAmplifierOrSayWhy (devices);
 
     if (device == nullptr)
         return false;
@@ -291,7 +289,7 @@ bool printBatteryStatus()
         reportFailureReason ("Battery status request", battery.result());
     }
 
-    disconnect();
+    disconnect (devices);
     return true;
 }
 } // namespace app

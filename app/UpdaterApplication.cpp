@@ -27,7 +27,8 @@ void UpdaterApplication::initialise (const juce::String&)
     }
 
     ui::initialiseFonts();
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    devices = std::make_unique<device::DeviceManager> (device::makeMidiPortBackendFromEnvironment());
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *devices);
 }
 
 void UpdaterApplication::shutdown()
@@ -36,22 +37,25 @@ void UpdaterApplication::shutdown()
     ui::releaseFonts(); // nothing uses them once the window is gone
 
     // Close the ports while the framework is still alive, whatever ended the program.
-    auto& manager = device::DeviceManager::getInstance();
-    manager.stopMonitoring();
-    manager.disconnect();
+    if (devices != nullptr)
+    {
+        devices->stopMonitoring();
+        devices->disconnect();
+        devices = nullptr;
+    }
 
     // On Windows the process ends here, before the system's MIDI driver is unloaded.
     platform::endProcess();
 }
 
 //==============================================================================
-UpdaterApplication::MainWindow::MainWindow (const juce::String& name)
+UpdaterApplication::MainWindow::MainWindow (const juce::String& name, device::DeviceManager& devices)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ui::MainComponent (reportFirmwareInformation), true);
+    setContentOwned (new ui::MainComponent (devices, reportFirmwareInformation), true);
     setResizable (true, true);
 
     const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds())->userArea;

@@ -2,12 +2,19 @@
 
 #include "app/RepaintPump.h"
 #include "app/RunLogging.h"
+#include "device/DeviceManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace app
 {
-/** The updater: a console tool when started with one of its options, a window otherwise. */
+/** The updater: a console tool when started with one of its options, a window otherwise.
+
+    For the window it makes the device manager, over the MIDI port backend the environment asks
+    for, and hands it to the window; it goes after the window. A console run makes its own
+    (runConsoleCommand). */
 class UpdaterApplication : public juce::JUCEApplication
 {
 public:
@@ -27,7 +34,7 @@ public:
     class MainWindow : public juce::DocumentWindow
     {
     public:
-        explicit MainWindow (const juce::String& name);
+        MainWindow (const juce::String& name, device::DeviceManager& devices);
 
         /** Hands the close to the content: it asks first during an update run; otherwise it
             leaves a connected amplifier in normal mode, disconnects and quits. */
@@ -41,6 +48,7 @@ public:
 
 private:
     std::unique_ptr<RunLogging> runLogging; // first in, last out: the window's lines go to the log too
+    std::unique_ptr<device::DeviceManager> devices; // before the window, which uses it
     std::unique_ptr<MainWindow> mainWindow;
 };
 } // namespace app

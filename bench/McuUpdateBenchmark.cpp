@@ -157,15 +157,6 @@ bool waitForPorts (const std::string& folder)
     return bench::waitForPaths ({ folder + "/in/" + portName, folder + "/out/" + portName }, 10000);
 }
 
-/** Scans and connects to the first amplifier found. The benchmark installs no line sink, so
-    the discovery's port listing and the session's lines go nowhere. */
-device::AmplifierDevice* connectFirstAmplifier()
-{
-    auto& manager = device::DeviceManager::getInstance();
-
-    return manager.scan() < 1 ? nullptr : manager.connectFirstFound();
-}
-
 /** The samples of one comparison: update runs, each followed by a baseline run. */
 struct PairedSamples
 {
@@ -180,7 +171,11 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
                                BaselineClient& baseline)
 {
     PairedSamples result;
-    auto* device = connectFirstAmplifier();
+
+    // A manager of this comparison's own, over the ports the environment names. The benchmark
+    // installs no line sink, so the discovery's port listing and the session's lines go nowhere.
+    device::DeviceManager manager (device::makeMidiPortBackendFromEnvironment());
+    auto* device = manager.scanAndConnectFirst();
 
     if (device == nullptr)
     {
@@ -196,7 +191,7 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
     if (! writer.write (image, 10 * chunkSize).succeeded() || ! baseline.run (10))
     {
         std::fprintf (stderr, "The warm-up against the %s or the bare peer failed.\n", peerName);
-        device::DeviceManager::getInstance().disconnect();
+        manager.disconnect();
         return result;
     }
 
@@ -216,7 +211,7 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
         if (! ok)
         {
             std::fprintf (stderr, "The update against the %s failed (run %d).\n", peerName, run + 1);
-            device::DeviceManager::getInstance().disconnect();
+            manager.disconnect();
             return result;
         }
 
@@ -225,14 +220,14 @@ PairedSamples benchmarkUpdate (const Settings& settings, const uint8_t* image, i
         if (! measure (chunks, sample, [&] { return baseline.run (chunks); }))
         {
             std::fprintf (stderr, "The baseline lost a reply (run %d).\n", run + 1);
-            device::DeviceManager::getInstance().disconnect();
+            manager.disconnect();
             return result;
         }
 
         result.baseline.push_back (sample);
     }
 
-    device::DeviceManager::getInstance().disconnect();
+    manager.disconnect();
     result.ok = true;
     return result;
 }
@@ -675,7 +670,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    // The port backend is chosen the first time a port is listed: the folder must be set first.
+    // Each device manager makes its port backend from the environment: the folder is set first.
     char folderTemplate[] = "/tmp/orvik-bench-XXXXXX";
 
     if (::mkdtemp (folderTemplate) == nullptr)
@@ -756,8 +751,6 @@ int main (int argc, char* argv[])
 
             printWholeUpdate (wholeUpdate);
         }
-
-        device::DeviceManager::getInstance().disconnect();
     }
 
     std::error_code ignored;

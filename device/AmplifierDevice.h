@@ -48,6 +48,12 @@ struct ListedPorts
     into messages and routed: bootloader replies ("RetFwStatus" and its kin) to the default
     slot, numbered command frames to the slot named by their index byte. Everything else goes
     to the event delegate, if any.
+
+    Threads: open() and close() belong to the device's owner, one call at a time; a transport
+    whose ports need the message thread hands that work to it (see MidiAmplifierDevice).
+    send(), read(), allocateSlot() and releaseSlot() may be called from any thread, also while
+    the owner closes the device (a send then fails, a read waits out its time-out); a read's
+    wait holds no lock that a send, a close or the input thread needs.
 */
 class AmplifierDevice
 {
@@ -60,7 +66,11 @@ public:
     AmplifierDevice (const AmplifierDevice&) = delete;
     AmplifierDevice& operator= (const AmplifierDevice&) = delete;
 
+    /** Opens the transport; true when it can send and receive. The owner's thread. */
     virtual bool open() = 0;
+
+    /** Closes the transport; sends fail until the next open. The owner's thread; safe while
+        other threads send or read. */
     virtual void close() = 0;
     virtual const DeviceId* deviceId() const { return nullptr; }
 

@@ -14,19 +14,28 @@ namespace device
 class DeviceManager::Impl : public juce::Timer
 {
 public:
-    explicit Impl (DeviceManager& managerToNotify) : owner (managerToNotify) {}
+    Impl (DeviceManager& managerToNotify, std::shared_ptr<MidiPortBackend> portsToUse)
+        : owner (managerToNotify), ports (std::move (portsToUse)), discovery (ports)
+    {
+    }
 
     ~Impl() override { stopTimer(); }
 
-    juce::StringArray fetchInputNames()
+    juce::StringArray fetchInputNames() const
     {
         juce::StringArray names;
-        device::runOnMessageThread ([&] { names = device::MidiPortBackend::get().getInputNames(); });
+        device::runOnMessageThread ([&]
+                                    {
+                                        jassert (onMessageThreadOrWithoutOne());
+                                        names = ports->getInputNames();
+                                    });
         return names;
     }
 
     void timerCallback() override
     {
+        JUCE_ASSERT_MESSAGE_THREAD
+
         // An idle poll only lists the inputs; nothing is sent to any device.
         if (fetchInputNames() == inputNames())
             return;
@@ -85,6 +94,9 @@ public:
     DevicesChangedCallback devicesChangedCallback;
     DeviceManager& owner;
 
+    const std::shared_ptr<MidiPortBackend> ports;
+    device::Discovery discovery;
+
 private:
     // Guards the fields below; taken last, after any discovery or slot lock, and held only to
     // copy or swap them.
@@ -95,16 +107,12 @@ private:
 };
 
 //==============================================================================
-DeviceManager& DeviceManager::getInstance()
-{
-    static DeviceManager instance;
-    return instance;
-}
-
-DeviceManager::DeviceManager() : impl (std::make_unique<Impl> (*this)) {}
+DeviceManager::DeviceManager (std::shared_ptr<MidiPortBackend> ports) : impl (std::make_unique<Impl> (*this, std::move (ports))) {}
 
 DeviceManager::~DeviceManager()
 {
+    // The monitoring timer is the message thread's (JUCE's own rule for timers).
+    jassert (onMessageThreadOrWithoutOne());
     disconnect();
 }
 
@@ -117,15 +125,15 @@ int DeviceManager::scan()
         platform::reportLine (name.toStdString());
 
     // The connected amplifier's ports are open: discovery leaves them alone and keeps it found.
-    device::discoverDevices (impl->connectedFound());
-    return static_cast<int> (device::foundDevicesSnapshot().size());
+    impl->discovery.run (impl->connectedFound());
+    return static_cast<int> (impl->discovery.found().size());
 }
 
 std::vector<device::DeviceId> DeviceManager::getDevices() const
 {
     std::vector<device::DeviceId> ids;
 
-    for (const auto& found : device::foundDevicesSnapshot())
+    for (const auto& found : impl->discovery.found())
         ids.push_back (found.id);
 
     return ids;
@@ -133,20 +141,20 @@ std::vector<device::DeviceId> DeviceManager::getDevices() const
 
 std::vector<device::FoundDevice> DeviceManager::getFoundDevices() const
 {
-    return device::foundDevicesSnapshot();
+    return impl->discovery.found();
 }
 
 device::AmplifierDevice* DeviceManager::connect (const device::DeviceId& id)
 {
-    device::FoundDevice found;
+    const auto found = impl->discovery.find (id);
 
-    if (! device::findFoundDevice (id, found))
+    if (! found)
     {
         disconnect();
         return nullptr;
     }
 
-    return connect (found);
+    return connect (*found);
 }
 
 device::AmplifierDevice* DeviceManager::connect (const device::FoundDevice& found)
@@ -157,7 +165,7 @@ device::AmplifierDevice* DeviceManager::connect (const device::FoundDevice& foun
         previous->close();
 
     // Opened before it becomes current, so nobody meets a half-opened device.
-    std::shared_ptr<device::AmplifierDevice> next = std::make_shared<device::MidiAmplifierDevice> (found);
+    std::shared_ptr<device::AmplifierDevice> next = std::make_shared<device::MidiAmplifierDevice> (found, impl->ports);
 
     if (! next->open())
         return nullptr;
@@ -166,8 +174,13 @@ device::AmplifierDevice* DeviceManager::connect (const device::FoundDevice& foun
     return next.get();
 }
 
-device::AmplifierDevice* DeviceManager::connectFirstFound()
+device::AmplifierDevice* DeviceManager::scanAndConnectFirst (const std::function<void (int found)>& onScanned)
 {
+    const auto count = scan();
+
+    if (onScanned)
+        onScanned (count);
+
     const auto found = getFoundDevices();
 
     if (found.empty())
@@ -189,12 +202,27 @@ void DeviceManager::disconnect()
         previous->close();
 }
 
-void DeviceManager::startMonitoring() { impl->startTimer (monitoringIntervalMs); }
-void DeviceManager::stopMonitoring() { impl->stopTimer(); }
+void DeviceManager::startMonitoring()
+{
+    jassert (onMessageThreadOrWithoutOne());
+    impl->startTimer (monitoringIntervalMs);
+}
+
+void DeviceManager::stopMonitoring()
+{
+    jassert (onMessageThreadOrWithoutOne());
+    impl->stopTimer();
+}
+
 bool DeviceManager::isMonitoring() const { return impl->isTimerRunning(); }
 
 void DeviceManager::setDevicesChangedCallback (DevicesChangedCallback callback)
 {
+    jassert (onMessageThreadOrWithoutOne());
     impl->devicesChangedCallback = std::move (callback);
 }
+
+juce::StringArray DeviceManager::inputNames() const { return impl->fetchInputNames(); }
+
+void DeviceManager::setProbeWaitMs (int milliseconds) { impl->discovery.setProbeWaitMs (milliseconds); }
 } // namespace device

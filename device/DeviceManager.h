@@ -2,6 +2,7 @@
 
 #include "device/DeviceId.h"
 #include "device/AmplifierDevice.h"
+#include "device/MidiPortBackend.h"
 
 #include <functional>
 #include <memory>
@@ -9,7 +10,9 @@
 
 namespace device
 {
-/** The single owner of the connected amplifier.
+/** The owner of the connected amplifier. The application makes one (the window's, or a console
+    run's) over the MIDI port backend it chose, and hands it down by reference; tests and the
+    benchmark make their own. Each manager has its own discovery and its own current device.
 
     Runs discoveries, hands out the identities found, opens one of them as the current
     device and, while monitoring, polls the MIDI input list every 2000 ms and reports when the
@@ -24,14 +27,22 @@ namespace device
     Threads: the current device and the remembered port names are guarded by the manager's own
     lock, held only to read or swap them, never while a device is opened, closed or scanned (those
     need the message thread, which may itself be waiting for this lock). Scans still run one at a
-    time (the discovery lock); monitoring is stopped before a worker scans.
+    time (the discovery lock); monitoring is stopped before a worker scans. Monitoring, its
+    callback and the destruction of the manager belong to the message thread (or to the only
+    thread while no message manager exists).
 */
 class DeviceManager
 {
 public:
     using DevicesChangedCallback = std::function<void (DeviceManager*)>;
 
-    static DeviceManager& getInstance();
+    /** A manager that reaches the amplifiers through ports, which it shares with the devices it
+        opens (a device may outlive the manager). */
+    explicit DeviceManager (std::shared_ptr<MidiPortBackend> ports);
+    ~DeviceManager();
+
+    DeviceManager (const DeviceManager&) = delete;
+    DeviceManager& operator= (const DeviceManager&) = delete;
 
     /** Runs one discovery and returns the number of amplifiers found. Reports the input names,
         one line each, to reportLine before the discovery's own lines.
@@ -54,9 +65,11 @@ public:
         Returns the device, or null when it could not be opened (then there is none). */
     device::AmplifierDevice* connect (const device::FoundDevice& found);
 
-    /** Connects to the first amplifier the last discovery found (see connect). Returns the
-        device, or null when none was found or it could not be opened. */
-    device::AmplifierDevice* connectFirstFound();
+    /** The one way to the first amplifier: runs one discovery (scan), tells onScanned (may be
+        empty) how many amplifiers it found, then connects to the first of them (see connect).
+        Returns the device, or null when none was found or it could not be opened (then there is
+        no current device). Any thread the message thread is not waiting for. */
+    device::AmplifierDevice* scanAndConnectFirst (const std::function<void (int found)>& onScanned = {});
 
     /** The current device, or null. Valid until the next connect or disconnect; a thread that
         may outlive those holds currentDeviceShared() instead. */
@@ -76,14 +89,18 @@ public:
     /** Called on the message thread when monitoring sees the set of amplifiers change. */
     void setDevicesChangedCallback (DevicesChangedCallback callback);
 
+    /** The names of the MIDI inputs as the backend lists them now, read on the message thread;
+        nothing is opened or sent. */
+    juce::StringArray inputNames() const;
+
+    /** The longest a discovery's probe waits for its answer; one second (for real amplifiers)
+        unless set. Tests over the emulator set less. */
+    void setProbeWaitMs (int milliseconds);
+
     /** Polling period while monitoring. */
     static constexpr int monitoringIntervalMs = 2000;
 
-    ~DeviceManager();
-
 private:
-    DeviceManager();
-
     class Impl;
     std::unique_ptr<Impl> impl;
 };

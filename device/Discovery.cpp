@@ -15,20 +15,6 @@ namespace device
 {
 namespace
 {
-    /** Closes the probe inputs. They are taken out under the lock but destroyed outside it,
-        because closing waits for an input's thread, which may be waiting for that lock. */
-    void closeProbeInputs (DiscoveryState& state)
-    {
-        std::map<MidiInputPort*, DiscoveryState::ProbeInput> inputs;
-
-        {
-            std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
-            inputs.swap (state.probeInputs);
-        }
-
-        inputs.clear();
-    }
-
     /** Sleeps until the listener took an answer after taken read seen, or until deadline. */
     void waitForAnswer (std::atomic<uint32_t>& taken, uint32_t seen, std::chrono::steady_clock::time_point deadline)
     {
@@ -37,12 +23,6 @@ namespace
                 return;
     }
 } // namespace
-
-DiscoveryState& discoveryState()
-{
-    static DiscoveryState state;
-    return state;
-}
 
 bool isAmplifierPortName (const juce::String& name)
 {
@@ -53,43 +33,65 @@ void DiscoveryProbeListener::handleIncomingMidiMessage (MidiInputPort* source, c
 {
     DeviceId id;
 
-    if (! readIdentifyReply (data, length, id))
-        return;
+    if (readIdentifyReply (data, length, id))
+        discovery.takeAnswer (source, id);
+}
 
-    auto& state = discoveryState();
+//==============================================================================
+Discovery::Discovery (std::shared_ptr<MidiPortBackend> portsToUse) : ports (std::move (portsToUse))
+{
+    jassert (ports != nullptr);
+}
 
+Discovery::~Discovery()
+{
+    closeProbeInputs();
+}
+
+void Discovery::takeAnswer (MidiInputPort* source, const DeviceId& id)
+{
     {
-        std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
-        const auto probe = state.probeInputs.find (source);
+        std::lock_guard<std::mutex> lock (foundDevicesMutex);
+        const auto probe = probeInputs.find (source);
 
-        if (probe == state.probeInputs.end())
+        if (probe == probeInputs.end())
             return;
 
-        state.foundDevices.push_back ({ id, probe->second.portNumber, state.probeOutputPort.load() });
-        state.answersTaken.fetch_add (1);
+        foundDevices.push_back ({ id, probe->second.portNumber, probeOutputPort.load() });
+        answersTaken.fetch_add (1);
 
         // One reply per input: later replies would belong to another probe.
         source->stop();
     }
 
-    platform::wakeOneWaiter (state.answersTaken);
+    platform::wakeOneWaiter (answersTaken);
 }
 
-void discoverDevices (const std::optional<FoundDevice>& connected)
+void Discovery::closeProbeInputs()
 {
-    auto& state = discoveryState();
-    auto& ports = MidiPortBackend::get();
-    std::lock_guard<std::mutex> discoveryLock (state.discoveryMutex);
-
-    closeProbeInputs (state);
+    std::map<MidiInputPort*, ProbeInput> inputs;
 
     {
-        std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
-        state.foundDevices.clear();
+        std::lock_guard<std::mutex> lock (foundDevicesMutex);
+        inputs.swap (probeInputs);
+    }
+
+    inputs.clear();
+}
+
+void Discovery::run (const std::optional<FoundDevice>& connected)
+{
+    std::lock_guard<std::mutex> runLock (runMutex);
+
+    closeProbeInputs();
+
+    {
+        std::lock_guard<std::mutex> lock (foundDevicesMutex);
+        foundDevices.clear();
     }
 
     juce::StringArray inputNames;
-    runOnMessageThread ([&] { inputNames = ports.getInputNames(); });
+    runOnMessageThread ([&] { inputNames = ports->getInputNames(); });
 
     // The connected amplifier's ports, by name: open already, so never opened or probed here.
     const auto connectedInput = connected ? findPort (inputNames, connected->input) : -1;
@@ -108,7 +110,7 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
         }
 
         std::unique_ptr<MidiInputPort> input;
-        runOnMessageThread ([&] { input = ports.openInput (i, &state.deviceProbeCallback); });
+        runOnMessageThread ([&] { input = ports->openInput (i, &probeListener); });
 
         if (input == nullptr)
             continue;
@@ -116,8 +118,8 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
         auto* port = input.get();
 
         {
-            std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
-            state.probeInputs[port] = { std::move (input), i };
+            std::lock_guard<std::mutex> lock (foundDevicesMutex);
+            probeInputs[port] = { std::move (input), i };
         }
 
         port->start();
@@ -125,7 +127,7 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
     }
 
     juce::StringArray outputNames;
-    runOnMessageThread ([&] { outputNames = ports.getOutputNames(); });
+    runOnMessageThread ([&] { outputNames = ports->getOutputNames(); });
 
     const auto connectedOutput = connected ? findPort (outputNames, connected->output) : -1;
     const bool connectedListed = connectedInput >= 0 && connectedOutput >= 0;
@@ -144,41 +146,48 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
                 continue;
 
             platform::reportLine ("This MIDI Out device is available");
-            std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
-            connectedEntry = state.foundDevices.size();
-            state.foundDevices.push_back ({ connected->id, connectedInput, j, connected->input, connected->output });
+            std::lock_guard<std::mutex> lock (foundDevicesMutex);
+            connectedEntry = foundDevices.size();
+            foundDevices.push_back ({ connected->id, connectedInput, j, connected->input, connected->output });
             continue;
         }
 
         std::unique_ptr<MidiOutputPort> output;
-        runOnMessageThread ([&] { output = ports.openOutput (j); });
+        runOnMessageThread ([&] { output = ports->openOutput (j); });
 
         if (output == nullptr)
             continue;
 
-        state.probeOutputPort = j;
+        probeOutputPort = j;
         platform::reportLine ("This MIDI Out device is available");
 
         // Answers taken until the next probe belong to this output; only the amplifier behind
         // it answers, so the first one ends the wait.
-        const auto answersBefore = state.answersTaken.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (state.probeWaitMs.load());
+        const auto answersBefore = answersTaken.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (probeWaitMs.load());
         output->sendMessageNow (protocol::identify::probe, protocol::identify::probeSize);
-        waitForAnswer (state.answersTaken, answersBefore, deadline);
+        waitForAnswer (answersTaken, answersBefore, deadline);
         output.reset();
     }
 
-    closeProbeInputs (state);
+    closeProbeInputs();
 
     // Keep only the amplifiers whose ports can really be opened, each named by the ports it
     // answered on, which is how it is opened from now on. The connected amplifier's ports are
-    // open already and stay untouched.
-    std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+    // open already and stay untouched. The probe inputs are closed, so nothing else adds to the
+    // list; the trial opens, which wait for the message thread, run without the lock.
+    std::vector<FoundDevice> answered;
+
+    {
+        std::lock_guard<std::mutex> lock (foundDevicesMutex);
+        answered = foundDevices;
+    }
+
     std::vector<FoundDevice> openable;
 
-    for (size_t k = 0; k < state.foundDevices.size(); ++k)
+    for (size_t k = 0; k < answered.size(); ++k)
     {
-        auto device = state.foundDevices[k];
+        auto device = answered[k];
 
         if (connectedEntry == k)
         {
@@ -189,7 +198,7 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
         device.input = portNameAt (inputNames, device.inputPort);
         device.output = portNameAt (outputNames, device.outputPort);
 
-        MidiAmplifierDevice trial (device);
+        MidiAmplifierDevice trial (device, ports);
 
         if (trial.open())
             openable.push_back (device);
@@ -197,30 +206,24 @@ void discoverDevices (const std::optional<FoundDevice>& connected)
         trial.close();
     }
 
-    state.foundDevices = std::move (openable);
+    std::lock_guard<std::mutex> lock (foundDevicesMutex);
+    foundDevices = std::move (openable);
 }
 
-std::vector<FoundDevice> foundDevicesSnapshot()
+std::vector<FoundDevice> Discovery::found() const
 {
-    auto& state = discoveryState();
-    std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
-    return state.foundDevices;
+    std::lock_guard<std::mutex> lock (foundDevicesMutex);
+    return foundDevices;
 }
 
-bool findFoundDevice (const DeviceId& id, FoundDevice& result)
+std::optional<FoundDevice> Discovery::find (const DeviceId& id) const
 {
-    auto& state = discoveryState();
-    std::lock_guard<std::recursive_mutex> lock (state.foundDevicesMutex);
+    std::lock_guard<std::mutex> lock (foundDevicesMutex);
 
-    for (const auto& device : state.foundDevices)
-    {
+    for (const auto& device : foundDevices)
         if (device.id == id)
-        {
-            result = device;
-            return true;
-        }
-    }
+            return device;
 
-    return false;
+    return std::nullopt;
 }
 } // namespace device

@@ -13,24 +13,66 @@
 
 namespace device
 {
-/** Hears the identify replies on the inputs opened for a discovery. */
+class Discovery;
+
+/** Hears the identify replies on the inputs its discovery opened for a probe. */
 class DiscoveryProbeListener final : public MidiPortCallback
 {
 public:
+    explicit DiscoveryProbeListener (Discovery& discoveryToFeed) : discovery (discoveryToFeed) {}
+
     void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) override;
+
+private:
+    Discovery& discovery;
 };
 
-/** The process-wide state of discovery: the amplifiers found by the last probe.
+/** True for port names the amplifier family uses ("Orvik" or "G1", case-sensitive). */
+bool isAmplifierPortName (const juce::String& name);
 
-    Locks are always taken in this order: discoveryMutex, foundDevicesMutex, then a device's
-    slot table. foundDevicesMutex is recursive because opening a trial device takes it while a
-    discovery already holds it.
+/** Finds the amplifiers behind one MIDI port backend and keeps the list of those found by the
+    last probe. Each device manager owns one.
+
+    Threads: run() may be called on any thread (port lists and opening are handed to the message
+    thread, which must not be waiting for the caller); runs are serialised. The list may be read
+    from any thread. Locks are always taken in this order: the run lock, then the found-devices
+    lock, which is held only to copy or change the list and the probe inputs, never while
+    waiting for the message thread or an input's thread.
 */
-struct DiscoveryState
+class Discovery
 {
-    std::vector<FoundDevice> foundDevices;
-    std::recursive_mutex foundDevicesMutex;
-    std::mutex discoveryMutex;
+public:
+    /** A discovery over ports, which it shares. */
+    explicit Discovery (std::shared_ptr<MidiPortBackend> ports);
+    ~Discovery();
+
+    Discovery (const Discovery&) = delete;
+    Discovery& operator= (const Discovery&) = delete;
+
+    /** Probes every matching MIDI port pair and replaces the found-devices list with the
+        amplifiers that answered and can be opened, with the names of their ports. Each probe
+        waits until its output's answer came or the probe wait passed. Reports one line per port
+        seen (and one per port it starts or probes) to platform::reportLine.
+
+        connected is the amplifier the caller holds open, if any. Its ports are neither opened
+        nor probed (a Windows MIDI input opens only once, and the amplifier must not hear a
+        second probe); while both of them are listed it counts as found, with the identity and
+        port names given, at its output's place in the list, and its lines are those of a probed
+        port. */
+    void run (const std::optional<FoundDevice>& connected = std::nullopt);
+
+    /** A copy of the found-devices list. */
+    std::vector<FoundDevice> found() const;
+
+    /** The first found entry with this identity; nothing when there is none. Amplifiers of one
+        model share their identity, so this is the first of them. */
+    std::optional<FoundDevice> find (const DeviceId& id) const;
+
+    /** The longest a probe waits for its answer; one second (for real amplifiers) unless set. */
+    void setProbeWaitMs (int milliseconds) { probeWaitMs = milliseconds; }
+
+private:
+    friend class DiscoveryProbeListener;
 
     struct ProbeInput
     {
@@ -38,39 +80,26 @@ struct DiscoveryState
         int portNumber = -1;
     };
 
-    std::map<MidiInputPort*, ProbeInput> probeInputs;
+    /** Called by the listener on an input's thread with an identify reply from source. */
+    void takeAnswer (MidiInputPort* source, const DeviceId& id);
+
+    /** Closes the probe inputs: taken out under the lock, destroyed outside it, because closing
+        waits for an input's thread, which may be waiting for that lock. */
+    void closeProbeInputs();
+
+    const std::shared_ptr<MidiPortBackend> ports;
+
+    std::mutex runMutex;
+    mutable std::mutex foundDevicesMutex;
+    std::vector<FoundDevice> foundDevices;        // guarded by foundDevicesMutex
+    std::map<MidiInputPort*, ProbeInput> probeInputs; // guarded by foundDevicesMutex
+
     std::atomic<int> probeOutputPort { -1 };
-    DiscoveryProbeListener deviceProbeCallback;
+    DiscoveryProbeListener probeListener { *this };
 
     /** The answers the listener has added to foundDevices; a probe sleeps on it until its
         answer came. */
     std::atomic<uint32_t> answersTaken { 0 };
-
-    /** The longest a probe waits for its answer; one second for real amplifiers. */
     std::atomic<int> probeWaitMs { 1000 };
 };
-
-/** The one discovery state of the process. */
-DiscoveryState& discoveryState();
-
-/** True for port names the amplifier family uses ("Orvik" or "G1", case-sensitive). */
-bool isAmplifierPortName (const juce::String& name);
-
-/** Probes every matching MIDI port pair and replaces the found-devices list with the
-    amplifiers that answered and can be opened, with the names of their ports. Each probe waits
-    until its output's answer came or probeWaitMs passed. Reports one line per port seen (and
-    one per port it starts or probes) to platform::reportLine.
-
-    connected is the amplifier the caller holds open, if any. Its ports are neither opened nor
-    probed (a Windows MIDI input opens only once, and the amplifier must not hear a second
-    probe); while both of them are listed it counts as found, with the identity and port names
-    given, at its output's place in the list, and its lines are those of a probed port. */
-void discoverDevices (const std::optional<FoundDevice>& connected = std::nullopt);
-
-/** A copy of the found-devices list. */
-std::vector<FoundDevice> foundDevicesSnapshot();
-
-/** The first found entry with this identity; false when there is none. Amplifiers of one
-    model share their identity, so this is the first of them. */
-bool findFoundDevice (const DeviceId& id, FoundDevice& result);
 } // namespace device

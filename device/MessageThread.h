@@ -6,6 +6,15 @@
 
 namespace device
 {
+/** True on the message thread, and anywhere while no message manager exists (a console run
+    before any window, a test without one): where runOnMessageThread runs its function at once.
+    The port work that must run on the message thread asserts this. */
+inline bool onMessageThreadOrWithoutOne()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+
 /** Runs function on the message thread and waits for it.
 
     Runs it directly when the caller already is the message thread (or no message manager
@@ -15,13 +24,13 @@ namespace device
 template <typename Function>
 void runOnMessageThread (Function&& function)
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    if (onMessageThreadOrWithoutOne())
     {
         function();
         return;
     }
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
     using FunctionType = std::remove_reference_t<Function>;
 

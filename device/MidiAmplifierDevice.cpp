@@ -7,7 +7,11 @@
 
 namespace device
 {
-MidiAmplifierDevice::MidiAmplifierDevice (const FoundDevice& found) : id (found.id), inputName (found.input), outputName (found.output) {}
+MidiAmplifierDevice::MidiAmplifierDevice (const FoundDevice& found, std::shared_ptr<MidiPortBackend> portsToUse)
+    : ports (std::move (portsToUse)), id (found.id), inputName (found.input), outputName (found.output)
+{
+    jassert (ports != nullptr);
+}
 
 MidiAmplifierDevice::~MidiAmplifierDevice()
 {
@@ -21,9 +25,8 @@ bool MidiAmplifierDevice::open()
 
     runOnMessageThread ([&]
                         {
-                            auto& ports = MidiPortBackend::get();
-                            const auto inputPort = findPort (ports.getInputNames(), inputName);
-                            const auto outputPort = findPort (ports.getOutputNames(), outputName);
+                            const auto inputPort = findPort (ports->getInputNames(), inputName);
+                            const auto outputPort = findPort (ports->getOutputNames(), outputName);
 
                             opened = inputPort >= 0 && outputPort >= 0 && openPorts (inputPort, outputPort);
                         });
@@ -37,9 +40,8 @@ ListedPorts MidiAmplifierDevice::listPorts() const
 
     runOnMessageThread ([&]
                         {
-                            auto& ports = MidiPortBackend::get();
-                            listed.inputs = countPortsCarrying (ports.getInputNames(), inputName.name);
-                            listed.outputs = countPortsCarrying (ports.getOutputNames(), outputName.name);
+                            listed.inputs = countPortsCarrying (ports->getInputNames(), inputName.name);
+                            listed.outputs = countPortsCarrying (ports->getOutputNames(), outputName.name);
                         });
 
     return listed;
@@ -47,36 +49,58 @@ ListedPorts MidiAmplifierDevice::listPorts() const
 
 bool MidiAmplifierDevice::openPorts (int inputPort, int outputPort)
 {
-    if (input != nullptr && output != nullptr)
-        return true;
+    jassert (onMessageThreadOrWithoutOne());
 
-    auto& ports = MidiPortBackend::get();
-    auto newInput = ports.openInput (inputPort, this);
+    {
+        const std::lock_guard<std::mutex> lock (portsMutex);
+
+        if (input != nullptr && output != nullptr)
+            return true;
+    }
+
+    auto newInput = ports->openInput (inputPort, this);
 
     if (newInput == nullptr)
         return false;
 
-    auto newOutput = ports.openOutput (outputPort);
+    auto newOutput = ports->openOutput (outputPort);
 
     if (newOutput == nullptr)
         return false; // the input closes again as newInput goes
 
+    // No input delivers yet: the queues are emptied before this one starts.
+    dropQueuedReplies();
+
+    const std::lock_guard<std::mutex> lock (portsMutex);
     input = std::move (newInput);
     output = std::move (newOutput);
-    dropQueuedReplies();
     input->start();
     return true;
 }
 
 void MidiAmplifierDevice::close()
 {
-    input.reset();
-    output.reset();
+    std::unique_ptr<MidiInputPort> closingInput;
+    std::unique_ptr<MidiOutputPort> closingOutput;
+
+    {
+        const std::lock_guard<std::mutex> lock (portsMutex);
+        closingInput.swap (input);
+        closingOutput.swap (output);
+    }
+
+    // Closed outside the lock: closing an input waits for its thread. No send uses them now.
 }
 
 void MidiAmplifierDevice::handleIncomingMidiMessage (MidiInputPort*, const uint8_t* data, int length)
 {
     onBytesReceived (data, length);
+}
+
+bool MidiAmplifierDevice::inputDroppedOversizedSysex() const
+{
+    const std::lock_guard<std::mutex> lock (portsMutex);
+    return input != nullptr && input->droppedOversizedSysex();
 }
 
 bool MidiAmplifierDevice::reopenAfterOversizedSysex()
@@ -91,8 +115,10 @@ bool MidiAmplifierDevice::reopenAfterOversizedSysex()
 
 bool MidiAmplifierDevice::writeRaw (const uint8_t* data, int length)
 {
-    if (input != nullptr && input->droppedOversizedSysex() && ! reopenAfterOversizedSysex())
+    if (inputDroppedOversizedSysex() && ! reopenAfterOversizedSysex())
         return false;
+
+    const std::lock_guard<std::mutex> lock (portsMutex);
 
     if (output == nullptr)
         return false;

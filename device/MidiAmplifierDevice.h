@@ -5,6 +5,7 @@
 #include "device/AmplifierDevice.h"
 
 #include <memory>
+#include <mutex>
 
 namespace device
 {
@@ -19,13 +20,21 @@ namespace device
     An input that dropped a SysEx message longer than maxSysexMessageBytes (an amplifier that
     sends F0 and then data without end) has stopped listening; the next send opens both ports
     afresh first.
+
+    Threads: the port lists and the opening of ports run on the message thread: open() and
+    listPorts() hand that work to it and wait, so they may be called from any thread the message
+    thread is not waiting for. open() and close() are not called at the same time from two
+    threads (the device's owner serialises them; the one send that finds the input stopped after
+    an endless SysEx message reopens the ports itself). close(), send() and the reads may be called
+    from any thread, close() also while another thread sends: the port pointers are guarded by
+    a lock of their own, held only to take, replace or use them, never while waiting for a reply.
 */
 class MidiAmplifierDevice : public AmplifierDevice,
                     public MidiPortCallback
 {
 public:
-    /** The amplifier found on found's ports. */
-    explicit MidiAmplifierDevice (const FoundDevice& found);
+    /** The amplifier found on found's ports, which it reaches through ports (shared). */
+    MidiAmplifierDevice (const FoundDevice& found, std::shared_ptr<MidiPortBackend> ports);
     ~MidiAmplifierDevice() override;
 
     bool open() override;
@@ -44,8 +53,15 @@ private:
     /** After the input dropped an endless SysEx message: says so and opens both ports afresh. */
     bool reopenAfterOversizedSysex();
 
-    DeviceId id;
-    PortName inputName, outputName;
+    /** True when the input stopped listening after an endless SysEx message. */
+    bool inputDroppedOversizedSysex() const;
+
+    const std::shared_ptr<MidiPortBackend> ports;
+    const DeviceId id;
+    const PortName inputName, outputName;
+
+    // Guards input and output; a leaf lock, held only to take, replace or use the pointers.
+    mutable std::mutex portsMutex;
     std::unique_ptr<MidiInputPort> input;
     std::unique_ptr<MidiOutputPort> output;
 };

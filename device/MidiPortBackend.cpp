@@ -10,26 +10,21 @@
 
 namespace device
 {
-MidiPortBackend& MidiPortBackend::get()
+std::unique_ptr<MidiPortBackend> makeMidiPortBackendFromEnvironment()
 {
-    static const std::unique_ptr<MidiPortBackend> backend = []() -> std::unique_ptr<MidiPortBackend>
+    const auto folder = device::environmentVariable ("ORVIK_VIRTUAL_MIDI");
+
+    if (! folder.empty())
     {
-        const auto folder = device::environmentVariable ("ORVIK_VIRTUAL_MIDI");
+       #if ORVIK_VIRTUAL_MIDI_PORTS
+        if (! device::tcpVariantInUse())
+            return std::make_unique<VirtualMidiPorts> (folder);
+       #endif
 
-        if (! folder.empty())
-        {
-           #if ORVIK_VIRTUAL_MIDI_PORTS
-            if (! device::tcpVariantInUse())
-                return std::make_unique<VirtualMidiPorts> (folder);
-           #endif
+        return std::make_unique<TcpVirtualMidiPorts> (folder);
+    }
 
-            return std::make_unique<TcpVirtualMidiPorts> (folder);
-        }
-
-        return std::make_unique<SystemMidiPorts>();
-    }();
-
-    return *backend;
+    return std::make_unique<SystemMidiPorts>();
 }
 
 PortName portNameAt (const juce::StringArray& names, int index)

@@ -56,10 +56,10 @@ public:
     virtual bool sendMessageNow (const uint8_t* data, int length) = 0;
 };
 
-/** The one place the updater reaches MIDI ports through.
+/** The one place the updater reaches MIDI ports through: the system's ports, or the virtual
+    ports of a folder. The device manager is given one and hands it to the discovery and the
+    devices it opens.
 
-    The system's ports are used unless the environment variable ORVIK_VIRTUAL_MIDI names a
-    folder, in which case the virtual ports offered in that folder are used instead.
     Ports are addressed by their position in the name lists. Port lists and opening are meant
     to run on the message thread; sending and stopping may run on any thread.
 */
@@ -67,9 +67,6 @@ class MidiPortBackend
 {
 public:
     virtual ~MidiPortBackend() = default;
-
-    /** The backend chosen for this process (decided on first use). */
-    static MidiPortBackend& get();
 
     virtual juce::StringArray getInputNames() = 0;
     virtual juce::StringArray getOutputNames() = 0;
@@ -80,6 +77,11 @@ public:
     /** Opens output number index; null when it cannot be opened. */
     virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
 };
+
+/** The backend the environment asks for: the system's ports, unless the environment variable
+    ORVIK_VIRTUAL_MIDI names a folder, in which case the virtual ports offered in that folder.
+    The application makes one when it starts. */
+std::unique_ptr<MidiPortBackend> makeMidiPortBackendFromEnvironment();
 
 /** The name of port number index in names, and which of the ports with that name it is. */
 PortName portNameAt (const juce::StringArray& names, int index);

@@ -41,8 +41,8 @@ const std::pair<const char*, Control> controlsById[] = {
 };
 } // namespace
 
-MainComponent::MainComponent (InformationReporter reportInformation)
-    : informationReport (std::move (reportInformation)), window (*this)
+MainComponent::MainComponent (device::DeviceManager& devices, InformationReporter reportInformation)
+    : informationReport (std::move (reportInformation)), window (*this, devices)
 {
     heroImage = decodePicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     heroButton = std::make_unique<juce::ImageButton>();

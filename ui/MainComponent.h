@@ -40,7 +40,8 @@ public:
     /** Hears the firmware information an MCU update reads in update mode (empty: nobody). */
     using InformationReporter = std::function<void (const protocol::bootloader::FwInfo& info)>;
 
-    explicit MainComponent (InformationReporter reportInformation = {});
+    /** The window over devices, the application's device manager, which must outlive it. */
+    explicit MainComponent (device::DeviceManager& devices, InformationReporter reportInformation = {});
     ~MainComponent() override;
 
     /** The window's state machine. */

@@ -52,10 +52,6 @@ juce::String shellWord (const juce::String& path)
 } // namespace
 
 //==============================================================================
-// The amplifier hooks each hold an update::AmplifierLink of their own: they only use the calls
-// that go to the device manager (the window's update-mode flag is no business of theirs), and a
-// link held by value cannot go before the devices-changed callback, which stays installed after
-// the task and outlives the window's link.
 PythonInstallEnvironment::PythonInstallEnvironment()
     : millisecondCounter ([] { return juce::Time::getMillisecondCounter(); }),
       sleep ([] (int milliseconds) { juce::Thread::sleep (milliseconds); }),
@@ -64,16 +60,41 @@ PythonInstallEnvironment::PythonInstallEnvironment()
       systemPython ("/usr/bin/python"),
       linkedPython ("/usr/local/bin/python"),
       installerPackage (defaultInstallerPackage()),
-      startTime (juce::Time::getMillisecondCounter()),
-      hasCurrentDevice ([link = update::AmplifierLink()] { return link.isConnected(); }),
-      setDevicesChangedCallback ([link = update::AmplifierLink()] (std::function<void()> callback) mutable
-                                 {
-                                     link.onAmplifiersChanged (std::move (callback));
-                                 }),
-      startMonitoring ([link = update::AmplifierLink()]() mutable { link.startWatching(); }),
-      stopMonitoring ([link = update::AmplifierLink()]() mutable { link.stopWatching(); }),
-      scanAndConnect ([link = update::AmplifierLink()]() mutable { return link.scanAndConnectFirst(); })
+      startTime (juce::Time::getMillisecondCounter())
 {
+}
+
+// The amplifier hooks each hold a copy of the link: they only use the calls that go to the
+// device manager (the window's update-mode flag is no business of theirs), and a copy held by
+// value cannot go before the devices-changed callback, which stays installed after the task
+// and outlives the window's link.
+void PythonInstallEnvironment::useAmplifier (const update::AmplifierLink& amplifier)
+{
+    hasCurrentDevice = [link = amplifier]
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        return link.isConnected();
+    };
+    setDevicesChangedCallback = [link = amplifier] (std::function<void()> callback) mutable
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        link.onAmplifiersChanged (std::move (callback));
+    };
+    startMonitoring = [link = amplifier]() mutable
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        link.startWatching();
+    };
+    stopMonitoring = [link = amplifier]() mutable
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        link.stopWatching();
+    };
+    scanAndConnect = [link = amplifier]() mutable
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        return link.scanAndConnectFirst();
+    };
 }
 
 juce::File PythonInstallEnvironment::defaultInstallerPackage()

@@ -6,14 +6,19 @@
 
 #include <functional>
 
+namespace update
+{
+class AmplifierLink;
+}
+
 namespace ui
 {
 /** Everything the Python installation touches outside itself.
 
-    A default-constructed environment is the real one: the system clock and sleep, the system's
-    interpreter paths, the package inside the running application, update::AmplifierLink, posting
-    with juce::MessageManager::callAsync and standard output. Tests replace the members they need
-    to control. The child processes themselves are always real (juce::ChildProcess); "osascript"
+    A default-constructed environment is the real one, except for the amplifier hooks: the system
+    clock and sleep, the system's interpreter paths, the package inside the running application,
+    posting with juce::MessageManager::callAsync and standard output. useAmplifier() sets the
+    hooks to the window's update::AmplifierLink. Tests replace the members they need to control. The child processes themselves are always real (juce::ChildProcess); "osascript"
     is looked up on the PATH.
 
     Threads: millisecondCounter, sleep, post and writeLine are called on the worker. The progress
@@ -44,13 +49,18 @@ struct PythonInstallEnvironment
         the wait for the amplifier lasts until 65 s after it. Defaults to the construction time. */
     juce::uint32 startTime = 0;
 
-    /** Amplifier hooks (update::AmplifierLink), message thread only. scanAndConnect scans and
-        connects to the first amplifier found, returning true when that gave a current device. */
+    /** Amplifier hooks (update::AmplifierLink), message thread only; empty until useAmplifier()
+        or a test sets them. scanAndConnect scans and connects to the first amplifier found,
+        returning true when that gave a current device. */
     std::function<bool()> hasCurrentDevice;
     std::function<void (std::function<void()>)> setDevicesChangedCallback;
     std::function<void()> startMonitoring;
     std::function<void()> stopMonitoring;
     std::function<bool()> scanAndConnect;
+
+    /** Sets the amplifier hooks to copies of amplifier, whose device manager must outlive the
+        devices-changed callback (it stays installed after the task). */
+    void useAmplifier (const update::AmplifierLink& amplifier);
 
     /** "Contents/Resources/python-2.7.18.pkg" below the running application's own file. */
     static juce::File defaultInstallerPackage();

@@ -19,8 +19,9 @@ std::unique_ptr<AppState> WindowController::firstState (const session::Operation
     return std::make_unique<UpdateResultAppState> (ResultReport::failure (imageCheck.number()));
 }
 
-WindowController::WindowController (MainComponent& view)
+WindowController::WindowController (MainComponent& view, device::DeviceManager& devices)
     : component (view),
+      amplifierLink (devices),
       closing (amplifierLink, [this] { component.hideWindow(); }, [this] { quitApplication(); }),
       state (firstState (update::checkEmbeddedImage())),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),

@@ -12,6 +12,11 @@
 #include <functional>
 #include <memory>
 
+namespace device
+{
+class DeviceManager;
+}
+
 namespace ui
 {
 class MainComponent;
@@ -47,8 +52,9 @@ class WindowController
 {
 public:
     /** Takes firstState for the built-in firmware image as the first state. Nothing is entered
-        before start(). */
-    explicit WindowController (MainComponent& view);
+        before start(). The states reach the amplifier through devices, which must outlive the
+        controller. */
+    WindowController (MainComponent& view, device::DeviceManager& devices);
     ~WindowController();
 
     /** The first state for the check of the built-in firmware image: the initial screen when

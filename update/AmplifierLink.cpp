@@ -3,63 +3,63 @@
 #include "device/DeviceManager.h"
 #include "update/UpdateSteps.h"
 
+#include <juce_events/juce_events.h>
+
 #include <utility>
 
 namespace update
 {
 int AmplifierLink::scan()
 {
-    return device::DeviceManager::getInstance().scan();
+    return manager->scan();
 }
 
-bool AmplifierLink::hasFoundAmplifier() const
+bool AmplifierLink::scanAndConnectFirst (const std::function<void (int found)>& onScanned)
 {
-    return ! device::DeviceManager::getInstance().getFoundDevices().empty();
-}
-
-void AmplifierLink::connectFirstFound()
-{
-    device::DeviceManager::getInstance().connectFirstFound();
-}
-
-bool AmplifierLink::scanAndConnectFirst()
-{
-    return update::connectFirstAmplifier();
+    return manager->scanAndConnectFirst (onScanned) != nullptr;
 }
 
 bool AmplifierLink::isConnected() const
 {
-    return device::DeviceManager::getInstance().currentDevice() != nullptr;
+    return manager->currentDevice() != nullptr;
 }
 
 void AmplifierLink::letGo()
 {
-    update::letGoOfAmplifier();
+    update::letGoOfAmplifier (*manager);
 }
 
 void AmplifierLink::startWatching()
 {
-    device::DeviceManager::getInstance().startMonitoring();
+    manager->startMonitoring();
 }
 
 void AmplifierLink::stopWatching()
 {
-    device::DeviceManager::getInstance().stopMonitoring();
+    manager->stopMonitoring();
 }
 
 void AmplifierLink::onAmplifiersChanged (std::function<void()> callback)
 {
-    device::DeviceManager::getInstance().setDevicesChangedCallback ([callback = std::move (callback)] (device::DeviceManager*)
-                                                                {
-                                                                    if (callback)
-                                                                        callback();
-                                                                });
+    manager->setDevicesChangedCallback ([callback = std::move (callback)] (device::DeviceManager*)
+                                        {
+                                            if (callback)
+                                                callback();
+                                        });
+}
+
+void AmplifierLink::setMayBeInUpdateMode (bool inUpdateMode)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    mayBeInUpdateModeFlag = inUpdateMode;
 }
 
 void AmplifierLink::leaveUpdateModeIfSafe()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // An amplifier in update mode may hold half an image; only a verified update may start it.
     if (! mayBeInUpdateModeFlag)
-        update::leaveUpdateMode();
+        update::leaveUpdateMode (*manager);
 }
 } // namespace update

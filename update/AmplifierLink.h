@@ -2,6 +2,11 @@
 
 #include <functional>
 
+namespace device
+{
+class DeviceManager;
+}
+
 namespace update
 {
 /** The window's one way to the amplifier: finding it, connecting to it, watching the MIDI ports
@@ -13,25 +18,22 @@ namespace update
     that did not end verified). Such an amplifier is never told to run its firmware: only a
     verified update may start it.
 
-    Every call goes to the device manager, whose own locks make the calls safe from the threads
-    named below. */
+    Every call goes to the window's device manager, whose own locks make the calls safe from the
+    threads named below. A copy goes to the same manager, which must outlive every copy. */
 class AmplifierLink
 {
 public:
+    explicit AmplifierLink (device::DeviceManager& managerToUse) : manager (&managerToUse) {}
+
     /** Runs one discovery and returns how many amplifiers answered. A background task's thread:
         the discovery hands port work to the message thread and waits for it. */
     int scan();
 
-    /** True when the last discovery left an amplifier to connect to. */
-    bool hasFoundAmplifier() const;
-
-    /** Makes the first amplifier the last discovery found the current one and opens it; an
-        amplifier that cannot be opened leaves none (the identification then says so). */
-    void connectFirstFound();
-
-    /** Runs one discovery and connects to the first amplifier found; true when that gave a
-        current amplifier. */
-    bool scanAndConnectFirst();
+    /** Runs one discovery and connects to the first amplifier found
+        (DeviceManager::scanAndConnectFirst); onScanned (may be empty) hears how many were found
+        first. True when that gave a current amplifier; an amplifier found but not opened leaves
+        none. Any thread the message thread is not waiting for. */
+    bool scanAndConnectFirst (const std::function<void (int found)>& onScanned = {});
 
     /** True when there is a current amplifier. */
     bool isConnected() const;
@@ -47,14 +49,19 @@ public:
     /** The callback of startWatching. It outlives this object: capture nothing that may go first. */
     void onAmplifiersChanged (std::function<void()> callback);
 
-    /** See the class comment. A verified update clears it. */
-    void setMayBeInUpdateMode (bool inUpdateMode) { mayBeInUpdateModeFlag = inUpdateMode; }
+    /** See the class comment. A verified update clears it. Message thread. */
+    void setMayBeInUpdateMode (bool inUpdateMode);
 
     /** "SetFwStatus" 1 to the current amplifier, if there is one: it leaves update mode and runs
-        its firmware again. Nothing is sent while it may be in update mode (see the class comment). */
+        its firmware again. Nothing is sent while it may be in update mode (see the class comment).
+        Message thread. */
     void leaveUpdateModeIfSafe();
 
+    /** The device manager behind the link, for the update steps, the run and the identification. */
+    device::DeviceManager& devices() const { return *manager; }
+
 private:
+    device::DeviceManager* manager;
     bool mayBeInUpdateModeFlag = false; // message thread
 };
 } // namespace update

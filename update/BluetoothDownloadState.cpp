@@ -5,32 +5,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace update
 {
-BluetoothDownloadState bluetoothDownloadState;
-
 namespace
 {
 /** Longest error text printed, in characters. */
 constexpr size_t maxErrorTextLength = 255;
 
-void endDownload (int32_t value, bool fromModule)
+/** The download the library's events go to, and the lock it is set, cleared and used under. */
+std::mutex currentDownloadMutex;
+BluetoothDownloadState* currentDownload = nullptr;
+
+void endDownload (BluetoothDownloadState& state, int32_t value, bool fromModule)
 {
     // Only the first failure counts; a later end event changes nothing.
     int32_t expected = 0;
 
-    if (! bluetoothDownloadState.result.compare_exchange_strong (expected, value))
+    if (! state.result.compare_exchange_strong (expected, value))
         return;
 
-    bluetoothDownloadState.resultFromModule = fromModule && value != 0;
+    state.resultFromModule = fromModule && value != 0;
 
-    if (auto* listener = bluetoothDownloadState.listener.load())
+    if (auto* listener = state.listener.load())
         listener->onResult (value);
 
     // result is written before busy is cleared, so a waiter seeing 0 sees the final result.
-    bluetoothDownloadState.busy = 0;
+    state.busy = 0;
 }
 
 /** The address of an error event's text. The library passes it in the value; where pointers
@@ -48,53 +51,71 @@ const unsigned short* errorText (unsigned long upperHalf, unsigned int value)
 
     return reinterpret_cast<const unsigned short*> (address);
 }
+
+/** Reports an error event's text, narrowed to single bytes and cut to 255 characters. */
+void reportErrorText (unsigned long second, unsigned int value)
+{
+    char text[maxErrorTextLength + 1] {};
+
+    if (const auto* units = errorText (second, value))
+        for (size_t i = 0; i < maxErrorTextLength && units[i] != 0; ++i)
+            text[i] = static_cast<char> (units[i] & 0xFF);
+
+    platform::reportLine (std::string ("ERROR: ") + text);
+}
 } // namespace
 
-void BluetoothDownloadState::reset()
-{
-    listener = nullptr;
-    busy = 0;
-    deviceState = 0;
-    result = 0;
-    resultFromModule = false;
-}
-
-int onControllerEvent (int event, unsigned long second, unsigned int value, long)
+void BluetoothDownloadState::handleEvent (int event, unsigned int value)
 {
     switch (static_cast<bluetoothfw::ControllerEvent> (event))
     {
         case bluetoothfw::ControllerEvent::moduleState:
-            bluetoothDownloadState.deviceState = static_cast<int32_t> (value);
+            deviceState = static_cast<int32_t> (value);
             break;
 
         case bluetoothfw::ControllerEvent::error:
-        {
-            // Narrowed to single bytes and cut to 255 characters.
-            char text[maxErrorTextLength + 1] {};
-
-            if (const auto* units = errorText (second, value))
-                for (size_t i = 0; i < maxErrorTextLength && units[i] != 0; ++i)
-                    text[i] = static_cast<char> (units[i] & 0xFF);
-
-            platform::reportLine (std::string ("ERROR: ") + text);
-
             // The text's address says nothing; a fixed code of our own marks the failure.
-            endDownload (BluetoothDownloadState::errorEventResult, false);
+            endDownload (*this, errorEventResult, false);
             break;
-        }
 
         case bluetoothfw::ControllerEvent::progress:
-            if (auto* listener = bluetoothDownloadState.listener.load())
-                listener->onProgress (static_cast<int32_t> (value));
+            if (auto* current = listener.load())
+                current->onProgress (static_cast<int32_t> (value));
             break;
 
         case bluetoothfw::ControllerEvent::end:
-            endDownload (static_cast<int32_t> (value), true);
+            endDownload (*this, static_cast<int32_t> (value), true);
             break;
 
         default:
             break;
     }
+}
+
+//==============================================================================
+CurrentBluetoothDownload::CurrentBluetoothDownload (BluetoothDownloadState& download) : state (download)
+{
+    const std::lock_guard<std::mutex> lock (currentDownloadMutex);
+    currentDownload = &state;
+}
+
+CurrentBluetoothDownload::~CurrentBluetoothDownload()
+{
+    const std::lock_guard<std::mutex> lock (currentDownloadMutex);
+
+    if (currentDownload == &state)
+        currentDownload = nullptr;
+}
+
+int onControllerEvent (int event, unsigned long second, unsigned int value, long)
+{
+    if (static_cast<bluetoothfw::ControllerEvent> (event) == bluetoothfw::ControllerEvent::error)
+        reportErrorText (second, value);
+
+    const std::lock_guard<std::mutex> lock (currentDownloadMutex);
+
+    if (currentDownload != nullptr)
+        currentDownload->handleEvent (event, value);
 
     return 0;
 }

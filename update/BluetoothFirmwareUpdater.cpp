@@ -78,7 +78,7 @@ std::optional<std::string> BluetoothFirmwareUpdater::setFirmwareFile (const std:
 bool BluetoothFirmwareUpdater::waitForModule (CProduction& library)
 {
     constexpr unsigned int searchMask = 0x101;
-    const auto ready = [] { return bluetoothDownloadState.deviceState == 1; };
+    const auto ready = [this] { return state.deviceState == 1; };
     const auto stopRequested = [this] { return stopCheck && stopCheck(); };
 
     library.RefreshDevice (searchMask);
@@ -128,27 +128,27 @@ int32_t BluetoothFirmwareUpdater::download()
     const auto stopRequested = [this] { return stopCheck && stopCheck(); };
 
     if (stopRequested())
-        return bluetoothDownloadState.result;
+        return state.result;
 
-    bluetoothDownloadState.busy = 1;
+    state.busy = 1;
     library.Download();
 
-    for (int waited = 0; bluetoothDownloadState.busy == 1 && waited < endWaitMs && ! stopRequested(); waited += pollMs)
+    for (int waited = 0; state.busy == 1 && waited < endWaitMs && ! stopRequested(); waited += pollMs)
         sleep (pollMs);
 
     // Still busy: nothing says the module has its new firmware, so this is no success. The
     // code is recorded like an end result, so a late end event changes nothing; an end that
     // came in at the last moment keeps its own result.
-    if (bluetoothDownloadState.busy == 1)
+    if (state.busy == 1)
     {
         int32_t recorded = 0;
 
-        if (bluetoothDownloadState.result.compare_exchange_strong (recorded, stillBusyResult))
+        if (state.result.compare_exchange_strong (recorded, stillBusyResult))
             return stillBusyResult;
 
         return recorded;
     }
 
-    return bluetoothDownloadState.result;
+    return state.result;
 }
 } // namespace update

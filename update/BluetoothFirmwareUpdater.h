@@ -25,8 +25,11 @@ CProductionHolder newLibraryHolder();
 /** Drives one Bluetooth module download through the vendor library.
 
     The caller has just put the amplifier into Bluetooth update mode and closed the MIDI
-    connection; it registers a listener in bluetoothDownloadState, then calls setFirmwareFile and
-    download once each.
+    connection; it sets a listener, then calls setFirmwareFile and download once each.
+
+    The updater owns its download's state. From its construction (the library gets its event
+    callback) until its library object is deleted, it is the current download
+    (CurrentBluetoothDownload): the library's events go to it. One updater at a time.
 */
 class BluetoothFirmwareUpdater
 {
@@ -59,6 +62,13 @@ public:
     /** The result of a download that had not ended when the 30-second wait ran out. */
     static constexpr int32_t stillBusyResult = session::codeNumber (session::ResultCode::bluetoothStillBusy);
 
+    /** The listener that hears the module's progress and result (null: nobody); it must
+        outlive the updater, or be replaced before it goes. */
+    void setListener (BluetoothDownloadListener* listener) { state.listener = listener; }
+
+    /** The download's state as the library's events left it. */
+    const BluetoothDownloadState& downloadState() const noexcept { return state; }
+
     /** Asked at each check of the wait for the module and of the wait for the end event
         whether to stop waiting; download then returns -2 when the module was not ready yet, else
         what was reported so far. */
@@ -79,6 +89,8 @@ private:
         bound is over or a stop is requested; true when it is ready. */
     bool waitForModule (CProduction& library);
 
+    BluetoothDownloadState state;
+    CurrentBluetoothDownload current { state }; // after the state, before the library
     CProductionHolder holder;
     SleepFunction sleep;
     StopCheck stopCheck;

@@ -142,7 +142,7 @@ session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, con
             + bluetoothFirmwarePath() + "): a part is not a decimal number within the int range");
 }
 
-Identification identifyAmplifier (const update::StopCheck& stopRequested)
+Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested)
 {
     Identification found;
 
@@ -158,7 +158,7 @@ Identification identifyAmplifier (const update::StopCheck& stopRequested)
     };
 
     // Held for the whole identification, whatever happens to the manager's reference meanwhile.
-    const auto currentDevice = device::DeviceManager::getInstance().currentDeviceShared();
+    const auto currentDevice = manager.currentDeviceShared();
     auto* device = currentDevice.get();
 
     const auto failed = [&found] (const std::string& why)

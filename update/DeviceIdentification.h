@@ -8,6 +8,11 @@
 #include <optional>
 #include <string>
 
+namespace device
+{
+class DeviceManager;
+}
+
 namespace update
 {
 /** The amplifier models of the family; the number of orvik40 and orvikMini is also the code
@@ -98,7 +103,7 @@ struct Identification
     bool mayBeInUpdateMode() const noexcept { return ! statusRead || inUpdateMode; }
 };
 
-/** Finds out which amplifier is connected, on the calling thread.
+/** Finds out which amplifier is the manager's current one, on the calling thread.
 
     Reads the device name and serial number and reports them ("Connected device name:...",
     "Connected device sn:..." to platform::reportLine); the family's other models end there. For an
@@ -113,5 +118,5 @@ struct Identification
     identification ends there with stoppedOnRequest, so a closing window waits at most for the
     request under way.
 */
-Identification identifyAmplifier (const update::StopCheck& stopRequested = {});
+Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested = {});
 } // namespace update

@@ -85,7 +85,7 @@ session::OperationResult waitForAmplifier (UpdateRunEnvironment& environment, co
 }
 } // namespace
 
-UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListener& bluetoothListener,
+UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& manager, BluetoothDownloadListener& bluetoothListener,
                                                          std::function<void (int milliseconds)> sleep,
                                                          StopCheck stopRequested,
                                                          std::function<void (const protocol::bootloader::FwInfo&)> informationRead)
@@ -97,11 +97,11 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
     environment.sleep = sleep;
     environment.stopRequested = stopRequested;
     environment.writeLine = [] (const std::string& line) { platform::reportLine (line); };
-    environment.enterBluetoothUpdateMode = [] { update::enterBluetoothUpdateMode(); };
-    environment.disconnect = update::letGoOfAmplifier;
-    environment.scanAndConnect = [] (const std::string& serial) { return update::connectAmplifierWithSerial (serial); };
-    environment.hasCurrentDevice = [] { return device::DeviceManager::getInstance().currentDevice() != nullptr; };
-    environment.amplifierPortNames = update::amplifierInputNames;
+    environment.enterBluetoothUpdateMode = [&manager] { update::enterBluetoothUpdateMode (manager); };
+    environment.disconnect = [&manager] { update::letGoOfAmplifier (manager); };
+    environment.scanAndConnect = [&manager] (const std::string& serial) { return update::connectAmplifierWithSerial (manager, serial); };
+    environment.hasCurrentDevice = [&manager] { return manager.currentDevice() != nullptr; };
+    environment.amplifierPortNames = [&manager] { return update::amplifierInputNames (manager); };
 
     environment.runBluetoothStage = [listener = &bluetoothListener, sleep, stopRequested]
     {
@@ -111,12 +111,12 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (BluetoothDownloadListen
         return update::downloadBluetoothFirmware (*listener, options).result();
     };
 
-    environment.runMcuStage = [sleep, stopRequested, informationRead] (const std::function<void (int)>& progress)
+    environment.runMcuStage = [&manager, sleep, stopRequested, informationRead] (const std::function<void (int)>& progress)
     {
         update::FirmwareUpdateSession session (update::embeddedImageData(), update::embeddedImageSize());
         session.setInformationCallback (informationRead);
 
-        return update::runMcuStage (session, progress, stopRequested, sleep);
+        return update::runMcuStage (manager, session, progress, stopRequested, sleep);
     };
 
     return environment;

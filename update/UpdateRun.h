@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+namespace device
+{
+class DeviceManager;
+}
+
 namespace update
 {
 /** Everything the update run touches outside itself, so that tests can run it without an
@@ -53,13 +58,13 @@ struct UpdateRunEnvironment
         between two chunks, without the final status write). */
     std::function<session::OperationResult (const std::function<void (int percent)>&)> runMcuStage;
 
-    /** The real environment: the device manager, the embedded MCU image, "ble_firmware.fw" in the
+    /** The real environment: the amplifier of manager (which must outlive the run), the embedded MCU image, "ble_firmware.fw" in the
         working directory with bluetoothListener hearing the module, report lines to
         platform::reportLine and no progress bar. sleep (empty: the real sleep) serves every wait,
         stopRequested (empty: never) every stop point, informationRead (empty: nobody) hears the
         firmware information the MCU stage reads in update mode. The listener must outlive the
         run. */
-    static UpdateRunEnvironment forAmplifier (BluetoothDownloadListener& bluetoothListener,
+    static UpdateRunEnvironment forAmplifier (device::DeviceManager& manager, BluetoothDownloadListener& bluetoothListener,
                                               std::function<void (int milliseconds)> sleep = {},
                                               StopCheck stopRequested = {},
                                               std::function<void (const protocol::bootloader::FwInfo&)> informationRead = {});

@@ -2,8 +2,6 @@
 
 #include "device/DeviceManager.h"
 #include "device/Discovery.h"
-#include "device/MessageThread.h"
-#include "device/MidiPortBackend.h"
 #include "protocol/Definitions.h"
 #include "session/BootloaderCommands.h"
 #include "session/GenericDeviceSession.h"
@@ -39,10 +37,10 @@ private:
 };
 
 /** "SetFwStatus" with status to the current amplifier; false without one. */
-bool setStatusOfCurrentAmplifier (protocol::FwStatus status)
+bool setStatusOfCurrentAmplifier (device::DeviceManager& manager, protocol::FwStatus status)
 {
     // Our own reference: a disconnect elsewhere cannot free the device while the command is sent.
-    if (const auto device = device::DeviceManager::getInstance().currentDeviceShared())
+    if (const auto device = manager.currentDeviceShared())
     {
         protocol::bootloader::MessageBuffer sendBuffer {};
         return session::setFwStatus (*device, protocol::byteOf (status), sendBuffer).succeeded();
@@ -52,20 +50,8 @@ bool setStatusOfCurrentAmplifier (protocol::FwStatus status)
 }
 } // namespace
 
-bool connectFirstAmplifier (const std::function<void (int found)>& onScanned)
+bool connectAmplifierWithSerial (device::DeviceManager& manager, const std::string& serial)
 {
-    auto& manager = device::DeviceManager::getInstance();
-    const int found = manager.scan();
-
-    if (onScanned)
-        onScanned (found);
-
-    return found > 0 && manager.connectFirstFound() != nullptr;
-}
-
-bool connectAmplifierWithSerial (const std::string& serial)
-{
-    auto& manager = device::DeviceManager::getInstance();
     manager.scan();
 
     for (const auto& found : manager.getFoundDevices())
@@ -88,29 +74,26 @@ bool connectAmplifierWithSerial (const std::string& serial)
     return false;
 }
 
-bool enterBluetoothUpdateMode()
+bool enterBluetoothUpdateMode (device::DeviceManager& manager)
 {
-    return setStatusOfCurrentAmplifier (protocol::FwStatus::bluetoothUpdateMode);
+    return setStatusOfCurrentAmplifier (manager, protocol::FwStatus::bluetoothUpdateMode);
 }
 
-void leaveUpdateMode()
+void leaveUpdateMode (device::DeviceManager& manager)
 {
-    setStatusOfCurrentAmplifier (protocol::FwStatus::runFirmware);
+    setStatusOfCurrentAmplifier (manager, protocol::FwStatus::runFirmware);
 }
 
-void letGoOfAmplifier()
+void letGoOfAmplifier (device::DeviceManager& manager)
 {
-    device::DeviceManager::getInstance().disconnect();
+    manager.disconnect();
 }
 
-std::vector<std::string> amplifierInputNames()
+std::vector<std::string> amplifierInputNames (device::DeviceManager& manager)
 {
-    juce::StringArray names;
-    device::runOnMessageThread ([&names] { names = device::MidiPortBackend::get().getInputNames(); });
-
     std::vector<std::string> amplifiers;
 
-    for (const auto& name : names)
+    for (const auto& name : manager.inputNames())
         if (device::isAmplifierPortName (name))
             amplifiers.push_back (name.toStdString());
 
@@ -128,15 +111,17 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
 {
     // Declared before the updater: the library, which calls it, goes first.
     RecordingListener recording (listener);
-    bluetoothDownloadState.listener = &recording;
 
     BluetoothDownloadOutcome outcome;
 
-    bool downloadRan = false;
+    // The download's end as its state recorded it, final once download() returned (only the
+    // first end counts, and where it came from is set before the download is seen as over).
+    std::optional<int32_t> moduleEnd;
 
     {
         auto holder = newLibraryHolder();
         BluetoothFirmwareUpdater updater (holder, options.sleep);
+        updater.setListener (&recording);
         updater.setStopCheck (options.stopRequested);
 
         const auto path = bluetoothFirmwarePath();
@@ -156,16 +141,15 @@ BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& l
         else
         {
             outcome.downloaded = updater.download();
-            downloadRan = true;
+
+            if (const auto& state = updater.downloadState(); state.resultFromModule)
+                moduleEnd = state.result.load();
         }
     } // the updater and its library go before the listener, so no event reaches a dead listener
 
-    bluetoothDownloadState.listener = nullptr;
     outcome.reported = recording.result;
 
-    // Read once the library is gone: the recorded result and where it came from are final.
-    outcome.fromModule = downloadRan && outcome.code() != 0 && outcome.code() == bluetoothDownloadState.result
-                         && bluetoothDownloadState.resultFromModule;
+    outcome.fromModule = moduleEnd && outcome.code() != 0 && outcome.code() == *moduleEnd;
     return outcome;
 }
 
@@ -186,11 +170,11 @@ session::OperationResult BluetoothDownloadOutcome::result() const
                                                                 + std::to_string (number));
 }
 
-session::OperationResult runMcuStage (update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
+session::OperationResult runMcuStage (device::DeviceManager& manager, update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
                   const StopCheck& stopRequested, const SleepFunction& sleep)
 {
     // The run's own reference: a disconnect elsewhere cannot free the device mid-run.
-    const auto device = device::DeviceManager::getInstance().currentDeviceShared();
+    const auto device = manager.currentDeviceShared();
 
     session.setModeSwitchedCallback (update::reopenDevice);
     session.setDoneCallback (update::reopenDevice);

@@ -12,6 +12,7 @@
 namespace device
 {
 class AmplifierDevice;
+class DeviceManager;
 }
 
 namespace update
@@ -19,34 +20,31 @@ namespace update
 class FirmwareUpdateSession;
 }
 
-/** The steps on the amplifier that the console operations and the window's update run share.
-    None of them prints: what a caller shows it learns from the results and callbacks. */
+/** The steps on the amplifier that the console operations and the window's update run share,
+    each on the current amplifier of the device manager it is given. None of them prints: what a
+    caller shows it learns from the results and callbacks. The first amplifier is reached with
+    DeviceManager::scanAndConnectFirst. */
 namespace update
 {
-/** Scans the MIDI ports and connects to the first amplifier found. onScanned (may be empty)
-    hears how many were found before the connection is made. Returns true when that gave a
-    current amplifier. */
-bool connectFirstAmplifier (const std::function<void (int found)>& onScanned = {});
-
 /** Scans the MIDI ports and connects to the amplifier whose serial number is serial (the first
     found when serial is empty). Any other amplifier found is only asked for its serial number
     and let go again. Returns true when that gave a current amplifier with this serial. */
-bool connectAmplifierWithSerial (const std::string& serial);
+bool connectAmplifierWithSerial (device::DeviceManager& manager, const std::string& serial);
 
 /** "SetFwStatus" 2 to the current amplifier: it hands its USB link over to the Bluetooth
     module's updater. False when there is no current amplifier or the command was not sent. */
-bool enterBluetoothUpdateMode();
+bool enterBluetoothUpdateMode (device::DeviceManager& manager);
 
 /** "SetFwStatus" 1 to the current amplifier, if there is one: it leaves update mode and runs
     its firmware again. Never after a partly written MCU image. */
-void leaveUpdateMode();
+void leaveUpdateMode (device::DeviceManager& manager);
 
 /** Lets go of the current amplifier (closes its ports). */
-void letGoOfAmplifier();
+void letGoOfAmplifier (device::DeviceManager& manager);
 
 /** The names of the MIDI inputs that may be an amplifier's (those a scan would probe), listed
     on the message thread; nothing is opened or sent. */
-std::vector<std::string> amplifierInputNames();
+std::vector<std::string> amplifierInputNames (device::DeviceManager& manager);
 
 /** The version text of "ble_firmware.fw" in the working directory as the vendor library reads
     it: empty without a library object or version text, nothing when the library refused the file. */
@@ -93,11 +91,11 @@ struct BluetoothDownloadOptions
     progress and result; it must outlive the call. */
 BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& listener, const BluetoothDownloadOptions& options);
 
-/** Runs the MCU update session on the current amplifier with the reopen callbacks (the
+/** Runs the MCU update session on the manager's current amplifier with the reopen callbacks (the
     amplifier restarts into its bootloader and after the write), calling progress with each
     percentage. stopRequested and sleep may be empty. Returns ok when the amplifier has its
     new firmware; otherwise the session's failure (stoppedOnRequest when a stop ended it
     between two chunks). */
-session::OperationResult runMcuStage (update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
+session::OperationResult runMcuStage (device::DeviceManager& manager, update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
                   const StopCheck& stopRequested = {}, const SleepFunction& sleep = {});
 } // namespace update

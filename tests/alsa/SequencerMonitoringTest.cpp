@@ -3,7 +3,7 @@
 // poll sends nothing.
 
 #include "device/DeviceManager.h"
-#include "device/Discovery.h"
+#include "device/SystemMidiPorts.h"
 #include "session/BootloaderCommands.h"
 #include "alsa/SequencerTest.h"
 #include "support/DeviceChanges.h"
@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -29,27 +30,31 @@ protected:
         if (! sequencerPresent())
             return;
 
-        ::unsetenv ("ORVIK_VIRTUAL_MIDI"); // before the port backend is first used
-        device::discoveryState().probeWaitMs = 300;
+        // A manager of the test's own over the system's MIDI.
+        devices = std::make_unique<device::DeviceManager> (std::make_shared<device::SystemMidiPorts>());
+        devices->setProbeWaitMs (300);
     }
 
     void TearDown() override
     {
-        auto& manager = device::DeviceManager::getInstance();
-        manager.stopMonitoring();
-        manager.setDevicesChangedCallback (nullptr);
-        manager.disconnect();
-        device::discoveryState().probeWaitMs = 1000;
+        if (devices == nullptr)
+            return;
+
+        devices->stopMonitoring();
+        devices->setDevicesChangedCallback (nullptr);
+        devices->disconnect();
+        devices.reset();
     }
 
     juce::ScopedJuceInitialiser_GUI juce; // this thread is the message thread
     testsupport::TemporaryFolder folder;
+    std::unique_ptr<device::DeviceManager> devices;
 };
 } // namespace
 
 TEST_F (SequencerMonitoring, ReportsTheAmplifierComingGoingAndComingBackAsANewClient)
 {
-    auto& manager = device::DeviceManager::getInstance();
+    auto& manager = *devices;
     const testsupport::DeviceChangeRecorder recorder (manager);
     const auto& changes = recorder.changes;
     const auto& devicesAtLastChange = recorder.devicesAtLastChange;

@@ -161,19 +161,26 @@ class BluetoothUpdaterTest : public testing::Test
 protected:
     void SetUp() override
     {
+        lastUpdater.reset();
         fakelib::script = {};
         sleeps.clear();
-        update::bluetoothDownloadState.reset();
-        update::bluetoothDownloadState.listener = &listener;
     }
 
-    /** Runs a whole download with the given sleep; returns its result. */
+    void TearDown() override { lastUpdater.reset(); }
+
+    /** Runs a whole download with the given sleep, heard by listener; returns its result. The
+        updater stays, and with it the download's state (state()), until the next case. */
     int32_t runDownload (update::SleepFunction sleep)
     {
+        lastUpdater.reset();
         auto holder = newLibrary();
-        update::BluetoothFirmwareUpdater updater (holder, std::move (sleep));
-        return updater.download();
+        lastUpdater = std::make_unique<update::BluetoothFirmwareUpdater> (holder, std::move (sleep));
+        lastUpdater->setListener (&listener);
+        return lastUpdater->download();
     }
+
+    /** The state of the download runDownload ran, as the library's events left it. */
+    const update::BluetoothDownloadState& state() const { return lastUpdater->downloadState(); }
 
     /** A sleep that only records, so the 3 s and 30 s waits cost nothing. */
     update::SleepFunction recordingSleep()
@@ -183,6 +190,17 @@ protected:
 
     RecordingListener listener;
     std::vector<int> sleeps;
+    std::unique_ptr<update::BluetoothFirmwareUpdater> lastUpdater;
+};
+
+/** A download state of a test's own that the library's events go to while it lives: the
+    events without a library behind them. */
+struct DirectEvents
+{
+    explicit DirectEvents (update::BluetoothDownloadListener& listener) { state.listener = &listener; }
+
+    update::BluetoothDownloadState state;
+    update::CurrentBluetoothDownload current { state };
 };
 
 using BluetoothDownload = BluetoothUpdaterTest;
@@ -361,7 +379,7 @@ TEST_F (BluetoothDownload, EndsAsSoonAsTheEndEventArrivesFromTheLibraryThread)
 
     EXPECT_EQ (listener.progress, expectedProgress);
     EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
-    EXPECT_EQ (update::bluetoothDownloadState.busy, 0);
+    EXPECT_EQ (state().busy, 0);
 }
 
 TEST_F (BluetoothDownload, EndEventInsideTheDownloadCallEndsWithoutAnyPoll)
@@ -381,12 +399,12 @@ TEST_F (BluetoothDownload, SilentLibraryFailsWithItsOwnCodeAfterSixtyPollsOfHalf
     EXPECT_EQ (runDownload (recordingSleep()), update::BluetoothFirmwareUpdater::stillBusyResult);
 
     EXPECT_EQ (sleeps, std::vector<int> (60, 500));
-    EXPECT_EQ (update::bluetoothDownloadState.busy, 1) << "no end event came";
+    EXPECT_EQ (state().busy, 1) << "no end event came";
     EXPECT_TRUE (listener.results.empty());
 
     // A success reported after the wait gave up cannot turn the failure into one.
     update::onControllerEvent (9, 0, 0, 0);
-    EXPECT_EQ (update::bluetoothDownloadState.result, update::BluetoothFirmwareUpdater::stillBusyResult);
+    EXPECT_EQ (state().result, update::BluetoothFirmwareUpdater::stillBusyResult);
     EXPECT_TRUE (listener.results.empty());
 }
 
@@ -404,16 +422,18 @@ TEST_F (BluetoothDownload, FirstFailureSticksAndTheListenerHearsItOnce)
 
     EXPECT_EQ (runDownload (recordingSleep()), 5);
     EXPECT_EQ (listener.results, std::vector<int32_t> { 5 });
-    EXPECT_EQ (update::bluetoothDownloadState.result, 5);
+    EXPECT_EQ (state().result, 5);
 }
 
 TEST_F (BluetoothDownload, IgnoredEventNumbersChangeNothing)
 {
+    DirectEvents events (listener);
+
     for (int event : { 0, 2, 3, 4, 5, 8, 10, -1, 1000 })
         EXPECT_EQ (update::onControllerEvent (event, 0, 77, 0), 0);
 
-    EXPECT_EQ (update::bluetoothDownloadState.deviceState, 0);
-    EXPECT_EQ (update::bluetoothDownloadState.result, 0);
+    EXPECT_EQ (events.state.deviceState, 0);
+    EXPECT_EQ (events.state.result, 0);
     EXPECT_TRUE (listener.progress.empty());
     EXPECT_TRUE (listener.results.empty());
 }
@@ -466,17 +486,18 @@ TEST_F (BluetoothErrorEvent, TextIsNarrowedToTheLowByteOfEachUnit)
 
 TEST_F (BluetoothErrorEvent, EndsTheDownloadWithOurOwnFixedCodeNotTheTextAddress)
 {
-    update::bluetoothDownloadState.busy = 1;
+    DirectEvents events (listener);
+    events.state.busy = 1;
     printedForErrorText (u"The module refused the file");
 
-    EXPECT_EQ (update::bluetoothDownloadState.result, update::BluetoothDownloadState::errorEventResult);
+    EXPECT_EQ (events.state.result, update::BluetoothDownloadState::errorEventResult);
     EXPECT_NE (update::BluetoothDownloadState::errorEventResult, 0);
-    EXPECT_EQ (update::bluetoothDownloadState.busy, 0);
+    EXPECT_EQ (events.state.busy, 0);
     EXPECT_EQ (listener.results, std::vector<int32_t> { update::BluetoothDownloadState::errorEventResult });
 
     // A later end event, even a failure, leaves the first failure in place.
     update::onControllerEvent (9, 0, 3, 0);
-    EXPECT_EQ (update::bluetoothDownloadState.result, update::BluetoothDownloadState::errorEventResult);
+    EXPECT_EQ (events.state.result, update::BluetoothDownloadState::errorEventResult);
     EXPECT_EQ (listener.results.size(), 1u);
 }
 
@@ -652,7 +673,12 @@ TEST_F (BluetoothDownload, TheStagePassesTheModulesReportsOnAndLetsGoOfTheListen
     EXPECT_EQ (outcome.code(), 0);
     EXPECT_EQ (listener.progress, std::vector<int32_t> { 50 });
     EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
-    EXPECT_EQ (update::bluetoothDownloadState.listener.load(), nullptr); // no late event reaches the caller's listener
+
+    // No late event reaches the caller's listener: no download is current any more.
+    update::onControllerEvent (7, 0, 99, 0);
+    update::onControllerEvent (9, 0, 4, 0);
+    EXPECT_EQ (listener.progress, std::vector<int32_t> { 50 });
+    EXPECT_EQ (listener.results, std::vector<int32_t> { 0 });
 }
 
 TEST_F (BluetoothDownload, TheStageTellsTheModulesOwnCodeFromOurs)
@@ -689,7 +715,6 @@ TEST_F (BluetoothDownload, TheStageTellsTheModulesOwnCodeFromOurs)
     {
         SCOPED_TRACE (c.what);
         fakelib::script = {};
-        update::bluetoothDownloadState.reset();
         giveFileVersion (u"1.07");
         fakelib::script.onRefresh = c.moduleReady ? Events (reportModuleReady) : Events();
         fakelib::script.onDownload = c.onDownload;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -30,35 +31,43 @@ namespace
 {
 using testsupport::runMessageLoopUntil;
 
-/** The virtual port folder this test process uses; the port backend is chosen on first use. */
+/** The virtual port folder this test process uses by default. */
 const std::string& portFolder()
 {
     static testsupport::TemporaryFolder folder;
-    static const bool configured = (::setenv ("ORVIK_VIRTUAL_MIDI", folder.path.c_str(), 1),
-                                    ::setenv ("ORVIK_VIRTUAL_MIDI_EXCLUSIVE", "1", 1), true);
-    (void) configured;
     return folder.path;
+}
+
+/** A port backend over the virtual ports of folder, made as the application makes its own:
+    from the environment. */
+std::shared_ptr<device::MidiPortBackend> portsOf (const std::string& folder)
+{
+    ::setenv ("ORVIK_VIRTUAL_MIDI", folder.c_str(), 1);
+    ::setenv ("ORVIK_VIRTUAL_MIDI_EXCLUSIVE", "1", 1);
+    return device::makeMidiPortBackendFromEnvironment();
+}
+
+/** A manager of the test's own over folder's ports. One probe per matching output; the tests
+    do not need the amplifier's full second. */
+std::unique_ptr<device::DeviceManager> managerOver (const std::string& folder)
+{
+    auto made = std::make_unique<device::DeviceManager> (portsOf (folder));
+    made->setProbeWaitMs (300);
+    return made;
 }
 
 class DeviceManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        portFolder();
-        // One probe per matching output; the tests do not need the amplifier's full second.
-        device::discoveryState().probeWaitMs = 300;
-    }
-
     void TearDown() override
     {
         manager.stopMonitoring();
         manager.setDevicesChangedCallback (nullptr);
         manager.disconnect();
-        device::discoveryState().probeWaitMs = 1000;
     }
 
-    device::DeviceManager& manager = device::DeviceManager::getInstance();
+    const std::unique_ptr<device::DeviceManager> ownManager = managerOver (portFolder());
+    device::DeviceManager& manager = *ownManager;
 };
 
 constexpr const char* identifyProbe = "RX F0 01 00 00 02 12 F7";
@@ -189,7 +198,10 @@ TEST_F (DeviceManagerTest, ScanningWithNoPortsFindsNothingAndConnectsToNothing)
 {
     EXPECT_EQ (manager.scan(), 0);
     EXPECT_TRUE (manager.getDevices().empty());
-    EXPECT_EQ (manager.connectFirstFound(), nullptr);
+
+    int found = -1;
+    EXPECT_EQ (manager.scanAndConnectFirst ([&found] (int count) { found = count; }), nullptr);
+    EXPECT_EQ (found, 0);
     EXPECT_EQ (manager.currentDevice(), nullptr);
 }
 
@@ -256,8 +268,9 @@ TEST_F (DeviceManagerTest, EveryOpenStartsWithEmptyReplyQueues)
 {
     VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
     ASSERT_TRUE (amplifier.waitUntilPlugged());
-    ASSERT_EQ (manager.scan(), 1);
-    auto* device = manager.connectFirstFound();
+    int found = 0;
+    auto* device = manager.scanAndConnectFirst ([&found] (int count) { found = count; });
+    ASSERT_EQ (found, 1);
     ASSERT_NE (device, nullptr);
 
     // The status reply is left unread. The amplifier answers in order, so once the device-name
@@ -361,7 +374,7 @@ TEST_F (DeviceManagerTest, AProbeWaitsForItsAnswerOnlyUntilItComesAndForAnUnansw
     {
         VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder(), each.options);
         ASSERT_TRUE (amplifier.waitUntilPlugged()) << each.what;
-        device::discoveryState().probeWaitMs = each.boundMs;
+        manager.setProbeWaitMs (each.boundMs);
 
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ (manager.scan(), each.found) << each.what;
@@ -386,7 +399,7 @@ TEST_F (DeviceManagerTest, AScanWhileConnectedKeepsTheAmplifierFoundWithoutOpeni
     ASSERT_TRUE (runMessageLoopUntil ([&] { return recorder.changes == 1; }, 8000));
     ASSERT_EQ (recorder.devicesAtLastChange, 1u);
     const auto before = manager.getFoundDevices().front();
-    auto* connected = manager.connectFirstFound();
+    auto* connected = manager.connect (before); // no second scan: the amplifier hears one probe
     ASSERT_NE (connected, nullptr);
 
     // Another MIDI device plugged in changes the input list, so the next poll scans. A second
@@ -425,12 +438,91 @@ TEST_F (DeviceManagerTest, AConnectedAmplifierWhosePortsAreGoneIsNoLongerFound)
 {
     VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
     ASSERT_TRUE (amplifier.waitUntilPlugged());
-    ASSERT_EQ (manager.scan(), 1);
-    ASSERT_NE (manager.connectFirstFound(), nullptr);
+    ASSERT_NE (manager.scanAndConnectFirst(), nullptr);
+    EXPECT_EQ (manager.getFoundDevices().size(), 1u);
 
     amplifier.signal (SIGUSR1); // unplug
     ASSERT_TRUE (amplifier.waitUntilUnplugged());
 
     EXPECT_EQ (manager.scan(), 0);
     EXPECT_TRUE (manager.getFoundDevices().empty());
+}
+
+//==============================================================================
+// Each manager has its own discovery and its own ports: an amplifier in one folder is nobody
+// else's, and a scan of one manager leaves what the other found alone.
+TEST_F (DeviceManagerTest, TwoManagersOverSeparatePortFoldersSeeOnlyTheirOwnAmplifiers)
+{
+    testsupport::TemporaryFolder otherFolder;
+    const auto other = managerOver (otherFolder.path);
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    VirtualAmplifier otherAmplifier (ORVIK_EMULATOR_PATH, otherFolder.path, {}, "Orvik GO 2");
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    ASSERT_TRUE (otherAmplifier.waitUntilPlugged());
+
+    ASSERT_EQ (other->scan(), 1);
+    ASSERT_EQ (manager.scan(), 1);
+    EXPECT_EQ (manager.getFoundDevices().front().input.name, "Orvik GO");
+    EXPECT_EQ (other->getFoundDevices().front().input.name, "Orvik GO 2") << "the other manager's list changed with this scan";
+
+    auto* ours = manager.scanAndConnectFirst();
+    auto* theirs = other->scanAndConnectFirst();
+    ASSERT_NE (ours, nullptr);
+    ASSERT_NE (theirs, nullptr);
+    EXPECT_NE (ours, theirs);
+
+    // Each talks to its own amplifier only.
+    const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
+    ASSERT_TRUE (theirs->send (getStatus, sizeof (getStatus)));
+    uint8_t reply[512];
+    EXPECT_EQ (theirs->read (theirs->defaultSlot(), reply, sizeof (reply), 3000), 14);
+    const auto asked = "RX F0 47 65 74 46 77 53 74 61 74 75 73 F7";
+    EXPECT_NE (otherAmplifier.trace().find (asked), std::string::npos);
+    EXPECT_EQ (amplifier.trace().find (asked), std::string::npos) << amplifier.trace();
+
+    manager.disconnect();
+    EXPECT_EQ (other->currentDevice(), theirs) << "one manager's disconnect let go of the other's amplifier";
+    other->disconnect();
+}
+
+// The owner may close the device while another thread sends (a run's worker, a farewell): a send
+// then fails or goes out whole, and nothing uses a port that is being closed.
+TEST_F (DeviceManagerTest, ClosingWhileAnotherThreadSendsNeverUsesAClosedPort)
+{
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    ASSERT_NE (manager.scanAndConnectFirst(), nullptr);
+    const auto device = manager.currentDeviceShared();
+
+    std::atomic<bool> done { false };
+    std::atomic<int> sent { 0 }, refused { 0 };
+    std::thread sender ([&]
+                        {
+                            const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
+
+                            while (! done)
+                                ++(device->send (getStatus, sizeof (getStatus)) ? sent : refused);
+                        });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        device->close();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+        if (! device->open())
+        {
+            ADD_FAILURE() << "the device did not open again in round " << round;
+            break;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    device->close();
+    runMessageLoopUntil ([&] { return refused > 0; }, 2000);
+    done = true;
+    sender.join();
+
+    EXPECT_GT (sent.load(), 0);
+    EXPECT_GT (refused.load(), 0) << "no send met the closed device";
 }

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-// MainComponent off the desktop, on the test's message thread. The device manager looks at an
-// empty folder of virtual MIDI ports, so no amplifier is ever found, and its inputs would open
+// MainComponent off the desktop, on the test's message thread, over a device manager of the
+// test's own. The device manager looks at an empty folder of virtual MIDI ports, so no amplifier is ever found, and its inputs would open
 // only once at a time, as on Windows. Pages the window would open and its requests to quit are
 // recorded instead, and so are the lines it reports (the screen trace among them).
 
@@ -32,7 +32,7 @@ class MainComponentFixture : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // Must happen before the device manager first picks its MIDI ports.
+        // Read when each test's device manager makes its port backend.
         static const juce::File noPorts = juce::File::createTempFile ("orvik-no-ports");
         noPorts.createDirectory();
         ::setenv ("ORVIK_VIRTUAL_MIDI", noPorts.getFullPathName().toRawUTF8(), 1);
@@ -49,7 +49,8 @@ protected:
                                        reportText += line + "\n";
                                });
 
-        component = std::make_unique<ui::MainComponent>();
+        devices = std::make_unique<device::DeviceManager> (device::makeMidiPortBackendFromEnvironment());
+        component = std::make_unique<ui::MainComponent> (*devices);
         window().setUrlLauncher ([this] (const juce::URL& url) { openedPages.push_back (url.toString (false)); });
         window().setQuitHandler ([this] { ++quitRequests; });
         runMessageLoopFor (50);
@@ -59,12 +60,15 @@ protected:
     {
         component.reset();
         platform::setLineSink ({});
-        auto& manager = device::DeviceManager::getInstance();
-        manager.stopMonitoring();
-        manager.setDevicesChangedCallback (nullptr);
+        devices->stopMonitoring();
+        devices->setDevicesChangedCallback (nullptr);
+        devices.reset();
     }
 
     ui::WindowController& window() { return component->controller(); }
+
+    /** The window's device manager. */
+    device::DeviceManager& manager() { return *devices; }
 
     /** The connected screen, with plan as what it offers to update (as the identification shows it). */
     void showConnected (const juce::String& serial, const juce::String& mcu, const juce::String& bluetooth,
@@ -113,6 +117,7 @@ protected:
     ui::MessageScreenView& initialView() { return part<ui::MessageScreenView> ("messageScreen"); }
     ui::MessageToast& toast() { return part<ui::MessageToast> ("toast"); }
 
+    std::unique_ptr<device::DeviceManager> devices; // before the window, which uses it
     std::unique_ptr<ui::MainComponent> component;
     std::vector<juce::String> openedPages;
     int quitRequests = 0;

@@ -126,7 +126,7 @@ TEST_F (MainComponentTest, StartsOnTheInitialScreenWithTheActionButtonWhereTheWi
     EXPECT_FALSE (part ("badge").isVisible());
     EXPECT_FALSE (part ("troubleshootingBanner").isVisible());
     EXPECT_TRUE (initialView().isShowingTroubleshootingLink());
-    EXPECT_TRUE (device::DeviceManager::getInstance().isMonitoring());
+    EXPECT_TRUE (manager().isMonitoring());
 
     // The hero picture keeps 75-pixel margins from y 40; the view fills the width below it.
     EXPECT_EQ (part ("hero").getX(), 75);
@@ -379,7 +379,7 @@ TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
 
     EXPECT_EQ (initialView().shownActionText(), "Connecting...");
     EXPECT_FALSE (initialView().isActionEnabled());
-    EXPECT_FALSE (device::DeviceManager::getInstance().isMonitoring());
+    EXPECT_FALSE (manager().isMonitoring());
 
     ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().shownActionText() == "OK. Go Next"; }, 10000));
 
@@ -387,7 +387,7 @@ TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
     EXPECT_TRUE (toast().isVisible());
     EXPECT_EQ (toast().shownText(), "Can't detect any Orvik Amp. Please check the USB connection and try again.");
     expectToastCentredInside();
-    EXPECT_TRUE (device::DeviceManager::getInstance().isMonitoring());
+    EXPECT_TRUE (manager().isMonitoring());
 }
 
 TEST_F (MainComponentTest, ReinstallFromTroubleshootingKeepsThePageAndReturnsToIt)
@@ -444,7 +444,7 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
     EXPECT_EQ (initialView().shownActionText(), "Exit & Try Again");
     EXPECT_TRUE (toast().isVisible());
     EXPECT_EQ (toast().shownText(), "Firmware updating failed!");
-    EXPECT_FALSE (device::DeviceManager::getInstance().isMonitoring());
+    EXPECT_FALSE (manager().isMonitoring());
 }
 
 TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetweenTheRowsAndTheButtons)

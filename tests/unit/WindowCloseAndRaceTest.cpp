@@ -1,4 +1,3 @@
-#include "device/Discovery.h"
 #include "support/TestProcess.h"
 #include "ui/MainComponent.h"
 #include "ui/states/BackgroundTask.h"
@@ -95,13 +94,13 @@ TEST_F (WindowCloseAndRaceTest, ClosingOutsideAnUpdateQuitsAtOnceWithoutAsking)
         quitRequests = 0;
         each.reach (window());
         runMessageLoopFor (50);
-        device::DeviceManager::getInstance().startMonitoring();
+        manager().startMonitoring();
 
         component->closeRequested();
 
         EXPECT_EQ (quitRequests, 1);
         EXPECT_FALSE (component->isAskingBeforeClosing());
-        EXPECT_FALSE (device::DeviceManager::getInstance().isMonitoring());
+        EXPECT_FALSE (manager().isMonitoring());
     }
 }
 
@@ -201,7 +200,7 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
     EXPECT_FALSE (part ("troubleshootingScreen").isVisible());
     EXPECT_EQ (initialView().shownActionText(), "OK. Go Next");
     EXPECT_FALSE (toast().isVisible());
-    EXPECT_TRUE (device::DeviceManager::getInstance().isMonitoring());
+    EXPECT_TRUE (manager().isMonitoring());
 }
 
 /** An identification that takes as long as the test wants: it waits until released or asked to
@@ -315,7 +314,7 @@ protected:
     {
         WindowCloseAndRaceTest::SetUp();
         window().amplifier().stopWatching(); // no monitoring tick starts a connection of its own
-        device::discoveryState().probeWaitMs = 300;
+        manager().setProbeWaitMs (300);
         amplifier = std::make_unique<testsupport::VirtualAmplifier> (ORVIK_EMULATOR_PATH, std::getenv ("ORVIK_VIRTUAL_MIDI"));
         ASSERT_TRUE (amplifier->waitUntilPlugged());
     }
@@ -324,7 +323,6 @@ protected:
     {
         WindowCloseAndRaceTest::TearDown();
         amplifier.reset();
-        device::discoveryState().probeWaitMs = 1000;
     }
 
     /** Connects, lets the window show what the identification found, closes the window and

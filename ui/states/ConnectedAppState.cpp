@@ -19,9 +19,17 @@ void ConnectedAppState::enter (WindowController& window)
     // to run its flash, whatever an earlier amplifier was found to be.
     window.amplifier().setMayBeInUpdateMode (true);
 
-    task.start ([this]
+    auto identifyNow = identify;
+
+    if (! identifyNow)
+        identifyNow = [&devices = window.amplifier().devices()] (const update::StopCheck& stopRequested)
+        {
+            return update::identifyAmplifier (devices, stopRequested);
+        };
+
+    task.start ([this, identifyNow]
                 {
-                    const auto found = identify ([this] { return stopFlag.load(); });
+                    const auto found = identifyNow ([this] { return stopFlag.load(); });
 
                     // The last action of the task. Dropped if the window is gone or a click has
                     // replaced this state meanwhile; the identification may replace it itself.

@@ -29,8 +29,9 @@ public:
     /** How the amplifier is identified, on the task's thread. */
     using Identify = std::function<update::Identification (const update::StopCheck& stopRequested)>;
 
-    /** @param identifyConnectedAmplifier  identifyAmplifier, or a test's stand-in. */
-    explicit ConnectedAppState (Identify identifyConnectedAmplifier = update::identifyAmplifier);
+    /** @param identifyConnectedAmplifier  a test's stand-in; empty: identifyAmplifier on the
+        window's device manager. */
+    explicit ConnectedAppState (Identify identifyConnectedAmplifier = {});
 
     void enter (WindowController& window) override;
     bool isBusy() const override { return task.isRunning(); }

@@ -21,7 +21,8 @@ void ConnectingAppState::enter (WindowController& window)
 
     task.start ([this, amplifier = &window.amplifier(), fromTroubleshooting = troubleshooting]
                 {
-                    const int numberFound = amplifier->scan();
+                    int numberFound = 0;
+                    amplifier->scanAndConnectFirst ([&numberFound] (int found) { numberFound = found; });
 
                     // The last action of the task. If the window is gone, the message loop has
                     // stopped or another state has taken over, the call is dropped.
@@ -41,13 +42,10 @@ void ConnectingAppState::finish (WindowController& window, int numberFound, bool
     else
         next = std::make_unique<InitialAppState>();
 
-    auto& amplifier = window.amplifier();
-
-    if (numberFound > 0 && amplifier.hasFoundAmplifier())
+    if (numberFound > 0)
     {
-        // A device that cannot be opened is left to the identification, which then says so.
+        // A device that could not be opened is left to the identification, which then says so.
         window.view().setTroubleshootingMode (troubleshooting);
-        amplifier.connectFirstFound();
         next = std::make_unique<ConnectedAppState>();
     }
     else

@@ -6,8 +6,9 @@
 
 namespace ui
 {
-/** A connection attempt: scans for amplifiers in a background task and connects to the first one
-    found, or goes back (with a toast) when none answers.
+/** A connection attempt: scans for amplifiers and connects to the first one found in a
+    background task (AmplifierLink::scanAndConnectFirst), or goes back (with a toast) when none
+    answers.
 
     Threading: monitoring is stopped before the task starts, so no monitoring scan on the message
     thread competes with the task's scan. The scan needs the message thread (port lists and port
@@ -28,8 +29,9 @@ public:
     void enter (WindowController& window) override;
     bool isBusy() const override { return task.isRunning(); }
 
-    /** The end of an attempt, on the message thread: connects to the first amplifier found and
-        sets the connected state, or shows the toast and goes back. */
+    /** The end of an attempt, on the message thread: sets the connected state when numberFound
+        amplifiers were found (one that could not be opened is left to the identification, which
+        then says so), or shows the toast and goes back. */
     static void finish (WindowController& window, int numberFound, bool troubleshooting);
 
     const bool troubleshooting;

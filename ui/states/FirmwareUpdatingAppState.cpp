@@ -17,7 +17,7 @@ namespace
     listener, which drops it once its state has gone) and the stop flag, which cuts the run's
     sleeps short and stops it at its next safe point. Made on the message thread; the listener
     and the flag must outlive the run. */
-update::UpdateRunEnvironment environmentForWindow (UpdateProgressToWindow& listener, const std::atomic<bool>& stopFlag,
+update::UpdateRunEnvironment environmentForWindow (device::DeviceManager& devices, UpdateProgressToWindow& listener, const std::atomic<bool>& stopFlag,
                                                    const MainComponent::InformationReporter& reportInformation)
 {
     // Slept in short steps so that a stop request is heard within a tenth of a second.
@@ -29,7 +29,7 @@ update::UpdateRunEnvironment environmentForWindow (UpdateProgressToWindow& liste
             juce::Thread::sleep (std::min (stepMs, milliseconds - slept));
     };
 
-    auto environment = update::UpdateRunEnvironment::forAmplifier (listener, sleep, [flag = &stopFlag] { return flag->load(); },
+    auto environment = update::UpdateRunEnvironment::forAmplifier (devices, listener, sleep, [flag = &stopFlag] { return flag->load(); },
                                                                    reportInformation);
 
     environment.reportProgress = [listener = &listener] (update::UpdateProgress::Step step, double fraction) { listener->reportStep (step, fraction); };
@@ -45,7 +45,7 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
     window.amplifier().stopWatching();
     window.view().post ([&view = window.view()] { view.showUpdateProgressScreen(); });
 
-    environment = environmentForWindow (*progressListener, stopFlag, window.view().informationReporter());
+    environment = environmentForWindow (window.amplifier().devices(), *progressListener, stopFlag, window.view().informationReporter());
     attemptRecorder = std::make_unique<update::UpdateAttemptRecorder> ("window", plan);
     attemptRecorder->attempt().model = "Orvik GO"; // identification lets only an Orvik GO reach the run
     attemptRecorder->follow (environment);

@@ -19,6 +19,7 @@ void PythonInstallingAppState::enter (WindowController& window)
             component->showProgress (progress);
     };
     environment.initialProgress = 0.0;
+    environment.useAmplifier (window.amplifier());
     environment.startTime = window.getUpdateFlowStartTime();
 
     completion = StateCompletion (window);
