@@ -169,10 +169,12 @@ Result<protocol::bootloader::BattStatus> readBatteryStatus (device::AmplifierDev
 
     protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
 
-    if (auto status = getBattStatus (*device, device->defaultSlot(), sendBuffer, replyBuffer))
-        return status;
+    auto status = getBattStatus (*device, device->defaultSlot(), sendBuffer, replyBuffer);
 
-    return OperationResult::failure (ResultCode::noAnswer, protocol::names::getBattStatus);
+    if (! status)
+        return OperationResult::failure (ResultCode::noAnswer, std::string (protocol::names::getBattStatus) + ": " + status.result().context);
+
+    return status;
 }
 
 Result<protocol::bootloader::FwInfo> readFirmwareInfo (device::AmplifierDevice* device)

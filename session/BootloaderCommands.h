@@ -64,8 +64,9 @@ Result<protocol::bootloader::FwInfo> getFwInfoQuietly (device::AmplifierDevice& 
 
 /** Reads the battery record with "GetBattStatus" on device's default slot.
 
-    Fails with noDevice for a null device, and with noAnswer, context "GetBattStatus", for a
-    request that could not be sent or a missing or unusable reply. */
+    Fails with noDevice for a null device, and with noAnswer for a request that could not be
+    sent or a missing or unusable reply, its context "GetBattStatus: " and why (e.g. "no reply
+    within 3000 ms, 0 other messages skipped"). */
 Result<protocol::bootloader::BattStatus> readBatteryStatus (device::AmplifierDevice* device);
 
 /** Reads the firmware-information record with "GetFwInfo" on device's default slot, handing

@@ -58,7 +58,7 @@ inline std::vector<Case> cases()
             "MCU Factory Reset failed with code 1: factory reset of the MCU on slot 2: no answer within 10000 ms" } },
         { "BatteryWithoutAnswer", true, { "--drop-reply", "RetBattStatus" }, { "--battery" },
           { scanned, "Cannot get battery status!" }, false, Image::none,
-          { "Battery status request failed with code 22: GetBattStatus" } },
+          { "Battery status request failed with code 22: GetBattStatus: no reply within 3000 ms, 0 other messages skipped" } },
         { "Bluetooth", true, { "--bt-version", "1.06" }, { "--bt" },
           { scanned, "SetFwStatus as BT update mode completed!", "Start executing BT updater",
             "Set fw path in {work}ble_firmware.fw", "Got fw version: 1.09", "BT update progress 100",

@@ -104,7 +104,7 @@ TEST (DeviceInfoReads, AFailedReadSaysWhichRequestFailed)
         const auto battery = session::readBatteryStatus (&device);
         EXPECT_FALSE (battery.succeeded());
         EXPECT_EQ (battery.result().code, session::ResultCode::noAnswer);
-        EXPECT_EQ (battery.result().context, "GetBattStatus");
+        EXPECT_EQ (battery.result().context.rfind ("GetBattStatus: ", 0), 0u) << battery.result().context; // and why
     }
 }
 
