@@ -1,5 +1,7 @@
 #include "app/RunLog.h"
 
+#include <cstring>
+
 namespace app
 {
 namespace
@@ -43,7 +45,9 @@ std::unique_ptr<RunLog> RunLog::open (const juce::File& folder, juce::Time start
         logs.getReference (i).deleteFile();
 
     const auto file = folder.getChildFile (namePrefix + started.formatted ("%Y-%m-%d_%H-%M-%S") + nameSuffix).getNonexistentSibling();
-    auto output = std::make_unique<juce::FileOutputStream> (file);
+    // Unbuffered: each line goes to the system with one write, and is never synced to the disk
+    // (a sync per line costs milliseconds on some systems, and an update prints a hundred).
+    auto output = std::make_unique<juce::FileOutputStream> (file, 0);
 
     if (! output->openedOk())
         return nullptr;
@@ -56,7 +60,7 @@ void RunLog::write (const juce::String& line)
     const auto text = timeStamp (juce::Time::getCurrentTime()) + "  " + line + "\n";
 
     const std::lock_guard<std::mutex> guard (lock);
-    stream->writeText (text, false, false, nullptr);
-    stream->flush();
+    const auto utf8 = text.toRawUTF8();
+    stream->write (utf8, std::strlen (utf8));
 }
 } // namespace app

@@ -14,8 +14,9 @@ namespace app
     before it. A log that cannot be written is no failure: open() then gives nothing and the run
     goes on without it.
 
-    Lines are written through a stream kept open and flushed after each line, so a run that ends
-    abruptly keeps every line written before. juce::FileLogger is not used: it echoes each line to
+    Each line is handed to the system with one write on a stream kept open (no buffer of its
+    own, no sync to the disk per line), so a run that ends abruptly keeps every line written
+    before. juce::FileLogger is not used: it echoes each line to
     the debugger output, which in a debug build is standard error, and that must stay as it is. */
 class RunLog
 {
@@ -28,7 +29,7 @@ public:
         folder or the file cannot be written. */
     static std::unique_ptr<RunLog> open (const juce::File& folder, juce::Time started = juce::Time::getCurrentTime());
 
-    /** Writes line, with the current date and time in front, and flushes it. Thread-safe. */
+    /** Writes line, with the current date and time in front, in one write. Thread-safe. */
     void write (const juce::String& line);
 
     const juce::File& file() const noexcept { return logFile; }
