@@ -1,7 +1,5 @@
 #include "app/RunLog.h"
 
-#include <cstring>
-
 namespace app
 {
 namespace
@@ -15,7 +13,21 @@ juce::String timeStamp (juce::Time time)
 }
 } // namespace
 
-RunLog::RunLog (OpenedKey, juce::File file, std::unique_ptr<juce::FileOutputStream> output) : logFile (std::move (file)), stream (std::move (output)) {}
+RunLog::RunLog (OpenedKey, juce::File file, std::unique_ptr<juce::FileOutputStream> output)
+    : logFile (std::move (file)), stream (std::move (output)), writer ([this] { writeQueuedLines(); })
+{
+}
+
+RunLog::~RunLog()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        closing = true;
+    }
+
+    changed.notify_all();
+    writer.join();
+}
 
 juce::Array<juce::File> RunLog::runLogsIn (const juce::File& folder)
 {
@@ -57,10 +69,47 @@ std::unique_ptr<RunLog> RunLog::open (const juce::File& folder, juce::Time start
 
 void RunLog::write (const juce::String& line)
 {
-    const auto text = timeStamp (juce::Time::getCurrentTime()) + "  " + line + "\n";
+    auto text = (timeStamp (juce::Time::getCurrentTime()) + "  " + line + "\n").toStdString();
 
-    const std::lock_guard<std::mutex> guard (lock);
-    const auto utf8 = text.toRawUTF8();
-    stream->write (utf8, std::strlen (utf8));
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        queued.push_back (std::move (text));
+        ++linesQueued;
+    }
+
+    changed.notify_all();
+}
+
+void RunLog::flush()
+{
+    std::unique_lock<std::mutex> guard (lock);
+    const auto target = linesQueued;
+    changed.wait (guard, [this, target] { return linesWritten >= target; });
+}
+
+void RunLog::writeQueuedLines()
+{
+    std::vector<std::string> batch;
+    std::unique_lock<std::mutex> guard (lock);
+
+    for (;;)
+    {
+        changed.wait (guard, [this] { return closing || ! queued.empty(); });
+
+        if (queued.empty())
+            return; // closing, and everything is written
+
+        batch.swap (queued);
+        guard.unlock();
+
+        for (const auto& text : batch)
+            stream->write (text.data(), text.size());
+
+        const auto count = batch.size();
+        batch.clear();
+        guard.lock();
+        linesWritten += count;
+        changed.notify_all();
+    }
 }
 } // namespace app

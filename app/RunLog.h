@@ -3,7 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace app
 {
@@ -14,9 +19,11 @@ namespace app
     before it. A log that cannot be written is no failure: open() then gives nothing and the run
     goes on without it.
 
-    Each line is handed to the system with one write on a stream kept open (no buffer of its
-    own, no sync to the disk per line), so a run that ends abruptly keeps every line written
-    before. juce::FileLogger is not used: it echoes each line to
+    Lines are written by a thread of the log's own, so a writer never waits for the file (under
+    Wine one write can take milliseconds, and an update logs a hundred progress lines). That
+    thread hands each line to the system with one write on a stream kept open, without a sync
+    to the disk per line; a line still queued when the process is killed is lost, so the
+    application lets the log go (which writes what is queued) before it ends the process. juce::FileLogger is not used: it echoes each line to
     the debugger output, which in a debug build is standard error, and that must stay as it is. */
 class RunLog
 {
@@ -29,8 +36,15 @@ public:
         folder or the file cannot be written. */
     static std::unique_ptr<RunLog> open (const juce::File& folder, juce::Time started = juce::Time::getCurrentTime());
 
-    /** Writes line, with the current date and time in front, in one write. Thread-safe. */
+    /** Queues line, with the current date and time in front, for the log's thread; returns at
+        once. Thread-safe. */
     void write (const juce::String& line);
+
+    /** Returns once every line queued before has been handed to the system. */
+    void flush();
+
+    /** Writes what is still queued, then closes the file. */
+    ~RunLog();
 
     const juce::File& file() const noexcept { return logFile; }
 
@@ -47,9 +61,17 @@ public:
     RunLog (OpenedKey, juce::File file, std::unique_ptr<juce::FileOutputStream> output);
 
 private:
+    void writeQueuedLines();
 
     const juce::File logFile;
+    const std::unique_ptr<juce::FileOutputStream> stream; // the writer thread's only
+
     std::mutex lock;
-    std::unique_ptr<juce::FileOutputStream> stream; // under lock
+    std::condition_variable changed;
+    std::vector<std::string> queued; // under lock
+    uint64_t linesQueued = 0;        // under lock
+    uint64_t linesWritten = 0;       // under lock
+    bool closing = false;            // under lock
+    std::thread writer;              // last: started once everything above is there
 };
 } // namespace app

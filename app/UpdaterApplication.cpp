@@ -44,7 +44,9 @@ void UpdaterApplication::shutdown()
         devices = nullptr;
     }
 
-    // On Windows the process ends here, before the system's MIDI driver is unloaded.
+    // The log writes what it still holds; on Windows the process then ends here, before the
+    // system's MIDI driver is unloaded.
+    runLogging = nullptr;
     platform::endProcess();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ TEST (RunLog, WritesEachLineWithTheDateAndTimeInFront)
 
     log->write ("Updating: 50%");
     log->write ("Failed to write chunk @0x00000300 on the first attempt: no reply within 3000 ms");
+    log->flush();
 
     const auto lines = linesOf (log->file());
     ASSERT_EQ (lines.size(), 2);
@@ -46,6 +48,34 @@ TEST (RunLog, WritesEachLineWithTheDateAndTimeInFront)
         std::smatch parts;
         ASSERT_TRUE (std::regex_match (line, parts, stamped)) << line;
         EXPECT_EQ (parts[1], expected);
+    }
+}
+
+TEST (RunLog, ALogLetGoWritesEveryQueuedLineInOrderFirst)
+{
+    ScratchFolder scratch;
+    auto log = app::RunLog::open (scratch.folder);
+    ASSERT_NE (log, nullptr);
+    const auto file = log->file();
+
+    // Written from two threads at once; each thread's lines keep their order.
+    std::thread other ([&log] { for (int i = 0; i < 200; ++i) log->write ("other " + juce::String (i)); });
+
+    for (int i = 0; i < 200; ++i)
+        log->write ("main " + juce::String (i));
+
+    other.join();
+    log.reset(); // the process ends right after this in the application
+
+    const auto lines = linesOf (file);
+    ASSERT_EQ (lines.size(), 400);
+    int nextMain = 0, nextOther = 0;
+
+    for (const auto& line : lines)
+    {
+        const auto text = line.fromFirstOccurrenceOf ("  ", false, false);
+        auto& next = text.startsWith ("main ") ? nextMain : nextOther;
+        EXPECT_EQ (text.fromFirstOccurrenceOf (" ", false, false).getIntValue(), next++) << text;
     }
 }
 
