@@ -1,32 +1,49 @@
 #include "app/RunLog.h"
 
+#include <cstdio>
+
 namespace app
 {
 namespace
 {
 const char* const namePrefix = "run-";
 const char* const nameSuffix = ".log";
-
-juce::String timeStamp (juce::Time time)
-{
-    return time.formatted ("%Y-%m-%d %H:%M:%S.") + juce::String (time.getMilliseconds()).paddedLeft ('0', 3);
-}
 } // namespace
 
-RunLog::RunLog (OpenedKey, juce::File file, std::unique_ptr<juce::FileOutputStream> output)
-    : logFile (std::move (file)), stream (std::move (output)), writer ([this] { writeQueuedLines(); })
+std::string RunLog::timeStamp (int64_t millisSince1970, int offsetSeconds)
 {
-}
+    constexpr int64_t millisPerDay = 86400000;
+    const auto local = millisSince1970 + static_cast<int64_t> (offsetSeconds) * 1000;
+    auto days = local / millisPerDay;
+    auto millisOfDay = local % millisPerDay;
 
-RunLog::~RunLog()
-{
+    if (millisOfDay < 0)
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        closing = true;
+        millisOfDay += millisPerDay;
+        --days;
     }
 
-    changed.notify_all();
-    writer.join();
+    // The civil date of a day count since 1970-01-01, in 400-year eras from 0000-03-01.
+    days += 719468;
+    const auto era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = days - era * 146097;
+    const auto yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const auto dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const auto monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const auto day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const auto month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const auto year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+
+    char text[32];
+    std::snprintf (text, sizeof (text), "%04d-%02d-%02d %02d:%02d:%02d.%03d", static_cast<int> (year), static_cast<int> (month),
+                   static_cast<int> (day), static_cast<int> (millisOfDay / 3600000), static_cast<int> (millisOfDay / 60000 % 60),
+                   static_cast<int> (millisOfDay / 1000 % 60), static_cast<int> (millisOfDay % 1000));
+    return text;
+}
+
+RunLog::RunLog (OpenedKey, juce::File file, std::unique_ptr<juce::FileOutputStream> output)
+    : logFile (std::move (file)), utcOffsetSeconds (juce::Time::getCurrentTime().getUTCOffsetSeconds()), stream (std::move (output))
+{
 }
 
 juce::Array<juce::File> RunLog::runLogsIn (const juce::File& folder)
@@ -69,47 +86,9 @@ std::unique_ptr<RunLog> RunLog::open (const juce::File& folder, juce::Time start
 
 void RunLog::write (const juce::String& line)
 {
-    auto text = (timeStamp (juce::Time::getCurrentTime()) + "  " + line + "\n").toStdString();
+    const auto text = timeStamp (juce::Time::currentTimeMillis(), utcOffsetSeconds) + "  " + line.toStdString() + "\n";
 
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        queued.push_back (std::move (text));
-        ++linesQueued;
-    }
-
-    changed.notify_all();
-}
-
-void RunLog::flush()
-{
-    std::unique_lock<std::mutex> guard (lock);
-    const auto target = linesQueued;
-    changed.wait (guard, [this, target] { return linesWritten >= target; });
-}
-
-void RunLog::writeQueuedLines()
-{
-    std::vector<std::string> batch;
-    std::unique_lock<std::mutex> guard (lock);
-
-    for (;;)
-    {
-        changed.wait (guard, [this] { return closing || ! queued.empty(); });
-
-        if (queued.empty())
-            return; // closing, and everything is written
-
-        batch.swap (queued);
-        guard.unlock();
-
-        for (const auto& text : batch)
-            stream->write (text.data(), text.size());
-
-        const auto count = batch.size();
-        batch.clear();
-        guard.lock();
-        linesWritten += count;
-        changed.notify_all();
-    }
+    const std::lock_guard<std::mutex> guard (lock);
+    stream->write (text.data(), text.size());
 }
 } // namespace app

@@ -3,12 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace app
 {
@@ -19,11 +16,9 @@ namespace app
     before it. A log that cannot be written is no failure: open() then gives nothing and the run
     goes on without it.
 
-    Lines are written by a thread of the log's own, so a writer never waits for the file (under
-    Wine one write can take milliseconds, and an update logs a hundred progress lines). That
-    thread hands each line to the system with one write on a stream kept open, without a sync
-    to the disk per line; a line still queued when the process is killed is lost, so the
-    application lets the log go (which writes what is queued) before it ends the process. juce::FileLogger is not used: it echoes each line to
+    Each line costs one write to the system on a stream kept open: no sync to the disk and no
+    time-zone lookup per line (both cost milliseconds under Wine, and an update logs a hundred
+    progress lines), so a run that ends abruptly keeps every line written before. juce::FileLogger is not used: it echoes each line to
     the debugger output, which in a debug build is standard error, and that must stay as it is. */
 class RunLog
 {
@@ -36,15 +31,12 @@ public:
         folder or the file cannot be written. */
     static std::unique_ptr<RunLog> open (const juce::File& folder, juce::Time started = juce::Time::getCurrentTime());
 
-    /** Queues line, with the current date and time in front, for the log's thread; returns at
-        once. Thread-safe. */
+    /** Writes line, with the current local date and time in front, in one write. Thread-safe. */
     void write (const juce::String& line);
 
-    /** Returns once every line queued before has been handed to the system. */
-    void flush();
-
-    /** Writes what is still queued, then closes the file. */
-    ~RunLog();
+    /** "yyyy-mm-dd HH:MM:SS.mmm" for millisSince1970 (UTC) in the zone offsetSeconds east of
+        UTC, by arithmetic alone. */
+    static std::string timeStamp (int64_t millisSince1970, int offsetSeconds);
 
     const juce::File& file() const noexcept { return logFile; }
 
@@ -61,17 +53,9 @@ public:
     RunLog (OpenedKey, juce::File file, std::unique_ptr<juce::FileOutputStream> output);
 
 private:
-    void writeQueuedLines();
-
     const juce::File logFile;
-    const std::unique_ptr<juce::FileOutputStream> stream; // the writer thread's only
-
+    const int utcOffsetSeconds; // the local zone's, taken once when the log opens
     std::mutex lock;
-    std::condition_variable changed;
-    std::vector<std::string> queued; // under lock
-    uint64_t linesQueued = 0;        // under lock
-    uint64_t linesWritten = 0;       // under lock
-    bool closing = false;            // under lock
-    std::thread writer;              // last: started once everything above is there
+    std::unique_ptr<juce::FileOutputStream> stream; // under lock
 };
 } // namespace app

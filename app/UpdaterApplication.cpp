@@ -44,8 +44,8 @@ void UpdaterApplication::shutdown()
         devices = nullptr;
     }
 
-    // The log writes what it still holds; on Windows the process then ends here, before the
-    // system's MIDI driver is unloaded.
+    // The log is closed; on Windows the process then ends here, before the system's MIDI driver
+    // is unloaded.
     runLogging = nullptr;
     platform::endProcess();
 }

@@ -36,7 +36,6 @@ TEST (RunLog, WritesEachLineWithTheDateAndTimeInFront)
 
     log->write ("Updating: 50%");
     log->write ("Failed to write chunk @0x00000300 on the first attempt: no reply within 3000 ms");
-    log->flush();
 
     const auto lines = linesOf (log->file());
     ASSERT_EQ (lines.size(), 2);
@@ -51,7 +50,34 @@ TEST (RunLog, WritesEachLineWithTheDateAndTimeInFront)
     }
 }
 
-TEST (RunLog, ALogLetGoWritesEveryQueuedLineInOrderFirst)
+TEST (RunLog, StampsTheLocalDateAndTimeByArithmetic)
+{
+    struct Case
+    {
+        int64_t millis;
+        int offsetSeconds;
+        const char* stamp;
+    };
+
+    const Case cases[] = {
+        { 0, 0, "1970-01-01 00:00:00.000" },
+        { 1797276299483, 3600, "2026-12-14 20:24:59.483" },      // an hour east of UTC
+        { 1797276299483, -20 * 3600, "2026-12-13 23:24:59.483" }, // west, across midnight
+        { 1709251199999, 0, "2024-02-29 23:59:59.999" },          // a leap day's last millisecond
+        { 1709251200000, 0, "2024-03-01 00:00:00.000" },
+        { -1, 0, "1969-12-31 23:59:59.999" },
+    };
+
+    for (const auto& each : cases)
+        EXPECT_EQ (app::RunLog::timeStamp (each.millis, each.offsetSeconds), each.stamp) << each.millis;
+
+    // The same as the system's own reading of the present moment.
+    const auto now = juce::Time::getCurrentTime();
+    EXPECT_EQ (app::RunLog::timeStamp (now.toMilliseconds(), now.getUTCOffsetSeconds()),
+               (now.formatted ("%Y-%m-%d %H:%M:%S.") + juce::String (now.getMilliseconds()).paddedLeft ('0', 3)).toStdString());
+}
+
+TEST (RunLog, LinesWrittenFromTwoThreadsAreWholeAndInTheirOrder)
 {
     ScratchFolder scratch;
     auto log = app::RunLog::open (scratch.folder);
@@ -65,7 +91,7 @@ TEST (RunLog, ALogLetGoWritesEveryQueuedLineInOrderFirst)
         log->write ("main " + juce::String (i));
 
     other.join();
-    log.reset(); // the process ends right after this in the application
+    log.reset();
 
     const auto lines = linesOf (file);
     ASSERT_EQ (lines.size(), 400);
