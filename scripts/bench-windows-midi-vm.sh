@@ -29,6 +29,9 @@ set -eu
 build=$1 updater=$2 exe=$3
 modprobe snd-seq
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The run logs go to the machine's own /tmp, as a user's go to a local disk: the Wine prefix is
+# shared over 9p, where each logged line costs tens of milliseconds under emulation.
+export ORVIK_LOG_FOLDER=/tmp/orvik-logs
 wineserver -p
 cp "$exe" /tmp/updater.exe
 image=$build/resources/firmware/orvik_go_mcu_firmware.bin
