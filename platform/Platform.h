@@ -27,6 +27,10 @@ juce::StringArray commandLineArguments();
 /** The user's temporary folder. */
 juce::File temporaryDirectory();
 
+/** The user's own folder for what a program keeps between runs: the local application data
+    folder on Windows; $XDG_STATE_HOME, else ~/.local/state, elsewhere. */
+juce::File userStateDirectory();
+
 /** The process's current working directory. */
 juce::File currentWorkingDirectory();
 

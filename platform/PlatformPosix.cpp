@@ -25,6 +25,16 @@ juce::File temporaryDirectory()
     return juce::File::getSpecialLocation (juce::File::tempDirectory);
 }
 
+juce::File userStateDirectory()
+{
+    const auto stateHome = juce::SystemStats::getEnvironmentVariable ("XDG_STATE_HOME", {});
+
+    if (juce::File::isAbsolutePath (stateHome))
+        return juce::File (stateHome);
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/state");
+}
+
 juce::File currentWorkingDirectory()
 {
     return juce::File::getCurrentWorkingDirectory();

@@ -35,6 +35,11 @@ juce::File temporaryDirectory()
     return juce::File (juce::String (path));
 }
 
+juce::File userStateDirectory()
+{
+    return juce::File::getSpecialLocation (juce::File::windowsLocalAppData);
+}
+
 juce::File currentWorkingDirectory()
 {
     wchar_t path[MAX_PATH + 1] = {};

@@ -1,6 +1,7 @@
 #include "app/ConsoleLineSink.h"
 #include "app/FirmwareInfoLines.h"
 #include "platform/LineSink.h"
+#include "support/SampleFirmwareInformation.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,7 @@ struct ReportedLines
 
 TEST (FirmwareInfoLines, TheRecordIsPrintedFieldByFieldWithSevenOfItsEightSectors)
 {
-    protocol::bootloader::FwInfo info;
-    info.deviceName = { 'O', 'G', 'O', '1' };
-    info.deviceTypeCode = 10;
-    info.bootloaderVersion = { 1, 2, 0, 0 };
-    info.btVersion = { '0', '2', '1', '7' };
-    info.fwVersion = { 1, 13, 0, 189 };
-    info.fwLength = 187735;
-    info.checksum = -5;
-
-    for (int i = 0; i < 8; ++i)
-        info.sectors[static_cast<size_t> (i)] = { 100 + i, -i };
+    const auto info = testsupport::sampleFirmwareInformation();
 
     ReportedLines reported;
     app::reportFirmwareInformation (info);

@@ -1,4 +1,5 @@
 #include "tools/image/ImageGenerator.h"
+#include "support/SampleFirmwareInformation.h"
 #include "update/FirmwareUpdateSession.h"
 #include "wire/FakeBootloader.h"
 #include "wire/PrintingLineSink.h"
@@ -129,17 +130,8 @@ TEST (FirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100Per
 TEST (FirmwareUpdate, TheRunPrintsItsStepsAndHandsUpTheInformationRecordRightAfterItsRequest)
 {
     Harness h;
-    auto& info = h.amplifier.info;
-    info.deviceName = { 'O', 'G', 'O', '1' };
-    info.deviceTypeCode = 10;
-    info.bootloaderVersion = { 1, 2, 0, 0 };
-    info.btVersion = { '0', '2', '1', '7' };
-    info.fwVersion = { 1, 13, 0, 189 };
-    info.fwLength = 187735;
-    info.checksum = -5;
-
-    for (int i = 0; i < 8; ++i)
-        info.sectors[static_cast<size_t> (i)] = { 100 + i, -i };
+    h.amplifier.info = testsupport::sampleFirmwareInformation();
+    const auto& info = h.amplifier.info;
 
     const auto image = testImage (10);
     update::FirmwareUpdateSession session (image.data(), 10);
