@@ -27,7 +27,8 @@ juce::String versionText (const std::string& version, const std::string& target,
 juce::String detailsText (const FailureDetails& details)
 {
     juce::StringArray lines;
-    lines.add ("Orvik GO Firmware Updater: Error Code " + juce::String (details.code));
+    lines.add (juce::String ("Orvik GO Firmware Updater: ") + (details.moduleCode ? "Bluetooth Error Code " : "Error Code ")
+              + juce::String (details.code));
     lines.add ("Failure: " + (details.failureLine.isEmpty() ? juce::String ("none reported") : details.failureLine));
     lines.add ("Serial number: " + orUnknown (details.serial));
     lines.add ("MCU firmware: " + orUnknown (details.mcuVersion));
@@ -39,10 +40,11 @@ juce::String detailsText (const FailureDetails& details)
     return lines.joinIntoString ("\n") + "\n";
 }
 
-FailureDetails currentFailureDetails (int code, const update::UpdatePlan& plan)
+FailureDetails currentFailureDetails (const ResultReport& failure, const update::UpdatePlan& plan)
 {
     FailureDetails details;
-    details.code = code;
+    details.code = failure.failureCode();
+    details.moduleCode = failure.isModuleCode();
     details.failureLine = platform::lastFailureLine().text;
     details.serial = plan.amplifierSerial;
     details.mcuVersion = versionText (plan.mcuVersion, plan.mcuTarget, plan.mcuDue);
@@ -57,9 +59,9 @@ FailureDetails currentFailureDetails (int code, const update::UpdatePlan& plan)
     return details;
 }
 
-void copyFailureDetails (int code, const update::UpdatePlan& plan)
+void copyFailureDetails (const ResultReport& failure, const update::UpdatePlan& plan)
 {
-    juce::SystemClipboard::copyTextToClipboard (detailsText (currentFailureDetails (code, plan)));
+    juce::SystemClipboard::copyTextToClipboard (detailsText (currentFailureDetails (failure, plan)));
 }
 
 void openLogFolder()

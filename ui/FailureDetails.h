@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/states/ResultKind.h"
 #include "update/UpdatePlan.h"
 
 #include <juce_core/juce_core.h>
@@ -10,6 +11,7 @@ namespace ui
 struct FailureDetails
 {
     int code = 0;
+    bool moduleCode = false;       ///< code is the Bluetooth module's own, not one of the updater's
     juce::String failureLine;      ///< the line that said what failed
     juce::String serial;
     juce::String mcuVersion;       ///< as on the connected screen: "1.0.0.3 -> 1.0.0.4" when due
@@ -20,17 +22,18 @@ struct FailureDetails
     juce::File logFolder;
 };
 
-/** The details as a short report, one "Name: value" line each, starting with the code; what is
+/** The details as a short report, one "Name: value" line each, starting with the code as the
+    screen names it ("Error Code N", or "Bluetooth Error Code N" for the module's own); what is
     not known reads "unknown". */
 juce::String detailsText (const FailureDetails& details);
 
-/** The details of the failure with code shown now: the last failure line reported, the amplifier
+/** The details of the failure shown now: the last failure line reported, the amplifier
     and versions of plan (what identification found), this updater's version, the system's name,
     the time and update::logFolder(). */
-FailureDetails currentFailureDetails (int code, const update::UpdatePlan& plan);
+FailureDetails currentFailureDetails (const ResultReport& failure, const update::UpdatePlan& plan);
 
-/** Puts detailsText (currentFailureDetails (code, plan)) on the system clipboard. */
-void copyFailureDetails (int code, const update::UpdatePlan& plan);
+/** Puts detailsText (currentFailureDetails (failure, plan)) on the system clipboard. */
+void copyFailureDetails (const ResultReport& failure, const update::UpdatePlan& plan);
 
 /** Shows update::logFolder() in the system's file manager (creating it when missing). */
 void openLogFolder();

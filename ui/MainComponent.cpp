@@ -161,7 +161,7 @@ void MainComponent::showResultScreen (const ResultReport& result)
     // A result screen leads on only by quitting or to web pages.
     initialView->showTroubleshootingLink (false);
     initialView->showSupportButtons (result.kind() == ResultKind::failed);
-    shownFailureCode = result.failureCode();
+    shownResult = result;
 
     const auto screen = resultScreenFor (result);
     showMessageScreen (screen);
@@ -258,7 +258,9 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     if (button->getComponentID() == "copyDetails")
     {
-        copyFailureDetails (shownFailureCode, window.getOfferedPlan());
+        if (shownResult.has_value())
+            copyFailureDetails (*shownResult, window.getOfferedPlan());
+
         showToast ("Details copied to the clipboard.", 2000);
         return;
     }

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui
 {
@@ -157,7 +158,7 @@ private:
     bool troubleshootingMode = false;
     BadgeKind badgeKind = BadgeKind::none;
     ActionRole actionRole = ActionRole::connect; // the view starts with "OK. Go Next"
-    int shownFailureCode = 0; // the code of the failure screen shown last, for "Copy Details"
+    std::optional<ResultReport> shownResult; // the result screen shown last, for "Copy Details"
 
     std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept
 

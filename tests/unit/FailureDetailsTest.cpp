@@ -53,12 +53,21 @@ TEST (FailureDetails, TakeTheVersionsAndTheLastFailureLineOfTheRun)
     plan.bluetoothVersion = plan.bluetoothTarget = "1.06";
     platform::reportFailureLine ("GetFwStatus failed: no reply within 3000 ms");
 
-    const auto details = ui::currentFailureDetails (11, plan);
+    const auto details = ui::currentFailureDetails (ui::ResultReport::failure (11), plan);
     EXPECT_EQ (details.code, 11);
+    EXPECT_FALSE (details.moduleCode);
     EXPECT_EQ (details.failureLine, "GetFwStatus failed: no reply within 3000 ms");
     EXPECT_EQ (details.serial, "K7C0A1B2C3");
     EXPECT_EQ (details.mcuVersion, "1.0.0.3 -> 1.0.0.4");
     EXPECT_EQ (details.bluetoothVersion, "1.06"); // not due: no arrow
     EXPECT_EQ (details.system, juce::SystemStats::getOperatingSystemName());
     EXPECT_EQ (details.logFolder, update::logFolder());
+}
+
+TEST (FailureDetails, AModuleCodeIsNamedAsTheBluetoothModulesNotAsOneOfOurs)
+{
+    const auto details = ui::currentFailureDetails (ui::ResultReport::moduleFailure (18), update::UpdatePlan {});
+    EXPECT_EQ (details.code, 18);
+    EXPECT_TRUE (details.moduleCode);
+    EXPECT_TRUE (ui::detailsText (details).startsWith ("Orvik GO Firmware Updater: Bluetooth Error Code 18\n"));
 }
