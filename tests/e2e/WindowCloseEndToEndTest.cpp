@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -98,16 +99,16 @@ protected:
         EXPECT_TRUE (updater->running());
     }
 
-    /** Waits for the updater to end, moving the pointer over the window's empty top corner every
+    /** Waits until done() holds, moving the pointer over the window's empty top corner every
         200 ms meanwhile. On a bare X server (no window manager, no other clients) the toolkit
         can take an event off the connection while painting and only look at it once the next
         event arrives; a desktop always delivers more, and so does this. */
-    bool waitForExit (int timeoutMs)
+    bool waitNudging (const std::function<bool()>& done, int timeoutMs)
     {
         int step = 0;
         return waitUntil ([&]
                           {
-                              if (updater->wait (0))
+                              if (done())
                                   return true;
 
                               if (++step % 10 == 0 && ! window.empty())
@@ -116,6 +117,12 @@ protected:
                               return false;
                           },
                           timeoutMs);
+    }
+
+    /** Waits for the updater to end (see waitNudging). */
+    bool waitForExit (int timeoutMs)
+    {
+        return waitNudging ([this] { return updater->wait (0); }, timeoutMs);
     }
 
     /** "Close Anyway", then the process must end with status 0 within the bound. */
@@ -155,7 +162,7 @@ TEST_F (WindowCloseEndToEndTest, ClosingDuringTheMcuWriteAsksAndKeepUpdatingFini
 
     closeAndExpectTheQuestion ("close-during-update");
     click (dialogButtonX, keepUpdatingY);
-    ASSERT_TRUE (waitForLine ("Dialog: Keep Updating", 5000)) << log();
+    ASSERT_TRUE (waitNudging ([this] { return hasLine ("Dialog: Keep Updating"); }, 5000)) << log();
 
     ASSERT_TRUE (waitForLine ("Screen: Firmware Updated | ", 90000)) << log();
     EXPECT_TRUE (updater->running());
