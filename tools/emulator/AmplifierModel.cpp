@@ -152,6 +152,10 @@ void AmplifierModel::setStatus (uint8_t value, Reaction& reaction)
 
         imagePending = false;
         reaction.updateCompleted = true;
+
+        // On USB the new firmware takes the port over from the bootloader: it enumerates anew.
+        if (options.reenumerateWhenFirmwareStarts)
+            reaction.plug = Reaction::Plug::reenumerate;
     }
 
     // Status 2 (Bluetooth update mode) and any other value are only recorded.

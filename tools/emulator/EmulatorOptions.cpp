@@ -113,6 +113,25 @@ namespace
         return true;
     }
 
+    /** A USB vendor or product ID: one to four hex digits. */
+    bool parseHexId (const std::string& text, uint16_t& id)
+    {
+        if (text.empty() || text.size() > 4)
+            return false;
+
+        const auto bytes = parseHexBytes (std::string (text.size() % 2, '0') + text);
+
+        if (! bytes)
+            return false;
+
+        id = 0;
+
+        for (auto byte : *bytes)
+            id = static_cast<uint16_t> (id * 256 + byte);
+
+        return true;
+    }
+
     bool isValidPortName (const std::string& name)
     {
         return ! name.empty() && name != "." && name != ".."
@@ -310,6 +329,26 @@ namespace
             { "--same-client", nullptr,
               "with --alsa: unplugging removes only the port, so the amplifier\ncomes back at the same client and port number",
               flag (options.alsaSameClient) },
+            { "--usb", "CONTROLLER",
+              "offer the amplifier as a USB-MIDI gadget bound to the device\ncontroller CONTROLLER (e.g. dummy_udc.0); the host's driver\n"
+              "names its port \"<--name> MIDI 1\"",
+              nonEmpty (options.usb.controller) },
+            { "--usb-serial", "TEXT", "with --usb: the USB serial-number string (default none)", nonEmpty (options.usb.serialNumber) },
+            { "--usb-ids", "VID:PID", "with --usb: vendor and product ID in hex (default 1209:0001,\ntest values)",
+              [&] (const std::string& value)
+              {
+                  const auto parts = split (value, ':');
+                  return parts.size() == 2 && parseHexId (parts[0], options.usb.vendorId) && parseHexId (parts[1], options.usb.productId);
+              } },
+            { "--usb-update-pid", "PID", "with --usb: in update mode enumerate with product ID PID (hex)",
+              [&] (const std::string& value)
+              {
+                  uint16_t id = 0;
+                  if (! parseHexId (value, id))
+                      return false;
+                  options.usb.updateModeProductId = id;
+                  return true;
+              } },
             { "--refuse-chunk", "K", "refuse chunk K once (repeatable)", chunkNumber (faults.refuseChunkOnce) },
             { "--refuse-chunk-always", "K", "refuse every attempt of chunk K (repeatable)", chunkNumber (faults.refuseChunkAlways) },
             { "--refuse-chunk-twice", "K", "refuse the first two attempts of chunk K (repeatable)", chunkNumber (faults.refuseChunkTwice) },
@@ -451,6 +490,23 @@ ParsedCommandLine parseCommandLine (const std::vector<std::string>& arguments)
         result.error = "--same-client needs --alsa (a virtual port has no client number)";
         return result;
     }
+
+    if (! options.usb.controller.empty() && options.alsaSequencer)
+    {
+        result.error = "--usb and --alsa exclude each other";
+        return result;
+    }
+
+    if (options.usb.controller.empty() && (! options.usb.serialNumber.empty() || options.usb.updateModeProductId
+                                           || options.usb.vendorId != UsbIdentity().vendorId
+                                           || options.usb.productId != UsbIdentity().productId))
+    {
+        result.error = "--usb-serial, --usb-ids and --usb-update-pid need --usb";
+        return result;
+    }
+
+    options.usb.product = options.portName; // the host's driver names the card after it
+    options.reenumerateWhenFirmwareStarts = ! options.usb.controller.empty();
 
     // The sockets are <folder>/in/<name>, <folder>/out/<name>, and short temporary names in
     // <folder> while a port is being made; all must fit a socket address.

@@ -2,6 +2,7 @@
 
 #include "protocol/Definitions.h"
 #include "tools/emulator/FaultOptions.h"
+#include "tools/emulator/UsbGadget.h"
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,8 @@ struct EmulatorOptions
     bool alsaSequencer = false;                          ///< --alsa: the system's MIDI instead of --dir's ports
     bool alsaSameClient = false;                         ///< --same-client: with --alsa, come back at the same client and port
     int sysexEventBytes = 0;                             ///< --split-sysex, 0 for whole messages
+    UsbIdentity usb;                                     ///< --usb and its settings; no controller: no USB
+    bool reenumerateWhenFirmwareStarts = false;          ///< starting a new image re-enumerates too (set by --usb)
     FaultOptions faults;
 };
 

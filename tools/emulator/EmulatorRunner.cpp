@@ -98,6 +98,7 @@ int EmulatorRunner::run()
     if (! options.startUnplugged)
     {
         std::string error;
+        server.presentInUpdateMode (inUpdateMode());
 
         if (! server.plug (error) || ! tcpPorts.plug (error))
         {
@@ -178,6 +179,7 @@ void EmulatorRunner::plug()
         return;
 
     std::string error;
+    server.presentInUpdateMode (inUpdateMode());
 
     if (server.plug (error) && tcpPorts.plug (error))
     {
@@ -188,6 +190,11 @@ void EmulatorRunner::plug()
     {
         printError (error);
     }
+}
+
+bool EmulatorRunner::inUpdateMode() const
+{
+    return model.status() == protocol::byteOf (protocol::FwStatus::updateMode);
 }
 
 void EmulatorRunner::traceWhereabouts()

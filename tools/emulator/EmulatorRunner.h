@@ -33,6 +33,7 @@ private:
     void plug();
     void unplug();
     void traceWhereabouts();
+    bool inUpdateMode() const;
     void handleSignals (int signalFd, bool& quit);
 
     /** Carries out every deadline that has passed (see deadlines). */

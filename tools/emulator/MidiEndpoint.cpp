@@ -2,6 +2,7 @@
 
 #include "tools/emulator/EmulatorOptions.h"
 #include "tools/emulator/PortServer.h"
+#include "tools/emulator/UsbGadgetPort.h"
 
 #if ORVIK_EMULATOR_ALSA
  #include "tools/emulator/SequencerPort.h"
@@ -11,6 +12,9 @@ namespace emulator
 {
 std::unique_ptr<MidiEndpoint> makeMidiEndpoint (const EmulatorOptions& options)
 {
+    if (! options.usb.controller.empty())
+        return std::make_unique<UsbGadgetPort> (options.usb);
+
    #if ORVIK_EMULATOR_ALSA
     if (options.alsaSequencer)
         return std::make_unique<SequencerPort> (options.portName, options.sysexEventBytes, options.alsaSameClient);

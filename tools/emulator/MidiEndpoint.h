@@ -30,6 +30,10 @@ public:
 
     virtual bool isPlugged() const noexcept = 0;
 
+    /** Whether the next plug is the bootloader's, in update mode: a USB amplifier may then
+        enumerate with another product ID. Other endpoints look the same either way. */
+    virtual void presentInUpdateMode (bool) {}
+
     /** Appends the descriptors to watch; call serviceReady with the same entries after poll(). */
     virtual void appendPollFds (std::vector<pollfd>& fds) const = 0;
 
@@ -53,7 +57,7 @@ public:
     virtual std::string whereabouts() const { return {}; }
 };
 
-/** The endpoint the options ask for: virtual MIDI ports in the folder, or the system's
-    MIDI (the ALSA sequencer) with --alsa. */
+/** The endpoint the options ask for: virtual MIDI ports in the folder, the system's MIDI (the
+    ALSA sequencer) with --alsa, or a USB-MIDI gadget with --usb. */
 std::unique_ptr<MidiEndpoint> makeMidiEndpoint (const EmulatorOptions& options);
 } // namespace emulator
