@@ -5,7 +5,10 @@
 #   release:    the Release build and all its tests; the console cases on the ALSA sequencer in a
 #               throwaway virtual machine (with the Release binaries); the Windows build and its
 #               tests under Wine; the .exe on Windows MIDI (Wine's ALSA driver) in a throwaway
-#               virtual machine; the ThreadSanitizer build and the tests where threads meet.
+#               virtual machine; the amplifier as a real USB-MIDI device (a USB gadget that the
+#               machine's own USB-MIDI driver enumerates) under the console, the window and the
+#               .exe, in a throwaway virtual machine; the ThreadSanitizer build and the tests
+#               where threads meet.
 #   sanitizers: the AddressSanitizer and UndefinedBehaviorSanitizer build and the suite again
 #               (without the tests named *Slow, whose real 30-second waits the Release run keeps);
 #               the fuzzers, for a bounded time, when clang is present.
@@ -51,6 +54,9 @@ release_chain() {
 
     stage "The Windows build on Windows MIDI (Wine's ALSA driver), in a virtual machine"
     scripts/test-windows-midi-vm.sh
+
+    stage "The amplifier as a real USB-MIDI device: the console, the window and the .exe over it, in a virtual machine"
+    ORVIK_REQUIRE_WINDOWS=1 scripts/test-usb-vm.sh
 
     stage "ThreadSanitizer build and tests"
     rm -rf build-tsan

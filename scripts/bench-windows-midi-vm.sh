@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # bench-windows-midi-vm.sh: the time per WriteFlash chunk of a full update (the embedded-size
-# image, 2,934 chunks) on the system's MIDI inside a throwaway virtual machine, once with the
-# Linux updater over the ALSA sequencer and once with the Windows .exe under Wine, whose ALSA
-# driver carries Windows MIDI over the same sequencer. Both against the virtual amplifier as a
-# sequencer client. Uses what scripts/test-windows.sh left (build/, its Wine prefix,
+# image, 2,934 chunks) on the system's MIDI inside a throwaway virtual machine, with the Linux
+# updater and with the Windows .exe under Wine (whose ALSA driver carries Windows MIDI over the
+# sequencer), each against the virtual amplifier as a sequencer client and as a real USB-MIDI
+# device (a gadget on dummy_hcd, enumerated by snd-usb-audio; scripts/usb-gadget-machine.sh).
+# On USB it also says how long the amplifier was away at each re-enumeration. Uses what scripts/test-windows.sh left (build/, its Wine prefix,
 # build-windows/bin). Prints one line per link; docs/benchmark.md says what the figures mean.
 # ORVIK_BENCH_UPDATER and ORVIK_BENCH_EXE name other binaries to time, below build/ and
 # build-windows/ (the folders the machine sees), e.g. an older build copied there.
@@ -27,7 +28,6 @@ trap 'rm -f "$inner"' EXIT
 cat >"$inner" <<'INNER'
 set -eu
 build=$1 updater=$2 exe=$3
-modprobe snd-seq
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The run logs go to the machine's own /tmp, as a user's go to a local disk: the Wine prefix is
 # shared over 9p, where each logged line costs tens of milliseconds under emulation.
@@ -36,15 +36,25 @@ wineserver -p
 cp "$exe" /tmp/updater.exe
 image=$build/resources/firmware/orvik_go_mcu_firmware.bin
 
+# measure LINK AMPLIFIER_OPTION UPDATER...: one update; AMPLIFIER_OPTION --alsa or --usb.
 measure() {
-    link=$1; shift
+    link=$1 kind=$2; shift 2
     mkdir -p /tmp/amp
-    "$build/bin/orvik-go-emulator" --alsa --same-client --dir /tmp/amp >/dev/null 2>&1 &
+    if [ "$kind" = --usb ]; then
+        # The trace's plug lines, stamped: the amplifier is away from "unplugged" until the
+        # host side has made its card again.
+        "$build/bin/orvik-go-emulator" --usb dummy_udc.0 --dir /tmp/amp --trace 2>/dev/null \
+            | grep --line-buffered -v '^[RT]X' | while IFS= read -r line; do printf "%s %s\n" "$EPOCHREALTIME" "$line"; done >/tmp/plugs.txt &
+        tries=0
+        until grep -q ' card ' /tmp/plugs.txt 2>/dev/null || [ $tries -ge 200 ]; do sleep 0.1; tries=$((tries + 1)); done
+    else
+        "$build/bin/orvik-go-emulator" --alsa --same-client --dir /tmp/amp >/dev/null 2>&1 &
+        sleep 1
+    fi
     amplifier=$!
-    sleep 1
     start=$EPOCHREALTIME
     "$@" 2>/dev/null | while IFS= read -r line; do printf "%s %s\n" "$EPOCHREALTIME" "$line"; done >/tmp/stamped.txt || true
-    kill "$amplifier"; wait "$amplifier" 2>/dev/null || true
+    pkill -f orvik-go-emulator || true; wait "$amplifier" 2>/dev/null || true
     awk -v link="$link" -v start="$start" '
         / Updating: 1%/   { if (!first) first = $1 }
         / Updating: 100%/ { last = $1 }
@@ -52,12 +62,18 @@ measure() {
         / Firmware upgraded!/ { ok = 1; done = $1 }
         END { if (ok && first && last) printf "%s: %.2f ms per chunk (2904 chunks in %.1f s), whole run %.1f s, %.1f s of it after the first line\n", link, (last - first) * 1000 / 2904, last - first, done - start, done - begin;
               else printf "%s: the update did not finish\n", link }' /tmp/stamped.txt
+    if [ "$kind" = --usb ]; then
+        awk -v link="$link" '/ unplugged$/ { away = $1 } / card / && away { printf "%s: away %.2f s until its card was back\n", link, $1 - away; away = 0 }' /tmp/plugs.txt
+        rm -f /tmp/plugs.txt
+    fi
 }
 
-measure "ALSA sequencer, Linux updater" "$updater" --path "$image"
-measure "Windows MIDI under Wine (its ALSA driver), .exe" wine /tmp/updater.exe --path "Z:$image"
+measure "ALSA sequencer, Linux updater" --alsa "$updater" --path "$image"
+measure "Windows MIDI under Wine (its ALSA driver), .exe" --alsa wine /tmp/updater.exe --path "Z:$image"
+measure "USB-MIDI (snd-usb-audio), Linux updater" --usb "$updater" --path "$image"
+measure "USB-MIDI under Wine (its ALSA driver), .exe" --usb wine /tmp/updater.exe --path "Z:$image"
 wineserver -k
 INNER
 
 scripts/in-vm.sh --memory 1024 --share "$build" --share "$PWD/build-windows" \
-    --timeout "${ORVIK_VM_TIMEOUT:-900}" bash "$inner" "$build" "$updater" "$exe"
+    --timeout "${ORVIK_VM_TIMEOUT:-900}" scripts/usb-gadget-machine.sh 1 bash "$inner" "$build" "$updater" "$exe"

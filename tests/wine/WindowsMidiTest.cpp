@@ -6,6 +6,7 @@
 
 #include "alsa/SequencerTest.h"
 #include "e2e/UpdaterRun.h"
+#include "usb/UsbTest.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,26 @@ protected:
 
 // Wine's driver names a device after the sequencer client and its port.
 const std::string found = "Found MIDI IN device:Orvik GO - Orvik GO";
+
+/** The same .exe against the amplifier as a real USB-MIDI device (scripts/test-usb-vm.sh runs
+    these; elsewhere they are skipped): the card the host's USB-MIDI driver makes is what Wine's
+    driver offers as a Windows MIDI device. */
+class WindowsMidiOverUsb : public usbtest::UsbTest
+{
+protected:
+    void SetUp() override
+    {
+        usbtest::UsbTest::SetUp();
+
+        if (! usbPresent())
+            return;
+
+        ASSERT_TRUE (testsupport::pathExists (prefix + "/system.reg")) << "no Wine prefix: scripts/test-windows.sh makes it";
+        ASSERT_FALSE (updaterCopy().empty());
+    }
+};
+
+const std::string foundOverUsb = "Found MIDI IN device:Orvik GO - " + usbtest::hostPortName();
 } // namespace
 
 //==============================================================================
@@ -181,4 +202,29 @@ TEST_F (WindowsMidi, TwoRepliesInARowBothArriveAndTheUpdateSucceeds)
     EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Set FW Status as 0", "Updating: 100%", "Firmware upgraded!" }))
         << tail (run.output, 3000) << "\namplifier:\n" << tail (amplifier->trace());
     EXPECT_TRUE (testsupport::readFile (flash) == testsupport::readFile (image)) << "the flash differs from the image";
+}
+
+//==============================================================================
+TEST_F (WindowsMidiOverUsb, VersionAndAFullSizeUpdateGoThroughTheUsbAmplifier)
+{
+    const auto flash = folder / "flash.bin";
+    usbtest::UsbAmplifier amplifier (folder, { "--serial", "K7C0000042", "--save-flash", flash, "--refuse-chunk", "5" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
+
+    const auto version = runUpdater (folder, { "--version" });
+    ASSERT_TRUE (version.finished) << version.output;
+    EXPECT_EQ (version.exitStatus, 0) << version.output;
+    EXPECT_TRUE (e2e::containsLinesInOrder (version.output, { foundOverUsb, "1 device(s) found", "Serial Number: K7C0000042",
+                                                              "MCU Firmware Version: 1.12.0.0", "Bluetooth Firmware Version: 1.06" }))
+        << version.output;
+
+    const auto run = runUpdater (folder, { "--path", e2e::embeddedImagePath() });
+
+    ASSERT_TRUE (run.finished) << run.output;
+    EXPECT_EQ (run.exitStatus, 0) << run.output;
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "1 device(s) found", "Set FW Status as 0", "Got FW Info:", "Updating: 50%",
+                                                          "Updating: 100%", "Firmware upgraded!" }))
+        << tail (run.output, 3000) << "\namplifier:\n" << tail (amplifier.trace());
+    amplifier.stop();
+    EXPECT_TRUE (testsupport::readFile (flash) == testsupport::readFile (e2e::embeddedImagePath())) << "the flash differs from the image";
 }

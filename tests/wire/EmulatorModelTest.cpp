@@ -230,6 +230,25 @@ TEST (EmulatorFlashWriting, AThousandByteImageIsStoredAndBecomesTheFirmware)
     EXPECT_EQ (Bytes (record.begin() + 12, record.begin() + 16), (Bytes { 300 & 0xFF, 300 >> 8, 0, 0 }));
 }
 
+// On USB the started firmware takes the port over from the bootloader and enumerates anew; a
+// status 1 that starts nothing (no image written) leaves the amplifier where it is.
+TEST (EmulatorFlashWriting, StartingTheNewImageReenumeratesOnlyWhereAskedAndOnlyWhenAnImageStarts)
+{
+    for (const auto reenumerates : { false, true })
+    {
+        EmulatorOptions options;
+        options.reenumerateWhenFirmwareStarts = reenumerates;
+        AmplifierModel model { options };
+        EXPECT_EQ (send (model, asciiCommand ("SetFwStatus", { 0x01 })).plug, Reaction::Plug::stay);
+
+        send (model, asciiCommand ("SetFwStatus", { 0x00 }));
+        writeImage (model, makeCheckedImage (1200));
+        const auto done = send (model, asciiCommand ("SetFwStatus", { 0x01 }));
+        EXPECT_TRUE (done.updateCompleted);
+        EXPECT_EQ (done.plug, reenumerates ? Reaction::Plug::reenumerate : Reaction::Plug::stay);
+    }
+}
+
 TEST (EmulatorFlashWriting, OnlyTheLastChunksPaddingIsTrimmed)
 {
     AmplifierModel model { optionsInUpdateMode() };
