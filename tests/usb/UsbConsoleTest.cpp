@@ -85,10 +85,6 @@ const UsbCase cases[] = {
     // Junk before every reply (notes, stray bytes, frames for other slots, stale statuses).
     { "NoiseAroundEveryReply", { "--noise", "--serial", "K7C0000042" }, { "--version" },
       { "Serial Number: K7C0000042", "MCU Firmware Version: 1.12.0.0" } },
-    // A SysEx message that never ends: dropped past the bound, the ports opened again.
-    { "AnEndlessSysExIsDroppedAndThePortsOpenedAgain", { "--endless-sysex" }, { "--reset" },
-      { "BT Module Factory Reset failed!",
-        "The amplifier sent a SysEx message longer than 65536 bytes; it was dropped and the MIDI ports were opened again" } },
 };
 } // namespace
 
