@@ -36,14 +36,15 @@ wineserver -p
 cp "$exe" /tmp/updater.exe
 image=$build/resources/firmware/orvik_go_mcu_firmware.bin
 
-# measure LINK AMPLIFIER_OPTION UPDATER...: one update; AMPLIFIER_OPTION --alsa or --usb.
+# measure LINK AMPLIFIER_OPTION UPDATER...: one update; AMPLIFIER_OPTION --alsa or --usb, and
+# $usb_options more options for the USB amplifier.
 measure() {
     link=$1 kind=$2; shift 2
     mkdir -p /tmp/amp
     if [ "$kind" = --usb ]; then
         # The trace's plug lines, stamped: the amplifier is away from "unplugged" until the
         # host side has made its card again.
-        "$build/bin/orvik-go-emulator" --usb dummy_udc.0 --dir /tmp/amp --trace 2>/dev/null \
+        "$build/bin/orvik-go-emulator" --usb dummy_udc.0 --dir /tmp/amp --trace ${usb_options:-} 2>/dev/null \
             | grep --line-buffered -v '^[RT]X' | while IFS= read -r line; do printf "%s %s\n" "$EPOCHREALTIME" "$line"; done >/tmp/plugs.txt &
         tries=0
         until grep -q ' card ' /tmp/plugs.txt 2>/dev/null || [ $tries -ge 200 ]; do sleep 0.1; tries=$((tries + 1)); done
@@ -71,7 +72,10 @@ measure() {
 measure "ALSA sequencer, Linux updater" --alsa "$updater" --path "$image"
 measure "Windows MIDI under Wine (its ALSA driver), .exe" --alsa wine /tmp/updater.exe --path "Z:$image"
 measure "USB-MIDI (snd-usb-audio), Linux updater" --usb "$updater" --path "$image"
-measure "USB-MIDI under Wine (its ALSA driver), .exe" --usb wine /tmp/updater.exe --path "Z:$image"
+# Wine's driver keeps the devices it listed at start, and an input open that fails while the
+# amplifier is away leaves the device taken for the rest of the process: the amplifier comes back
+# within the updater's 1-second grace (docs/virtual-machine.md).
+usb_options="--reenumerate-ms 200" measure "USB-MIDI under Wine (its ALSA driver), .exe" --usb wine /tmp/updater.exe --path "Z:$image"
 wineserver -k
 INNER
 

@@ -218,15 +218,16 @@ TEST_F (WindowsMidiOverUsb, VersionGoesThroughTheUsbAmplifier)
         << version.output;
 }
 
-// Fails today with code 13, and is kept disabled until the input is mended: after the switch to
-// update mode the amplifier leaves the bus and its sequencer client goes with its card. The
-// input the .exe closes then is not released by Wine's driver, so every later open of the
-// device is refused ("device already open" in Wine's MIDI trace) until the 30-second bound
-// ends the run, although the amplifier is back at the same card and client number.
-TEST_F (WindowsMidiOverUsb, DISABLED_AFullSizeUpdateGoesThroughTheUsbAmplifier)
+// The amplifier leaves the bus at each mode switch and comes back as a new card. Wine's driver
+// lists the devices once per process, so the .exe looks for it at the same address, and an input
+// open that fails while the amplifier is away leaves Wine's device marked open for the rest of the
+// process (its driver returns before it forgets the open; every later open is refused as "already
+// open"). On Windows the device leaves the lists and a failed open holds nothing. So here the
+// amplifier is back within the 1-second grace after which the updater opens it again.
+TEST_F (WindowsMidiOverUsb, AFullSizeUpdateGoesThroughTheUsbAmplifier)
 {
     const auto flash = folder / "flash.bin";
-    usbtest::UsbAmplifier amplifier (folder, { "--save-flash", flash, "--refuse-chunk", "5" });
+    usbtest::UsbAmplifier amplifier (folder, { "--save-flash", flash, "--refuse-chunk", "5", "--reenumerate-ms", "200" });
     ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
 
     const auto run = runUpdater (folder, { "--path", e2e::embeddedImagePath() });
@@ -236,6 +237,7 @@ TEST_F (WindowsMidiOverUsb, DISABLED_AFullSizeUpdateGoesThroughTheUsbAmplifier)
     EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "1 device(s) found", "Set FW Status as 0", "Got FW Info:", "Updating: 50%",
                                                           "Updating: 100%", "Firmware upgraded!" }))
         << tail (run.output, 3000) << "\namplifier:\n" << tail (amplifier.trace());
+    EXPECT_EQ (amplifier.hostCards().size(), 3u) << "plugged, back in update mode, back with the new firmware";
     amplifier.stop();
     EXPECT_TRUE (testsupport::readFile (flash) == testsupport::readFile (e2e::embeddedImagePath())) << "the flash differs from the image";
 }
