@@ -37,6 +37,9 @@ struct ListedPorts
     /** Both of its ports are listed: it can be opened. */
     bool present() const noexcept { return inputs > 0 && outputs > 0; }
 
+    /** Neither of its ports is listed. */
+    bool gone() const noexcept { return inputs == 0 && outputs == 0; }
+
     /** Another port carries one of its names: two amplifiers of one model, which nothing the
         bootloader says can tell apart. */
     bool ambiguous() const noexcept { return inputs > 1 || outputs > 1; }

@@ -4,6 +4,8 @@
 #include "device/TcpPortFolder.h"
 #include "device/TcpVirtualMidiPorts.h"
 
+#include <algorithm>
+
 #if ORVIK_VIRTUAL_MIDI_PORTS
  #include "device/VirtualMidiPorts.h"
 #endif
@@ -40,21 +42,34 @@ PortName portNameAt (const juce::StringArray& names, int index)
     return port;
 }
 
+std::string modelPortName (const std::string& portName)
+{
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    auto name = portName;
+
+    // Windows' own mark for a second device of one name: "2- Orvik GO".
+    if (const auto dash = name.find ("- "); dash != std::string::npos && dash > 0
+        && std::all_of (name.begin(), name.begin() + static_cast<std::ptrdiff_t> (dash), isDigit))
+        name.erase (0, dash + 2);
+
+    // JUCE's when WinMM reports two equal names: "Orvik GO-2".
+    if (const auto dash = name.rfind ('-'); dash != std::string::npos && dash > 0 && dash + 1 < name.size()
+        && std::all_of (name.begin() + static_cast<std::ptrdiff_t> (dash) + 1, name.end(), isDigit))
+        name.erase (dash);
+
+    return name;
+}
+
 int countPortsCarrying (const juce::StringArray& names, const std::string& name)
 {
     if (name.empty())
         return 0;
 
-    const auto wanted = juce::String (name);
+    const auto wanted = modelPortName (name);
     int count = 0;
 
     for (const auto& listed : names)
-    {
-        // Windows numbers the second and later ports of one name: "Orvik GO-2".
-        const auto numbered = listed.startsWith (wanted + "-") && listed.length() > wanted.length() + 1
-                              && listed.substring (wanted.length() + 1).containsOnly ("0123456789");
-        count += listed == wanted || numbered ? 1 : 0;
-    }
+        count += modelPortName (listed.toStdString()) == wanted ? 1 : 0;
 
     return count;
 }

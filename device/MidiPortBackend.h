@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <string>
 
 namespace device
 {
@@ -86,8 +87,14 @@ std::unique_ptr<MidiPortBackend> makeMidiPortBackendFromEnvironment();
 /** The name of port number index in names, and which of the ports with that name it is. */
 PortName portNameAt (const juce::StringArray& names, int index);
 
-/** How many of names carry name: the name itself, or the name with the mark a system gives a
-    second port of one name ("Orvik GO-2" on Windows). */
+/** The name of a port without the marks a system adds to tell devices of one name apart:
+    Windows' "2- " before it ("2- Orvik GO") and JUCE's "-2" after it ("Orvik GO-2", when the
+    system reports two equal names). Two amplifiers of one model share it; on ALSA they share
+    the very port name ("Orvik GO MIDI 1"). */
+std::string modelPortName (const std::string& portName);
+
+/** How many of names carry the same model's name as name (see modelPortName), whichever of the
+    marked or unmarked names name itself is. */
 int countPortsCarrying (const juce::StringArray& names, const std::string& name);
 
 /** The position of port in names: the port.occurrence-th one carrying port.name; -1 when

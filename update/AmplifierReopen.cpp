@@ -14,7 +14,8 @@ ReopenOutcome reopenAfterModeSwitch (device::AmplifierDevice& device, const Reop
     device.close();
     const auto closedAt = now();
 
-    // The ports of the amplifier as it was go first; until they have, they are not its new ones.
+    // The ports of the amplifier as it was go first, both of them; until they have, a port still
+    // listed may be an old one beside a new one.
     for (;;)
     {
         const auto listed = device.listPorts();
@@ -22,7 +23,7 @@ ReopenOutcome reopenAfterModeSwitch (device::AmplifierDevice& device, const Reop
         if (listed.ambiguous())
             return ReopenOutcome::cannotTellApart;
 
-        if (! listed.present() || now() - closedAt >= timing.dropGraceMs)
+        if (listed.gone() || now() - closedAt >= timing.dropGraceMs)
             break;
 
         if (stopRequested())

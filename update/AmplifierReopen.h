@@ -44,8 +44,8 @@ struct ReopenWaiting
 
 /** Closes the device's connection and opens it again once the amplifier is back.
 
-    Watches the port lists every pollMs: first until the amplifier's ports have gone (at most
-    dropGraceMs), then until both are listed again, and opens them as soon as they are; nothing
+    Watches the port lists every pollMs: first until both of the amplifier's ports have gone (at
+    most dropGraceMs), then until both are listed again, and opens them as soon as they are; nothing
     is sent to a port before that. Whenever more than one port carries one of the amplifier's
     port names, nothing is opened: two amplifiers of one model look alike to the bootloader,
     and only the host can refuse to guess between them. A stop request ends the wait at the

@@ -4,6 +4,7 @@
 #include "protocol/Definitions.h"
 #include "platform/LineSink.h"
 #include "session/ChunkWriter.h"
+#include "session/GenericDeviceSession.h"
 
 #include <chrono>
 #include <optional>
@@ -131,6 +132,8 @@ session::OperationResult FirmwareUpdateSession::run (device::AmplifierDevice* de
 
 session::OperationResult FirmwareUpdateSession::update (device::AmplifierDevice& device, int slot)
 {
+    serialBeforeSwitch.reset();
+
     // Nothing the bootloader says tells two amplifiers of one model apart, so the host must not
     // start what it could finish on the other one.
     if (device.listPorts().ambiguous())
@@ -187,6 +190,9 @@ session::Result<FirmwareUpdateSession::FwInfo> FirmwareUpdateSession::switchToUp
     if (auto checked = checkHardware (*running, nullptr, "before the switch to update mode"); ! checked.succeeded())
         return checked;
 
+    // Where it answers one, its serial number tells it from another amplifier of its model later.
+    serialBeforeSwitch = askSerialNumber (device);
+
     if (const auto switched = session::setFwStatus (device, protocol::byteOf (protocol::FwStatus::updateMode), sendBuffer); ! switched.succeeded())
         return failExchange (session::ResultCode::statusNotWritten, "SetFwStatus 0", switched.context);
 
@@ -222,7 +228,49 @@ session::Result<FirmwareUpdateSession::FwInfo> FirmwareUpdateSession::readInUpda
     if (auto checked = checkHardware (*info, beforeSwitch ? &*beforeSwitch : nullptr, "in update mode"); ! checked.succeeded())
         return checked;
 
+    if (beforeSwitch)
+        if (auto checked = checkInUpdateMode (device, slot); ! checked.succeeded())
+            return checked;
+
     return info;
+}
+
+session::OperationResult FirmwareUpdateSession::checkInUpdateMode (device::AmplifierDevice& device, int slot)
+{
+    const auto status = session::getFwStatus (device, slot, sendBuffer, replyBuffer);
+
+    if (! status)
+        return failExchange (session::ResultCode::statusNotRead, "GetFwStatus in update mode", status.result().context);
+
+    if (*status != protocol::byteOf (protocol::FwStatus::updateMode))
+        return failWithLine (session::ResultCode::deviceNotBack, "GetFwStatus in update mode",
+                             "the amplifier is not in update mode after the switch (its firmware status is " + std::to_string (*status)
+                                 + "): nothing was written");
+
+    return checkSerialNumber (device, "after the switch to update mode", "nothing was written");
+}
+
+std::optional<std::string> FirmwareUpdateSession::askSerialNumber (device::AmplifierDevice& device) const
+{
+    const auto serial = session::readText<session::SerialNumberSession> (&device, settings.serialNumberWaitMs);
+    return serial && ! serial->empty() ? std::optional<std::string> (*serial) : std::nullopt;
+}
+
+session::OperationResult FirmwareUpdateSession::checkSerialNumber (device::AmplifierDevice& device, const std::string& when,
+                                                                   const std::string& consequence)
+{
+    if (! serialBeforeSwitch)
+        return session::OperationResult::success();
+
+    const auto answered = askSerialNumber (device);
+
+    if (! answered || *answered == *serialBeforeSwitch)
+        return session::OperationResult::success();
+
+    return failWithLine (session::ResultCode::wrongAmplifier, "serial number " + when,
+                         "the device that answered " + when + " has the serial number " + *answered
+                             + ", the amplifier switched to update mode has " + *serialBeforeSwitch + ": " + consequence
+                             + "; disconnect the other amplifier and run the update again");
 }
 
 session::OperationResult FirmwareUpdateSession::writeImage (device::AmplifierDevice& device, int slot)
@@ -286,6 +334,10 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
         return failWithLine (session::ResultCode::wrongAmplifier, "GetFwInfo after the update",
                              "the device that answered after the update reports " + running->hardwareText()
                                  + ", the amplifier that was written reported " + updated.hardwareText());
+
+    if (doneCallback)
+        if (auto same = checkSerialNumber (device, "after the update", "the new image could not be checked"); ! same.succeeded())
+            return same;
 
     if (imageToWrite.block() && running->fwVersion != imageToWrite.block()->fwVersion)
         return failWithLine (session::ResultCode::versionNotInstalled, "GetFwInfo after the update",

@@ -28,6 +28,7 @@ struct FirmwareUpdateOptions
     session::ReplyWaitLimits ackWaitLimits;               ///< each wait for an acknowledgement
     session::ReplyWaitLimits firstReplyAfterReopenLimits; ///< each wait for the first answer after a re-open
     ReopenTiming reopenTiming;                            ///< the pace and bounds of reopenDevice
+    int32_t serialNumberWaitMs = 500;   ///< how long a serial-number request may wait: a bootloader that never answers it costs little
 };
 
 /** Rewrites the amplifier's MCU firmware with bootloader commands on the default slot, and
@@ -42,17 +43,20 @@ struct FirmwareUpdateOptions
        check it against the image's information block, switch to update mode and re-open
        (the mode-switched callback, normally reopenDevice);
     3. read the firmware information and hand it to the information callback, and check that the device in update mode is
-       the amplifier that was switched and the hardware the image's block is made for;
+       the amplifier that was switched and the hardware the image's block is made for; after a
+       switch, also that it is in update mode and, where it answers its serial number, that the
+       number is the one the amplifier gave before the switch;
     4. write the image in 256-byte WriteFlash chunks (session::ChunkWriter);
     5. write status 1, re-open (the done callback) and read the status and information back:
-       the update succeeded only when the amplifier runs (status 1) on the same hardware and,
-       for an image with an information block, reports the image's version.
+       the update succeeded only when the amplifier runs (status 1) on the same hardware (and,
+       where it answers it, with the same serial number) and, for an image with an information
+       block, reports the image's version.
 
     The first request after a re-open is sent again while no reply comes, until the re-open's
     bound since the close.
 
     Result codes: 8 no device, 11 status not read, 12 status not written, 13 the amplifier did
-    not come back after the switch, 14 information not read, 15 image file unusable or empty
+    not come back after the switch (or came back not in update mode), 14 information not read, 15 image file unusable or empty
     (before anything is sent), 16 writing the flash failed, 17 stopped on request, 18 the device
     is not the amplifier being updated or not the image's hardware (before any chunk, or after
     the write), 19 the amplifier did not come back or answer after the write, 20 it did not
@@ -154,6 +158,18 @@ private:
         when given, the hardware that was running before the switch. */
     session::OperationResult checkHardware (const FwInfo& reported, const FwInfo* beforeSwitch, const char* when);
 
+    /** After the switch, before anything is written: code 13 unless the device is in update
+        mode, 18 when it answers another serial number than the amplifier that was switched. */
+    session::OperationResult checkInUpdateMode (device::AmplifierDevice& device, int slot);
+
+    /** Its serial number where it answers within serialNumberWaitMs; none otherwise. */
+    std::optional<std::string> askSerialNumber (device::AmplifierDevice& device) const;
+
+    /** Code 18 when the device answers another serial number than the amplifier that was
+        switched; no answer, or no number from before the switch, leaves it to the port checks.
+        when and consequence complete the failure line. */
+    session::OperationResult checkSerialNumber (device::AmplifierDevice& device, const std::string& when, const std::string& consequence);
+
     /** Notes when the re-open begins (the bound of asking again counts from it) and calls callback. */
     ReopenOutcome reopen (const ReopenCallback& callback, device::AmplifierDevice& device);
 
@@ -173,6 +189,7 @@ private:
     Clock clock;
     StopCheck stopCheck;
     int64_t reopenStartedMs = 0;   ///< when the last re-open closed the connection
+    std::optional<std::string> serialBeforeSwitch; ///< what the amplifier answered before the switch, if it did
 };
 
 /** The re-open callback: follows the amplifier through its re-enumeration with

@@ -180,11 +180,13 @@ TEST (UpdateBesideAnotherAmplifier, IsRefusedWithCode18OnlyWhenTheOtherIsOfTheSa
     struct Case
     {
         const char* what;
-        std::string otherPortName;   ///< "Orvik GO-2" is how Windows lists a second "Orvik GO"
+        std::string otherPortName;   ///< "Orvik GO-2" and "2- Orvik GO": how Windows may list a second "Orvik GO"
         bool refused;
     };
 
     for (const auto& c : { Case { "the same model, numbered by the system", "Orvik GO-2", true },
+                           // Listed first, so the updater is connected to the marked one.
+                           Case { "the same model, marked as Windows marks a second device", "2- Orvik GO", true },
                            Case { "another model", "Orvik MINI", false } })
     {
         SCOPED_TRACE (c.what);

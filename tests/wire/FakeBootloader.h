@@ -4,6 +4,8 @@
 // requests on a ScriptedDevice and keeps what was flashed.
 
 #include "protocol/BootloaderMessages.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/Definitions.h"
 #include "protocol/SevenBits.h"
 #include "wire/ScriptedDevice.h"
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace wiretest
@@ -39,11 +42,18 @@ struct FakeBootloader
 
     // After "SetFwStatus": 0 enters update mode; 1 starts the image in flash (a bootloader
     // that refuses it stays in update mode) and then reports the version in its block.
+    bool entersUpdateMode = true;   ///< false: "SetFwStatus" 0 leaves it running its firmware
     bool startsImage = true;
     bool takesImageVersion = true;
     std::optional<protocol::bootloader::FwInfo> infoInUpdateMode;   ///< what answers after the switch, if another device
     std::optional<protocol::bootloader::FwInfo> infoAfterUpdate;    ///< what answers after the update, if another device
     bool silentAfterUpdate = false;                       ///< no answers at all after status 1
+
+    // The serial-number request (a numbered frame), answered in every mode.
+    std::string serialNumber = "OG26A0000001";            ///< empty: never answered
+    std::optional<std::string> serialInUpdateMode;        ///< what answers after the switch, if another device
+    std::optional<std::string> serialAfterUpdate;         ///< what answers after the update, if another device
+    int serialRequests = 0;
 
     void attach (ScriptedDevice& device)
     {
@@ -66,15 +76,44 @@ struct FakeBootloader
             device.deliver (fwInfoReply (info));
         else if (startsWithName (message, "WriteFlash"))
             writeChunk (device, message);
+        else if (isSerialNumberRequest (message))
+            answerSerialNumber (device, message[2]);
+    }
+
+    static bool isSerialNumberRequest (const Bytes& message)
+    {
+        return message.size() >= 7 && message[1] == 0x01 && message[4] == protocol::byteOf (protocol::FrameKind::request)
+            && message[5] == protocol::byteOf (protocol::FrameCommand::serialNumber);
+    }
+
+    void answerSerialNumber (ScriptedDevice& device, uint8_t index)
+    {
+        ++serialRequests;
+
+        if (serialNumber.empty())
+            return;
+
+        uint8_t frame[1024];
+        const auto length = protocol::buildCommandFrame (index, protocol::byteOf (protocol::FrameKind::request),
+                                                         protocol::byteOf (protocol::FrameCommand::serialNumber),
+                                                         reinterpret_cast<const uint8_t*> (serialNumber.data()),
+                                                         static_cast<int> (serialNumber.size()), frame);
+        device.deliver (Bytes (frame, frame + length));
     }
 
     void setStatus (uint8_t value)
     {
         statusWrites.push_back (value);
-        status = value == 1 && ! startsImage ? 0 : value;
+        status = value == 1 && ! startsImage ? 0 : value == 0 && ! entersUpdateMode ? 1 : value;
 
         if (value == 0 && infoInUpdateMode)
             info = *infoInUpdateMode;
+
+        if (value == 0 && serialInUpdateMode)
+            serialNumber = *serialInUpdateMode;
+
+        if (value == 1 && serialAfterUpdate)
+            serialNumber = *serialAfterUpdate;
 
         if (value == 1 && startsImage && takesImageVersion && flash.size() >= 1036)
             std::copy (flash.begin() + 1032, flash.begin() + 1036, info.fwVersion.begin());

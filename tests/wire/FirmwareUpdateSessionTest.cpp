@@ -292,6 +292,58 @@ TEST (FirmwareUpdate, TheReopenFollowsTheAmplifiersPortsAwayAndBackAndNeverSends
     }
 }
 
+// A bootloader that never answers the serial-number request costs only the short wait, each
+// time, and leaves the decision to the port checks; one that answers with the same number passes.
+TEST (FirmwareUpdate, TheSerialNumberIsAskedBeforeTheSwitchAndAfterEachReopenAndNoAnswerIsNoReason)
+{
+    for (const auto answers : { true, false })
+    {
+        SCOPED_TRACE (answers ? "answers its serial number" : "never answers it");
+        Harness h;
+        h.amplifier.serialNumber = answers ? "OG26A0000001" : "";
+        const auto image = testImage (1000);
+        update::FirmwareUpdateSession session (image.data(), 1000);
+        h.prepare (session);
+        session.setModeSwitchedCallback (update::reopenDevice);
+        session.setDoneCallback (update::reopenDevice);
+        changeOptions (session, [] (auto& o) { o.serialNumberWaitMs = 20; });
+
+        ASSERT_TRUE (h.runQuietly (session).succeeded()) << h.errors;
+        EXPECT_EQ (h.amplifier.serialRequests, answers ? 3 : 1) << "asked before the switch, and after each re-open when it answered";
+        EXPECT_EQ (h.device.countSent ("GetFwStatus"), 3) << "before, in update mode, after the update";
+    }
+}
+
+// The ports go one at a time. An input still listed from before the switch beside an output that
+// is already back is no pair to open: the wait for the ports to go ends only when both have gone.
+TEST (FirmwareUpdate, TheWaitForThePortsToGoEndsOnlyWhenBothHaveGone)
+{
+    Harness h;
+    const auto image = testImage (300);
+    update::FirmwareUpdateSession session (image.data(), 300);
+    h.prepare (session);
+    session.setModeSwitchedCallback (update::reopenDevice);
+
+    // Inputs and outputs carrying the amplifier's names at each look after the switch.
+    const std::vector<device::ListedPorts> afterSwitch { { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 }, { 1, 1 } };
+    size_t look = 0;
+    std::vector<int> opensBeforeLook;
+
+    h.device.listing = [&]() -> device::ListedPorts
+    {
+        if (h.amplifier.statusWrites.empty())
+            return { 1, 1 };   // before the switch
+
+        opensBeforeLook.push_back (h.device.openCount);
+        return afterSwitch[std::min (look++, afterSwitch.size() - 1)];
+    };
+
+    ASSERT_TRUE (h.runQuietly (session).succeeded()) << h.errors;
+    ASSERT_GE (opensBeforeLook.size(), afterSwitch.size());
+    EXPECT_EQ (opensBeforeLook[afterSwitch.size() - 1], opensBeforeLook.front()) << "opened before both ports had gone";
+    EXPECT_EQ (h.device.openCount, 1);
+}
+
 TEST (FirmwareUpdate, TheFirstRequestAfterAReopenIsAskedAgainUntilTheBound)
 {
     struct Case
@@ -378,11 +430,11 @@ TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierT
         update::FirmwareUpdateSession::ReopenCallback done;
         int32_t code;
         int calls;
-        int statusRequests;   ///< nothing is asked of a device that did not come back
+        int statusRequests;   ///< before and after the switch; nothing is asked of a device that did not come back
     } cases[] = {
-        { "back after a whole write", {}, back, 0, 1, 2 },
-        { "a chunk refused twice", { 0, 0 }, back, 16, 0, 1 },
-        { "not back after a whole write", {}, notBack, 19, 1, 1 },
+        { "back after a whole write", {}, back, 0, 1, 3 },
+        { "a chunk refused twice", { 0, 0 }, back, 16, 0, 2 },
+        { "not back after a whole write", {}, notBack, 19, 1, 2 },
     };
 
     const auto image = testImage (10);
@@ -610,6 +662,24 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
           ResultCode::wrongAmplifier, 18, "GetFwInfo in update mode",
           "the device in update mode reports OGM1, device type 11, the amplifier switched to update mode reported "
           "OGO1, device type 10: nothing was written" },
+        { "not in update mode after the switch",
+          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.entersUpdateMode = false; },
+          ResultCode::deviceNotBack, 13, "GetFwStatus in update mode",
+          "the amplifier is not in update mode after the switch (its firmware status is 1): nothing was written" },
+        { "another amplifier of its model answers after the switch",
+          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.serialInUpdateMode = "OG26A0000002"; },
+          ResultCode::wrongAmplifier, 18, "serial number after the switch to update mode",
+          "the device that answered after the switch to update mode has the serial number OG26A0000002, the amplifier "
+          "switched to update mode has OG26A0000001: nothing was written; disconnect the other amplifier and run the update again" },
+        { "another amplifier of its model answers after the update",
+          [] (Harness& h, update::FirmwareUpdateSession& s)
+          {
+              s.setDoneCallback (update::reopenDevice);
+              h.amplifier.serialAfterUpdate = "OG26A0000002";
+          },
+          ResultCode::wrongAmplifier, 18, "serial number after the update",
+          "the device that answered after the update has the serial number OG26A0000002, the amplifier switched to update "
+          "mode has OG26A0000001: the new image could not be checked; disconnect the other amplifier and run the update again", 1 },
         { "not back after the update",
           [] (Harness& h, update::FirmwareUpdateSession& s)
           {

@@ -57,9 +57,7 @@ bool UsbGadgetPort::plug (std::string& error)
         return false;
     }
 
-    framer.discardPending();
-    queued.clear();
-    return true;
+    return true; // unplugging left the framer and the queue empty
 }
 
 bool UsbGadgetPort::openRawMidi (std::string& error)
