@@ -4,6 +4,7 @@
 #include "app/FirmwareInfoLines.h"
 #include "device/DeviceManager.h"
 #include "platform/LineSink.h"
+#include "protocol/Definitions.h"
 #include "session/BootloaderCommands.h"
 #include "session/FactoryResetSession.h"
 #include "session/GenericDeviceSession.h"
@@ -79,6 +80,55 @@ device::AmplifierDevice* connectAndReadSerialNumber (device::DeviceManager& devi
     return device;
 }
 
+/** Whether the connected amplifier may be changed by what ("Factory reset", "Bluetooth update"):
+    it is alone of its model on the ports, it is an Orvik GO (a name that tells no model counts as
+    one, as in the window), and, with finishedMcuNeeded, its MCU runs a finished image (it is not
+    in update mode). A refused amplifier is left alone, with the reason on standard error. Its
+    serial number, where it answered, goes into serial. */
+bool mayChangeAmplifier (device::AmplifierDevice& device, const std::string& what, bool finishedMcuNeeded, std::string& serial)
+{
+    const auto refuse = [&what] (const std::string& why)
+    {
+        platform::reportFailureLine (what + " refused: " + why);
+        return false;
+    };
+
+    if (device.listPorts().ambiguous())
+        return refuse ("more than one MIDI port carries the amplifier's port name: two amplifiers of one model cannot be told apart, "
+                       "so nothing was sent; disconnect the other amplifier and try again");
+
+    // An amplifier answers within milliseconds; one that does not is not refused for it.
+    constexpr int32_t answerWaitMs = 1000;
+    const auto name = session::readText<session::DeviceNameSession> (&device, answerWaitMs);
+    const auto number = session::readText<session::SerialNumberSession> (&device, answerWaitMs);
+    serial = number ? *number : std::string();
+
+    if (name && update::decideModel (*name, serial).model != update::Model::orvikGo)
+        return refuse ("the amplifier answers \"" + *name + "\" (serial number " + serial + "): it is not an Orvik GO, so it was left alone");
+
+    if (! finishedMcuNeeded)
+        return true;
+
+    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
+    const auto status = session::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer);
+
+    if (! status)
+        return refuse ("GetFwStatus got no answer, so whether its MCU firmware is complete is not known; the amplifier was left alone");
+
+    if (*status == protocol::byteOf (protocol::FwStatus::updateMode))
+        return refuse ("the amplifier is in update mode: its last MCU firmware update did not finish. Complete that first "
+                       "(--path with the image, or the updater's window); the amplifier was left alone");
+
+    return true;
+}
+
+/** A line for standard error (and the run's log) that is no failure. */
+void reportAside (const std::string& line)
+{
+    std::cerr << line << std::endl;
+    platform::logLine (line);
+}
+
 /** The two lines about the Bluetooth firmware file: its path and the version the library read. */
 void printBluetoothFileRead (const std::string& path, const std::optional<std::string>& version)
 {
@@ -152,6 +202,16 @@ bool runFactoryReset (device::DeviceManager& devices)
     if (device == nullptr)
         return false;
 
+    if (std::string serial; mayChangeAmplifier (*device, "Factory reset", false, serial))
+    {
+        reportAside ("Factory reset of the amplifier with serial number " + (serial.empty() ? std::string ("(not answered)") : serial));
+    }
+    else
+    {
+        disconnect (devices);
+        return false;
+    }
+
     session::FactoryResetSession bluetoothReset (session::FactoryResetSession::resetBluetooth);
     bluetoothReset.timeoutMs = 5000;
 
@@ -193,13 +253,22 @@ bool runBluetoothUpdate (device::DeviceManager& devices)
     const auto path = update::bluetoothFirmwarePath();
     const auto fileVersion = update::readBluetoothFileVersion();
 
-    if (firstAmplifierOrSayWhy (devices) == nullptr)
+    auto* device = firstAmplifierOrSayWhy (devices);
+
+    if (device == nullptr)
         return false;
 
     if (! fileVersion)
     {
         printBluetoothFileRead (path, fileVersion);
         std::cout << "Bluetooth firmware file " << path << " is missing or unusable: the amplifier was left alone" << std::endl;
+        disconnect (devices);
+        return false;
+    }
+
+    // Its module is handed the Orvik GO's firmware only on an Orvik GO whose MCU is whole.
+    if (std::string serial; ! mayChangeAmplifier (*device, "Bluetooth update", true, serial))
+    {
         disconnect (devices);
         return false;
     }
@@ -213,6 +282,7 @@ bool runBluetoothUpdate (device::DeviceManager& devices)
     {
         switched = update::enterBluetoothUpdateMode (devices);
         std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!") << std::endl;
+        return switched;
     };
 
     environment.runBluetoothStage = [&listener]

@@ -52,6 +52,7 @@ void AmplifierLink::setMayBeInUpdateMode (bool inUpdateMode)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     mayBeInUpdateModeFlag = inUpdateMode;
+    flagIsAbout = manager->currentDeviceShared();
 }
 
 void AmplifierLink::leaveUpdateModeIfSafe()
@@ -59,7 +60,10 @@ void AmplifierLink::leaveUpdateModeIfSafe()
     JUCE_ASSERT_MESSAGE_THREAD
 
     // An amplifier in update mode may hold half an image; only a verified update may start it.
-    if (! mayBeInUpdateModeFlag)
-        update::leaveUpdateMode (*manager);
+    // Another amplifier connected since the flag was set has not been asked at all.
+    const auto current = manager->currentDeviceShared();
+
+    if (! mayBeInUpdateModeFlag && current != nullptr && current == flagIsAbout.lock())
+        update::leaveUpdateMode (*current);
 }
 } // namespace update

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace device
 {
+class AmplifierDevice;
 class DeviceManager;
 }
 
@@ -49,12 +51,14 @@ public:
     /** The callback of startWatching. It outlives this object: capture nothing that may go first. */
     void onAmplifiersChanged (std::function<void()> callback);
 
-    /** See the class comment. A verified update clears it. Message thread. */
+    /** See the class comment: said of the amplifier connected now. A verified update clears it.
+        Message thread. */
     void setMayBeInUpdateMode (bool inUpdateMode);
 
     /** "SetFwStatus" 1 to the current amplifier, if there is one: it leaves update mode and runs
-        its firmware again. Nothing is sent while it may be in update mode (see the class comment).
-        Message thread. */
+        its firmware again. Sent only to the very connection the last setMayBeInUpdateMode spoke
+        of, and only when it said the amplifier was safe to start: an amplifier connected since
+        has not been asked (see the class comment). Message thread. */
     void leaveUpdateModeIfSafe();
 
     /** The device manager behind the link, for the update steps, the run and the identification. */
@@ -62,6 +66,7 @@ public:
 
 private:
     device::DeviceManager* manager;
-    bool mayBeInUpdateModeFlag = false; // message thread
+    bool mayBeInUpdateModeFlag = false;                      // message thread
+    std::weak_ptr<device::AmplifierDevice> flagIsAbout;     // the connection the flag was said of; message thread
 };
 } // namespace update

@@ -97,7 +97,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& 
     environment.sleep = sleep;
     environment.stopRequested = stopRequested;
     environment.writeLine = [] (const std::string& line) { platform::reportLine (line); };
-    environment.enterBluetoothUpdateMode = [&manager] { update::enterBluetoothUpdateMode (manager); };
+    environment.enterBluetoothUpdateMode = [&manager] { return update::enterBluetoothUpdateMode (manager); };
     environment.disconnect = [&manager] { update::letGoOfAmplifier (manager); };
     environment.scanAndConnect = [&manager] (const std::string& serial) { return update::connectAmplifierWithSerial (manager, serial); };
     environment.hasCurrentDevice = [&manager] { return manager.currentDevice() != nullptr; };
@@ -135,9 +135,13 @@ session::OperationResult runUpdate (UpdateRunEnvironment& environment, const Upd
     const auto runBluetooth = [&]
     {
         // The amplifier hands its USB link over to the module: let go of its ports at once; the
-        // stage waits for the module itself.
-        environment.enterBluetoothUpdateMode();
+        // stage waits for the module itself. A switch that could not be sent ends the run: the
+        // module would never answer.
+        const auto entered = environment.enterBluetoothUpdateMode();
         environment.disconnect();
+
+        if (! entered)
+            return session::OperationResult::failure (session::ResultCode::statusNotWritten, "SetFwStatus 2");
 
         if (stopRequested())
             return stopped;

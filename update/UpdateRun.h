@@ -34,7 +34,7 @@ struct UpdateRunEnvironment
         download's own progress comes from the module's listener instead. Empty: not shown. */
     std::function<void (UpdateProgress::Step step, double fraction)> reportProgress;
 
-    std::function<void()> enterBluetoothUpdateMode;          ///< "SetFwStatus" 2 on the current device
+    std::function<bool()> enterBluetoothUpdateMode;          ///< "SetFwStatus" 2 on the current device; false when it could not be sent
     std::function<void()> disconnect;
     /** Scans and connects to the amplifier with this serial number (the first found when it is
         empty); true when it did. */

@@ -79,9 +79,10 @@ bool enterBluetoothUpdateMode (device::DeviceManager& manager)
     return setStatusOfCurrentAmplifier (manager, protocol::FwStatus::bluetoothUpdateMode);
 }
 
-void leaveUpdateMode (device::DeviceManager& manager)
+void leaveUpdateMode (device::AmplifierDevice& device)
 {
-    setStatusOfCurrentAmplifier (manager, protocol::FwStatus::runFirmware);
+    protocol::bootloader::MessageBuffer sendBuffer {};
+    session::setFwStatus (device, protocol::byteOf (protocol::FwStatus::runFirmware), sendBuffer);
 }
 
 void letGoOfAmplifier (device::DeviceManager& manager)

@@ -35,9 +35,9 @@ bool connectAmplifierWithSerial (device::DeviceManager& manager, const std::stri
     module's updater. False when there is no current amplifier or the command was not sent. */
 bool enterBluetoothUpdateMode (device::DeviceManager& manager);
 
-/** "SetFwStatus" 1 to the current amplifier, if there is one: it leaves update mode and runs
-    its firmware again. Never after a partly written MCU image. */
-void leaveUpdateMode (device::DeviceManager& manager);
+/** "SetFwStatus" 1 to device: it leaves update mode and runs its firmware again. Never after a
+    partly written MCU image. */
+void leaveUpdateMode (device::AmplifierDevice& device);
 
 /** Lets go of the current amplifier (closes its ports). */
 void letGoOfAmplifier (device::DeviceManager& manager);

@@ -106,6 +106,9 @@ inline void runCase (const Case& testCase, const Launcher& launcher)
     for (const auto& line : testCase.expectedErrorLines)
         EXPECT_EQ (output.find (line), std::string::npos) << "on standard output: " << line;
 
+    for (const auto& line : testCase.absentLines)
+        EXPECT_EQ (output.find (line + "\n"), std::string::npos) << "on standard output: " << line;
+
     std::vector<std::string> expected;
 
     for (const auto& line : testCase.expectedLines)

@@ -32,6 +32,7 @@ struct Case
     bool wholeOutput = false;                 ///< expectedLines are the entire standard output
     Image image = Image::none;                ///< the image to place in {work}; the flash must equal it
     std::vector<std::string> expectedErrorLines = {}; ///< on standard error (and not on standard output), in this order
+    std::vector<std::string> absentLines = {};        ///< lines that must not be on standard output
 };
 
 const std::string nonAsciiImageName = "Pr\xC3\xBC" "fung-\xCE\xA9.bin"; // "Prüfung-Ω.bin"
@@ -50,7 +51,22 @@ inline std::vector<Case> cases()
           { scanned, "Serial Number: K7C0000042", "MCU Firmware Version: 1.12.3.4", "Bluetooth Firmware Version: 1.06" } },
         { "Battery", true, { "--battery", "3712,1201,27.5" }, { "--battery" },
           { scanned, "Battery Voltage: 3712", "Battery Temperature ADC: 1201", "Battery Temperature: 27.5" } },
-        { "Reset", true, {}, { "--reset" }, { scanned, "BT Module Factory Reset completed!", "MCU Factory Reset completed!" } },
+        { "Reset", true, {}, { "--reset" }, { scanned, "BT Module Factory Reset completed!", "MCU Factory Reset completed!" },
+          false, Image::none, { "Factory reset of the amplifier with serial number OG26A0000001" } },
+        // What would change an amplifier leaves another model alone, and the module of one whose
+        // MCU update did not finish.
+        { "ResetLeavesAnotherModelAlone", true, { "--device-name", "Orvik 40" }, { "--reset" }, { scanned }, false, Image::none,
+          { "Factory reset refused: the amplifier answers \"Orvik 40\" (serial number OG26A0000001): it is not an Orvik GO, so it "
+            "was left alone" },
+          { "BT Module Factory Reset completed!", "BT Module Factory Reset failed!", "MCU Factory Reset completed!" } },
+        { "BluetoothLeavesAnotherModelAlone", true, { "--device-name", "Orvik 40" }, { "--bt" }, { scanned }, false, Image::none,
+          { "Bluetooth update refused: the amplifier answers \"Orvik 40\" (serial number OG26A0000001): it is not an Orvik GO, so it "
+            "was left alone" },
+          { "SetFwStatus as BT update mode completed!", "Start executing BT updater" } },
+        { "BluetoothLeavesAnUnfinishedMcuAlone", true, { "--status", "0" }, { "--bt" }, { scanned }, false, Image::none,
+          { "Bluetooth update refused: the amplifier is in update mode: its last MCU firmware update did not finish. Complete that "
+            "first (--path with the image, or the updater's window); the amplifier was left alone" },
+          { "SetFwStatus as BT update mode completed!", "Start executing BT updater" } },
         // A failure's reason goes to standard error; standard output keeps its lines.
         { "ResetWithoutAnswer", true, { "--silent-frames" }, { "--reset" },
           { scanned, "BT Module Factory Reset failed!", "MCU Factory Reset failed!" }, false, Image::none,

@@ -10,6 +10,7 @@
 #include "support/DeviceChanges.h"
 #include "support/MessageLoop.h"
 #include "support/TestProcess.h"
+#include "update/AmplifierLink.h"
 
 #include <gtest/gtest.h>
 
@@ -525,4 +526,44 @@ TEST_F (DeviceManagerTest, ClosingWhileAnotherThreadSendsNeverUsesAClosedPort)
 
     EXPECT_GT (sent.load(), 0);
     EXPECT_GT (refused.load(), 0) << "no send met the closed device";
+}
+
+// The window's farewell "SetFwStatus" 1 goes only to the connection whose status was read and
+// found safe: an amplifier connected since (swapped in, or the same one connected anew) has not
+// been asked, and gets nothing.
+TEST_F (DeviceManagerTest, TheFarewellGoesOnlyToTheConnectionItsFlagWasSaidOf)
+{
+    constexpr const char* setFwStatus1 = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
+    const struct
+    {
+        const char* what;
+        bool mayBeInUpdateMode;
+        bool connectedAnewSince;
+        int farewells;
+    } cases[] = {
+        { "safe, same connection", false, false, 1 },
+        { "may be in update mode", true, false, 0 },
+        { "safe, but another connection since", false, true, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+        ASSERT_TRUE (amplifier.waitUntilPlugged());
+        update::AmplifierLink link (manager);
+        ASSERT_TRUE (link.scanAndConnectFirst());
+
+        link.setMayBeInUpdateMode (c.mayBeInUpdateMode);
+
+        if (c.connectedAnewSince)
+        {
+            ASSERT_TRUE (link.scanAndConnectFirst());
+        }
+
+        link.leaveUpdateModeIfSafe();
+        manager.disconnect();
+        amplifier.stop();
+        EXPECT_EQ (testsupport::countOf (amplifier.trace(), setFwStatus1), c.farewells) << amplifier.trace();
+    }
 }

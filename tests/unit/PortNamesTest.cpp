@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -25,12 +26,12 @@ TEST (PortNames, EveryMarkOfASecondDeviceOfTheModelCountsWhicheverTheUpdaterIsCo
 
     for (const auto& connected : { plain, juceNumbered, windowsNumbered })
     {
-        for (const auto& other : { plain, juceNumbered, "Orvik GO-3", windowsNumbered, "12- Orvik GO" })
+        for (const auto& other : std::vector<std::string> { plain, juceNumbered, "Orvik GO-3", windowsNumbered, "12- Orvik GO" })
             if (other != connected)
                 pairings.push_back ({ connected, other, 2 });
 
         // Other models, and names that only look alike.
-        for (const auto& other : { "Orvik GO 2", "Orvik MINI", "Orvik GO-", "Orvik GO-2a", "- Orvik GO", "2-Orvik GO", "Midi Through Port-0" })
+        for (const char* other : { "Orvik GO 2", "Orvik MINI", "Orvik GO-", "Orvik GO-2a", "- Orvik GO", "2-Orvik GO", "Midi Through Port-0" })
             pairings.push_back ({ connected, other, 1 });
     }
 

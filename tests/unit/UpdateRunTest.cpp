@@ -29,6 +29,7 @@ struct FakeRun
     int mcuResult = 0;
     std::vector<int> mcuPercents { 0, 40, 100 };
     int answersFromMs = 0;               // when a scan finds the amplifier again; -1 = never
+    bool bluetoothModeSent = true;       // "SetFwStatus" 2 could be sent
     std::vector<PortsFrom> ports { { 0, { "Orvik GO" } } };
 
     // Record
@@ -75,7 +76,11 @@ struct FakeRun
         };
         env.writeLine = [this] (const std::string& line) { lines.push_back (line); };
         env.reportProgress = [this] (update::UpdateProgress::Step step, double fraction) { record (bar->report (step, fraction)); };
-        env.enterBluetoothUpdateMode = [this] { events.push_back ("SetFwStatus 2"); };
+        env.enterBluetoothUpdateMode = [this]
+        {
+            events.push_back ("SetFwStatus 2");
+            return bluetoothModeSent;
+        };
         env.disconnect = [this] { connected = false; events.push_back ("disconnect"); };
         env.scanAndConnect = [this] (const std::string& serial)
         {
@@ -320,6 +325,20 @@ TEST (UpdateRun, OnlyTheBluetoothDueEndsAfterItsStageWithoutLookingForTheAmplifi
 
     // Without an MCU stage to follow, the module's percent is shown as it is.
     EXPECT_DOUBLE_EQ (fake.progress, 1.0);
+}
+
+// A switch to Bluetooth update mode that could not be sent ends the run with its code: the
+// module would never answer, and the amplifier still runs its firmware.
+TEST (UpdateRun, ABluetoothModeSwitchThatCannotBeSentEndsTheRunWithCode12)
+{
+    for (const auto mcuDue : { false, true })
+    {
+        SCOPED_TRACE (mcuDue ? "both due" : "only the module due");
+        FakeRun fake;
+        fake.bluetoothModeSent = false;
+        EXPECT_EQ (fake.run (mcuDue, true), 12);
+        EXPECT_EQ (fake.events, (std::vector<std::string> { "SetFwStatus 2", "disconnect" }));
+    }
 }
 
 TEST (UpdateRun, TheResultFollowsBothStages)
