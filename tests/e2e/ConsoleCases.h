@@ -70,8 +70,10 @@ inline std::vector<Case> cases()
         // A failure's reason goes to standard error; standard output keeps its lines.
         { "ResetWithoutAnswer", true, { "--silent-frames" }, { "--reset" },
           { scanned, "BT Module Factory Reset failed!", "MCU Factory Reset failed!" }, false, Image::none,
-          { "BT Module Factory Reset failed with code 1: factory reset of the Bluetooth module on slot 1: no answer within 5000 ms",
-            "MCU Factory Reset failed with code 1: factory reset of the MCU on slot 2: no answer within 10000 ms" } },
+          // Slots 1 and 2 went to the name and serial-number requests of the model check.
+          { "Factory reset of the amplifier with serial number (not answered)",
+            "BT Module Factory Reset failed with code 1: factory reset of the Bluetooth module on slot 3: no answer within 5000 ms",
+            "MCU Factory Reset failed with code 1: factory reset of the MCU on slot 4: no answer within 10000 ms" } },
         { "BatteryWithoutAnswer", true, { "--drop-reply", "RetBattStatus" }, { "--battery" },
           { scanned, "Cannot get battery status!" }, false, Image::none,
           { "Battery status request failed with code 22: GetBattStatus: no reply within 3000 ms, 0 other messages skipped" } },
