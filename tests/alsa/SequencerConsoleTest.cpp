@@ -282,9 +282,10 @@ TEST_F (SequencerConsole, AnEndlessSysExCostsBoundedMemoryAndTheRunSaysWhatHappe
     SequencerAmplifier amplifier (folder, { "--endless-sysex" });
     ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
 
-    // The Bluetooth reset request starts the endless message and waits its 5 s for an answer
-    // that never comes; the MCU reset request then goes out on fresh ports. Whether its answer
-    // gets through the flood depends on the receiver's sequencer pool, so either outcome is fine.
+    // The first request after the probe, the model check's device-name request, starts the
+    // endless message and waits its 1 s for an answer that never comes; the later requests go
+    // out on fresh ports. Whether their answers get through the flood depends on the receiver's
+    // sequencer pool, so either outcome is fine for each reset.
     ChildProcess updater ({ ORVIK_UPDATER_PATH, "--reset" }, {}, folder / "updater.log");
     long atStart = -1, peak = -1;
 
@@ -303,14 +304,14 @@ TEST_F (SequencerConsole, AnEndlessSysExCostsBoundedMemoryAndTheRunSaysWhatHappe
     const auto output = updater.output();
     EXPECT_EQ (updater.exitStatus, 0) << output;
     EXPECT_NE (amplifier.trace().find ("endless sysex started"), std::string::npos) << amplifier.trace();
-    EXPECT_TRUE (e2e::containsLinesInOrder (output, afterScan ({ "BT Module Factory Reset failed!",
-                                                                  "The amplifier sent a SysEx message longer than 65536 bytes; "
+    EXPECT_TRUE (e2e::containsLinesInOrder (output, afterScan ({ "The amplifier sent a SysEx message longer than 65536 bytes; "
                                                                   "it was dropped and the MIDI ports were opened again" })))
         << output << "\namplifier:\n" << amplifier.trace() << "\nresident memory " << atStart << " KiB, at most " << peak << " KiB";
 
-    EXPECT_TRUE (output.find ("MCU Factory Reset completed!\n") != std::string::npos
-                 || output.find ("MCU Factory Reset failed!\n") != std::string::npos)
-        << output;
+    for (const std::string reset : { "BT Module", "MCU" })
+        EXPECT_TRUE (output.find (reset + " Factory Reset completed!\n") != std::string::npos
+                     || output.find (reset + " Factory Reset failed!\n") != std::string::npos)
+            << output;
 
     // The amplifier went on sending at up to 2 MB/s for the whole run; the updater kept no more
     // than a few bounded buffers of it. (Without the bound it grew by about 9 MB here.)
