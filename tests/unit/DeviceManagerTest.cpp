@@ -562,8 +562,18 @@ TEST_F (DeviceManagerTest, TheFarewellGoesOnlyToTheConnectionItsFlagWasSaidOf)
         }
 
         link.leaveUpdateModeIfSafe();
+
+        // A status request after it on the current connection: once the amplifier has read that,
+        // it has read whatever was sent before it.
+        auto* device = manager.currentDevice();
+        ASSERT_NE (device, nullptr);
+        const uint8_t getStatus[] = { 0xF0, 'G', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0xF7 };
+        ASSERT_TRUE (device->send (getStatus, sizeof (getStatus)));
+        ASSERT_TRUE (testsupport::waitUntil ([&] { return amplifier.trace().find ("RX F0 47 65 74 46 77 53 74 61 74 75 73 F7") != std::string::npos; },
+                                             5000))
+            << amplifier.trace();
+
         manager.disconnect();
-        amplifier.stop();
         EXPECT_EQ (testsupport::countOf (amplifier.trace(), setFwStatus1), c.farewells) << amplifier.trace();
     }
 }
