@@ -31,8 +31,8 @@ public:
 /** What the system's MIDI port lists show of the ports an amplifier is opened by. */
 struct ListedPorts
 {
-    int inputs = 0;   ///< input ports that carry the amplifier's input port name
-    int outputs = 0;  ///< output ports that carry its output port name
+    int inputs = 0;   ///< input ports that could be the amplifier's input: its model's, not at another known location
+    int outputs = 0;  ///< output ports that could be its output
 
     /** Both of its ports are listed: it can be opened. */
     bool present() const noexcept { return inputs > 0 && outputs > 0; }
@@ -40,8 +40,9 @@ struct ListedPorts
     /** Neither of its ports is listed. */
     bool gone() const noexcept { return inputs == 0 && outputs == 0; }
 
-    /** Another port carries one of its names: two amplifiers of one model, which nothing the
-        bootloader says can tell apart. */
+    /** Another port could be one of its ports: two amplifiers of one model, which nothing the
+        bootloader says can tell apart, and at least one of them where the system does not tell
+        where it is plugged in. */
     bool ambiguous() const noexcept { return inputs > 1 || outputs > 1; }
 };
 
@@ -77,8 +78,8 @@ public:
     virtual void close() = 0;
     virtual const DeviceId* deviceId() const { return nullptr; }
 
-    /** Looks at the system's port lists now: how many ports carry this amplifier's port
-        names. A transport without port lists reports one of each. Any thread; may wait for the
+    /** Looks at the system's port lists now: how many ports could be this amplifier's ports.
+        A transport without port lists reports one of each. Any thread; may wait for the
         message thread. */
     virtual ListedPorts listPorts() const { return { 1, 1 }; }
 

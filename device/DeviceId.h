@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace device
 {
@@ -45,8 +46,19 @@ struct PortName
     int occurrence = 0;
 };
 
+/** One port of a system's port list: its name, and where the device behind it is plugged in
+    (see platform::usbLocationOfMidiPort), which stays the same when the device enumerates again. */
+struct ListedPort
+{
+    std::string name;
+    std::string usbLocation; ///< empty where the system does not tell
+};
+
+/** A port list in the system's order. */
+using PortList = std::vector<ListedPort>;
+
 /** One entry of the found-devices list: an identity, the MIDI port positions it answered on at
-    discovery, and the names of those ports, by which it is opened. */
+    discovery, the names of those ports, by which it is opened, and where it is plugged in. */
 struct FoundDevice
 {
     DeviceId id;
@@ -54,5 +66,9 @@ struct FoundDevice
     int32_t outputPort = -1;
     PortName input;
     PortName output;
+
+    /** The USB location of both its ports' device; empty when the system does not tell (or
+        tells two different ones). Where it is known, the amplifier is opened only at it. */
+    std::string usbLocation;
 };
 } // namespace device

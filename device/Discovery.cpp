@@ -3,6 +3,7 @@
 #include "device/IdentifyReply.h"
 #include "device/MessageThread.h"
 #include "device/MidiAmplifierDevice.h"
+#include "device/PortMatching.h"
 #include "protocol/Definitions.h"
 #include "platform/LineSink.h"
 #include "protocol/SevenBits.h"
@@ -90,17 +91,19 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
         foundDevices.clear();
     }
 
-    juce::StringArray inputNames;
-    runOnMessageThread ([&] { inputNames = ports->getInputNames(); });
+    PortList inputs;
+    runOnMessageThread ([&] { inputs = ports->listInputs(); });
 
-    // The connected amplifier's ports, by name: open already, so never opened or probed here.
-    const auto connectedInput = connected ? findPort (inputNames, connected->input) : -1;
+    // The connected amplifier's ports, found as it opens them: open already, so never opened or
+    // probed here.
+    const auto connectedInput = connected ? locatePort (inputs, connected->input, connected->usbLocation) : -1;
 
-    for (int i = 0; i < inputNames.size(); ++i)
+    for (int i = 0; i < static_cast<int> (inputs.size()); ++i)
     {
-        platform::reportLine ("Found MIDI IN device:" + inputNames[i].toStdString());
+        const auto& name = inputs[static_cast<size_t> (i)].name;
+        platform::reportLine ("Found MIDI IN device:" + name);
 
-        if (! isAmplifierPortName (inputNames[i]))
+        if (! isAmplifierPortName (name))
             continue;
 
         if (i == connectedInput)
@@ -126,18 +129,19 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
         platform::reportLine ("Start this MIDI input device");
     }
 
-    juce::StringArray outputNames;
-    runOnMessageThread ([&] { outputNames = ports->getOutputNames(); });
+    PortList outputs;
+    runOnMessageThread ([&] { outputs = ports->listOutputs(); });
 
-    const auto connectedOutput = connected ? findPort (outputNames, connected->output) : -1;
+    const auto connectedOutput = connected ? locatePort (outputs, connected->output, connected->usbLocation) : -1;
     const bool connectedListed = connectedInput >= 0 && connectedOutput >= 0;
     std::optional<size_t> connectedEntry; // its place in foundDevices, which only grows
 
-    for (int j = 0; j < outputNames.size(); ++j)
+    for (int j = 0; j < static_cast<int> (outputs.size()); ++j)
     {
-        platform::reportLine ("Found MIDI OUT device:" + outputNames[j].toStdString());
+        const auto& name = outputs[static_cast<size_t> (j)].name;
+        platform::reportLine ("Found MIDI OUT device:" + name);
 
-        if (! isAmplifierPortName (outputNames[j]))
+        if (! isAmplifierPortName (name))
             continue;
 
         if (j == connectedOutput)
@@ -148,7 +152,7 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
             platform::reportLine ("This MIDI Out device is available");
             std::lock_guard<std::mutex> lock (foundDevicesMutex);
             connectedEntry = foundDevices.size();
-            foundDevices.push_back ({ connected->id, connectedInput, j, connected->input, connected->output });
+            foundDevices.push_back ({ connected->id, connectedInput, j, connected->input, connected->output, connected->usbLocation });
             continue;
         }
 
@@ -195,8 +199,9 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
             continue;
         }
 
-        device.input = portNameAt (inputNames, device.inputPort);
-        device.output = portNameAt (outputNames, device.outputPort);
+        device.input = portNameAt (inputs, device.inputPort);
+        device.output = portNameAt (outputs, device.outputPort);
+        device.usbLocation = locationOfPair (inputs[static_cast<size_t> (device.inputPort)], outputs[static_cast<size_t> (device.outputPort)]);
 
         MidiAmplifierDevice trial (device, ports);
 
@@ -205,6 +210,11 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
 
         trial.close();
     }
+
+    // For support: which amplifier is where, when two of one model are plugged in.
+    for (const auto& device : openable)
+        platform::logLine ("Amplifier on MIDI ports \"" + device.input.name + "\" and \"" + device.output.name + "\": USB location "
+                           + (device.usbLocation.empty() ? std::string ("unknown") : device.usbLocation));
 
     std::lock_guard<std::mutex> lock (foundDevicesMutex);
     foundDevices = std::move (openable);

@@ -1,6 +1,7 @@
 #include "device/MidiAmplifierDevice.h"
 
 #include "device/MessageThread.h"
+#include "device/PortMatching.h"
 #include "platform/LineSink.h"
 
 #include <string>
@@ -8,7 +9,7 @@
 namespace device
 {
 MidiAmplifierDevice::MidiAmplifierDevice (const FoundDevice& found, std::shared_ptr<MidiPortBackend> portsToUse)
-    : ports (std::move (portsToUse)), id (found.id), inputName (found.input), outputName (found.output)
+    : ports (std::move (portsToUse)), id (found.id), inputName (found.input), outputName (found.output), location (found.usbLocation)
 {
     jassert (ports != nullptr);
 }
@@ -25,8 +26,8 @@ bool MidiAmplifierDevice::open()
 
     runOnMessageThread ([&]
                         {
-                            const auto inputPort = findPort (ports->getInputNames(), inputName);
-                            const auto outputPort = findPort (ports->getOutputNames(), outputName);
+                            const auto inputPort = locatePort (ports->listInputs(), inputName, location);
+                            const auto outputPort = locatePort (ports->listOutputs(), outputName, location);
 
                             opened = inputPort >= 0 && outputPort >= 0 && openPorts (inputPort, outputPort);
                         });
@@ -40,8 +41,8 @@ ListedPorts MidiAmplifierDevice::listPorts() const
 
     runOnMessageThread ([&]
                         {
-                            listed.inputs = countPortsCarrying (ports->getInputNames(), inputName.name);
-                            listed.outputs = countPortsCarrying (ports->getOutputNames(), outputName.name);
+                            listed.inputs = countCandidatePorts (ports->listInputs(), inputName.name, location);
+                            listed.outputs = countCandidatePorts (ports->listOutputs(), outputName.name, location);
                         });
 
     return listed;

@@ -6,16 +6,19 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace device
 {
 /** An amplifier reached through its pair of USB-MIDI ports.
 
-    Each open looks the ports up by the names (and occurrence among equal names) they had when
-    the amplifier was found, never by position: after the amplifier re-enumerates, or when
-    another device comes or goes, a position may name another device, which must never receive
-    what was meant for this one. While no port carries the name, open fails. Each open starts
-    with empty reply queues: a late reply from before it is never read as an answer after it.
+    Each open looks the ports up again, never by position: after the amplifier re-enumerates, or
+    when another device comes or goes, a position may name another device, which must never
+    receive what was meant for this one. Where the system told where the amplifier is plugged
+    in when it was found, only the ports of its model at that USB location are opened, whatever
+    mark their names carry now; elsewhere the ports carrying the names (and occurrence among
+    equal names) they had. While there are none, open fails. Each open starts with empty reply
+    queues: a late reply from before it is never read as an answer after it.
 
     An input that dropped a SysEx message longer than maxSysexMessageBytes (an amplifier that
     sends F0 and then data without end) has stopped listening; the next send opens both ports
@@ -40,7 +43,13 @@ public:
     bool open() override;
     void close() override;
     const DeviceId* deviceId() const override { return &id; }
+
+    /** Counts the ports that could be this amplifier's (see countCandidatePorts): at its USB
+        location or at an unknown one, or every port of its model where its own is unknown. */
     ListedPorts listPorts() const override;
+
+    /** Where the amplifier is plugged in; empty when the system did not tell. */
+    const std::string& usbLocation() const noexcept { return location; }
 
     void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) override;
 
@@ -59,6 +68,7 @@ private:
     const std::shared_ptr<MidiPortBackend> ports;
     const DeviceId id;
     const PortName inputName, outputName;
+    const std::string location;
 
     // Guards input and output; a leaf lock, held only to take, replace or use the pointers.
     mutable std::mutex portsMutex;

@@ -72,6 +72,13 @@ public:
     virtual juce::StringArray getInputNames() = 0;
     virtual juce::StringArray getOutputNames() = 0;
 
+    /** The inputs with where their devices are plugged in, from one look at the system's list.
+        The default knows no locations. */
+    virtual PortList listInputs();
+
+    /** The outputs, as listInputs(). */
+    virtual PortList listOutputs();
+
     /** Opens input number index with callback as its receiver; null when it cannot be opened. */
     virtual std::unique_ptr<MidiInputPort> openInput (int index, MidiPortCallback* callback) = 0;
 
@@ -84,20 +91,4 @@ public:
     The application makes one when it starts. */
 std::unique_ptr<MidiPortBackend> makeMidiPortBackendFromEnvironment();
 
-/** The name of port number index in names, and which of the ports with that name it is. */
-PortName portNameAt (const juce::StringArray& names, int index);
-
-/** The name of a port without the marks a system adds to tell devices of one name apart:
-    Windows' "2- " before it ("2- Orvik GO") and JUCE's "-2" after it ("Orvik GO-2", when the
-    system reports two equal names). Two amplifiers of one model share it; on ALSA they share
-    the very port name ("Orvik GO MIDI 1"). */
-std::string modelPortName (const std::string& portName);
-
-/** How many of names carry the same model's name as name (see modelPortName), whichever of the
-    marked or unmarked names name itself is. */
-int countPortsCarrying (const juce::StringArray& names, const std::string& name);
-
-/** The position of port in names: the port.occurrence-th one carrying port.name; -1 when
-    there are not that many. */
-int findPort (const juce::StringArray& names, const PortName& port);
 } // namespace device

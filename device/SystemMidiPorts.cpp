@@ -1,6 +1,7 @@
 #include "device/SystemMidiPorts.h"
 
 #include "platform/NativeMidiInput.h"
+#include "platform/UsbLocation.h"
 #include "protocol/SysexFramer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -19,6 +20,16 @@ namespace
             names.add (device.name);
 
         return names;
+    }
+
+    PortList listingOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+    {
+        PortList list;
+
+        for (const auto& device : devices)
+            list.push_back ({ device.name.toStdString(), platform::usbLocationOfMidiPort (device.identifier.toStdString()) });
+
+        return list;
     }
 
     /** An input read by the framework's own reader (ALSA, CoreMIDI), which hands over whole
@@ -140,6 +151,8 @@ namespace
 
 juce::StringArray SystemMidiPorts::getInputNames() { return namesOf (juce::MidiInput::getAvailableDevices()); }
 juce::StringArray SystemMidiPorts::getOutputNames() { return namesOf (juce::MidiOutput::getAvailableDevices()); }
+PortList SystemMidiPorts::listInputs() { return listingOf (juce::MidiInput::getAvailableDevices()); }
+PortList SystemMidiPorts::listOutputs() { return listingOf (juce::MidiOutput::getAvailableDevices()); }
 
 std::unique_ptr<MidiInputPort> SystemMidiPorts::openInput (int index, MidiPortCallback* callback)
 {

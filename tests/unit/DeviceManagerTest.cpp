@@ -235,35 +235,6 @@ TEST_F (DeviceManagerTest, MonitoringReportsPluggingAndUnpluggingOnceEachAndProb
 }
 
 //==============================================================================
-TEST (PortNames, APortIsFoundAgainByItsNameAndItsPlaceAmongPortsOfTheSameName)
-{
-    const juce::StringArray found { "Orvik GO", "Other", "Orvik GO", "Orvik GO 2" };
-    const auto first = device::portNameAt (found, 0);
-    const auto second = device::portNameAt (found, 2);
-    EXPECT_EQ (first.name, "Orvik GO");
-    EXPECT_EQ (first.occurrence, 0);
-    EXPECT_EQ (second.occurrence, 1);
-    EXPECT_TRUE (device::portNameAt (found, 4).name.empty());
-
-    const struct
-    {
-        const char* what;
-        juce::StringArray now;
-        device::PortName port;
-        int expected;
-    } cases[] = {
-        { "unchanged", found, second, 2 },
-        { "another device came first", { "New", "Orvik GO", "Other", "Orvik GO", "Orvik GO 2" }, second, 3 },
-        { "gone, another device in its place", { "Orvik GO 2", "Other" }, first, -1 },
-        { "one of two equal names gone", { "Orvik GO", "Other" }, second, -1 },
-        { "a name is never matched by a prefix", { "Orvik GO 2" }, first, -1 },
-        { "an empty name names no port", { "" }, device::PortName {}, -1 },
-    };
-
-    for (const auto& each : cases)
-        EXPECT_EQ (device::findPort (each.now, each.port), each.expected) << each.what;
-}
-
 // A reply that arrived before a close is no answer to anything asked after the next open.
 TEST_F (DeviceManagerTest, EveryOpenStartsWithEmptyReplyQueues)
 {
