@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace device
@@ -77,6 +78,10 @@ public:
         other threads send or read. */
     virtual void close() = 0;
     virtual const DeviceId* deviceId() const { return nullptr; }
+
+    /** Where the amplifier is plugged in (see platform::usbLocationOfMidiPort); empty when the
+        system does not tell, and for a transport without one. */
+    virtual std::string usbLocation() const { return {}; }
 
     /** Looks at the system's port lists now: how many ports could be this amplifier's ports.
         A transport without port lists reports one of each. Any thread; may wait for the

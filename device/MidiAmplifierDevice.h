@@ -48,8 +48,8 @@ public:
         location or at an unknown one, or every port of its model where its own is unknown. */
     ListedPorts listPorts() const override;
 
-    /** Where the amplifier is plugged in; empty when the system did not tell. */
-    const std::string& usbLocation() const noexcept { return location; }
+    /** Where the amplifier was plugged in when it was found; empty when the system did not tell. */
+    std::string usbLocation() const override { return location; }
 
     void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) override;
 

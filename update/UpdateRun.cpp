@@ -99,7 +99,10 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& 
     environment.writeLine = [] (const std::string& line) { platform::reportLine (line); };
     environment.enterBluetoothUpdateMode = [&manager] { return update::enterBluetoothUpdateMode (manager); };
     environment.disconnect = [&manager] { update::letGoOfAmplifier (manager); };
-    environment.scanAndConnect = [&manager] (const std::string& serial) { return update::connectAmplifierWithSerial (manager, serial); };
+    // The amplifier comes back where it is plugged in now; another of its model elsewhere is left alone.
+    const auto usbLocation = manager.currentDevice() != nullptr ? manager.currentDevice()->usbLocation() : std::string();
+    environment.scanAndConnect = [&manager, usbLocation] (const std::string& serial)
+    { return update::connectAmplifierWithSerial (manager, serial, usbLocation); };
     environment.hasCurrentDevice = [&manager] { return manager.currentDevice() != nullptr; };
     environment.amplifierPortNames = [&manager] { return update::amplifierInputNames (manager); };
 

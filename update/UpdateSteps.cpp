@@ -50,12 +50,15 @@ bool setStatusOfCurrentAmplifier (device::DeviceManager& manager, protocol::FwSt
 }
 } // namespace
 
-bool connectAmplifierWithSerial (device::DeviceManager& manager, const std::string& serial)
+bool connectAmplifierWithSerial (device::DeviceManager& manager, const std::string& serial, const std::string& usbLocation)
 {
     manager.scan();
 
     for (const auto& found : manager.getFoundDevices())
     {
+        if (! usbLocation.empty() && ! found.usbLocation.empty() && found.usbLocation != usbLocation)
+            continue;
+
         auto* device = manager.connect (found);
 
         if (device == nullptr)

@@ -27,9 +27,10 @@ class FirmwareUpdateSession;
 namespace update
 {
 /** Scans the MIDI ports and connects to the amplifier whose serial number is serial (the first
-    found when serial is empty). Any other amplifier found is only asked for its serial number
-    and let go again. Returns true when that gave a current amplifier with this serial. */
-bool connectAmplifierWithSerial (device::DeviceManager& manager, const std::string& serial);
+    found when serial is empty). An amplifier the system says is plugged in elsewhere than
+    usbLocation (when that is known) is left alone; any other found is only asked for its serial
+    number and let go again. Returns true when that gave a current amplifier with this serial. */
+bool connectAmplifierWithSerial (device::DeviceManager& manager, const std::string& serial, const std::string& usbLocation = {});
 
 /** "SetFwStatus" 2 to the current amplifier: it hands its USB link over to the Bluetooth
     module's updater. False when there is no current amplifier or the command was not sent. */

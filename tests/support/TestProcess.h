@@ -39,6 +39,19 @@ inline bool pathExists (const std::string& path)
     return ::lstat (path.c_str(), &info) == 0;
 }
 
+/** Every run log (*.log) in folder, one after another; empty when there is none. */
+inline std::string runLogsIn (const std::string& folder)
+{
+    std::string logs;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator (folder, error))
+        if (entry.path().extension() == ".log")
+            logs += readFile (entry.path().string());
+
+    return logs;
+}
+
 /** A temporary folder, removed with everything in it when the object goes. */
 class TemporaryFolder
 {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 #include <string>
@@ -202,25 +203,82 @@ TEST_F (UsbConsole, AnAmplifierThatComesBackAsAnotherCardIsFollowed)
     EXPECT_TRUE (testsupport::readFile (flash) == testsupport::readFile (image));
 }
 
-// Two amplifiers of one model on the bus carry one port name: the updater refuses before it
-// switches either.
-TEST_F (UsbConsole, TwoAmplifiersOfOneModelAreRefusedBeforeAnythingIsWritten)
+/** The lines of what an amplifier received, in order. */
+std::vector<std::string> receivedLines (const std::string& trace)
 {
-    const auto image = e2e::writeTestImage (folder, 3000);
-    UsbAmplifier first (folder, { "--serial", "FIRST0000001" }, 0);
-    ASSERT_TRUE (first.waitUntilPlugged()) << first.trace();
-    UsbAmplifier second (folder, { "--serial", "SECOND000002", "--status", "0" }, 1);
-    ASSERT_TRUE (second.waitUntilPlugged()) << second.trace();
+    std::vector<std::string> received;
 
-    const auto run = runUpdater (folder, { "--path", image });
-
-    ASSERT_TRUE (run.finished);
-    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "2 device(s) found", "Firmware upgrade failed! Error code is 18" }))
-        << run.output;
-
-    for (const auto* amplifier : { &first, &second })
+    for (size_t start = 0; start < trace.size();)
     {
-        EXPECT_EQ (amplifier->trace().find ("RX F0 53 65 74 46 77 53 74 61 74 75 73"), std::string::npos) << amplifier->trace();
-        EXPECT_EQ (amplifier->trace().find ("RX F0 57 72 69 74 65 46 6C 61 73 68"), std::string::npos) << amplifier->trace();
+        const auto end = std::min (trace.find ('\n', start), trace.size());
+
+        if (trace.compare (start, 3, "RX ") == 0)
+            received.push_back (trace.substr (start, end - start));
+
+        start = end + 1;
     }
+
+    return received;
+}
+
+// Two amplifiers of one model on the bus carry one port name, and nothing the bootloader says
+// tells them apart, but each is plugged into its own USB port: the updater follows the one it
+// switched by where it is plugged in, through a re-enumeration slow enough for every port of the
+// other one to be looked at many times, and the other one hears nothing but discovery's probe,
+// whether it waits in update mode or runs its firmware.
+TEST_F (UsbConsole, OfTwoAmplifiersOfOneModelTheSwitchedOneIsFollowedByItsUsbPortAndTheOtherIsLeftAlone)
+{
+    for (const auto* otherStatus : { "0", "1" })
+    {
+        SCOPED_TRACE (std::string ("the other amplifier's firmware status: ") + otherStatus);
+        const TemporaryFolder each;
+        const auto flash = each / "flash.bin";
+        const auto image = e2e::writeTestImage (each, 40 * 256);
+        UsbAmplifier switched (each, { "--serial", "FIRST0000001", "--save-flash", flash, "--reenumerate-ms", "3000" }, 0);
+        ASSERT_TRUE (switched.waitUntilPlugged()) << switched.trace();
+        UsbAmplifier other (each, { "--serial", "SECOND000002", "--status", otherStatus }, 1);
+        ASSERT_TRUE (other.waitUntilPlugged()) << other.trace();
+
+        const auto logs = each / "logs";
+        const auto run = e2e::runUpdaterWith ({ "ORVIK_LOG_FOLDER=" + logs }, each.path, { "--path", image }, 240000);
+
+        ASSERT_TRUE (run.finished);
+        EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "2 device(s) found", "Set FW Status as 0", "Updating: 100%", "Firmware upgraded!" }))
+            << tail (run.output) << "\namplifier:\n" << tail (switched.trace());
+        EXPECT_EQ (receivedLines (other.trace()), std::vector<std::string> { probe.substr (0, probe.size() - 1) }) << other.trace();
+
+        // Where each one is, as the system says: one USB controller's bus each.
+        const auto log = testsupport::runLogsIn (logs);
+        for (const auto* location : { "USB location usb1/1-1", "USB location usb2/2-1" })
+            EXPECT_NE (log.find (location), std::string::npos) << location << " in\n" << log;
+
+        switched.stop();
+        EXPECT_TRUE (testsupport::readFile (flash) == testsupport::readFile (image));
+    }
+}
+
+// A second amplifier of the model plugged in while the switched one is away is never opened: it
+// is not where the switched one is plugged in.
+TEST_F (UsbConsole, ASecondAmplifierPluggedInWhileTheFirstIsAwayReceivesNothing)
+{
+    const auto flash = folder / "flash.bin";
+    const auto image = e2e::writeTestImage (folder, 40 * 256);
+    UsbAmplifier switched (folder, { "--serial", "FIRST0000001", "--save-flash", flash, "--reenumerate-ms", "3000" }, 0);
+    ASSERT_TRUE (switched.waitUntilPlugged()) << switched.trace();
+    UsbAmplifier second (folder, { "--serial", "SECOND000002", "--unplugged" }, 1);
+
+    testsupport::ChildProcess updater ({ ORVIK_UPDATER_PATH, "--path", image }, {}, folder / "updater.log");
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return switched.trace().find ("unplugged") != std::string::npos; }, 30000))
+        << updater.output();
+    second.signal (SIGUSR2);
+    ASSERT_TRUE (second.waitUntilPlugged()) << second.trace();
+    ASSERT_TRUE (updater.wait (120000));
+
+    const auto output = updater.output();
+    EXPECT_TRUE (e2e::containsLinesInOrder (output, afterScan ({ "Set FW Status as 0", "Updating: 100%", "Firmware upgraded!" })))
+        << tail (output) << "\namplifier:\n" << tail (switched.trace());
+    EXPECT_TRUE (receivedLines (second.trace()).empty()) << second.trace();
+
+    switched.stop();
+    EXPECT_TRUE (testsupport::readFile (flash) == testsupport::readFile (image));
 }

@@ -50,15 +50,17 @@ struct WindowsRun
 };
 
 /** Runs the .exe under Wine with options, without ORVIK_VIRTUAL_MIDI: the system's MIDI. */
-WindowsRun runUpdater (const TemporaryFolder& folder, const std::vector<std::string>& options, int timeoutMs = 300000)
+WindowsRun runUpdater (const TemporaryFolder& folder, const std::vector<std::string>& options, int timeoutMs = 300000,
+                       const std::vector<std::string>& environment = {})
 {
     std::vector<std::string> arguments { "wine", updaterCopy() };
     arguments.insert (arguments.end(), options.begin(), options.end());
 
     static int runNumber = 0;
     const auto outputFile = folder / ("updater-" + std::to_string (++runNumber) + ".log");
-    testsupport::ChildProcess updater (arguments, { "WINEPREFIX=" + prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=" },
-                                       outputFile);
+    std::vector<std::string> wineEnvironment { "WINEPREFIX=" + prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=" };
+    wineEnvironment.insert (wineEnvironment.end(), environment.begin(), environment.end());
+    testsupport::ChildProcess updater (arguments, wineEnvironment, outputFile);
 
     WindowsRun run;
     run.finished = updater.wait (timeoutMs);
@@ -210,12 +212,18 @@ TEST_F (WindowsMidiOverUsb, VersionGoesThroughTheUsbAmplifier)
     usbtest::UsbAmplifier amplifier (folder, { "--serial", "K7C0000042" });
     ASSERT_TRUE (amplifier.waitUntilPlugged()) << amplifier.trace();
 
-    const auto version = runUpdater (folder, { "--version" });
+    const auto logs = folder / "logs";
+    const auto version = runUpdater (folder, { "--version" }, 300000, { "ORVIK_LOG_FOLDER=Z:" + logs });
     ASSERT_TRUE (version.finished) << version.output;
     EXPECT_EQ (version.exitStatus, 0) << version.output;
     EXPECT_TRUE (e2e::containsLinesInOrder (version.output, { foundOverUsb, "1 device(s) found", "Serial Number: K7C0000042",
                                                               "MCU Firmware Version: 1.12.0.0", "Bluetooth Firmware Version: 1.06" }))
         << version.output;
+
+    // Wine's MIDI driver names its devices but reports no device interface, so where the
+    // amplifier is plugged in is unknown there, and nothing else changes.
+    const auto log = testsupport::runLogsIn (logs);
+    EXPECT_NE (log.find ("USB location unknown"), std::string::npos) << log;
 }
 
 // The amplifier leaves the bus at each mode switch and comes back as a new card. Wine's driver
