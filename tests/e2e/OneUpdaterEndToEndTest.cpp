@@ -167,3 +167,73 @@ TEST (UpdaterInterrupted, OutsideAnUpdateCtrlCEndsTheRunAtOnce)
     EXPECT_TRUE (run.process->wait (1000)) << run.output();
     EXPECT_EQ (run.process->exitStatus, 128 + SIGINT);
 }
+
+//==============================================================================
+#include "e2e/WindowDriver.h"
+
+namespace
+{
+// Centre of the message screen's action button in window coordinates (see WindowEndToEndTest).
+constexpr int actionButtonX = 62 + 251 / 2;
+constexpr int actionButtonY = 400 + 40 / 2;
+
+class WindowBesideAnotherUpdater : public windowtest::WindowTest
+{
+protected:
+    void startWindow()
+    {
+        updater = std::make_unique<ChildProcess> (std::vector<std::string> { ORVIK_UPDATER_PATH },
+                                                  std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_TRACE_SCREENS=1" },
+                                                  ports / "window.log", ORVIK_BINARY_DIR, ports / "window-errors.log");
+    }
+
+    bool windowSays (const std::string& text, int timeoutMs) const
+    {
+        return waitUntil ([&] { return updater->output().find (text) != std::string::npos; }, timeoutMs);
+    }
+};
+} // namespace
+
+TEST_F (WindowBesideAnotherUpdater, OpensOnItsOwnScreenReachesNoAmplifierAndExits)
+{
+    const auto image = e2e::writeTestImage (ports, imageSize);
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--status", "0", "--latency", "10" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+
+    UpdaterProcess console (ports, { "--path", image });
+    ASSERT_TRUE (console.waitForOutput ("Updating: 1%", 30000)) << console.output();
+    const auto traceBefore = amplifier.trace().size();
+
+    startWindow();
+    ASSERT_TRUE (windowSays ("Screen: Updater Already Open | Another Orvik GO Updater is already using\\n the Orvik GO. Close it, then "
+                             "open\\n this updater again. | Exit & Try Again\n",
+                             15000))
+        << updater->output();
+    EXPECT_EQ (testsupport::readFile (ports / "window-errors.log"),
+               "Another Orvik GO Updater is already using the amplifier: close it and try again\n");
+
+    std::string window;
+    ASSERT_TRUE (waitUntil ([&] { return ! (window = windowtest::findWindow()).empty(); }, 15000)) << "no window appeared";
+    windowtest::clickAt (window, actionButtonX, actionButtonY);
+    ASSERT_TRUE (updater->wait (10000)) << "the window did not react to \"Exit & Try Again\"";
+    EXPECT_EQ (updater->exitStatus, 0);
+
+    EXPECT_EQ (console.output().find ("Updating: 100%"), std::string::npos) << "the write ended before the window had closed";
+
+    for (const auto& line : receivedLines (amplifier.trace().substr (traceBefore)))
+        EXPECT_EQ (line.rfind (writeFlash, 0), 0u) << line;
+
+    ASSERT_TRUE (console.process->wait (60000));
+    EXPECT_TRUE (e2e::containsLinesInOrder (console.output(), { "Firmware upgraded!" })) << console.output();
+}
+
+TEST_F (WindowBesideAnotherUpdater, AnOpenWindowKeepsAConsoleRunFromTheAmplifier)
+{
+    startWindow();
+    ASSERT_TRUE (windowSays ("Screen: Connect to USB,", 15000)) << updater->output();
+
+    UpdaterProcess console (ports, { "--version" });
+    ASSERT_TRUE (console.process->wait (20000));
+    EXPECT_EQ (console.output(), "");
+    EXPECT_EQ (console.errors(), "Another Orvik GO Updater is already using the amplifier: close it and try again\n");
+}
