@@ -2,10 +2,12 @@
 // against the virtual amplifier.
 
 #include "e2e/UpdaterRun.h"
+#include "e2e/WindowDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 using testsupport::ChildProcess;
 using testsupport::TemporaryFolder;
@@ -58,21 +60,55 @@ std::vector<std::string> receivedLines (const std::string& text)
 
     return lines;
 }
+
+/** A first updater's --path write under way, slow enough for other updaters to be tried
+    meanwhile, on an amplifier in ports. */
+struct WriteUnderWay
+{
+    explicit WriteUnderWay (const TemporaryFolder& ports)
+        : folder (ports), image (e2e::writeTestImage (ports, imageSize)),
+          amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--status", "0", "--latency", "10" })
+    {
+    }
+
+    /** Starts the write and waits until its first chunks are in. */
+    void start()
+    {
+        ASSERT_TRUE (amplifier.waitUntilPlugged());
+        first = std::make_unique<UpdaterProcess> (folder, std::vector<std::string> { "--path", image });
+        ASSERT_TRUE (first->waitForOutput ("Updating: 1%", 30000)) << first->output();
+        traceBefore = amplifier.trace().size();
+    }
+
+    /** Since start() the write went on and the amplifier heard its chunks and nothing else; then
+        the write ends with the update done. */
+    void expectOnlyTheWriteWasHeardAndItCompletes() const
+    {
+        EXPECT_EQ (first->output().find ("Updating: 100%"), std::string::npos) << "the write ended before the others had been tried";
+
+        for (const auto& line : receivedLines (amplifier.trace().substr (traceBefore)))
+            EXPECT_EQ (line.rfind (writeFlash, 0), 0u) << line;
+
+        ASSERT_TRUE (first->process->wait (60000));
+        EXPECT_TRUE (e2e::containsLinesInOrder (first->output(), { "Updating: 100%", "Firmware upgraded!" })) << first->output();
+    }
+
+    const TemporaryFolder& folder;
+    const std::string image;
+    VirtualAmplifier amplifier;
+    std::unique_ptr<UpdaterProcess> first;
+    size_t traceBefore = 0;
+};
 } // namespace
 
 //==============================================================================
 TEST (OneUpdaterAtATime, EveryOperationOfASecondUpdaterSaysSoAndSendsNothingWhileTheFirstWrites)
 {
     TemporaryFolder ports;
-    const auto image = e2e::writeTestImage (ports, imageSize);
-    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--status", "0", "--latency", "10" });
-    ASSERT_TRUE (amplifier.waitUntilPlugged());
+    WriteUnderWay write (ports);
+    ASSERT_NO_FATAL_FAILURE (write.start());
 
-    UpdaterProcess first (ports, { "--path", image });
-    ASSERT_TRUE (first.waitForOutput ("Updating: 1%", 30000)) << first.output();
-    const auto traceBefore = amplifier.trace().size();
-
-    for (const auto& options : std::vector<std::vector<std::string>> { { "--version" }, { "--battery" }, { "--reset" }, { "--bt" }, { "--path", image } })
+    for (const auto& options : std::vector<std::vector<std::string>> { { "--version" }, { "--battery" }, { "--reset" }, { "--bt" }, { "--path", write.image } })
     {
         SCOPED_TRACE (options.front());
         UpdaterProcess second (ports, options);
@@ -83,15 +119,7 @@ TEST (OneUpdaterAtATime, EveryOperationOfASecondUpdaterSaysSoAndSendsNothingWhil
         EXPECT_EQ (second.errors(), "Another Orvik GO Updater is already using the amplifier: close it and try again\n");
     }
 
-    // All the while the amplifier heard the first updater's chunks and nothing else.
-    const auto duringSeconds = amplifier.trace().substr (traceBefore);
-    EXPECT_EQ (first.output().find ("Updating: 100%"), std::string::npos) << "the write ended before the second updaters had run";
-
-    for (const auto& line : receivedLines (duringSeconds))
-        EXPECT_EQ (line.rfind (writeFlash, 0), 0u) << line;
-
-    ASSERT_TRUE (first.process->wait (60000));
-    EXPECT_TRUE (e2e::containsLinesInOrder (first.output(), { "Updating: 100%", "Firmware upgraded!" })) << first.output();
+    write.expectOnlyTheWriteWasHeardAndItCompletes();
 
     // Once the first has ended, the next one goes ahead.
     UpdaterProcess next (ports, { "--version" });
@@ -169,8 +197,6 @@ TEST (UpdaterInterrupted, OutsideAnUpdateCtrlCEndsTheRunAtOnce)
 }
 
 //==============================================================================
-#include "e2e/WindowDriver.h"
-
 namespace
 {
 // Centre of the message screen's action button in window coordinates (see WindowEndToEndTest).
@@ -196,13 +222,8 @@ protected:
 
 TEST_F (WindowBesideAnotherUpdater, OpensOnItsOwnScreenReachesNoAmplifierAndExits)
 {
-    const auto image = e2e::writeTestImage (ports, imageSize);
-    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--status", "0", "--latency", "10" });
-    ASSERT_TRUE (amplifier.waitUntilPlugged());
-
-    UpdaterProcess console (ports, { "--path", image });
-    ASSERT_TRUE (console.waitForOutput ("Updating: 1%", 30000)) << console.output();
-    const auto traceBefore = amplifier.trace().size();
+    WriteUnderWay write (ports);
+    ASSERT_NO_FATAL_FAILURE (write.start());
 
     startWindow();
     ASSERT_TRUE (windowSays ("Screen: Updater Already Open | Another Orvik GO Updater is already using\\n the Orvik GO. Close it, then "
@@ -218,13 +239,7 @@ TEST_F (WindowBesideAnotherUpdater, OpensOnItsOwnScreenReachesNoAmplifierAndExit
     ASSERT_TRUE (updater->wait (10000)) << "the window did not react to \"Exit & Try Again\"";
     EXPECT_EQ (updater->exitStatus, 0);
 
-    EXPECT_EQ (console.output().find ("Updating: 100%"), std::string::npos) << "the write ended before the window had closed";
-
-    for (const auto& line : receivedLines (amplifier.trace().substr (traceBefore)))
-        EXPECT_EQ (line.rfind (writeFlash, 0), 0u) << line;
-
-    ASSERT_TRUE (console.process->wait (60000));
-    EXPECT_TRUE (e2e::containsLinesInOrder (console.output(), { "Firmware upgraded!" })) << console.output();
+    write.expectOnlyTheWriteWasHeardAndItCompletes();
 }
 
 TEST_F (WindowBesideAnotherUpdater, AnOpenWindowKeepsAConsoleRunFromTheAmplifier)
