@@ -181,6 +181,26 @@ TEST_P (UpdateInterruptedBySignal, EndsWithCode17AndItsRecordLeavesUpdateModeAnd
 INSTANTIATE_TEST_SUITE_P (InterruptAndTermination, UpdateInterruptedBySignal, testing::Values (SIGINT, SIGTERM),
                           [] (const testing::TestParamInfo<int>& each) { return each.param == SIGINT ? "Interrupt" : "Termination"; });
 
+TEST (UpdaterInterrupted, AfterTheLastChunkTheUpdateIsFinishedAndCheckedFirst)
+{
+    TemporaryFolder ports;
+    const auto image = e2e::writeTestImage (ports, 3000);
+    // After "SetFwStatus" 1 the run watches the ports for a second for the amplifier's restart: the
+    // signal comes meanwhile.
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--status", "0" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+
+    UpdaterProcess run (ports, { "--path", image });
+    ASSERT_TRUE (run.waitForOutput ("Updating: 100%", 30000)) << run.output();
+    run.process->signal (SIGINT);
+
+    ASSERT_TRUE (run.process->wait (20000)) << run.output();
+    EXPECT_EQ (run.process->exitStatus, 0);
+    EXPECT_TRUE (e2e::containsLinesInOrder (run.output(), { "Updating: 100%", "Firmware upgraded!" })) << run.output();
+    EXPECT_EQ (run.errors(), "Interrupted after the whole image was written: the update is finished and checked first; interrupt again "
+                             "to end the updater at once\n");
+}
+
 TEST (UpdaterInterrupted, OutsideAnUpdateCtrlCEndsTheRunAtOnce)
 {
     TemporaryFolder ports;
