@@ -1,6 +1,9 @@
 #include "app/CommandLineDispatch.h"
 
+#include "app/AmplifierClaim.h"
 #include "app/ConsoleOperations.h"
+#include "platform/InterruptCatcher.h"
+#include "platform/LineSink.h"
 #include "platform/Platform.h"
 #include "device/DeviceManager.h"
 
@@ -47,6 +50,24 @@ bool runConsoleCommand (const juce::StringArray& arguments)
 
     platform::attachParentConsoleIfNoOutput();
 
+    // Ctrl+C ends a console run at once, except during an update, which catches it itself.
+    platform::endProcessOnInterrupt();
+
+    if (command == ConsoleCommand::python)
+    {
+        std::cout << "Don't need to install Python in Windows" << std::endl;
+        return true;
+    }
+
+    // Nothing of this run reaches any amplifier while another updater talks to one.
+    const AmplifierClaim claim;
+
+    if (! claim.granted())
+    {
+        platform::reportFailureLine (AmplifierClaim::refusedLine);
+        return true;
+    }
+
     device::DeviceManager devices (device::makeMidiPortBackendFromEnvironment());
 
     try
@@ -61,8 +82,6 @@ bool runConsoleCommand (const juce::StringArray& arguments)
             case ConsoleCommand::version: printDeviceVersions (devices); break;
             case ConsoleCommand::battery: printBatteryStatus (devices); break;
             case ConsoleCommand::python:
-                std::cout << "Don't need to install Python in Windows" << std::endl;
-                break;
             case ConsoleCommand::none:
                 break;
         }

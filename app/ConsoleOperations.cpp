@@ -1,6 +1,7 @@
 #include "app/ConsoleOperations.h"
 
 #include "app/BluetoothProgressToConsole.h"
+#include "app/ConsoleInterruption.h"
 #include "app/FirmwareInfoLines.h"
 #include "device/DeviceManager.h"
 #include "platform/LineSink.h"
@@ -155,6 +156,13 @@ void printUpdateProgress (int percent)
 {
     std::cout << "Updating: " << percent << "%" << std::endl;
 }
+
+/** Says on standard error why an update ended with code 17 after an interruption, when it did. */
+void reportIfInterrupted (const session::OperationResult& result, const std::string& why)
+{
+    if (result.code == session::ResultCode::stoppedOnRequest)
+        platform::reportFailureLine ("The update was interrupted (code " + std::to_string (result.number()) + "): " + why);
+}
 } // namespace
 
 bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::string& imagePath)
@@ -171,6 +179,7 @@ bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::strin
     plan.mcuDue = true;
     plan.amplifierSerial = serial;
     update::UpdateAttemptRecorder attempt ("--path", plan);
+    ConsoleInterruption interruption;
 
     update::FirmwareUpdateSession session (imagePath);
     session.setInformationCallback ([&attempt] (const protocol::bootloader::FwInfo& info)
@@ -179,11 +188,22 @@ bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::strin
                                         attempt.heardInformation (info);
                                     });
 
-    const auto upgraded = update::runMcuStage (devices, session, printUpdateProgress);
+    // The last chunk is the last safe point: from there the run finishes and checks the update.
+    const auto progress = [&interruption] (int percent)
+    {
+        printUpdateProgress (percent);
+
+        if (percent == 100)
+            interruption.holdFrom ("Interrupted after the whole image was written: the update is finished and checked first; "
+                                   "interrupt again to end the updater at once");
+    };
+
+    const auto upgraded = update::runMcuStage (devices, session, progress, interruption.stopCheck());
 
     if (upgraded.succeeded() && session.image().block())
         attempt.attempt().mcuAfter = session.image().block()->mcuVersionText();
 
+    reportIfInterrupted (upgraded, "the amplifier stays in update mode, and the next update writes the whole image");
     attempt.finish (upgraded);
 
     if (upgraded.succeeded())
@@ -275,23 +295,28 @@ bool runBluetoothUpdate (device::DeviceManager& devices)
 
     // Hears the module through the whole download, so it is declared before the run.
     BluetoothProgressToConsole listener;
-    auto environment = update::UpdateRunEnvironment::forAmplifier (devices, listener);
+    ConsoleInterruption interruption;
+    auto environment = update::UpdateRunEnvironment::forAmplifier (devices, listener, {}, interruption.stopCheck());
     bool switched = false;
 
-    environment.enterBluetoothUpdateMode = [&devices, &switched]
+    // The switch is the last safe point: the module's download is never broken off.
+    environment.enterBluetoothUpdateMode = [&devices, &switched, &interruption]
     {
+        interruption.holdFrom ("Interrupted during the Bluetooth update, which cannot be stopped safely: it runs to its end; "
+                               "interrupt again to end the updater at once");
         switched = update::enterBluetoothUpdateMode (devices);
         std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!") << std::endl;
         return switched;
     };
 
-    environment.runBluetoothStage = [&listener]
+    environment.runBluetoothStage = [&listener, &interruption]
     {
         std::cout << "Start executing BT updater" << std::endl;
 
         update::BluetoothDownloadOptions options;
         options.endOnUnusableFile = false; // a file the library took is tried even without version text
         options.onFileRead = printBluetoothFileRead;
+        options.stopRequested = interruption.stopCheck(); // held by now: it only says so
 
         const auto outcome = update::downloadBluetoothFirmware (listener, options);
 
@@ -315,7 +340,9 @@ bool runBluetoothUpdate (device::DeviceManager& devices)
     update::UpdateAttemptRecorder attempt ("--bt", plan);
     attempt.follow (environment);
 
-    attempt.finish (runUpdate (environment, plan));
+    const auto result = runUpdate (environment, plan);
+    reportIfInterrupted (result, "the amplifier was not switched to Bluetooth update mode, so nothing was changed");
+    attempt.finish (result);
     return switched;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/CommandLineDispatch.h"
 #include "app/FirmwareInfoLines.h"
+#include "platform/LineSink.h"
 #include "platform/Platform.h"
 #include "device/DeviceManager.h"
 #include "ui/Fonts.h"
@@ -26,9 +27,18 @@ void UpdaterApplication::initialise (const juce::String&)
         return;
     }
 
+    claim = std::make_unique<AmplifierClaim>();
+    auto startCheck = session::OperationResult::success();
+
+    if (! claim->granted())
+    {
+        platform::reportFailureLine (AmplifierClaim::refusedLine);
+        startCheck = session::OperationResult::failure (session::ResultCode::anotherUpdaterRunning);
+    }
+
     ui::initialiseFonts();
     devices = std::make_unique<device::DeviceManager> (device::makeMidiPortBackendFromEnvironment());
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *devices);
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *devices, startCheck);
 }
 
 void UpdaterApplication::shutdown()
@@ -44,6 +54,8 @@ void UpdaterApplication::shutdown()
         devices = nullptr;
     }
 
+    claim = nullptr;
+
     // The log is closed; on Windows the process then ends here, before the system's MIDI driver
     // is unloaded.
     runLogging = nullptr;
@@ -51,13 +63,14 @@ void UpdaterApplication::shutdown()
 }
 
 //==============================================================================
-UpdaterApplication::MainWindow::MainWindow (const juce::String& name, device::DeviceManager& devices)
+UpdaterApplication::MainWindow::MainWindow (const juce::String& name, device::DeviceManager& devices,
+                                            const session::OperationResult& startCheck)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ui::MainComponent (devices, reportFirmwareInformation), true);
+    setContentOwned (new ui::MainComponent (devices, reportFirmwareInformation, startCheck), true);
     setResizable (true, true);
 
     const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds())->userArea;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/AmplifierClaim.h"
 #include "app/RepaintPump.h"
 #include "app/RunLogging.h"
 #include "device/DeviceManager.h"
+#include "session/OperationResult.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +15,9 @@ namespace app
 /** The updater: a console tool when started with one of its options, a window otherwise.
 
     For the window it makes the device manager, over the MIDI port backend the environment asks
-    for, and hands it to the window; it goes after the window. A console run makes its own
+    for, and hands it to the window; it goes after the window. The window holds the claim on the
+    amplifiers (AmplifierClaim) for its whole life; while another updater holds it, the window
+    shows so and reaches no amplifier. A console run makes its own device manager and claim
     (runConsoleCommand). */
 class UpdaterApplication : public juce::JUCEApplication
 {
@@ -34,7 +38,8 @@ public:
     class MainWindow : public juce::DocumentWindow
     {
     public:
-        MainWindow (const juce::String& name, device::DeviceManager& devices);
+        /** startCheck: see ui::WindowController's constructor. */
+        MainWindow (const juce::String& name, device::DeviceManager& devices, const session::OperationResult& startCheck);
 
         /** Hands the close to the content: it asks first during an update run; otherwise it
             leaves a connected amplifier in normal mode, disconnects and quits. */
@@ -48,6 +53,7 @@ public:
 
 private:
     std::unique_ptr<RunLogging> runLogging; // first in, last out: the window's lines go to the log too
+    std::unique_ptr<AmplifierClaim> claim;  // held until the ports are closed
     std::unique_ptr<device::DeviceManager> devices; // before the window, which uses it
     std::unique_ptr<MainWindow> mainWindow;
 };

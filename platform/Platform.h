@@ -14,8 +14,10 @@
     platform/CMakeLists.txt picks, and the headers are the same for both. Beside this header are the plain C++ pieces, which the
     wire layer and the tools use too: the TCP connection to the virtual amplifier (TcpSocket.h),
     Unix-domain sockets (LocalSocket.h), file names and environment variables in UTF-8
-    (Utf8SystemCalls.h), the link-safe removal of a temporary folder (FolderRemoval.h) and the
-    lock-free sleep of a reply queue's reader (WordWait.h). With
+    (Utf8SystemCalls.h), the link-safe removal of a temporary folder (FolderRemoval.h), the
+    lock-free sleep of a reply queue's reader (WordWait.h), the lock one process at a time
+    holds on a file (ProcessLock.h) and the note of Ctrl+C and termination requests
+    (InterruptCatcher.h). With
     JUCE, there are the reader of system MIDI inputs (NativeMidiInput.h) and the Windows build's
     picture decoding (WicImageFormats.cpp).
 */

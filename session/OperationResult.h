@@ -27,7 +27,7 @@ enum class ResultCode : int32_t
     infoNotRead = 14,           ///< "GetFwInfo" got no usable answer
     imageUnusable = 15,         ///< the MCU image is missing, empty or too large
     flashWriteFailed = 16,      ///< a "WriteFlash" chunk was refused or not acknowledged
-    stoppedOnRequest = 17,      ///< the run stopped because the window was closing; never shown
+    stoppedOnRequest = 17,      ///< the run stopped because the window was closing or the console run was interrupted; never shown
     wrongAmplifier = 18,        ///< the device reached is not the amplifier being updated (or not the image's hardware)
     amplifierNotBack = 19,      ///< the amplifier did not come back, or did not answer, after the write or the Bluetooth stage
     imageNotStarted = 20,       ///< after the write the amplifier did not start the new image (still in update mode)
@@ -53,7 +53,10 @@ enum class ResultCode : int32_t
     // Identification and the update run (update/).
     identificationFailed = -20,  ///< the amplifier stopped answering while it was identified
     versionsNotComparable = -21, ///< two firmware versions could not be compared
-    updateRunFailed = -22        ///< the update run stopped on an unexpected error
+    updateRunFailed = -22,       ///< the update run stopped on an unexpected error
+
+    // The updater's start (app/).
+    anotherUpdaterRunning = -30  ///< another updater is using the amplifier: the window reaches none
 };
 
 /** The number a code is shown and printed as. */

@@ -41,8 +41,9 @@ const std::pair<const char*, Control> controlsById[] = {
 };
 } // namespace
 
-MainComponent::MainComponent (device::DeviceManager& devices, InformationReporter reportInformation)
-    : informationReport (std::move (reportInformation)), window (*this, devices)
+MainComponent::MainComponent (device::DeviceManager& devices, InformationReporter reportInformation,
+                              const session::OperationResult& startCheck)
+    : informationReport (std::move (reportInformation)), window (*this, devices, startCheck)
 {
     heroImage = decodePicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     heroButton = std::make_unique<juce::ImageButton>();

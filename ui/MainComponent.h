@@ -41,8 +41,10 @@ public:
     /** Hears the firmware information an MCU update reads in update mode (empty: nobody). */
     using InformationReporter = std::function<void (const protocol::bootloader::FwInfo& info)>;
 
-    /** The window over devices, the application's device manager, which must outlive it. */
-    explicit MainComponent (device::DeviceManager& devices, InformationReporter reportInformation = {});
+    /** The window over devices, the application's device manager, which must outlive it.
+        startCheck: see WindowController's constructor. */
+    explicit MainComponent (device::DeviceManager& devices, InformationReporter reportInformation = {},
+                            const session::OperationResult& startCheck = session::OperationResult::success());
     ~MainComponent() override;
 
     /** The window's state machine. */

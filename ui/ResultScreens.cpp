@@ -52,6 +52,8 @@ const FailureTexts failureTable[] = {
     { session::ResultCode::pythonInstallTimeout, nullptr,
       "Python installation timeout, please try again.\n The installation of Orvik Firmware will be aborted." },
     { session::ResultCode::pythonCancelled, nullptr, "The installation was cancelled by user.\n" },
+    { session::ResultCode::anotherUpdaterRunning, "Updater Already Open",
+      "Another Orvik GO Updater is already using\n the Orvik GO. Close it, then open\n this updater again." },
     { session::ResultCode::bluetoothIncomplete, "Bluetooth Firmware\nUpdate Incomplete",
       "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\n"
       "If you still see this message, please visit our help center and\n contact our support team for detailed instructions." },

@@ -15,15 +15,17 @@ std::unique_ptr<AppState> WindowController::firstState (const session::Operation
     if (imageCheck.succeeded())
         return std::make_unique<InitialAppState>();
 
-    platform::reportLine (imageCheck.context);
+    if (! imageCheck.context.empty())
+        platform::reportLine (imageCheck.context);
+
     return std::make_unique<UpdateResultAppState> (ResultReport::failure (imageCheck.number()));
 }
 
-WindowController::WindowController (MainComponent& view, device::DeviceManager& devices)
+WindowController::WindowController (MainComponent& view, device::DeviceManager& devices, const session::OperationResult& startCheck)
     : component (view),
       amplifierLink (devices),
       closing (amplifierLink, [this] { component.hideWindow(); }, [this] { quitApplication(); }),
-      state (firstState (update::checkEmbeddedImage())),
+      state (firstState (startCheck.succeeded() ? update::checkEmbeddedImage() : startCheck)),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
       quitHandler ([] { juce::JUCEApplication::quit(); }),
       updateFlowStartTime (juce::Time::getMillisecondCounter())

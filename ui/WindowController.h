@@ -51,15 +51,17 @@ class MainComponent;
 class WindowController
 {
 public:
-    /** Takes firstState for the built-in firmware image as the first state. Nothing is entered
-        before start(). The states reach the amplifier through devices, which must outlive the
-        controller. */
-    WindowController (MainComponent& view, device::DeviceManager& devices);
+    /** Takes firstState for the built-in firmware image as the first state, or, when startCheck
+        failed (another updater is using the amplifier), its failure screen, from which no
+        amplifier is ever reached. Nothing is entered before start(). The states reach the
+        amplifier through devices, which must outlive the controller. */
+    WindowController (MainComponent& view, device::DeviceManager& devices,
+                      const session::OperationResult& startCheck = session::OperationResult::success());
     ~WindowController();
 
     /** The first state for the check of the built-in firmware image: the initial screen when
         it is fit to write; otherwise the failure screen of imageCheck's code, from which no
-        amplifier is ever reached, with imageCheck's context (why) handed to
+        amplifier is ever reached, with imageCheck's context (why), when it has one, handed to
         platform::reportLine. */
     static std::unique_ptr<AppState> firstState (const session::OperationResult& imageCheck);
 

@@ -18,4 +18,9 @@ juce::File logFolder()
 
     return platform::userStateDirectory().getChildFile (ownFolder);
 }
+
+juce::File updaterLockFile()
+{
+    return logFolder().getChildFile ("updater.lock");
+}
 } // namespace update

@@ -14,4 +14,9 @@ inline constexpr const char* logFolderVariable = "ORVIK_LOG_FOLDER";
     $XDG_STATE_HOME (when it is an absolute path) or in ~/.local/state. Only names the folder:
     it may not exist yet. */
 juce::File logFolder();
+
+/** The file that the one updater talking to an amplifier holds locked: "updater.lock" in
+    logFolder(), so that a folder of its own (logFolderVariable) keeps a run apart from every
+    other updater. */
+juce::File updaterLockFile();
 } // namespace update

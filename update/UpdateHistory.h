@@ -29,7 +29,7 @@ struct UpdateAttempt
     std::optional<int> moduleCode;
 
     /** "updated" (code 0), "interrupted" (stoppedOnRequest: the window closed during the
-        update) or "failed" (any other code, and every module code). */
+        update, or a console update was interrupted) or "failed" (any other code, and every module code). */
     std::string outcome() const;
 };
 

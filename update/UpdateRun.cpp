@@ -137,6 +137,10 @@ session::OperationResult runUpdate (UpdateRunEnvironment& environment, const Upd
 
     const auto runBluetooth = [&]
     {
+        // Before the switch nothing has changed yet.
+        if (stopRequested())
+            return stopped;
+
         // The amplifier hands its USB link over to the module: let go of its ports at once; the
         // stage waits for the module itself. A switch that could not be sent ends the run: the
         // module would never answer.

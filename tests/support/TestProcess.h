@@ -77,10 +77,12 @@ public:
 };
 
 /** Where the processes the tests start write their run logs and update history unless a test
-    chooses a folder (ORVIK_LOG_FOLDER): a folder of the system's temporary folder. */
+    chooses a folder (ORVIK_LOG_FOLDER): a folder of the system's temporary folder, one for each
+    test process. The updater's lock on the amplifiers lives there too, so updaters of tests that
+    run side by side never keep each other out. */
 inline std::string testLogFolder()
 {
-    return (std::filesystem::temp_directory_path() / "orvik-test-logs").string();
+    return (std::filesystem::temp_directory_path() / "orvik-test-logs" / std::to_string (::getpid())).string();
 }
 
 /** A child process whose standard output and error go to a file, or, given errorFile, its

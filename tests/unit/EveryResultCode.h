@@ -39,5 +39,6 @@ inline constexpr session::ResultCode everyResultCode[] = {
     session::ResultCode::identificationFailed,
     session::ResultCode::versionsNotComparable,
     session::ResultCode::updateRunFailed,
+    session::ResultCode::anotherUpdaterRunning,
 };
 } // namespace testcodes

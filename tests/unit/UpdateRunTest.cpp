@@ -454,10 +454,11 @@ TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
 {
     const struct
     {
-        const char* stopAfter;   // the event after which the stop arrives
+        const char* stopAfter;   // the event after which the stop arrives; null: from the start
         bool mcuFirst;
         std::vector<std::string> events;
     } cases[] = {
+        { nullptr, false, {} },
         { "disconnect", false, { "SetFwStatus 2", "disconnect" } },
         { "bluetooth", false, { "SetFwStatus 2", "disconnect", "bluetooth" } },
         { "scan", false, { "SetFwStatus 2", "disconnect", "bluetooth", "scan", "sleep 100" } },
@@ -466,12 +467,12 @@ TEST (UpdateRunStop, AStopEndsTheRunAtTheNextStepBoundary)
 
     for (const auto& each : cases)
     {
-        SCOPED_TRACE (each.stopAfter);
+        SCOPED_TRACE (each.stopAfter == nullptr ? "start" : each.stopAfter);
         FakeRun fake;
         fake.answersFromMs = -1;
         auto env = fake.environment();
         env.stopRequested = [&fake, &each]
-        { return std::find (fake.events.begin(), fake.events.end(), each.stopAfter) != fake.events.end(); };
+        { return each.stopAfter == nullptr || std::find (fake.events.begin(), fake.events.end(), each.stopAfter) != fake.events.end(); };
 
         EXPECT_EQ (runUpdate (env, update::UpdatePlan { true, true, "", each.mcuFirst }).code, session::ResultCode::stoppedOnRequest);
         EXPECT_EQ (fake.events, each.events);

@@ -66,6 +66,7 @@ TEST (WindowControllerFirstState, TheInitialScreenForAFitImageAndOtherwiseTheFai
         { "fit", session::OperationResult::success(), true, 0, {} },
         { "empty", session::OperationResult::failure (session::ResultCode::imageUnusable, "Firmware image is empty"), false, 15,
           { "Firmware image is empty" } },
+        { "another updater", session::OperationResult::failure (session::ResultCode::anotherUpdaterRunning), false, -30, {} },
     };
 
     for (const auto& c : cases)
