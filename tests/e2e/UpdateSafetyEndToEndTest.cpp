@@ -3,11 +3,13 @@
 // amplifier is left in update mode, and a second run completes with the right flash.
 
 #include "e2e/UpdaterRun.h"
+#include "update/vendor/BluetoothFirmwareFile.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 
 using testsupport::TemporaryFolder;
 using testsupport::VirtualAmplifier;
@@ -214,6 +216,36 @@ TEST (UpdateBesideAnotherAmplifier, IsRefusedWithCode18OnlyWhenTheOtherIsOfTheSa
         {
             EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Firmware upgraded!" })) << run.output;
             EXPECT_EQ (testsupport::readFile (ports / "flash.bin"), testsupport::readFile (image));
+        }
+    }
+}
+
+// The other paths that change an amplifier refuse as the MCU update does: with a second amplifier
+// of the model on ports that do not tell where they are plugged in, --bt and --reset send neither
+// amplifier anything after discovery's probe, and say why.
+TEST (ChangeBesideAnotherAmplifier, BluetoothUpdateAndFactoryResetLeaveBothAlone)
+{
+    for (const auto* option : { "--bt", "--reset" })
+    {
+        for (const auto* otherPortName : { "Orvik GO-2", "2- Orvik GO" })
+        {
+            SCOPED_TRACE (std::string (option) + " beside \"" + otherPortName + "\"");
+            TemporaryFolder ports;
+            const auto file = bluetoothfw::buildFirmwareFile ("1.09", bluetoothfw::samplePayload (1024, 3));
+            std::ofstream (ports / "ble_firmware.fw", std::ios::binary).write (reinterpret_cast<const char*> (file.data()),
+                                                                              static_cast<std::streamsize> (file.size()));
+            VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path);
+            VirtualAmplifier other (ORVIK_EMULATOR_PATH, ports.path, {}, otherPortName);
+            ASSERT_TRUE (amplifier.waitUntilPlugged());
+            ASSERT_TRUE (other.waitUntilPlugged());
+
+            const auto run = e2e::runUpdater (ports.path, { option }, 60000, ports.path);
+
+            ASSERT_TRUE (run.finished);
+            EXPECT_NE (run.output.find ("refused: more than one MIDI port carries the amplifier's port name"), std::string::npos) << run.output;
+
+            for (const auto* each : { &amplifier, &other })
+                EXPECT_EQ (testsupport::countOf (each->trace(), "RX "), 1) << "only the probe\n" << each->trace();
         }
     }
 }
