@@ -2,6 +2,7 @@
 
 #include "app/AmplifierClaim.h"
 #include "app/ConsoleOperations.h"
+#include "app/DiscoveryLines.h"
 #include "platform/InterruptCatcher.h"
 #include "platform/LineSink.h"
 #include "platform/Platform.h"
@@ -68,7 +69,8 @@ bool runConsoleCommand (const juce::StringArray& arguments)
         return true;
     }
 
-    device::DeviceManager devices (device::makeMidiPortBackendFromEnvironment());
+    DiscoveryLines discoveryLines;
+    device::DeviceManager devices (device::makeMidiPortBackendFromEnvironment(), &discoveryLines);
 
     try
     {

@@ -37,7 +37,7 @@ void UpdaterApplication::initialise (const juce::String&)
     }
 
     ui::initialiseFonts();
-    devices = std::make_unique<device::DeviceManager> (device::makeMidiPortBackendFromEnvironment());
+    devices = std::make_unique<device::DeviceManager> (device::makeMidiPortBackendFromEnvironment(), &discoveryLines);
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *devices, startCheck);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AmplifierClaim.h"
+#include "app/DiscoveryLines.h"
 #include "app/RepaintPump.h"
 #include "app/RunLogging.h"
 #include "device/DeviceManager.h"
@@ -54,6 +55,7 @@ public:
 private:
     std::unique_ptr<RunLogging> runLogging; // first in, last out: the window's lines go to the log too
     std::unique_ptr<AmplifierClaim> claim;  // held until the ports are closed
+    DiscoveryLines discoveryLines;                  // before the manager, which tells it every scan
     std::unique_ptr<device::DeviceManager> devices; // before the window, which uses it
     std::unique_ptr<MainWindow> mainWindow;
 };

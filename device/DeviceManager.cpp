@@ -4,7 +4,6 @@
 #include "device/MessageThread.h"
 #include "device/MidiPortBackend.h"
 #include "device/MidiAmplifierDevice.h"
-#include "platform/LineSink.h"
 
 #include <mutex>
 #include <optional>
@@ -14,8 +13,9 @@ namespace device
 class DeviceManager::Impl : public juce::Timer
 {
 public:
-    Impl (DeviceManager& managerToNotify, std::shared_ptr<MidiPortBackend> portsToUse)
-        : owner (managerToNotify), ports (std::move (portsToUse)), discovery (ports)
+    Impl (DeviceManager& managerToNotify, std::shared_ptr<MidiPortBackend> portsToUse, DiscoveryListener* listenerToTell)
+        : owner (managerToNotify), ports (std::move (portsToUse)), listener (listenerToTell != nullptr ? *listenerToTell : quiet),
+          discovery (ports, listener)
     {
     }
 
@@ -95,6 +95,8 @@ public:
     DeviceManager& owner;
 
     const std::shared_ptr<MidiPortBackend> ports;
+    DiscoveryListener quiet; // hears what nobody else is told
+    DiscoveryListener& listener;
     device::Discovery discovery;
 
 private:
@@ -107,7 +109,10 @@ private:
 };
 
 //==============================================================================
-DeviceManager::DeviceManager (std::shared_ptr<MidiPortBackend> ports) : impl (std::make_unique<Impl> (*this, std::move (ports))) {}
+DeviceManager::DeviceManager (std::shared_ptr<MidiPortBackend> ports, DiscoveryListener* listener)
+    : impl (std::make_unique<Impl> (*this, std::move (ports), listener))
+{
+}
 
 DeviceManager::~DeviceManager()
 {
@@ -121,8 +126,12 @@ int DeviceManager::scan()
     const auto names = impl->fetchInputNames();
     impl->setInputNames (names);
 
+    std::vector<std::string> listed;
+
     for (const auto& name : names)
-        platform::reportLine (name.toStdString());
+        listed.push_back (name.toStdString());
+
+    impl->listener.scanStarted (listed);
 
     // The connected amplifier's ports are open: discovery leaves them alone and keeps it found.
     impl->discovery.run (impl->connectedFound());

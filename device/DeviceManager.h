@@ -2,6 +2,7 @@
 
 #include "device/DeviceId.h"
 #include "device/AmplifierDevice.h"
+#include "device/DiscoveryListener.h"
 #include "device/MidiPortBackend.h"
 
 #include <functional>
@@ -37,15 +38,16 @@ public:
     using DevicesChangedCallback = std::function<void (DeviceManager*)>;
 
     /** A manager that reaches the amplifiers through ports, which it shares with the devices it
-        opens (a device may outlive the manager). */
-    explicit DeviceManager (std::shared_ptr<MidiPortBackend> ports);
+        opens (a device may outlive the manager). listener, if given, hears every scan (see
+        DiscoveryListener) and must outlive the manager. */
+    explicit DeviceManager (std::shared_ptr<MidiPortBackend> ports, DiscoveryListener* listener = nullptr);
     ~DeviceManager();
 
     DeviceManager (const DeviceManager&) = delete;
     DeviceManager& operator= (const DeviceManager&) = delete;
 
-    /** Runs one discovery and returns the number of amplifiers found. Reports the input names,
-        one line each, to reportLine before the discovery's own lines.
+    /** Runs one discovery and returns the number of amplifiers found. Tells the listener the
+        input names before what the discovery does.
 
         The current device's ports are neither opened nor probed again: while both are listed
         it counts as found, with the identity and port names it was connected with. */

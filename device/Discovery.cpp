@@ -5,7 +5,6 @@
 #include "device/MidiAmplifierDevice.h"
 #include "device/PortMatching.h"
 #include "protocol/Definitions.h"
-#include "platform/LineSink.h"
 #include "protocol/SevenBits.h"
 #include "platform/WordWait.h"
 
@@ -30,7 +29,7 @@ bool isAmplifierPortName (const juce::String& name)
     return name.contains ("Orvik") || name.contains ("G1");
 }
 
-void DiscoveryProbeListener::handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length)
+void ProbeAnswerReceiver::handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length)
 {
     DeviceId id;
 
@@ -39,7 +38,8 @@ void DiscoveryProbeListener::handleIncomingMidiMessage (MidiInputPort* source, c
 }
 
 //==============================================================================
-Discovery::Discovery (std::shared_ptr<MidiPortBackend> portsToUse) : ports (std::move (portsToUse))
+Discovery::Discovery (std::shared_ptr<MidiPortBackend> portsToUse, DiscoveryListener& listenerToTell)
+    : ports (std::move (portsToUse)), listener (listenerToTell)
 {
     jassert (ports != nullptr);
 }
@@ -91,29 +91,51 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
         foundDevices.clear();
     }
 
-    PortList inputs;
+    PortList inputs, outputs;
     runOnMessageThread ([&] { inputs = ports->listInputs(); });
 
     // The connected amplifier's ports, found as it opens them: open already, so never opened or
     // probed here.
     const auto connectedInput = connected ? locatePort (inputs, connected->input, connected->usbLocation) : -1;
+    listenOnAmplifierInputs (inputs, connectedInput);
 
+    runOnMessageThread ([&] { outputs = ports->listOutputs(); });
+    const auto connectedOutput = connected ? locatePort (outputs, connected->output, connected->usbLocation) : -1;
+    std::optional<FoundDevice> connectedListed;
+
+    if (connectedInput >= 0 && connectedOutput >= 0)
+        connectedListed = FoundDevice { connected->id, connectedInput, connectedOutput, connected->input, connected->output, connected->usbLocation };
+
+    const auto connectedEntry = probeAmplifierOutputs (outputs, connectedListed);
+    closeProbeInputs();
+
+    const auto openable = keepOpenable (inputs, outputs, connectedEntry);
+
+    for (const auto& device : openable)
+        listener.amplifierFound (device);
+
+    std::lock_guard<std::mutex> lock (foundDevicesMutex);
+    foundDevices = openable;
+}
+
+void Discovery::listenOnAmplifierInputs (const PortList& inputs, int connectedInput)
+{
     for (int i = 0; i < static_cast<int> (inputs.size()); ++i)
     {
         const auto& name = inputs[static_cast<size_t> (i)].name;
-        platform::reportLine ("Found MIDI IN device:" + name);
+        listener.portListed (PortDirection::input, name);
 
         if (! isAmplifierPortName (name))
             continue;
 
         if (i == connectedInput)
         {
-            platform::reportLine ("Start this MIDI input device");
+            listener.inputListening();
             continue;
         }
 
         std::unique_ptr<MidiInputPort> input;
-        runOnMessageThread ([&] { input = ports->openInput (i, &probeListener); });
+        runOnMessageThread ([&] { input = ports->openInput (i, &probeAnswers); });
 
         if (input == nullptr)
             continue;
@@ -126,33 +148,28 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
         }
 
         port->start();
-        platform::reportLine ("Start this MIDI input device");
+        listener.inputListening();
     }
+}
 
-    PortList outputs;
-    runOnMessageThread ([&] { outputs = ports->listOutputs(); });
-
-    const auto connectedOutput = connected ? locatePort (outputs, connected->output, connected->usbLocation) : -1;
-    const bool connectedListed = connectedInput >= 0 && connectedOutput >= 0;
+std::optional<size_t> Discovery::probeAmplifierOutputs (const PortList& outputs, const std::optional<FoundDevice>& connected)
+{
     std::optional<size_t> connectedEntry; // its place in foundDevices, which only grows
 
     for (int j = 0; j < static_cast<int> (outputs.size()); ++j)
     {
         const auto& name = outputs[static_cast<size_t> (j)].name;
-        platform::reportLine ("Found MIDI OUT device:" + name);
+        listener.portListed (PortDirection::output, name);
 
         if (! isAmplifierPortName (name))
             continue;
 
-        if (j == connectedOutput)
+        if (connected && j == connected->outputPort)
         {
-            if (! connectedListed)
-                continue;
-
-            platform::reportLine ("This MIDI Out device is available");
+            listener.outputAvailable();
             std::lock_guard<std::mutex> lock (foundDevicesMutex);
             connectedEntry = foundDevices.size();
-            foundDevices.push_back ({ connected->id, connectedInput, j, connected->input, connected->output, connected->usbLocation });
+            foundDevices.push_back (*connected);
             continue;
         }
 
@@ -163,7 +180,7 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
             continue;
 
         probeOutputPort = j;
-        platform::reportLine ("This MIDI Out device is available");
+        listener.outputAvailable();
 
         // Answers taken until the next probe belong to this output; only the amplifier behind
         // it answers, so the first one ends the wait.
@@ -174,12 +191,13 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
         output.reset();
     }
 
-    closeProbeInputs();
+    return connectedEntry;
+}
 
-    // Keep only the amplifiers whose ports can really be opened, each named by the ports it
-    // answered on, which is how it is opened from now on. The connected amplifier's ports are
-    // open already and stay untouched. The probe inputs are closed, so nothing else adds to the
-    // list; the trial opens, which wait for the message thread, run without the lock.
+std::vector<FoundDevice> Discovery::keepOpenable (const PortList& inputs, const PortList& outputs, std::optional<size_t> connectedEntry)
+{
+    // The probe inputs are closed, so nothing else adds to the list; the trial opens, which
+    // wait for the message thread, run without the lock.
     std::vector<FoundDevice> answered;
 
     {
@@ -199,9 +217,11 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
             continue;
         }
 
+        const auto& input = inputs[static_cast<size_t> (device.inputPort)];
+        const auto& output = outputs[static_cast<size_t> (device.outputPort)];
         device.input = portNameAt (inputs, device.inputPort);
         device.output = portNameAt (outputs, device.outputPort);
-        device.usbLocation = locationOfPair (inputs[static_cast<size_t> (device.inputPort)], outputs[static_cast<size_t> (device.outputPort)]);
+        device.usbLocation = locationOfPair (input, output);
 
         MidiAmplifierDevice trial (device, ports);
 
@@ -211,13 +231,7 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
         trial.close();
     }
 
-    // For support: which amplifier is where, when two of one model are plugged in.
-    for (const auto& device : openable)
-        platform::logLine ("Amplifier on MIDI ports \"" + device.input.name + "\" and \"" + device.output.name + "\": USB location "
-                           + (device.usbLocation.empty() ? std::string ("unknown") : device.usbLocation));
-
-    std::lock_guard<std::mutex> lock (foundDevicesMutex);
-    foundDevices = std::move (openable);
+    return openable;
 }
 
 std::vector<FoundDevice> Discovery::found() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceId.h"
+#include "device/DiscoveryListener.h"
 #include "device/MidiPortBackend.h"
 
 #include <atomic>
@@ -16,10 +17,10 @@ namespace device
 class Discovery;
 
 /** Hears the identify replies on the inputs its discovery opened for a probe. */
-class DiscoveryProbeListener final : public MidiPortCallback
+class ProbeAnswerReceiver final : public MidiPortCallback
 {
 public:
-    explicit DiscoveryProbeListener (Discovery& discoveryToFeed) : discovery (discoveryToFeed) {}
+    explicit ProbeAnswerReceiver (Discovery& discoveryToFeed) : discovery (discoveryToFeed) {}
 
     void handleIncomingMidiMessage (MidiInputPort* source, const uint8_t* data, int length) override;
 
@@ -42,17 +43,18 @@ bool isAmplifierPortName (const juce::String& name);
 class Discovery
 {
 public:
-    /** A discovery over ports, which it shares. */
-    explicit Discovery (std::shared_ptr<MidiPortBackend> ports);
+    /** A discovery over ports, which it shares; it tells listener what each run does. */
+    Discovery (std::shared_ptr<MidiPortBackend> ports, DiscoveryListener& listener);
     ~Discovery();
 
     Discovery (const Discovery&) = delete;
     Discovery& operator= (const Discovery&) = delete;
 
     /** Probes every matching MIDI port pair and replaces the found-devices list with the
-        amplifiers that answered and can be opened, with the names of their ports. Each probe
-        waits until its output's answer came or the probe wait passed. Reports one line per port
-        seen (and one per port it starts or probes) to platform::reportLine.
+        amplifiers that answered and can be opened, with the names of their ports and where
+        they are plugged in. Each probe waits until its output's answer came or the probe wait
+        passed. Tells the listener every port it sees, each it starts or probes, and each
+        amplifier it keeps.
 
         connected is the amplifier the caller holds open, if any. Its ports are neither opened
         nor probed (a Windows MIDI input opens only once, and the amplifier must not hear a
@@ -72,7 +74,7 @@ public:
     void setProbeWaitMs (int milliseconds) { probeWaitMs = milliseconds; }
 
 private:
-    friend class DiscoveryProbeListener;
+    friend class ProbeAnswerReceiver;
 
     struct ProbeInput
     {
@@ -80,7 +82,20 @@ private:
         int portNumber = -1;
     };
 
-    /** Called by the listener on an input's thread with an identify reply from source. */
+    /** Opens and starts every amplifier input but the connected one's for the probes. */
+    void listenOnAmplifierInputs (const PortList& inputs, int connectedInput);
+
+    /** Sends the identify probe to every amplifier output but the connected one's (listed with
+        the positions it has now, when both its ports are), and waits for each answer. Where the
+        connected one went into the found list, if it did. */
+    std::optional<size_t> probeAmplifierOutputs (const PortList& outputs, const std::optional<FoundDevice>& connected);
+
+    /** The amplifiers that answered whose ports really open, each named by the ports it answered
+        on, which is how it is opened from now on. The connected amplifier (at connectedEntry) is
+        open already and stays untouched. */
+    std::vector<FoundDevice> keepOpenable (const PortList& inputs, const PortList& outputs, std::optional<size_t> connectedEntry);
+
+    /** Called by the probe answer receiver on an input's thread with an identify reply from source. */
     void takeAnswer (MidiInputPort* source, const DeviceId& id);
 
     /** Closes the probe inputs: taken out under the lock, destroyed outside it, because closing
@@ -88,6 +103,7 @@ private:
     void closeProbeInputs();
 
     const std::shared_ptr<MidiPortBackend> ports;
+    DiscoveryListener& listener;
 
     std::mutex runMutex;
     mutable std::mutex foundDevicesMutex;
@@ -95,9 +111,9 @@ private:
     std::map<MidiInputPort*, ProbeInput> probeInputs; // guarded by foundDevicesMutex
 
     std::atomic<int> probeOutputPort { -1 };
-    DiscoveryProbeListener probeListener { *this };
+    ProbeAnswerReceiver probeAnswers { *this };
 
-    /** The answers the listener has added to foundDevices; a probe sleeps on it until its
+    /** The answers the receiver has added to foundDevices; a probe sleeps on it until its
         answer came. */
     std::atomic<uint32_t> answersTaken { 0 };
     std::atomic<int> probeWaitMs { 1000 };

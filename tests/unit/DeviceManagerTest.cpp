@@ -2,6 +2,7 @@
 // amplifiers being plugged in and out. The virtual inputs open only once at a time, as on
 // Windows.
 
+#include "app/DiscoveryLines.h"
 #include "device/DeviceManager.h"
 #include "device/Discovery.h"
 #include "protocol/CommandFrame.h"
@@ -48,11 +49,12 @@ std::shared_ptr<device::MidiPortBackend> portsOf (const std::string& folder)
     return device::makeMidiPortBackendFromEnvironment();
 }
 
-/** A manager of the test's own over folder's ports. One probe per matching output; the tests
-    do not need the amplifier's full second. */
+/** A manager of the test's own over folder's ports, which says what it scans in the console's
+    lines. One probe per matching output; the tests do not need the amplifier's full second. */
 std::unique_ptr<device::DeviceManager> managerOver (const std::string& folder)
 {
-    auto made = std::make_unique<device::DeviceManager> (portsOf (folder));
+    static app::DiscoveryLines discoveryLines;
+    auto made = std::make_unique<device::DeviceManager> (portsOf (folder), &discoveryLines);
     made->setProbeWaitMs (300);
     return made;
 }
