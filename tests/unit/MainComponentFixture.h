@@ -32,6 +32,12 @@ namespace windowunit
 using testsupport::runMessageLoopFor;
 using testsupport::runMessageLoopUntil;
 
+/** Clicks button at once, as a mouse click would, whether it shows or not. */
+inline void press (juce::Button& button)
+{
+    button.onClick();
+}
+
 class MainComponentFixture : public testing::Test
 {
 protected:
@@ -116,9 +122,6 @@ protected:
         component->setVisible (wasVisible);
         return hit == &part (id);
     }
-
-    /** Clicks button at once, as a mouse click would, whether it shows or not. */
-    static void press (juce::Button& button) { button.onClick(); }
 
     void click (juce::Button& button)
     {

@@ -3,8 +3,8 @@
 #include "ui/WebAddresses.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/states/PythonOfferAppState.h"
-#include "ui/views/FirmwareUpdateProgressView.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "ui/views/FirmwareUpdateProgressView.h"
 #include "unit/EveryResultCode.h"
 #include "unit/MainComponentFixture.h"
 
@@ -338,6 +338,70 @@ TEST_F (MainComponentTest, TheActionButtonsTextDoesNotDecideWhatAClickDoes)
     click ("action");
     EXPECT_TRUE (openedPages.empty());
     EXPECT_EQ (quitRequests, 1);
+}
+
+TEST (MainComponentClicks, EveryButtonReachesTheListenerAsItsControlAndNothingElseHappens)
+{
+    struct RecordingListener : public ui::ControlListener
+    {
+        void clicked (ui::Control control) override { heard.push_back (control); }
+        std::vector<ui::Control> heard;
+    };
+
+    const std::pair<const char*, ui::Control> buttons[] = {
+        { "action", ui::Control::action },
+        { "productPage", ui::Control::productPage },
+        { "helpCenter", ui::Control::helpCenter },
+        { "troubleshooting", ui::Control::troubleshooting },
+        { "copyDetails", ui::Control::copyDetails },
+        { "openLogFolder", ui::Control::openLogFolder },
+        { "updateFirmware", ui::Control::updateFirmware },
+        { "cancelUpdate", ui::Control::cancelUpdate },
+        { "goBack", ui::Control::goBack },
+        { "reinstall", ui::Control::reinstall },
+        { "proceedPython", ui::Control::proceedPython },
+        { "cancelPython", ui::Control::cancelPython },
+        { "keepUpdating", ui::Control::keepUpdating },
+        { "closeAnyway", ui::Control::closeAnyway },
+    };
+
+    // The component alone, with no controller: it only reports.
+    ui::MainComponent window;
+    RecordingListener listener;
+    window.setControlListener (&listener);
+    const auto shownBefore = window.createComponentSnapshot (window.getLocalBounds(), false);
+
+    for (const auto& [id, control] : buttons)
+    {
+        SCOPED_TRACE (id);
+        listener.heard.clear();
+        press (testsupport::partWithId<juce::Button> (window, id));
+        EXPECT_EQ (listener.heard, std::vector<ui::Control> { control });
+    }
+
+    listener.heard.clear();
+    window.closeRequested();
+    EXPECT_EQ (listener.heard, std::vector<ui::Control> { ui::Control::closeWindow });
+
+    // No click changed what the window shows.
+    const auto shownAfter = window.createComponentSnapshot (window.getLocalBounds(), false);
+    for (int y = 0; y < shownBefore.getHeight(); y += 7)
+        for (int x = 0; x < shownBefore.getWidth(); x += 7)
+            ASSERT_EQ (shownAfter.getPixelAt (x, y), shownBefore.getPixelAt (x, y)) << x << ", " << y;
+}
+
+TEST_F (MainComponentTest, CopyDetailsPutsTheShownFailuresReportOnTheClipboardAndSaysSo)
+{
+    juce::SystemClipboard::copyTextToClipboard ("before");
+    showResult (ui::ResultReport::failure (16));
+    click ("copyDetails");
+
+    const auto copied = juce::SystemClipboard::getTextFromClipboard();
+    EXPECT_TRUE (copied.startsWith ("Orvik GO Firmware Updater: Error Code 16\n")) << copied;
+    EXPECT_TRUE (toast().isVisible());
+    EXPECT_EQ (toast().shownText(), "Details copied to the clipboard.");
+    EXPECT_EQ (quitRequests, 0);
+    EXPECT_TRUE (openedPages.empty());
 }
 
 TEST_F (MainComponentTest, LinkButtonsOpenTheirPages)
