@@ -6,9 +6,9 @@
 #include "unit/ComponentById.h"
 #include "ui/MainComponent.h"
 #include "ui/UpdaterWindow.h"
+#include "ui/states/ConnectedAppState.h"
 #include "ui/views/ConnectedDeviceInfoView.h"
 #include "ui/views/MessageScreenView.h"
-#include "ui/states/ConnectedAppState.h"
 #include "update/DeviceIdentification.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-// The updater's window (MainComponent and its controller) off the desktop, on the test's message thread, over a device manager of the
-// test's own. The device manager looks at an empty folder of virtual MIDI ports, so no amplifier is ever found, and its inputs would open
+// The updater's window (MainComponent and its controller) off the desktop, on the test's message
+// thread, over a device manager of the test's own. The device manager looks at an empty folder of virtual MIDI ports, so no amplifier is ever found, and its inputs would open
 // only once at a time, as on Windows. Pages the window would open and its requests to quit are
 // recorded instead, and so are the lines it reports (the screen trace among them).
 
