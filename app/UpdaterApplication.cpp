@@ -6,7 +6,7 @@
 #include "platform/Platform.h"
 #include "device/DeviceManager.h"
 #include "ui/Fonts.h"
-#include "ui/MainComponent.h"
+#include "ui/UpdaterWindow.h"
 
 namespace app
 {
@@ -67,10 +67,11 @@ UpdaterApplication::MainWindow::MainWindow (const juce::String& name, device::De
                                             const session::OperationResult& startCheck)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons)
+                      DocumentWindow::allButtons),
+      updater (devices, reportFirmwareInformation, startCheck)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new ui::MainComponent (devices, reportFirmwareInformation, startCheck), true);
+    setContentNonOwned (&updater.component(), true);
     setResizable (true, true);
 
     const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds())->userArea;
@@ -81,13 +82,16 @@ UpdaterApplication::MainWindow::MainWindow (const juce::String& name, device::De
     setVisible (true);
 }
 
+UpdaterApplication::MainWindow::~MainWindow()
+{
+    // The content goes with the updater's window, after the frame has let go of it.
+    clearContentComponent();
+}
+
 void UpdaterApplication::MainWindow::closeButtonPressed()
 {
-    // The content decides: it asks first during an update run, and otherwise says goodbye to the
+    // The window decides: it asks first during an update run, and otherwise says goodbye to the
     // amplifier, lets it go and quits (through its quit handler, which quits the application).
-    if (auto* content = dynamic_cast<ui::MainComponent*> (getContentComponent()))
-        content->closeRequested();
-    else
-        juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    updater.component().closeRequested();
 }
 } // namespace app

@@ -6,6 +6,7 @@
 #include "app/RunLogging.h"
 #include "device/DeviceManager.h"
 #include "session/OperationResult.h"
+#include "ui/UpdaterWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,18 +36,20 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override { quit(); }
 
-    /** The main window frame; its content is the updater's MainComponent. */
+    /** The main window frame; its content is the updater's window (ui::UpdaterWindow). */
     class MainWindow : public juce::DocumentWindow
     {
     public:
         /** startCheck: see ui::WindowController's constructor. */
         MainWindow (const juce::String& name, device::DeviceManager& devices, const session::OperationResult& startCheck);
+        ~MainWindow() override;
 
         /** Hands the close to the content: it asks first during an update run; otherwise it
             leaves a connected amplifier in normal mode, disconnects and quits. */
         void closeButtonPressed() override;
 
     private:
+        ui::UpdaterWindow updater;
         RepaintPump repaintPump { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

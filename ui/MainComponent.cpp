@@ -1,11 +1,13 @@
 #include "ui/MainComponent.h"
 
-#include "ui/FailureDetails.h"
 #include "ui/Fonts.h"
+#include "ui/views/ConnectedDeviceInfoView.h"
+#include "ui/views/FirmwareUpdateProgressView.h"
+#include "ui/views/MessageScreenView.h"
+#include "ui/views/PythonInstallInfoView.h"
+#include "ui/views/TroubleshootingPageView.h"
 
 #include <BinaryData.h>
-
-#include <utility>
 
 namespace ui
 {
@@ -25,25 +27,9 @@ void givePicture (juce::ImageButton& button, const juce::Image& picture)
                       picture, 1.0f, juce::Colours::transparentBlack,
                       picture, 1.0f, juce::Colours::transparentBlack);
 }
-
-/** The buttons of the views, by their component IDs. */
-const std::pair<const char*, Control> controlsById[] = {
-    { "action", Control::action },
-    { "productPage", Control::productPage },
-    { "helpCenter", Control::helpCenter },
-    { "troubleshooting", Control::troubleshooting },
-    { "updateFirmware", Control::updateFirmware },
-    { "cancelUpdate", Control::cancelUpdate },
-    { "goBack", Control::goBack },
-    { "reinstall", Control::reinstall },
-    { "proceedPython", Control::proceedPython },
-    { "cancelPython", Control::cancelPython },
-};
 } // namespace
 
-MainComponent::MainComponent (device::DeviceManager& devices, InformationReporter reportInformation,
-                              const session::OperationResult& startCheck)
-    : informationReport (std::move (reportInformation)), window (*this, devices, startCheck)
+MainComponent::MainComponent()
 {
     heroImage = decodePicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     heroButton = std::make_unique<juce::ImageButton>();
@@ -57,35 +43,26 @@ MainComponent::MainComponent (device::DeviceManager& devices, InformationReporte
     badgeButton->setVisible (false);
     addChildComponent (*badgeButton);
 
-    initialView = std::make_unique<MessageScreenView>();
-    initialView->setComponentID ("messageScreen");
-    addAndMakeVisible (*initialView);
-    initialView->addButtonListener (*this);
-
-    connectedView = std::make_unique<ConnectedDeviceInfoView>();
-    connectedView->setComponentID ("connectedScreen");
-    addChildComponent (*connectedView);
-    connectedView->addButtonListener (*this);
-
-    troubleshootingView = std::make_unique<TroubleshootingPageView>();
-    troubleshootingView->setComponentID ("troubleshootingScreen");
-    troubleshootingView->addButtonListener (*this);
-    addChildComponent (*troubleshootingView);
-
-    pythonView = std::make_unique<PythonInstallInfoView>();
-    pythonView->setComponentID ("pythonScreen");
-    addChildComponent (*pythonView);
-    pythonView->addButtonListener (*this);
-
-    progressView = std::make_unique<FirmwareUpdateProgressView>();
-    progressView->setComponentID ("progressScreen");
-    addChildComponent (*progressView);
+    // Every screen the window can show, once; the first one shows at the start.
+    addScreen<MessageScreenView>();
+    addScreen<ConnectedDeviceInfoView>();
+    addScreen<TroubleshootingPageView>();
+    addScreen<PythonInstallInfoView>();
+    addScreen<FirmwareUpdateProgressView>();
+    screens.front()->setVisible (true);
 
     toast = std::make_unique<MessageToast>();
     toast->setComponentID ("toast");
     addChildComponent (*toast);
+
     // The toast lies over the lower links; one it cut into would show as fragments around it.
-    toast->hideWhileCovered (initialView->links());
+    std::vector<juce::Component*> uncut;
+
+    for (auto& each : screens)
+        for (auto* part : each->partsTheToastMustNotCut())
+            uncut.push_back (part);
+
+    toast->hideWhileCovered (uncut);
 
     troubleshootingLabel = std::make_unique<juce::Label> (juce::String(), "Troubleshooting Mode");
     troubleshootingLabel->setComponentID ("troubleshootingBanner");
@@ -99,131 +76,102 @@ MainComponent::MainComponent (device::DeviceManager& devices, InformationReporte
     // Above everything else, hidden until the window is closed during an update run.
     updateDialog = std::make_unique<UpdateInProgressDialog>();
     updateDialog->setComponentID ("updateDialog");
-    updateDialog->onKeepUpdating = [this] { trace.write ("Dialog: Keep Updating"); };
+    updateDialog->onKeepUpdating = [this]
+    {
+        trace.write ("Dialog: Keep Updating");
+        tellListener (Control::keepUpdating);
+    };
     updateDialog->onCloseAnyway = [this]
     {
         trace.write ("Dialog: Close Anyway");
-        window.closeAnyway();
+        tellListener (Control::closeAnyway);
     };
     addChildComponent (*updateDialog);
 
     setSize (375, 667);
-
-    window.start();
 }
 
 MainComponent::~MainComponent()
 {
-    // Queued screen jobs refer to the children: drop them unrun.
-    postedCalls.dropAll();
-
-    // Waits for the current state's task, which is asked to stop first.
-    window.stop();
-
     // Children in the reverse order of their creation.
     updateDialog.reset();
     troubleshootingLabel.reset();
     toast.reset();
-    progressView.reset();
-    pythonView.reset();
-    troubleshootingView.reset();
-    connectedView.reset();
-    initialView.reset();
+
+    while (! screens.empty())
+        screens.pop_back();
+
     badgeButton.reset();
     heroButton.reset();
 }
 
-//==============================================================================
-void MainComponent::showInitialScreen()
+template <typename View>
+void MainComponent::addScreen()
 {
-    troubleshootingMode = false;
-    initialView->showSupportButtons (false);
-    initialView->showTroubleshootingLink (true);
-    showMessageScreen (initialScreen());
-    setHeroPicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
-    showOnly (*initialView);
-    trace.write ("Screen: " + initialView->shownTitle() + " | " + initialView->shownDescription() + " | "
-                 + initialView->shownActionText());
+    auto& added = *screens.emplace_back (std::make_unique<View>());
+    added.setControlListener (controlListener);
+    addChildComponent (added);
 }
 
-void MainComponent::showConnectingScreen()
+void MainComponent::setControlListener (ControlListener* listener)
 {
-    // The view shown now stays; only the action button changes.
-    initialView->showActionDisabled (connectingButtonText);
-    actionRole = ActionRole::none;
-    showScreenChrome();
-    trace.write ("Screen: Connecting...");
+    controlListener = listener;
+
+    for (auto& each : screens)
+        each->setControlListener (listener);
 }
 
-void MainComponent::showResultScreen (const ResultReport& result)
+void MainComponent::closeRequested()
 {
-    troubleshootingMode = false;
-
-    // A result screen leads on only by quitting or to web pages.
-    initialView->showTroubleshootingLink (false);
-    initialView->showSupportButtons (result.kind() == ResultKind::failed);
-    shownResult = result;
-
-    const auto screen = resultScreenFor (result);
-    showMessageScreen (screen);
-    setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
-    showOnly (*initialView);
-    trace.write ("Screen: " + screen.title + " | " + screen.description + " | " + screen.buttonText);
+    tellListener (Control::closeWindow);
 }
 
-void MainComponent::showMessageScreen (const ResultScreen& screen)
+void MainComponent::tellListener (Control control)
 {
-    setBadge (screen.badge);
-    actionRole = screen.role;
-    initialView->showMessage (screen.title, screen.description, screen.buttonText);
-}
+    JUCE_ASSERT_MESSAGE_THREAD
 
-void MainComponent::showTroubleshootingScreen()
-{
-    showOnly (*troubleshootingView);
-    trace.write ("Screen: Troubleshooting");
-}
-
-void MainComponent::showConnectedScreen (const juce::String& serial, const juce::String& mcuText,
-                                         const juce::String& bluetoothText, bool lastUpdateUnfinished)
-{
-    setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
-    connectedView->showAmplifier (serial, mcuText, bluetoothText, lastUpdateUnfinished);
-    showOnly (*connectedView);
-
-    auto line = "Screen: Connected | " + serial + " | " + mcuText + " | " + bluetoothText;
-
-    if (lastUpdateUnfinished)
-        line << " | " << connectedView->shownNotice();
-
-    trace.write (line);
-}
-
-void MainComponent::showPythonProgressScreen()
-{
-    troubleshootingMode = false;
-    progressView->startShowing (FirmwareUpdateProgressView::Work::pythonInstallation);
-    setBadge (BadgeKind::none);
-    showOnly (*progressView);
-    trace.write ("Screen: Installing Python");
-}
-
-void MainComponent::showUpdateProgressScreen()
-{
-    setHeroPicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize);
-    troubleshootingMode = false;
-    progressView->startShowing (FirmwareUpdateProgressView::Work::firmwareUpdate);
-    setBadge (BadgeKind::update);
-    showOnly (*progressView);
-    trace.write ("Screen: Updating");
-}
-
-void MainComponent::showProgress (double fraction)
-{
-    progressView->setProgress (fraction);
+    if (controlListener != nullptr)
+        controlListener->clicked (control);
 }
 
 //==============================================================================
+void MainComponent::showScreen (ScreenView& screen, const ScreenFrame& frame)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (frame.badge.has_value())
+        setBadge (*frame.badge);
+
+    if (frame.picture.has_value())
+        showPicture (*frame.picture);
+
+    if (frame.troubleshootingBanner.has_value())
+        troubleshootingLabel->setVisible (*frame.troubleshootingBanner);
+
+    for (auto& each : screens)
+        each->setVisible (each.get() == &screen);
+
+    resized();
+    trace.writeScreen (screen.tracedTexts());
+}
+
+void MainComponent::screenChanged (ScreenView& screen)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    resized();
+    trace.writeScreen (screen.tracedTexts());
+}
+
+ScreenView& MainComponent::screenOfType (const std::type_info& type)
+{
+    for (auto& each : screens)
+        if (typeid (*each) == type)
+            return *each;
+
+    jassertfalse; // every screen is registered in the constructor
+    return *screens.front();
+}
+
 void MainComponent::showToast (const juce::String& text, int durationMs)
 {
     toast->setText (text);
@@ -231,14 +179,9 @@ void MainComponent::showToast (const juce::String& text, int durationMs)
     trace.write ("Toast: " + text);
 }
 
-void MainComponent::setTroubleshootingMode (bool shouldBeOn)
-{
-    troubleshootingMode = shouldBeOn;
-}
-
 void MainComponent::askBeforeClosing()
 {
-    trace.write ("Screen: " + updateDialog->shownTexts().joinIntoString (" | "));
+    trace.writeScreen (updateDialog->shownTexts());
     updateDialog->ask();
 }
 
@@ -255,38 +198,14 @@ void MainComponent::hideWindow()
 }
 
 //==============================================================================
-void MainComponent::buttonClicked (juce::Button* button)
+void MainComponent::showPicture (Picture picture)
 {
-    if (button->getComponentID() == "copyDetails")
+    switch (picture)
     {
-        if (shownResult.has_value())
-            copyFailureDetails (*shownResult, window.getOfferedPlan());
-
-        showToast ("Details copied to the clipboard.", 2000);
-        return;
+        case Picture::connectTheAmplifier: heroImage = decodePicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize); break;
+        case Picture::amplifier: heroImage = decodePicture (BinaryData::amplifier_png, BinaryData::amplifier_pngSize); break;
     }
 
-    if (button->getComponentID() == "openLogFolder")
-    {
-        openLogFolder();
-        return;
-    }
-
-    for (const auto& [id, control] : controlsById)
-    {
-        if (button->getComponentID() == id)
-        {
-            // The state may be replaced (and destroyed) by the click: nothing follows it here.
-            window.clicked (control);
-            return;
-        }
-    }
-}
-
-//==============================================================================
-void MainComponent::setHeroPicture (const void* data, int size)
-{
-    heroImage = decodePicture (data, size);
     givePicture (*heroButton, heroImage);
 }
 
@@ -305,30 +224,11 @@ void MainComponent::setBadge (BadgeKind kind)
     badgeButton->setVisible (kind != BadgeKind::none);
 }
 
-std::array<juce::Component*, 5> MainComponent::views() const
+ScreenView* MainComponent::visibleScreen() const
 {
-    return { initialView.get(), connectedView.get(), troubleshootingView.get(), progressView.get(), pythonView.get() };
-}
-
-void MainComponent::showOnly (juce::Component& view)
-{
-    for (auto* each : views())
-        each->setVisible (each == &view);
-
-    showScreenChrome();
-}
-
-void MainComponent::showScreenChrome()
-{
-    troubleshootingLabel->setVisible (troubleshootingMode);
-    resized();
-}
-
-juce::Component* MainComponent::visibleView() const
-{
-    for (auto* each : views())
+    for (auto& each : screens)
         if (each->isVisible())
-            return each;
+            return each.get();
 
     return nullptr;
 }
@@ -340,9 +240,9 @@ void MainComponent::resized()
 
     const int w = getWidth();
     const int h = getHeight();
-    auto* view = visibleView();
+    auto* view = visibleScreen();
 
-    if (troubleshootingView->isVisible())
+    if (view != nullptr && view->getPlacement() == ScreenView::Placement::wholePage)
     {
         heroButton->setVisible (false);
 
@@ -384,6 +284,7 @@ void MainComponent::resized()
     toast->setTopLeftPosition (32, 550);
 
     troubleshootingLabel->setBounds (0, 0, w, 40);
+
     badgeButton->setTopLeftPosition (heroButton->getRight() - 60, heroButton->getBottom() - 50);
 }
 

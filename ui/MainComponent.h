@@ -1,120 +1,48 @@
 #pragma once
 
-#include "protocol/BootloaderMessages.h"
-#include "ui/PostedCalls.h"
-#include "ui/ResultScreens.h"
 #include "ui/ScreenTrace.h"
+#include "ui/WindowView.h"
 #include "ui/states/ResultKind.h"
-#include "ui/views/ConnectedDeviceInfoView.h"
-#include "ui/views/FirmwareUpdateProgressView.h"
-#include "ui/views/MessageScreenView.h"
+#include "ui/views/Control.h"
 #include "ui/views/MessageToast.h"
-#include "ui/views/PythonInstallInfoView.h"
-#include "ui/views/TroubleshootingPageView.h"
+#include "ui/views/ScreenView.h"
 #include "ui/views/UpdateInProgressDialog.h"
-#include "ui/WindowController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
-#include <functional>
 #include <memory>
-#include <optional>
+#include <vector>
 
 namespace ui
 {
-/** The content of the main window: owns the views, lays them out and shows the screens it is
-    told to show; its WindowController holds the application state, which decides what a click
-    or a result does.
+/** The content of the main window: owns the screens, the picture, the badge, the banner, the
+    toast and the close question, lays them out and shows what it is told (WindowView). It
+    decides nothing: every click goes to its ControlListener.
 
-    Everything here runs on the message thread. Entry actions queue their screen changes with
-    post(), so a screen follows its state's entry.
+    Every screen is made and registered once, in the constructor's list; the layout follows each
+    screen's placement and the trace its tracedTexts, so a new screen needs no code here beyond
+    its line in that list. Message thread only.
 
-    The children carry component IDs for tests that look for them: "messageScreen",
-    "connectedScreen", "troubleshootingScreen", "progressScreen", "pythonScreen", "hero", "badge",
-    "toast", "troubleshootingBanner" and "updateDialog".
+    The children carry component IDs for tests that look for them: the screens' own
+    ("messageScreen", "connectedScreen", "troubleshootingScreen", "progressScreen",
+    "pythonScreen"), "hero", "badge", "toast", "troubleshootingBanner" and "updateDialog".
 */
 class MainComponent : public juce::Component,
-                      public juce::Button::Listener
+                      public WindowView
 {
 public:
-    /** Hears the firmware information an MCU update reads in update mode (empty: nobody). */
-    using InformationReporter = std::function<void (const protocol::bootloader::FwInfo& info)>;
-
-    /** The window over devices, the application's device manager, which must outlive it.
-        startCheck: see WindowController's constructor. */
-    explicit MainComponent (device::DeviceManager& devices, InformationReporter reportInformation = {},
-                            const session::OperationResult& startCheck = session::OperationResult::success());
+    MainComponent();
     ~MainComponent() override;
 
-    /** The window's state machine. */
-    WindowController& controller() { return window; }
+    /** listener hears every click, the close button's too; null: nobody. It must outlive the
+        component or be taken away first. */
+    void setControlListener (ControlListener* listener);
 
-    /** Queues a screen job to run on the message thread after the current call has returned. */
-    void post (std::function<void()> job) { postedCalls.post (std::move (job)); }
-
-    /** Runs the queued screen jobs now rather than at the next turn of the message loop. */
-    void runPostedJobs() { postedCalls.runNow(); }
-
-    /** The window's close button: see WindowController::closeRequested. */
-    void closeRequested() { window.closeRequested(); }
-
-    /** Shows the "Update in progress" question over everything ("Keep Updating" is its default;
-        "Close Anyway" hands over to WindowController::closeAnyway). */
-    void askBeforeClosing();
-
-    /** Takes the "Update in progress" question away, if it is open. */
-    void dismissCloseQuestion();
-
-    /** Where the update runs hand the firmware information they read in update mode. */
-    const InformationReporter& informationReporter() const noexcept { return informationReport; }
+    /** The window's close button: handed to the listener as Control::closeWindow. */
+    void closeRequested();
 
     /** True while the "Update in progress" question is open. */
     bool isAskingBeforeClosing() const { return updateDialog->isAsking(); }
-
-    /** Hides the top-level window (while a task ends after closing). */
-    void hideWindow();
-
-    //==============================================================================
-    // Screen jobs, run from the queue of post().
-
-    /** "Connect to USB, then turn on the Orvik GO" with "OK. Go Next". */
-    void showInitialScreen();
-
-    /** The action button reads "Connecting..." and is disabled. */
-    void showConnectingScreen();
-
-    /** The result screen for result. */
-    void showResultScreen (const ResultReport& result);
-
-    /** The troubleshooting page. */
-    void showTroubleshootingScreen();
-
-    /** The connected screen: the serial number, MCU firmware and Bluetooth firmware texts in the
-        three rows (the identification marks a firmware that needs updating with "->").
-        lastUpdateUnfinished shows the notice that the amplifier's last update did not finish. */
-    void showConnectedScreen (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText,
-                              bool lastUpdateUnfinished = false);
-
-    /** What the message screen's action button does on the screen shown now. */
-    ActionRole getActionRole() const { return actionRole; }
-
-    /** The progress view for the Python installation, at 0 %. */
-    void showPythonProgressScreen();
-
-    /** The progress view for the firmware update at 0 %, with the update badge. */
-    void showUpdateProgressScreen();
-
-    /** Moves the progress screen's bar to fraction (0.0 to 1.0) and writes its percentage. */
-    void showProgress (double fraction);
-
-    //==============================================================================
-    /** Shows text in the toast for durationMs. */
-    void showToast (const juce::String& text, int durationMs);
-
-    /** Shows or hides the "Troubleshooting Mode" banner (takes effect with the next screen shown). */
-    void setTroubleshootingMode (bool shouldBeOn);
-    bool isTroubleshootingMode() const { return troubleshootingMode; }
 
     BadgeKind getBadgeKind() const { return badgeKind; }
 
@@ -126,41 +54,40 @@ public:
     void setScreenTracing (bool shouldTrace) { trace.setEnabled (shouldTrace); }
 
     //==============================================================================
-    /** Hands a click on one of the views' buttons to the current state. */
-    void buttonClicked (juce::Button* button) override;
+    void showScreen (ScreenView& screen, const ScreenFrame& frame) override;
+    void screenChanged (ScreenView& screen) override;
+    void showToast (const juce::String& text, int durationMs) override;
+    void askBeforeClosing() override;
+    void dismissCloseQuestion() override;
+    void hideWindow() override;
+
     void resized() override;
     void paint (juce::Graphics& g) override;
 
+protected:
+    ScreenView& screenOfType (const std::type_info& type) override;
+
 private:
-    InformationReporter informationReport;
-    void setHeroPicture (const void* data, int size);
+    template <typename View>
+    void addScreen();
+
+    void tellListener (Control control);
+    void showPicture (Picture picture);
     void setBadge (BadgeKind kind);
-    void showMessageScreen (const ResultScreen& screen);
-    void showOnly (juce::Component& view);
-    void showScreenChrome();
-    std::array<juce::Component*, 5> views() const;
-    juce::Component* visibleView() const;
+    ScreenView* visibleScreen() const;
 
     std::unique_ptr<juce::ImageButton> heroButton;
     std::unique_ptr<juce::ImageButton> badgeButton;
     juce::Image heroImage;
-    std::unique_ptr<MessageScreenView> initialView;
-    std::unique_ptr<ConnectedDeviceInfoView> connectedView;
-    std::unique_ptr<TroubleshootingPageView> troubleshootingView;
-    std::unique_ptr<FirmwareUpdateProgressView> progressView;
-    std::unique_ptr<PythonInstallInfoView> pythonView;
+    std::vector<std::unique_ptr<ScreenView>> screens; ///< the first is shown at the start
     std::unique_ptr<juce::Label> troubleshootingLabel;
     std::unique_ptr<MessageToast> toast;
     std::unique_ptr<UpdateInProgressDialog> updateDialog;
     juce::StretchableLayoutManager verticalLayout;
     juce::StretchableLayoutManager horizontalLayout;
     ScreenTrace trace;
-    WindowController window;
-    PostedCalls postedCalls;
-    bool troubleshootingMode = false;
+    ControlListener* controlListener = nullptr;
     BadgeKind badgeKind = BadgeKind::none;
-    ActionRole actionRole = ActionRole::connect; // the view starts with "OK. Go Next"
-    std::optional<ResultReport> shownResult; // the result screen shown last, for "Copy Details"
 
     std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept
 

@@ -21,4 +21,9 @@ void ScreenTrace::write (const juce::String& line) const
     else
         platform::logLine (written);
 }
+
+void ScreenTrace::writeScreen (const juce::StringArray& texts) const
+{
+    write ("Screen: " + texts.joinIntoString (" | "));
+}
 } // namespace ui

@@ -18,6 +18,9 @@ public:
     /** Reports line when tracing is on; otherwise hands it on for the run's log only. */
     void write (const juce::String& line) const;
 
+    /** Writes the line of a screen that shows texts: "Screen: " and the texts joined by " | ". */
+    void writeScreen (const juce::StringArray& texts) const;
+
 private:
     bool enabled = false;
 };

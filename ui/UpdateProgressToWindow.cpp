@@ -1,7 +1,7 @@
 #include "ui/UpdateProgressToWindow.h"
 
-#include "ui/MainComponent.h"
 #include "ui/WindowController.h"
+#include "ui/views/FirmwareUpdateProgressView.h"
 
 namespace ui
 {
@@ -16,6 +16,6 @@ void UpdateProgressToWindow::reportStep (update::UpdateProgress::Step step, doub
 
     // The bar's position when the call is delivered: the run's thread and the Bluetooth
     // library's report in turn, and a position read earlier could then move the bar back.
-    window.post ([progress = bar] (WindowController& current) { current.view().showProgress (progress->position()); });
+    window.post ([progress = bar] (WindowController& current) { current.view().screen<FirmwareUpdateProgressView>().setProgress (progress->position()); });
 }
 } // namespace ui

@@ -1,7 +1,6 @@
 #include "ui/WindowController.h"
 
 #include "platform/LineSink.h"
-#include "ui/MainComponent.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/states/UpdateResultAppState.h"
 #include "update/EmbeddedImage.h"
@@ -21,10 +20,12 @@ std::unique_ptr<AppState> WindowController::firstState (const session::Operation
     return std::make_unique<UpdateResultAppState> (ResultReport::failure (imageCheck.number()));
 }
 
-WindowController::WindowController (MainComponent& view, device::DeviceManager& devices, const session::OperationResult& startCheck)
-    : component (view),
+WindowController::WindowController (WindowView& window, device::DeviceManager& devices, InformationReporter reportInformation,
+                                    const session::OperationResult& startCheck)
+    : screens (window),
+      informationReport (std::move (reportInformation)),
       amplifierLink (devices),
-      closing (amplifierLink, [this] { component.hideWindow(); }, [this] { quitApplication(); }),
+      closing (amplifierLink, [this] { screens.window().hideWindow(); }, [this] { quitApplication(); }),
       state (firstState (startCheck.succeeded() ? update::checkEmbeddedImage() : startCheck)),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
       quitHandler ([] { juce::JUCEApplication::quit(); }),
@@ -46,6 +47,9 @@ void WindowController::start()
 void WindowController::stop()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Queued screen jobs refer to the screens: drop them unrun.
+    screens.dropPostedJobs();
 
     // Waits for a running task. A connect task blocked in a message-thread hand-over does not
     // hang here: the window is destroyed after the message loop has been told to quit, and from
@@ -71,7 +75,7 @@ void WindowController::setState (std::unique_ptr<AppState> next)
 
     // A close question about a run that has ended meanwhile has lost its point.
     if (! state->asksBeforeClosing())
-        component.dismissCloseQuestion();
+        screens.window().dismissCloseQuestion();
 }
 
 bool WindowController::requestState (std::unique_ptr<AppState> next)
@@ -89,8 +93,17 @@ void WindowController::clicked (Control control)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The state may be replaced (and destroyed) by the click: nothing follows it here.
-    state->clicked (control, *this);
+    switch (control)
+    {
+        case Control::closeWindow: closeRequested(); return;
+        case Control::closeAnyway: closeAnyway(); return;
+        case Control::keepUpdating: return; // the question has gone; the run goes on
+
+        default:
+            // The state may be replaced (and destroyed) by the click: nothing follows it here.
+            state->clicked (control, *this);
+            return;
+    }
 }
 
 //==============================================================================
@@ -105,7 +118,7 @@ void WindowController::closeRequested()
 
     if (state->asksBeforeClosing())
     {
-        component.askBeforeClosing();
+        screens.window().askBeforeClosing();
         return;
     }
 

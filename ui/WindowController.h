@@ -1,8 +1,12 @@
 #pragma once
 
+#include "protocol/BootloaderMessages.h"
 #include "session/OperationResult.h"
 #include "ui/ClosePolicy.h"
+#include "ui/Screens.h"
+#include "ui/WindowView.h"
 #include "ui/states/AppState.h"
+#include "ui/views/Control.h"
 #include "update/AmplifierLink.h"
 #include "update/UpdatePlan.h"
 
@@ -19,12 +23,11 @@ class DeviceManager;
 
 namespace ui
 {
-class MainComponent;
-
-/** The window's state machine: the current application state and its transitions, what the
-    connected screen offered to update, when the update flow began, and the ways out of the
-    window (quitting, web pages, closing). It shows nothing itself: the states show their screens
-    on the component (view()), which shows what it is told.
+/** The window's state machine: the current application state and its transitions, what every
+    click means, what the connected screen offered to update, when the update flow began, and the
+    ways out of the window (quitting, web pages, closing). It paints nothing itself: the states
+    tell the window's screens (view()) what to show, and the window hands every click back here
+    (clicked), which the current state decides unless it is about closing.
 
     Everything here runs on the message thread. Background tasks reach it only through
     StateCompletion, whose posted results are dropped once the state that started them has been
@@ -48,14 +51,18 @@ class MainComponent;
       and its final posted call is dropped. stop() asks the current state to stop, so the wait
       for its task is short.
 */
-class WindowController
+class WindowController : public ControlListener
 {
 public:
+    /** Hears the firmware information an MCU update reads in update mode (empty: nobody). */
+    using InformationReporter = std::function<void (const protocol::bootloader::FwInfo& info)>;
+
     /** Takes firstState for the built-in firmware image as the first state, or, when startCheck
         failed (another updater is using the amplifier), its failure screen, from which no
-        amplifier is ever reached. Nothing is entered before start(). The states reach the
-        amplifier through devices, which must outlive the controller. */
-    WindowController (MainComponent& view, device::DeviceManager& devices,
+        amplifier is ever reached. Nothing is entered before start(). The states show their
+        screens on window and reach the amplifier through devices; both must outlive the
+        controller. */
+    WindowController (WindowView& window, device::DeviceManager& devices, InformationReporter reportInformation = {},
                       const session::OperationResult& startCheck = session::OperationResult::success());
     ~WindowController();
 
@@ -68,8 +75,8 @@ public:
     /** Enters the first state. Call once, when the component's views exist. */
     void start();
 
-    /** Asks the current state to stop and destroys it, waiting for its task. Call once, before
-        the views go. */
+    /** Drops the queued screen jobs, asks the current state to stop and destroys it, waiting for
+        its task. Call once, before the views go. */
     void stop();
 
     /** Makes next the current state: stores it, destroys the previous state (waiting for its task)
@@ -88,14 +95,18 @@ public:
     /** Changes with every setState: tells a state's posted results whether it is still current. */
     uint64_t getStateToken() const { return stateToken; }
 
-    /** The component that shows the screens. */
-    MainComponent& view() const { return component; }
+    /** The window's screens, which the states tell what to show. */
+    Screens& view() { return screens; }
 
     /** The window's way to the amplifier, which the states use. */
     update::AmplifierLink& amplifier() { return amplifierLink; }
 
-    /** Hands a click on one of the views' buttons to the current state. */
-    void clicked (Control control);
+    /** Where the update runs hand the firmware information they read in update mode. */
+    const InformationReporter& informationReporter() const noexcept { return informationReport; }
+
+    /** A click on the window: closing and the close question's answers are decided here, every
+        other control by the current state. */
+    void clicked (Control control) override;
 
     //==============================================================================
     /** Keeps what the connected screen offers to update; "Update Firmware" hands it to the run. */
@@ -110,7 +121,7 @@ public:
     juce::uint32 getUpdateFlowStartTime() const { return updateFlowStartTime; }
 
     //==============================================================================
-    /** The window's close button. During an update run the component asks first and nothing
+    /** The window's close button. During an update run the window asks first and nothing
         else happens; in every other state the window closes at once (ClosePolicy). Never waits
         for a task. */
     void closeRequested();
@@ -132,7 +143,8 @@ public:
     void quitApplication();
 
 private:
-    MainComponent& component;
+    Screens screens;
+    InformationReporter informationReport;
     update::AmplifierLink amplifierLink; // before the state, whose task may use it
     ClosePolicy closing;
     std::unique_ptr<AppState> state;

@@ -5,6 +5,11 @@
 #include "support/MessageLoop.h"
 #include "unit/ComponentById.h"
 #include "ui/MainComponent.h"
+#include "ui/UpdaterWindow.h"
+#include "ui/states/ConnectedAppState.h"
+#include "ui/views/ConnectedDeviceInfoView.h"
+#include "ui/views/MessageScreenView.h"
+#include "update/DeviceIdentification.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +22,8 @@
 #include <string>
 #include <vector>
 
-// MainComponent off the desktop, on the test's message thread, over a device manager of the
-// test's own. The device manager looks at an empty folder of virtual MIDI ports, so no amplifier is ever found, and its inputs would open
+// The updater's window (MainComponent and its controller) off the desktop, on the test's message
+// thread, over a device manager of the test's own. The device manager looks at an empty folder of virtual MIDI ports, so no amplifier is ever found, and its inputs would open
 // only once at a time, as on Windows. Pages the window would open and its requests to quit are
 // recorded instead, and so are the lines it reports (the screen trace among them).
 
@@ -26,6 +31,12 @@ namespace windowunit
 {
 using testsupport::runMessageLoopFor;
 using testsupport::runMessageLoopUntil;
+
+/** Clicks button at once, as a mouse click would, whether it shows or not. */
+inline void press (juce::Button& button)
+{
+    button.onClick();
+}
 
 class MainComponentFixture : public testing::Test
 {
@@ -50,7 +61,8 @@ protected:
                                });
 
         devices = std::make_unique<device::DeviceManager> (device::makeMidiPortBackendFromEnvironment());
-        component = std::make_unique<ui::MainComponent> (*devices);
+        updater = std::make_unique<ui::UpdaterWindow> (*devices);
+        component = &updater->component();
         window().setUrlLauncher ([this] (const juce::URL& url) { openedPages.push_back (url.toString (false)); });
         window().setQuitHandler ([this] { ++quitRequests; });
         runMessageLoopFor (50);
@@ -58,24 +70,39 @@ protected:
 
     void TearDown() override
     {
-        component.reset();
+        updater.reset();
         platform::setLineSink ({});
         devices->stopMonitoring();
         devices->setDevicesChangedCallback (nullptr);
         devices.reset();
     }
 
-    ui::WindowController& window() { return component->controller(); }
+    ui::WindowController& window() { return updater->controller(); }
 
     /** The window's device manager. */
     device::DeviceManager& manager() { return *devices; }
 
-    /** The connected screen, with plan as what it offers to update (as the identification shows it). */
+    /** The connected state with its screen, with plan as what it offers to update, as an
+        identification that found these rows shows it. */
     void showConnected (const juce::String& serial, const juce::String& mcu, const juce::String& bluetooth,
                         const update::UpdatePlan& plan, bool lastUpdateUnfinished = false)
     {
-        window().offerPlan (plan);
-        component->showConnectedScreen (serial, mcu, bluetooth, lastUpdateUnfinished);
+        update::Identification found;
+        found.outcome = update::Identification::Outcome::updateDue;
+        found.statusRead = true;
+        found.inUpdateMode = lastUpdateUnfinished;
+        found.serial = serial.toStdString();
+        found.rows = { mcu.toStdString(), bluetooth.toStdString(), plan, lastUpdateUnfinished };
+
+        window().setState (std::make_unique<ui::ConnectedAppState> ([found] (const update::StopCheck&) { return found; }));
+
+        auto& connected = part<ui::ConnectedDeviceInfoView> ("connectedScreen");
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          {
+                                              return connected.isVisible() && connected.shownRows() == juce::StringArray { serial, mcu, bluetooth }
+                                                     && ! window().getState().isBusy();
+                                          },
+                                          5000));
     }
 
     /** The report lines (standard output, one "\n" after each) since the last call, then forgets them. */
@@ -98,7 +125,7 @@ protected:
 
     void click (juce::Button& button)
     {
-        component->buttonClicked (&button);
+        press (button);
         runMessageLoopFor (50);
     }
 
@@ -114,11 +141,13 @@ protected:
 
     juce::Button& button (const juce::String& id) { return part<juce::Button> (id); }
 
-    ui::MessageScreenView& initialView() { return part<ui::MessageScreenView> ("messageScreen"); }
+    /** The message screen: the initial, connecting and result screens. */
+    ui::MessageScreenView& messageScreen() { return part<ui::MessageScreenView> ("messageScreen"); }
     ui::MessageToast& toast() { return part<ui::MessageToast> ("toast"); }
 
     std::unique_ptr<device::DeviceManager> devices; // before the window, which uses it
-    std::unique_ptr<ui::MainComponent> component;
+    std::unique_ptr<ui::UpdaterWindow> updater;
+    ui::MainComponent* component = nullptr; // the updater's; gone with it
     std::vector<juce::String> openedPages;
     int quitRequests = 0;
 

@@ -1,8 +1,10 @@
 #include "ui/MainComponent.h"
 #include "ui/ResultScreens.h"
 #include "ui/WebAddresses.h"
-#include "ui/states/TroubleshootingAppState.h"
+#include "ui/states/InitialAppState.h"
+#include "ui/states/PythonOfferAppState.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "ui/views/FirmwareUpdateProgressView.h"
 #include "unit/EveryResultCode.h"
 #include "unit/MainComponentFixture.h"
 
@@ -116,27 +118,27 @@ TEST_F (MainComponentTest, StartsOnTheInitialScreenWithTheActionButtonWhereTheWi
 {
     EXPECT_EQ (component->getWidth(), 375);
     EXPECT_EQ (component->getHeight(), 667);
-    EXPECT_EQ (initialView().shownTitle(), "Connect to USB,\n then turn on the Orvik GO");
-    EXPECT_EQ (initialView().shownDescription(),
+    EXPECT_EQ (messageScreen().shownTitle(), "Connect to USB,\n then turn on the Orvik GO");
+    EXPECT_EQ (messageScreen().shownDescription(),
                "Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.");
-    EXPECT_EQ (initialView().shownActionText(), "OK. Go Next");
-    EXPECT_TRUE (initialView().isActionEnabled());
-    EXPECT_TRUE (initialView().isVisible());
+    EXPECT_EQ (messageScreen().shownActionText(), "OK. Go Next");
+    EXPECT_TRUE (messageScreen().isActionEnabled());
+    EXPECT_TRUE (messageScreen().isVisible());
     EXPECT_FALSE (part ("connectedScreen").isVisible());
     EXPECT_FALSE (part ("troubleshootingScreen").isVisible());
     EXPECT_FALSE (part ("progressScreen").isVisible());
     EXPECT_FALSE (part ("pythonScreen").isVisible());
     EXPECT_FALSE (part ("badge").isVisible());
     EXPECT_FALSE (part ("troubleshootingBanner").isVisible());
-    EXPECT_TRUE (initialView().isShowingTroubleshootingLink());
+    EXPECT_TRUE (messageScreen().isShowingTroubleshootingLink());
     EXPECT_TRUE (manager().isMonitoring());
 
     // The hero picture keeps 75-pixel margins from y 40; the view fills the width below it.
     EXPECT_EQ (part ("hero").getX(), 75);
     EXPECT_EQ (part ("hero").getY(), 40);
     EXPECT_EQ (part ("hero").getWidth(), 225);
-    EXPECT_EQ (initialView().getY(), part ("hero").getBottom());
-    EXPECT_EQ (initialView().getWidth(), 375);
+    EXPECT_EQ (messageScreen().getY(), part ("hero").getBottom());
+    EXPECT_EQ (messageScreen().getWidth(), 375);
 
     // The window test clicks the action button's centre here.
     EXPECT_TRUE (clickAt ({ 62 + 251 / 2, 400 + 40 / 2 }, "action"));
@@ -149,17 +151,17 @@ TEST_F (MainComponentTest, ResultScreensShowTheirTitleDescriptionBadgeAndButton)
         SCOPED_TRACE (expected.title);
         showResult (expected.result);
 
-        EXPECT_EQ (initialView().shownTitle(), expected.title);
-        EXPECT_EQ (initialView().shownDescription(), juce::String (expected.description));
-        EXPECT_EQ (initialView().shownActionText(), expected.button);
-        EXPECT_TRUE (initialView().isActionEnabled());
+        EXPECT_EQ (messageScreen().shownTitle(), expected.title);
+        EXPECT_EQ (messageScreen().shownDescription(), juce::String (expected.description));
+        EXPECT_EQ (messageScreen().shownActionText(), expected.button);
+        EXPECT_TRUE (messageScreen().isActionEnabled());
         EXPECT_EQ (component->getBadgeKind(), expected.badge);
         EXPECT_TRUE (part ("badge").isVisible());
-        EXPECT_TRUE (initialView().isVisible());
+        EXPECT_TRUE (messageScreen().isVisible());
         EXPECT_FALSE (part ("connectedScreen").isVisible());
         EXPECT_FALSE (part ("troubleshootingBanner").isVisible());
-        EXPECT_FALSE (initialView().isShowingTroubleshootingLink());
-        EXPECT_EQ (initialView().isShowingSupportButtons(), expected.result.kind() == ui::ResultKind::failed); // a code is shown
+        EXPECT_FALSE (messageScreen().isShowingTroubleshootingLink());
+        EXPECT_EQ (messageScreen().isShowingSupportButtons(), expected.result.kind() == ui::ResultKind::failed); // a code is shown
 
         // The badge sits over the picture's lower right corner.
         EXPECT_EQ (part ("badge").getX(), part ("hero").getRight() - 60);
@@ -195,7 +197,7 @@ TEST (ResultScreens, AModuleCodeNeverGetsTheAdviceOfOurCodeWithTheSameNumber)
 
 TEST_F (MainComponentTest, FailureScreensOfferTheDetailsAndTheLogFolderInsideTheWindowClearOfTheToast)
 {
-    EXPECT_FALSE (initialView().isShowingSupportButtons());
+    EXPECT_FALSE (messageScreen().isShowingSupportButtons());
 
     showResult (ui::ResultReport::failure (16));
     component->showToast ("Firmware updating failed!", 4000);
@@ -212,9 +214,10 @@ TEST_F (MainComponentTest, FailureScreensOfferTheDetailsAndTheLogFolderInsideThe
     }
 
     // Back on the initial screen (a new window run) they are gone again.
-    component->showInitialScreen();
-    EXPECT_FALSE (initialView().isShowingSupportButtons());
-    EXPECT_TRUE (initialView().isShowingTroubleshootingLink());
+    window().setState (std::make_unique<ui::InitialAppState>());
+    runMessageLoopFor (50);
+    EXPECT_FALSE (messageScreen().isShowingSupportButtons());
+    EXPECT_TRUE (messageScreen().isShowingTroubleshootingLink());
 }
 
 TEST_F (MainComponentTest, TheStatusBadgeLeavesTheNamePlateOfTheAmplifierFree)
@@ -304,7 +307,7 @@ TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
         openedPages.clear();
         quitRequests = 0;
 
-        EXPECT_EQ (initialView().shownActionText(), expected.text);
+        EXPECT_EQ (messageScreen().shownActionText(), expected.text);
         click ("action");
 
         EXPECT_EQ (quitRequests, expected.quits);
@@ -315,7 +318,7 @@ TEST_F (MainComponentTest, TheActionButtonActsOnTheRoleItsScreenGaveIt)
             EXPECT_TRUE (openedPages.empty());
 
         // None of these leaves the screen.
-        EXPECT_EQ (initialView().shownActionText(), expected.text);
+        EXPECT_EQ (messageScreen().shownActionText(), expected.text);
     }
 }
 
@@ -337,23 +340,76 @@ TEST_F (MainComponentTest, TheActionButtonsTextDoesNotDecideWhatAClickDoes)
     EXPECT_EQ (quitRequests, 1);
 }
 
+TEST (MainComponentClicks, EveryButtonReachesTheListenerAsItsControlAndNothingElseHappens)
+{
+    struct RecordingListener : public ui::ControlListener
+    {
+        void clicked (ui::Control control) override { heard.push_back (control); }
+        std::vector<ui::Control> heard;
+    };
+
+    const std::pair<const char*, ui::Control> buttons[] = {
+        { "action", ui::Control::action },
+        { "productPage", ui::Control::productPage },
+        { "helpCenter", ui::Control::helpCenter },
+        { "troubleshooting", ui::Control::troubleshooting },
+        { "copyDetails", ui::Control::copyDetails },
+        { "openLogFolder", ui::Control::openLogFolder },
+        { "updateFirmware", ui::Control::updateFirmware },
+        { "cancelUpdate", ui::Control::cancelUpdate },
+        { "goBack", ui::Control::goBack },
+        { "reinstall", ui::Control::reinstall },
+        { "proceedPython", ui::Control::proceedPython },
+        { "cancelPython", ui::Control::cancelPython },
+        { "keepUpdating", ui::Control::keepUpdating },
+        { "closeAnyway", ui::Control::closeAnyway },
+    };
+
+    // The component alone, with no controller: it only reports.
+    ui::MainComponent window;
+    RecordingListener listener;
+    window.setControlListener (&listener);
+    const auto shownBefore = window.createComponentSnapshot (window.getLocalBounds(), false);
+
+    for (const auto& [id, control] : buttons)
+    {
+        SCOPED_TRACE (id);
+        listener.heard.clear();
+        press (testsupport::partWithId<juce::Button> (window, id));
+        EXPECT_EQ (listener.heard, std::vector<ui::Control> { control });
+    }
+
+    listener.heard.clear();
+    window.closeRequested();
+    EXPECT_EQ (listener.heard, std::vector<ui::Control> { ui::Control::closeWindow });
+
+    // No click changed what the window shows.
+    const auto shownAfter = window.createComponentSnapshot (window.getLocalBounds(), false);
+    for (int y = 0; y < shownBefore.getHeight(); y += 7)
+        for (int x = 0; x < shownBefore.getWidth(); x += 7)
+            ASSERT_EQ (shownAfter.getPixelAt (x, y), shownBefore.getPixelAt (x, y)) << x << ", " << y;
+}
+
+TEST_F (MainComponentTest, CopyDetailsPutsTheShownFailuresReportOnTheClipboardAndSaysSo)
+{
+    juce::SystemClipboard::copyTextToClipboard ("before");
+    showResult (ui::ResultReport::failure (16));
+    click ("copyDetails");
+
+    const auto copied = juce::SystemClipboard::getTextFromClipboard();
+    EXPECT_TRUE (copied.startsWith ("Orvik GO Firmware Updater: Error Code 16\n")) << copied;
+    EXPECT_TRUE (toast().isVisible());
+    EXPECT_EQ (toast().shownText(), "Details copied to the clipboard.");
+    EXPECT_EQ (quitRequests, 0);
+    EXPECT_TRUE (openedPages.empty());
+}
+
 TEST_F (MainComponentTest, LinkButtonsOpenTheirPages)
 {
     click ("productPage");
     click ("helpCenter");
 
     EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::productPage, ui::web::supportRequestForm }));
-}
-
-TEST_F (MainComponentTest, WrongDeviceButtonsOpenTheArticleForTheirModel)
-{
-    showResult (ui::ResultReport::wrongDevice (1));
-    click ("action");
-    showResult (ui::ResultReport::wrongDevice (2));
-    click ("action");
-
-    EXPECT_EQ (openedPages, (std::vector<juce::String> { ui::web::orvik40UpdaterPage, ui::web::miniUpdaterPage }));
-    EXPECT_EQ (quitRequests, 0);
 }
 
 TEST_F (MainComponentTest, TroubleshootingPageReplacesThePictureAndGoesBack)
@@ -363,30 +419,30 @@ TEST_F (MainComponentTest, TroubleshootingPageReplacesThePictureAndGoesBack)
 
     auto& page = part ("troubleshootingScreen");
     EXPECT_TRUE (page.isVisible());
-    EXPECT_FALSE (initialView().isVisible());
+    EXPECT_FALSE (messageScreen().isVisible());
     EXPECT_FALSE (part ("hero").isVisible());
     EXPECT_TRUE (component->getLocalBounds().contains (page.getBounds())) << page.getBounds().toString();
     EXPECT_EQ (page.getX(), component->getWidth() - page.getRight()) << "not centred";
 
     click ("goBack");
     EXPECT_FALSE (page.isVisible());
-    EXPECT_TRUE (initialView().isVisible());
+    EXPECT_TRUE (messageScreen().isVisible());
     EXPECT_TRUE (part ("hero").isVisible());
-    EXPECT_EQ (initialView().shownActionText(), "OK. Go Next");
+    EXPECT_EQ (messageScreen().shownActionText(), "OK. Go Next");
 }
 
 TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
 {
-    component->buttonClicked (&button ("action"));
-    component->runPostedJobs(); // the connecting screen, before the task can report
+    press (button ("action"));
+    window().view().runPostedJobs(); // the connecting screen, before the task can report
 
-    EXPECT_EQ (initialView().shownActionText(), "Connecting...");
-    EXPECT_FALSE (initialView().isActionEnabled());
+    EXPECT_EQ (messageScreen().shownActionText(), "Connecting...");
+    EXPECT_FALSE (messageScreen().isActionEnabled());
     EXPECT_FALSE (manager().isMonitoring());
 
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().shownActionText() == "OK. Go Next"; }, 10000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return messageScreen().shownActionText() == "OK. Go Next"; }, 10000));
 
-    EXPECT_TRUE (initialView().isActionEnabled());
+    EXPECT_TRUE (messageScreen().isActionEnabled());
     EXPECT_TRUE (toast().isVisible());
     EXPECT_EQ (toast().shownText(), "Can't detect any Orvik Amp. Please check the USB connection and try again.");
     expectToastCentredInside();
@@ -396,8 +452,8 @@ TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
 TEST_F (MainComponentTest, ReinstallFromTroubleshootingKeepsThePageAndReturnsToIt)
 {
     click ("troubleshooting");
-    component->buttonClicked (&button ("reinstall"));
-    component->runPostedJobs();
+    press (button ("reinstall"));
+    window().view().runPostedJobs();
 
     // The page stays while connecting; without an amplifier it comes back with the toast.
     EXPECT_TRUE (part ("troubleshootingScreen").isVisible());
@@ -417,7 +473,7 @@ TEST_F (MainComponentTest, AResizedWindowKeepsPictureMarginsAndTheToastPosition)
     EXPECT_EQ (part ("hero").getWidth(), 350);
     expectToastCentredInside();
     EXPECT_EQ (toast().getY(), 550);
-    EXPECT_EQ (initialView().getWidth(), 500);
+    EXPECT_EQ (messageScreen().getWidth(), 500);
 }
 
 TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessionsCodeWithTheFailureToast)
@@ -432,8 +488,8 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
     // The progress screen may pass too quickly to be seen here; the screen trace keeps it.
     component->setScreenTracing (true);
     takeReportedLines(); // only what follows
-    component->buttonClicked (&updateButton);
-    const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible(); }, 10000);
+    press (updateButton);
+    const bool ended = runMessageLoopUntil ([this] { return messageScreen().isVisible(); }, 10000);
     const auto screens = takeReportedLines();
     ASSERT_TRUE (ended);
 
@@ -442,9 +498,9 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
     EXPECT_NE (screens.find ("Screen: Error Code: 8 | Something went wrong", progressScreen), std::string::npos) << screens;
     EXPECT_NE (screens.find ("Toast: Firmware updating failed!\n"), std::string::npos) << screens;
 
-    EXPECT_EQ (initialView().shownTitle(), "Error Code: 8");
-    EXPECT_EQ (initialView().shownDescription(), genericFailureText);
-    EXPECT_EQ (initialView().shownActionText(), "Exit & Try Again");
+    EXPECT_EQ (messageScreen().shownTitle(), "Error Code: 8");
+    EXPECT_EQ (messageScreen().shownDescription(), genericFailureText);
+    EXPECT_EQ (messageScreen().shownActionText(), "Exit & Try Again");
     EXPECT_TRUE (toast().isVisible());
     EXPECT_EQ (toast().shownText(), "Firmware updating failed!");
     EXPECT_FALSE (manager().isMonitoring());
@@ -481,15 +537,15 @@ TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTh
     showConnected ("OG26A0000001", "1.12.0.0", "1.07", update::UpdatePlan { true, false });
     EXPECT_TRUE (window().getOfferedPlan().mcuDue);
 
-    component->buttonClicked (&button ("updateFirmware"));
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! window().getState().isBusy(); }, 10000));
-    EXPECT_EQ (initialView().shownTitle(), "Error Code: 8");
+    press (button ("updateFirmware"));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return messageScreen().isVisible() && ! window().getState().isBusy(); }, 10000));
+    EXPECT_EQ (messageScreen().shownTitle(), "Error Code: 8");
 
     // Rows with arrows, but nothing due in the plan: the run touches nothing and ends updated.
     showConnected ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.06 -> 1.07", update::UpdatePlan {});
-    component->buttonClicked (&button ("updateFirmware"));
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return initialView().isVisible() && ! window().getState().isBusy(); }, 10000));
-    EXPECT_EQ (initialView().shownTitle(), "Firmware Updated");
+    press (button ("updateFirmware"));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return messageScreen().isVisible() && ! window().getState().isBusy(); }, 10000));
+    EXPECT_EQ (messageScreen().shownTitle(), "Firmware Updated");
 }
 
 TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelledCode)
@@ -498,17 +554,19 @@ TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelled
         GTEST_SKIP() << "an interpreter is present: the step would wait 65 s for an amplifier";
 
     // "Cancel" gives -10 at once.
+    window().setState (std::make_unique<ui::PythonOfferAppState>());
+    runMessageLoopFor (50);
     click ("cancelPython");
-    EXPECT_EQ (initialView().shownTitle(), "Error Code: -10");
-    EXPECT_EQ (initialView().shownDescription(), "The installation was cancelled by user.\n");
+    EXPECT_EQ (messageScreen().shownTitle(), "Error Code: -10");
+    EXPECT_EQ (messageScreen().shownDescription(), "The installation was cancelled by user.\n");
 
     // "Proceed": the Python progress screen, then, without a system installer to run, -13.
-    window().setState (std::make_unique<ui::TroubleshootingAppState>());
+    window().setState (std::make_unique<ui::PythonOfferAppState>());
     runMessageLoopFor (50);
     component->setScreenTracing (true);
     takeReportedLines(); // only what follows
-    component->buttonClicked (&button ("proceedPython"));
-    const bool ended = runMessageLoopUntil ([this] { return initialView().isVisible() && ! window().getState().isBusy(); }, 10000);
+    press (button ("proceedPython"));
+    const bool ended = runMessageLoopUntil ([this] { return messageScreen().isVisible() && ! window().getState().isBusy(); }, 10000);
     const auto screens = takeReportedLines();
     ASSERT_TRUE (ended) << screens;
 

@@ -2,6 +2,7 @@
 #include "ui/MainComponent.h"
 #include "ui/states/BackgroundTask.h"
 #include "ui/states/ConnectedAppState.h"
+#include "ui/states/ConnectingAppState.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/states/StateCompletion.h"
 #include "ui/states/TroubleshootingAppState.h"
@@ -160,7 +161,7 @@ TEST_F (WindowCloseAndRaceTest, DestroyingTheWindowDuringARunStopsTheRunInsteadO
     window().setState (std::make_unique<LongRunState> (stopped));
 
     const auto start = std::chrono::steady_clock::now();
-    component.reset();
+    updater.reset();
 
     EXPECT_TRUE (stopped);
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
@@ -182,11 +183,11 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
             return;
 
         waitWithoutMessages ([&] { return ! window().getState().isBusy(); }, 10000);
-        component->buttonClicked (&button ("goBack"));
+        press (button ("goBack"));
     };
 
     click ("troubleshooting");
-    component->buttonClicked (&button ("reinstall"));
+    press (button ("reinstall"));
 
     for (int waited = 0; ! clicked && waited < 10000; waited += 10)
         runMessageLoopFor (10);
@@ -196,9 +197,9 @@ TEST_F (WindowCloseAndRaceTest, AConnectionResultAfterGoBackAndRetryIsDropped)
     ASSERT_TRUE (clicked);
 
     // The initial screen stays; the late result neither brings the page back nor shows its toast.
-    EXPECT_TRUE (initialView().isVisible());
+    EXPECT_TRUE (messageScreen().isVisible());
     EXPECT_FALSE (part ("troubleshootingScreen").isVisible());
-    EXPECT_EQ (initialView().shownActionText(), "OK. Go Next");
+    EXPECT_EQ (messageScreen().shownActionText(), "OK. Go Next");
     EXPECT_FALSE (toast().isVisible());
     EXPECT_TRUE (manager().isMonitoring());
 }
@@ -232,22 +233,22 @@ TEST_F (WindowCloseAndRaceTest, TheWindowKeepsWorkingWhileTheAmplifierIsIdentifi
     identification.answer.serial = "OG26A0000001";
     identification.answer.rows = { "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false } };
 
-    component->showConnectingScreen();
+    ui::ConnectingAppState::showScreen (window().view());
     window().setState (std::make_unique<ui::ConnectedAppState> (identification.function()));
     ASSERT_TRUE (waitWithoutMessages ([&] { return identification.running.load(); }, 5000));
 
     // The message thread is free: posted work runs, the connecting screen stays, and a click
     // that would leave the state is ignored while the identification runs, as during the scan.
     bool posted = false;
-    component->post ([&posted] { posted = true; });
+    window().view().post ([&posted] { posted = true; });
     runMessageLoopFor (100);
     EXPECT_TRUE (posted) << "the message thread is blocked";
     EXPECT_TRUE (window().getState().isBusy());
     EXPECT_FALSE (window().getState().sendsFarewellOnClose()) << "the amplifier's mode is not known yet";
-    component->buttonClicked (&button ("goBack"));
+    press (button ("goBack"));
     runMessageLoopFor (50);
     EXPECT_FALSE (part ("connectedScreen").isVisible());
-    EXPECT_EQ (initialView().shownActionText(), "Connecting...");
+    EXPECT_EQ (messageScreen().shownActionText(), "Connecting...");
 
     identification.released = true;
     ASSERT_TRUE (runMessageLoopUntil ([this] { return part ("connectedScreen").isVisible(); }, 5000));
@@ -268,7 +269,7 @@ TEST_F (WindowCloseAndRaceTest, ClosingWhileTheAmplifierIsIdentifiedQuitsAtOnceS
 
     // The window goes on quitting: destroying it stops the identification instead of waiting.
     const auto started = std::chrono::steady_clock::now();
-    component.reset();
+    updater.reset();
     EXPECT_TRUE (identification.stopSeen);
     EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
 }
@@ -292,7 +293,7 @@ TEST_F (WindowCloseAndRaceTest, APostedResultRunsOnlyWhileItsStateIsCurrent)
     // A window that is gone drops it as well.
     const ui::StateCompletion later (window());
     later.post ([&delivered] (ui::WindowController&) { ++delivered; });
-    component.reset();
+    updater.reset();
     runMessageLoopFor (50);
     EXPECT_EQ (delivered, 1);
 }

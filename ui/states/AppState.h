@@ -1,23 +1,10 @@
 #pragma once
 
+#include "ui/views/Control.h"
+
 namespace ui
 {
 class WindowController;
-
-/** The window's buttons, as the views name them to the state that decides what a click does. */
-enum class Control
-{
-    action,          ///< the message screen's red button; what it does follows the screen (ActionRole)
-    productPage,     ///< "Learn more about Orvik GO"
-    helpCenter,      ///< "Help Center"
-    troubleshooting, ///< the "Troubleshooting" link
-    updateFirmware,  ///< the connected screen's "Update Firmware"
-    cancelUpdate,    ///< the connected screen's "Cancel"
-    goBack,          ///< the troubleshooting page's "Go Back & Retry"
-    reinstall,       ///< "Reinstall in Troubleshooting Mode"
-    proceedPython,   ///< the Python page's "Proceed"
-    cancelPython     ///< the Python page's "Cancel"
-};
 
 /** One state of the window's state machine.
 
@@ -52,11 +39,12 @@ public:
         itself and must not have it written over a partly written image. */
     virtual bool sendsFarewellOnClose() const { return true; }
 
-    /** A click on control, on the message thread. Pages open and quitting happen at once; a
-        click that leads to another state goes through WindowController::requestState, which ignores
-        it while this state's task runs. Replacing the state destroys this object: nothing of it
-        is used after that. A button means the same in every state, whichever screen shows
-        it. */
+    /** A click on control, on the message thread: each state decides the buttons of the screen
+        it shows (or keeps showing from the state before). Pages open and quitting happen at once;
+        a click that leads to another state goes through WindowController::requestState, which
+        ignores it while this state's task runs. Replacing the state destroys this object: nothing
+        of it is used after that. This base opens the message screen's two web pages, which every
+        state may still show, and ignores everything else. */
     virtual void clicked (Control control, WindowController& window);
 };
 } // namespace ui

@@ -1,8 +1,10 @@
 #include "ui/states/ConnectedAppState.h"
 
 #include "ui/IdentificationToScreen.h"
-#include "ui/MainComponent.h"
 #include "ui/WindowController.h"
+#include "ui/states/ConnectingAppState.h"
+#include "ui/states/FirmwareUpdatingAppState.h"
+#include "ui/states/InitialAppState.h"
 
 #include <utility>
 
@@ -39,5 +41,33 @@ void ConnectedAppState::enter (WindowController& window)
                                          showIdentification (current, found);
                                      });
                 });
+}
+
+void ConnectedAppState::clicked (Control control, WindowController& window)
+{
+    // Until the identification shows, the connection attempt's screen stays, with its buttons.
+    const bool handled = identificationShown ? clickedOnConnectedScreen (control, window)
+                                             : ConnectingAppState::clickedOnKeptScreen (control, window);
+
+    if (! handled)
+        AppState::clicked (control, window);
+}
+
+bool ConnectedAppState::clickedOnConnectedScreen (Control control, WindowController& window)
+{
+    switch (control)
+    {
+        case Control::updateFirmware:
+            window.requestState (std::make_unique<FirmwareUpdatingAppState> (window.getOfferedPlan()));
+            return true;
+
+        case Control::cancelUpdate:
+            window.amplifier().leaveUpdateModeIfSafe();
+            window.requestState (std::make_unique<InitialAppState>());
+            return true;
+
+        default:
+            return false;
+    }
 }
 } // namespace ui

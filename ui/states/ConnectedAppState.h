@@ -34,9 +34,15 @@ public:
     explicit ConnectedAppState (Identify identifyConnectedAmplifier = {});
 
     void enter (WindowController& window) override;
+    void clicked (Control control, WindowController& window) override;
     bool isBusy() const override { return task.isRunning(); }
     void requestStop() override { stopFlag = true; }
     bool sendsFarewellOnClose() const override { return identificationShown; }
+
+    /** The connected screen's buttons: "Update Firmware" runs the update the screen offered,
+        "Cancel" lets the amplifier leave update mode (unless it may hold half an image) and
+        returns to the initial screen. Returns false for any other control. */
+    static bool clickedOnConnectedScreen (Control control, WindowController& window);
 
 private:
     const Identify identify;

@@ -1,10 +1,11 @@
 #include "ui/states/ConnectingAppState.h"
 
-#include "ui/MainComponent.h"
+#include "ui/ResultScreens.h"
 #include "ui/WindowController.h"
 #include "ui/states/ConnectedAppState.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/states/TroubleshootingAppState.h"
+#include "ui/views/MessageScreenView.h"
 
 namespace ui
 {
@@ -15,7 +16,7 @@ void ConnectingAppState::enter (WindowController& window)
     window.amplifier().stopWatching();
 
     if (! troubleshooting)
-        window.view().post ([&view = window.view()] { view.showConnectingScreen(); });
+        window.view().post ([&screens = window.view()] { showScreen (screens); });
 
     completion = StateCompletion (window);
 
@@ -29,6 +30,31 @@ void ConnectingAppState::enter (WindowController& window)
                     completion.post ([numberFound, fromTroubleshooting] (WindowController& current)
                                      { finish (current, numberFound, fromTroubleshooting); });
                 });
+}
+
+void ConnectingAppState::showScreen (Screens& screens)
+{
+    // The screen shown now stays; only the message screen's action button changes.
+    auto& message = screens.screen<MessageScreenView>();
+    message.showActionDisabled (connectingButtonText);
+    screens.window().screenChanged (message);
+}
+
+void ConnectingAppState::clicked (Control control, WindowController& window)
+{
+    if (! clickedOnKeptScreen (control, window))
+        AppState::clicked (control, window);
+}
+
+bool ConnectingAppState::clickedOnKeptScreen (Control control, WindowController& window)
+{
+    if (control == Control::troubleshooting)
+    {
+        window.requestState (std::make_unique<TroubleshootingAppState>());
+        return true;
+    }
+
+    return TroubleshootingAppState::clickedOnPage (control, window) || ConnectedAppState::clickedOnConnectedScreen (control, window);
 }
 
 void ConnectingAppState::finish (WindowController& window, int numberFound, bool troubleshooting)

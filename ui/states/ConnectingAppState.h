@@ -6,6 +6,8 @@
 
 namespace ui
 {
+class Screens;
+
 /** A connection attempt: scans for amplifiers and connects to the first one found in a
     background task (AmplifierLink::scanAndConnectFirst), or goes back (with a toast) when none
     answers.
@@ -28,6 +30,16 @@ public:
 
     void enter (WindowController& window) override;
     bool isBusy() const override { return task.isRunning(); }
+    void clicked (Control control, WindowController& window) override;
+
+    /** The connecting screen: the screen shown stays, the message screen's action button reads
+        "Connecting..." and is disabled. */
+    static void showScreen (Screens& screens);
+
+    /** The buttons of the screen that stays while an amplifier is looked for and identified
+        (the initial or connected screen, or the troubleshooting page) mean what they meant
+        there. Returns false for any other control. */
+    static bool clickedOnKeptScreen (Control control, WindowController& window);
 
     /** The end of an attempt, on the message thread: sets the connected state when numberFound
         amplifiers were found (one that could not be opened is left to the identification, which

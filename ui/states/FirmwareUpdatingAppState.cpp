@@ -1,9 +1,9 @@
 #include "ui/states/FirmwareUpdatingAppState.h"
 
 #include "platform/LineSink.h"
-#include "ui/MainComponent.h"
 #include "ui/WindowController.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "ui/views/FirmwareUpdateProgressView.h"
 
 #include <algorithm>
 #include <exception>
@@ -18,7 +18,7 @@ namespace
     sleeps short and stops it at its next safe point. Made on the message thread; the listener
     and the flag must outlive the run. */
 update::UpdateRunEnvironment environmentForWindow (device::DeviceManager& devices, UpdateProgressToWindow& listener, const std::atomic<bool>& stopFlag,
-                                                   const MainComponent::InformationReporter& reportInformation)
+                                                   const WindowController::InformationReporter& reportInformation)
 {
     // Slept in short steps so that a stop request is heard within a tenth of a second.
     auto sleep = [flag = &stopFlag] (int milliseconds)
@@ -43,9 +43,14 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
     completion = StateCompletion (window);
     progressListener = std::make_unique<UpdateProgressToWindow> (completion, std::make_shared<update::UpdateProgress> (plan));
     window.amplifier().stopWatching();
-    window.view().post ([&view = window.view()] { view.showUpdateProgressScreen(); });
+    window.view().post ([&screens = window.view()]
+                        {
+                            screens.show<FirmwareUpdateProgressView> ({ Picture::amplifier, BadgeKind::update, false },
+                                                                      [] (FirmwareUpdateProgressView& progress)
+                                                                      { progress.startShowing (FirmwareUpdateProgressView::Work::firmwareUpdate); });
+                        });
 
-    environment = environmentForWindow (window.amplifier().devices(), *progressListener, stopFlag, window.view().informationReporter());
+    environment = environmentForWindow (window.amplifier().devices(), *progressListener, stopFlag, window.informationReporter());
     attemptRecorder = std::make_unique<update::UpdateAttemptRecorder> ("window", plan);
     attemptRecorder->attempt().model = "Orvik GO"; // identification lets only an Orvik GO reach the run
     attemptRecorder->follow (environment);

@@ -1,8 +1,10 @@
 #include "ui/states/InitialAppState.h"
 
-#include "ui/MainComponent.h"
+#include "ui/ResultScreens.h"
 #include "ui/WindowController.h"
 #include "ui/states/ConnectingAppState.h"
+#include "ui/states/TroubleshootingAppState.h"
+#include "ui/views/MessageScreenView.h"
 
 namespace ui
 {
@@ -22,6 +24,25 @@ void InitialAppState::enter (WindowController& window)
                                            current->requestState (std::make_unique<ConnectingAppState> (false));
                                    });
 
-    window.view().post ([&view = window.view()] { view.showInitialScreen(); });
+    window.view().post ([&screens = window.view()]
+                        {
+                            const auto screen = initialScreen();
+                            screens.show<MessageScreenView> ({ Picture::connectTheAmplifier, screen.badge, false },
+                                                             [&screen] (MessageScreenView& message)
+                                                             {
+                                                                 message.showMessage (screen.title, screen.description, screen.buttonText,
+                                                                                      MessageScreenView::ExtraButtons::troubleshooting);
+                                                             });
+                        });
+}
+
+void InitialAppState::clicked (Control control, WindowController& window)
+{
+    switch (control)
+    {
+        case Control::action: window.requestState (std::make_unique<ConnectingAppState> (false)); break;
+        case Control::troubleshooting: window.requestState (std::make_unique<TroubleshootingAppState>()); break;
+        default: AppState::clicked (control, window); break;
+    }
 }
 } // namespace ui

@@ -1,22 +1,28 @@
 #include "ui/states/PythonInstallingAppState.h"
 
-#include "ui/MainComponent.h"
 #include "ui/WindowController.h"
 #include "ui/states/FirmwareUpdatingAppState.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "ui/views/FirmwareUpdateProgressView.h"
 
 namespace ui
 {
 void PythonInstallingAppState::enter (WindowController& window)
 {
-    window.view().post ([&view = window.view()] { view.showPythonProgressScreen(); });
+    window.view().post ([&screens = window.view()]
+                        {
+                            screens.show<FirmwareUpdateProgressView> ({ std::nullopt, BadgeKind::none, false },
+                                                                      [] (FirmwareUpdateProgressView& progress)
+                                                                      { progress.startShowing (FirmwareUpdateProgressView::Work::pythonInstallation); });
+                        });
 
-    environment.setProgress = [safeView = juce::Component::SafePointer<MainComponent> (&window.view())] (double progress)
+    using SafeProgressView = juce::Component::SafePointer<FirmwareUpdateProgressView>;
+    environment.setProgress = [safeView = SafeProgressView (&window.view().screen<FirmwareUpdateProgressView>())] (double progress)
     {
         JUCE_ASSERT_MESSAGE_THREAD
 
-        if (auto* component = safeView.getComponent())
-            component->showProgress (progress);
+        if (auto* view = safeView.getComponent())
+            view->setProgress (progress);
     };
     environment.initialProgress = 0.0;
     environment.useAmplifier (window.amplifier());
@@ -37,7 +43,7 @@ void PythonInstallingAppState::finish (WindowController& window, session::Result
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    window.view().showProgress (1.0);
+    window.view().screen<FirmwareUpdateProgressView>().setProgress (1.0);
 
     if (result == session::ResultCode::ok)
         window.setState (std::make_unique<FirmwareUpdatingAppState> (window.getOfferedPlan()));

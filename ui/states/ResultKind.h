@@ -58,8 +58,8 @@ enum class BadgeKind
     error = 3   ///< exclamation mark
 };
 
-/** What the initial view's action button does; set with the screen that shows it, so that a
-    click never depends on the button's text. */
+/** What the message screen's action button does on one screen (ResultScreen::role); the state
+    that shows the screen acts on it, so that a click never depends on the button's text. */
 enum class ActionRole
 {
     none,                 ///< disabled (while connecting)

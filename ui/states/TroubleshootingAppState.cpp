@@ -1,12 +1,30 @@
 #include "ui/states/TroubleshootingAppState.h"
 
-#include "ui/MainComponent.h"
 #include "ui/WindowController.h"
+#include "ui/states/ConnectingAppState.h"
+#include "ui/states/InitialAppState.h"
+#include "ui/views/TroubleshootingPageView.h"
 
 namespace ui
 {
 void TroubleshootingAppState::enter (WindowController& window)
 {
-    window.view().post ([&view = window.view()] { view.showTroubleshootingScreen(); });
+    window.view().post ([&screens = window.view()] { screens.show<TroubleshootingPageView> ({}); });
+}
+
+void TroubleshootingAppState::clicked (Control control, WindowController& window)
+{
+    if (! clickedOnPage (control, window))
+        AppState::clicked (control, window);
+}
+
+bool TroubleshootingAppState::clickedOnPage (Control control, WindowController& window)
+{
+    switch (control)
+    {
+        case Control::goBack: window.requestState (std::make_unique<InitialAppState>()); return true;
+        case Control::reinstall: window.requestState (std::make_unique<ConnectingAppState> (true)); return true;
+        default: return false;
+    }
 }
 } // namespace ui

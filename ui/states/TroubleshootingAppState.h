@@ -10,5 +10,11 @@ class TroubleshootingAppState : public AppState
 {
 public:
     void enter (WindowController& window) override;
+    void clicked (Control control, WindowController& window) override;
+
+    /** The page's two buttons, for every state that shows the page: "Go Back & Retry" returns
+        to the initial screen, "Reinstall in Troubleshooting Mode" connects from the page.
+        Returns false for any other control. */
+    static bool clickedOnPage (Control control, WindowController& window);
 };
 } // namespace ui

@@ -8,7 +8,7 @@
 
 namespace ui
 {
-ConnectedDeviceInfoView::ConnectedDeviceInfoView()
+ConnectedDeviceInfoView::ConnectedDeviceInfoView() : ScreenView ("connectedScreen", Placement::belowPicture)
 {
     const std::pair<const char*, const char*> rows[] = { { "Serial Number", "serialNumberRow" },
                                                          { "MCU Firmware Version", "mcuFirmwareRow" },
@@ -35,6 +35,9 @@ ConnectedDeviceInfoView::ConnectedDeviceInfoView()
     cancelButton.setLookAndFeel (&connectButtonLookAndFeel);
     cancelButton.setComponentID ("cancelUpdate");
     addAndMakeVisible (cancelButton);
+
+    reportClicks (updateButton, Control::updateFirmware);
+    reportClicks (cancelButton, Control::cancelUpdate);
 
     for (int item = 0; item < 3; ++item)
         rowLayout.setItemLayout (item, 70, 70, 70);
@@ -85,9 +88,14 @@ juce::String ConnectedDeviceInfoView::shownNotice() const
     return unfinishedUpdateNotice.isVisible() ? unfinishedUpdateNotice.getText() : juce::String();
 }
 
-void ConnectedDeviceInfoView::addButtonListener (juce::Button::Listener& listener)
+juce::StringArray ConnectedDeviceInfoView::tracedTexts() const
 {
-    updateButton.addListener (&listener);
-    cancelButton.addListener (&listener);
+    auto texts = shownRows();
+    texts.insert (0, "Connected");
+
+    if (isShowingNotice())
+        texts.add (shownNotice());
+
+    return texts;
 }
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "ui/lookandfeel/ConnectButtonLookAndFeel.h"
 #include "ui/views/DeviceInfoRow.h"
+#include "ui/views/ScreenView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,10 +10,10 @@ namespace ui
 {
 /** The connected screen: serial number, MCU firmware version and Bluetooth version rows, a
     notice shown only for an amplifier whose last update did not finish, then the "Update
-    Firmware" and "Cancel" buttons. The owner says what to show and listens to the buttons.
-    The parts carry component IDs: "serialNumberRow", "mcuFirmwareRow", "bluetoothFirmwareRow",
+    Firmware" and "Cancel" buttons. The owner says what to show; the buttons report their
+    Control. The view's component ID is "connectedScreen"; its parts carry component IDs: "serialNumberRow", "mcuFirmwareRow", "bluetoothFirmwareRow",
     "notice", "updateFirmware" and "cancelUpdate". */
-class ConnectedDeviceInfoView : public juce::Component
+class ConnectedDeviceInfoView : public ScreenView
 {
 public:
     ConnectedDeviceInfoView();
@@ -30,8 +31,8 @@ public:
     juce::String shownNotice() const;
     bool isShowingNotice() const { return unfinishedUpdateNotice.isVisible(); }
 
-    /** listener hears both buttons; it must outlive the view. */
-    void addButtonListener (juce::Button::Listener& listener);
+    /** "Connected", the three rows and, while it shows, the notice. */
+    juce::StringArray tracedTexts() const override;
 
     void resized() override;
 

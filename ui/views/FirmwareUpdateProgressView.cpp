@@ -18,7 +18,7 @@ juce::String statusText (bool installingPython, double fraction)
 }
 } // namespace
 
-FirmwareUpdateProgressView::FirmwareUpdateProgressView()
+FirmwareUpdateProgressView::FirmwareUpdateProgressView() : ScreenView ("progressScreen", Placement::belowPicture)
 {
     ui::style::setUpLabel (statusLabel, statusText (false, 0.0), ui::titleFont(), 0xffffffff,
                            juce::Justification::centred);
@@ -57,6 +57,11 @@ void FirmwareUpdateProgressView::setProgress (double fraction)
     // Both are marked for the same frame, so the fill never shows an older value than the text.
     progressBar.repaint();
     resized();
+}
+
+juce::StringArray FirmwareUpdateProgressView::tracedTexts() const
+{
+    return { installingPython ? "Installing Python" : "Updating" };
 }
 
 void FirmwareUpdateProgressView::resized()

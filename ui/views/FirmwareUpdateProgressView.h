@@ -2,14 +2,16 @@
 
 #include "ui/lookandfeel/ProgressBarLookAndFeel.h"
 #include "ui/views/ExactProgressBar.h"
+#include "ui/views/ScreenView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ui
 {
 /** The progress screen of the firmware update and of the Python installation: a status line
-    with the percentage ("status"), the striped bar ("bar") and a hint ("hint"). */
-class FirmwareUpdateProgressView : public juce::Component
+    with the percentage ("status"), the striped bar ("bar") and a hint ("hint"). The view's
+    component ID is "progressScreen". */
+class FirmwareUpdateProgressView : public ScreenView
 {
 public:
     FirmwareUpdateProgressView();
@@ -35,6 +37,9 @@ public:
 
     /** The status line, e.g. "Updating Firmware... 40%". */
     juce::String shownStatus() const { return statusLabel.getText(); }
+
+    /** "Updating" or "Installing Python". */
+    juce::StringArray tracedTexts() const override;
 
     void resized() override;
 

@@ -34,7 +34,7 @@ int wrappedTextHeight (const juce::Label& label, int width)
 }
 } // namespace
 
-MessageScreenView::MessageScreenView()
+MessageScreenView::MessageScreenView() : ScreenView ("messageScreen", Placement::belowPicture)
 {
     ui::style::setUpLabel (titleLabel, "Connect to USB,\n then turn on the Orvik GO", ui::titleFont(), 0xffc8c8c8,
                            juce::Justification::centredTop);
@@ -76,6 +76,13 @@ MessageScreenView::MessageScreenView()
     copyDetailsButton.setComponentID ("copyDetails");
     openLogFolderButton.setComponentID ("openLogFolder");
 
+    reportClicks (actionButton, Control::action);
+    reportClicks (productPageButton, Control::productPage);
+    reportClicks (helpCenterButton, Control::helpCenter);
+    reportClicks (troubleshootingButton, Control::troubleshooting);
+    reportClicks (copyDetailsButton, Control::copyDetails);
+    reportClicks (openLogFolderButton, Control::openLogFolder);
+
     rowLayout.setItemLayout (0, 0, 80, 80);
     rowLayout.setItemLayout (1, 40, 60, 60);
     rowLayout.setItemLayout (2, 40, 40, 40);
@@ -95,6 +102,14 @@ void MessageScreenView::showMessage (const juce::String& title, const juce::Stri
     titleLabel.setText (title, juce::dontSendNotification);
     descriptionLabel.setText (description, juce::dontSendNotification);
     actionButton.setButtonText (actionText);
+}
+
+void MessageScreenView::showMessage (const juce::String& title, const juce::String& description, const juce::String& actionText,
+                                     ExtraButtons extra)
+{
+    showTroubleshootingLink (extra == ExtraButtons::troubleshooting);
+    showSupportButtons (extra == ExtraButtons::support);
+    showMessage (title, description, actionText);
 }
 
 void MessageScreenView::showActionDisabled (const juce::String& text)
@@ -122,11 +137,12 @@ std::vector<juce::Component*> MessageScreenView::links()
     return { &troubleshootingButton, &productPageButton, &helpCenterButton };
 }
 
-void MessageScreenView::addButtonListener (juce::Button::Listener& listener)
+juce::StringArray MessageScreenView::tracedTexts() const
 {
-    for (auto* button : { &actionButton, &productPageButton, &helpCenterButton, &troubleshootingButton, &copyDetailsButton,
-                          &openLogFolderButton })
-        button->addListener (&listener);
+    if (! isActionEnabled())
+        return { shownActionText() };
+
+    return { shownTitle(), shownDescription(), shownActionText() };
 }
 
 void MessageScreenView::resized()

@@ -2,6 +2,7 @@
 
 #include "ui/lookandfeel/ConnectButtonLookAndFeel.h"
 #include "ui/lookandfeel/UrlButtonLookAndFeel.h"
+#include "ui/views/ScreenView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,10 +14,10 @@ namespace ui
     the "Troubleshooting" link and two more link buttons; on failure screens "Copy Details" and
     "Open Log Folder" side by side in the troubleshooting link's row.
 
-    The owner says what to show and listens to the buttons; the view itself reacts to nothing.
-    The parts carry component IDs: "title", "description", "action", "troubleshooting",
+    The owner says what to show; the buttons report their Control. The view's component ID is
+    "messageScreen"; its parts carry component IDs: "title", "description", "action", "troubleshooting",
     "productPage", "helpCenter", "copyDetails" and "openLogFolder". */
-class MessageScreenView : public juce::Component
+class MessageScreenView : public ScreenView
 {
 public:
     MessageScreenView();
@@ -24,6 +25,18 @@ public:
 
     /** Shows title, description and the action button's text, with the button enabled. */
     void showMessage (const juce::String& title, const juce::String& description, const juce::String& actionText);
+
+    /** Which buttons a message shows in the row below the action button. */
+    enum class ExtraButtons
+    {
+        none,            ///< the row stays empty
+        troubleshooting, ///< the "Troubleshooting" link
+        support          ///< "Copy Details" and "Open Log Folder"
+    };
+
+    /** showMessage with extra in the row below the action button. */
+    void showMessage (const juce::String& title, const juce::String& description, const juce::String& actionText,
+                      ExtraButtons extra);
 
     /** Keeps title and description and shows the action button disabled, with text. */
     void showActionDisabled (const juce::String& text);
@@ -45,8 +58,10 @@ public:
     /** The three links, which a toast over them must not cut into fragments. */
     std::vector<juce::Component*> links();
 
-    /** listener hears every button of the view; it must outlive the view. */
-    void addButtonListener (juce::Button::Listener& listener);
+    /** Title, description and action text; while the action is disabled (the wait for an
+        amplifier) only the action text. */
+    juce::StringArray tracedTexts() const override;
+    std::vector<juce::Component*> partsTheToastMustNotCut() override { return links(); }
 
     void resized() override;
 

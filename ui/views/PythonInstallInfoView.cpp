@@ -5,7 +5,7 @@
 
 namespace ui
 {
-PythonInstallInfoView::PythonInstallInfoView()
+PythonInstallInfoView::PythonInstallInfoView() : ScreenView ("pythonScreen", Placement::belowPicture)
 {
     ui::style::setUpLabel (titleLabel, "Additional Software Required", ui::titleFont(), 0xffc8c8c8,
                            juce::Justification::centredTop);
@@ -32,6 +32,9 @@ PythonInstallInfoView::PythonInstallInfoView()
     proceedButton.setComponentID ("proceedPython");
     cancelButton.setComponentID ("cancelPython");
 
+    reportClicks (proceedButton, Control::proceedPython);
+    reportClicks (cancelButton, Control::cancelPython);
+
     rowLayout.setItemLayout (0, 70, 70, 70);
     rowLayout.setItemLayout (1, 70, 70, 70);
     rowLayout.setItemLayout (2, 0, 40, 40);
@@ -42,12 +45,6 @@ PythonInstallInfoView::~PythonInstallInfoView()
 {
     proceedButton.setLookAndFeel (nullptr);
     cancelButton.setLookAndFeel (nullptr);
-}
-
-void PythonInstallInfoView::addButtonListener (juce::Button::Listener& listener)
-{
-    proceedButton.addListener (&listener);
-    cancelButton.addListener (&listener);
 }
 
 void PythonInstallInfoView::resized()

@@ -1,22 +1,23 @@
 #pragma once
 
 #include "ui/lookandfeel/ConnectButtonLookAndFeel.h"
+#include "ui/views/ScreenView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ui
 {
 /** The "Additional Software Required" page that offers to install Python 2 before a firmware
-    update, on platforms whose update path needs it. The owner listens to both buttons. The parts
-    carry component IDs: "title", "message", "proceedPython" and "cancelPython". */
-class PythonInstallInfoView : public juce::Component
+    update, on platforms whose update path needs it. Both buttons report their Control. The
+    view's component ID is "pythonScreen"; its parts carry component IDs: "title", "message", "proceedPython" and "cancelPython". */
+class PythonInstallInfoView : public ScreenView
 {
 public:
     PythonInstallInfoView();
     ~PythonInstallInfoView() override;
 
-    /** listener hears both buttons; it must outlive the view. */
-    void addButtonListener (juce::Button::Listener& listener);
+    /** The title. */
+    juce::StringArray tracedTexts() const override { return { titleLabel.getText() }; }
 
     void resized() override;
 

@@ -5,7 +5,7 @@
 
 namespace ui
 {
-TroubleshootingPageView::TroubleshootingPageView()
+TroubleshootingPageView::TroubleshootingPageView() : ScreenView ("troubleshootingScreen", Placement::wholePage)
 {
     ui::style::setUpLabel (titleLabel, "Firmware Update Troubleshooting", ui::titleFont(), 0xffc8c8c8,
                            juce::Justification::centred);
@@ -49,6 +49,9 @@ TroubleshootingPageView::TroubleshootingPageView()
     backButton.setComponentID ("goBack");
     borderButton.setComponentID ("reinstallFrame");
     reinstallButton.setComponentID ("reinstall");
+
+    reportClicks (backButton, Control::goBack);
+    reportClicks (reinstallButton, Control::reinstall);
 }
 
 TroubleshootingPageView::~TroubleshootingPageView()
@@ -65,12 +68,6 @@ juce::StringArray TroubleshootingPageView::shownTips() const
         tips.add (tip->getText());
 
     return tips;
-}
-
-void TroubleshootingPageView::addButtonListener (juce::Button::Listener& listener)
-{
-    backButton.addListener (&listener);
-    reinstallButton.addListener (&listener);
 }
 
 void TroubleshootingPageView::resized()

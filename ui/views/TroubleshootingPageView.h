@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/lookandfeel/ConnectButtonLookAndFeel.h"
+#include "ui/views/ScreenView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,10 +19,11 @@ inline constexpr std::array<const char*, 5> troubleshootingTips {
 };
 
 /** The troubleshooting page: a title, the bulleted tips, "Go Back & Retry", a hint and the dark
-    "Reinstall in Troubleshooting Mode" button in a thin red frame. The owner listens to the two
-    buttons. The parts carry component IDs: "title", "tip0" to "tip4", "hint", "goBack",
+    "Reinstall in Troubleshooting Mode" button in a thin red frame, over the whole window. The
+    two buttons report their Control. The view's component ID is "troubleshootingScreen"; its
+    parts carry component IDs: "title", "tip0" to "tip4", "hint", "goBack",
     "reinstallFrame" and "reinstall". */
-class TroubleshootingPageView : public juce::Component
+class TroubleshootingPageView : public ScreenView
 {
 public:
     TroubleshootingPageView();
@@ -30,9 +32,8 @@ public:
     /** The tips as shown, in order. */
     juce::StringArray shownTips() const;
 
-    /** listener hears "Go Back & Retry" and "Reinstall in Troubleshooting Mode"; it must outlive
-        the view. */
-    void addButtonListener (juce::Button::Listener& listener);
+    /** "Troubleshooting". */
+    juce::StringArray tracedTexts() const override { return { "Troubleshooting" }; }
 
     void resized() override;
     void paint (juce::Graphics&) override;
