@@ -16,13 +16,13 @@ void ReplyQueue::grow()
 
     for (size_t i = 0; i < count; ++i)
     {
-        larger[i] = std::move (slotAt (i));
+        larger[i] = std::move (entryAt (i));
         largerTags[i] = tagAt (i);
     }
 
     // Spare buffers keep their capacity for later messages.
     for (size_t i = count; i < ring.size(); ++i)
-        larger[i] = std::move (slotAt (i));
+        larger[i] = std::move (entryAt (i));
 
     ring = std::move (larger);
     tags = std::move (largerTags);
@@ -48,7 +48,7 @@ void ReplyQueue::push (const uint8_t* data, int length, uint8_t tag)
         if (count == capacity)
         {
             // Full: the oldest message makes room; its buffer is reused for the new one.
-            empty (slotAt (0));
+            empty (entryAt (0));
             head = (head + 1) % ring.size();
             --count;
             ++droppedOldest;
@@ -58,7 +58,7 @@ void ReplyQueue::push (const uint8_t* data, int length, uint8_t tag)
             grow();
         }
 
-        slotAt (count).assign (data, data + length);
+        entryAt (count).assign (data, data + length);
         tagAt (count) = tag;
         ++count;
         pushes.fetch_add (1);
@@ -94,7 +94,7 @@ std::optional<int> ReplyQueue::pop (uint8_t* out, int outSize, int timeoutMs, ui
                 return std::nullopt;
         }
 
-        auto& message = slotAt (0);
+        auto& message = entryAt (0);
         const auto length = static_cast<int> (message.size());
         const auto fits = length <= outSize;
 
@@ -121,7 +121,7 @@ void ReplyQueue::clear()
     std::lock_guard<std::mutex> lock (mutex);
 
     for (size_t i = 0; i < count; ++i)
-        empty (slotAt (i));
+        empty (entryAt (i));
 
     head = 0;
     count = 0;

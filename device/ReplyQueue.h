@@ -60,7 +60,7 @@ public:
     size_t heldBufferBytes() const;
 
 private:
-    std::vector<uint8_t>& slotAt (size_t position) { return ring[(head + position) % ring.size()]; }
+    std::vector<uint8_t>& entryAt (size_t position) { return ring[(head + position) % ring.size()]; }
     uint8_t& tagAt (size_t position) { return tags[(head + position) % tags.size()]; }
     void grow();
 
