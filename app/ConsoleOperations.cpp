@@ -53,11 +53,6 @@ device::AmplifierDevice* firstAmplifierOrSayWhy (device::DeviceManager& devices)
     return device;
 }
 
-void disconnect (device::DeviceManager& devices)
-{
-    update::letGoOfAmplifier (devices);
-}
-
 /** Connects to the first amplifier and reads its serial number into serial. An amplifier
     that does not answer is reported with the reason and disconnected. Null when there is no
     amplifier to go on with. */
@@ -73,7 +68,7 @@ device::AmplifierDevice* connectAndReadSerialNumber (device::DeviceManager& devi
     if (const auto read = session->run (device); ! read.succeeded())
     {
         std::cout << "Serial number request failed: " << read.context << std::endl;
-        disconnect (devices);
+        devices.disconnect();
         return nullptr;
     }
 
@@ -211,7 +206,7 @@ bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::strin
     else
         std::cout << "Firmware upgrade failed! Error code is " << upgraded.number() << std::endl;
 
-    disconnect (devices);
+    devices.disconnect();
     return upgraded.succeeded();
 }
 
@@ -228,7 +223,7 @@ bool runFactoryReset (device::DeviceManager& devices)
     }
     else
     {
-        disconnect (devices);
+        devices.disconnect();
         return false;
     }
 
@@ -262,7 +257,7 @@ bool runFactoryReset (device::DeviceManager& devices)
         reportFailureReason ("MCU Factory Reset", mcuResult);
     }
 
-    disconnect (devices);
+    devices.disconnect();
     return mcuResult.succeeded();
 }
 
@@ -282,14 +277,14 @@ bool runBluetoothUpdate (device::DeviceManager& devices)
     {
         printBluetoothFileRead (path, fileVersion);
         std::cout << "Bluetooth firmware file " << path << " is missing or unusable: the amplifier was left alone" << std::endl;
-        disconnect (devices);
+        devices.disconnect();
         return false;
     }
 
     // Its module is handed the Orvik GO's firmware only on an Orvik GO whose MCU is whole.
     if (std::string serial; ! mayChangeAmplifier (*device, "Bluetooth update", true, serial))
     {
-        disconnect (devices);
+        devices.disconnect();
         return false;
     }
 
@@ -363,7 +358,7 @@ bool printDeviceVersions (device::DeviceManager& devices)
     std::cout << "MCU Firmware Version: " << protocol::bootloader::versionText (info.fwVersion) << std::endl;
     std::cout << "Bluetooth Firmware Version: " << protocol::bootloader::shortText (info.btVersion) << std::endl;
 
-    disconnect (devices);
+    devices.disconnect();
     return true;
 }
 
@@ -386,7 +381,7 @@ bool printBatteryStatus (device::DeviceManager& devices)
         reportFailureReason ("Battery status request", battery.result());
     }
 
-    disconnect (devices);
+    devices.disconnect();
     return true;
 }
 } // namespace app

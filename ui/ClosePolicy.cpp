@@ -43,12 +43,12 @@ void ClosePolicy::closeNow (const AppState& state, bool sayGoodbye)
     if (sayGoodbye)
         amplifier.leaveUpdateModeIfSafe();
 
-    amplifier.stopWatching();
+    amplifier.stopMonitoring();
 
     if (state.isBusy())
         hideWindow();
     else
-        amplifier.letGo();
+        amplifier.disconnect();
 
     if (quit)
         quit();

@@ -15,7 +15,7 @@ class AppState;
     AppState::asksBeforeClosing).
 
     Closing says the farewell "SetFwStatus" 1 to a connected amplifier when the state allows it
-    and the amplifier is not, or may not be, in update mode; stops watching the ports; lets the
+    and the amplifier is not, or may not be, in update mode; stops monitoring the ports; lets the
     amplifier go, unless a task still uses it (that task holds its own reference and ends at its
     next safe point: the window is only hidden, and the amplifier is let go once the window and
     the task are gone); and quits. It never waits for a task. Message thread only. */

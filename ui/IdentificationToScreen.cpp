@@ -45,6 +45,6 @@ void showIdentification (WindowController& window, const update::Identification&
                             window.view().showConnectedScreen (serial, mcu, bluetooth, unfinished);
                         });
 
-    window.amplifier().startWatching();
+    window.amplifier().startMonitoring();
 }
 } // namespace ui

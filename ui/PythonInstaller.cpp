@@ -83,12 +83,12 @@ void PythonInstallEnvironment::useAmplifier (const update::AmplifierLink& amplif
     startMonitoring = [link = amplifier]() mutable
     {
         JUCE_ASSERT_MESSAGE_THREAD
-        link.startWatching();
+        link.startMonitoring();
     };
     stopMonitoring = [link = amplifier]() mutable
     {
         JUCE_ASSERT_MESSAGE_THREAD
-        link.stopWatching();
+        link.stopMonitoring();
     };
     scanAndConnect = [link = amplifier]() mutable
     {

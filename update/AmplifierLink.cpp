@@ -24,17 +24,17 @@ bool AmplifierLink::isConnected() const
     return manager->currentDevice() != nullptr;
 }
 
-void AmplifierLink::letGo()
+void AmplifierLink::disconnect()
 {
-    update::letGoOfAmplifier (*manager);
+    manager->disconnect();
 }
 
-void AmplifierLink::startWatching()
+void AmplifierLink::startMonitoring()
 {
     manager->startMonitoring();
 }
 
-void AmplifierLink::stopWatching()
+void AmplifierLink::stopMonitoring()
 {
     manager->stopMonitoring();
 }

@@ -11,7 +11,7 @@ class DeviceManager;
 
 namespace update
 {
-/** The window's one way to the amplifier: finding it, connecting to it, watching the MIDI ports
+/** The window's one way to the amplifier: finding it, connecting to it, monitoring the MIDI ports
     for amplifiers that come and go, letting it go, and the farewell "SetFwStatus" 1 that makes it
     leave update mode.
 
@@ -41,14 +41,14 @@ public:
     bool isConnected() const;
 
     /** Lets go of the current amplifier (closes its ports). */
-    void letGo();
+    void disconnect();
 
     /** Polls the MIDI ports every 2 s; a change in the set of amplifiers calls the callback set
         with onAmplifiersChanged, on the message thread. */
-    void startWatching();
-    void stopWatching();
+    void startMonitoring();
+    void stopMonitoring();
 
-    /** The callback of startWatching. It outlives this object: capture nothing that may go first. */
+    /** The callback of startMonitoring. It outlives this object: capture nothing that may go first. */
     void onAmplifiersChanged (std::function<void()> callback);
 
     /** See the class comment: said of the amplifier connected now. A verified update clears it.

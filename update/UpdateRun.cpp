@@ -98,7 +98,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& 
     environment.stopRequested = stopRequested;
     environment.writeLine = [] (const std::string& line) { platform::reportLine (line); };
     environment.enterBluetoothUpdateMode = [&manager] { return update::enterBluetoothUpdateMode (manager); };
-    environment.disconnect = [&manager] { update::letGoOfAmplifier (manager); };
+    environment.disconnect = [&manager] { manager.disconnect(); };
     // The amplifier comes back where it is plugged in now; another of its model elsewhere is left alone.
     const auto usbLocation = manager.currentDevice() != nullptr ? manager.currentDevice()->usbLocation() : std::string();
     environment.scanAndConnect = [&manager, usbLocation] (const std::string& serial)

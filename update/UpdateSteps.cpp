@@ -88,11 +88,6 @@ void leaveUpdateMode (device::AmplifierDevice& device)
     session::setFwStatus (device, protocol::byteOf (protocol::FwStatus::runFirmware), sendBuffer);
 }
 
-void letGoOfAmplifier (device::DeviceManager& manager)
-{
-    manager.disconnect();
-}
-
 std::vector<std::string> amplifierInputNames (device::DeviceManager& manager)
 {
     std::vector<std::string> amplifiers;

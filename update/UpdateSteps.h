@@ -40,9 +40,6 @@ bool enterBluetoothUpdateMode (device::DeviceManager& manager);
     partly written MCU image. */
 void leaveUpdateMode (device::AmplifierDevice& device);
 
-/** Lets go of the current amplifier (closes its ports). */
-void letGoOfAmplifier (device::DeviceManager& manager);
-
 /** The names of the MIDI inputs that may be an amplifier's (those a scan would probe), listed
     on the message thread; nothing is opened or sent. */
 std::vector<std::string> amplifierInputNames (device::DeviceManager& manager);

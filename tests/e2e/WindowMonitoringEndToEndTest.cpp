@@ -6,7 +6,7 @@
 #include <csignal>
 #include <string>
 
-// The connected screen keeps watching the MIDI ports: another MIDI device coming or going makes
+// The connected screen keeps monitoring the MIDI ports: another MIDI device coming or going makes
 // it scan, and that scan must leave the connected amplifier's ports alone. The window's virtual
 // inputs open only once at a time, as on Windows, where a second open of the amplifier's input
 // would fail and the amplifier would drop out of the list.

@@ -314,7 +314,7 @@ protected:
     void SetUp() override
     {
         WindowCloseAndRaceTest::SetUp();
-        window().amplifier().stopWatching(); // no monitoring tick starts a connection of its own
+        window().amplifier().stopMonitoring(); // no monitoring tick starts a connection of its own
         manager().setProbeWaitMs (300);
         amplifier = std::make_unique<testsupport::VirtualAmplifier> (ORVIK_EMULATOR_PATH, std::getenv ("ORVIK_VIRTUAL_MIDI"));
         ASSERT_TRUE (amplifier->waitUntilPlugged());

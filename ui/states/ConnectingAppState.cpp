@@ -13,7 +13,7 @@ void ConnectingAppState::enter (WindowController& window)
 {
     // Stopped here rather than in the task: a monitoring tick between this entry and the task's
     // first step would otherwise scan on the message thread while the task scans.
-    window.amplifier().stopWatching();
+    window.amplifier().stopMonitoring();
 
     if (! troubleshooting)
         window.view().post ([&screens = window.view()] { showScreen (screens); });

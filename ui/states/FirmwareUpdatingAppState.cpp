@@ -42,7 +42,7 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
 {
     completion = StateCompletion (window);
     progressListener = std::make_unique<UpdateProgressToWindow> (completion, std::make_shared<update::UpdateProgress> (plan));
-    window.amplifier().stopWatching();
+    window.amplifier().stopMonitoring();
     window.view().post ([&screens = window.view()]
                         {
                             screens.show<FirmwareUpdateProgressView> ({ Picture::amplifier, BadgeKind::update, false },

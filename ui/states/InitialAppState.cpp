@@ -11,8 +11,8 @@ namespace ui
 void InitialAppState::enter (WindowController& window)
 {
     auto& amplifier = window.amplifier();
-    amplifier.letGo();
-    amplifier.startWatching();
+    amplifier.disconnect();
+    amplifier.startMonitoring();
 
     // The callback outlives this state (and possibly the window): it reaches the controller only
     // through a weak reference. It runs on the message thread, from the monitoring timer.
