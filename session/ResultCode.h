@@ -111,7 +111,7 @@ inline constexpr ResultCodeFacts resultCodeTable[] = {
     { ResultCode::noSlot, "noSlot", "no free reply slot", false, nullptr, nullptr, nullptr },
     { ResultCode::statusNotRead, "statusNotRead", "\"GetFwStatus\" got no answer (before the switch or in update mode)", true,
       nullptr, nullptr, nullptr },
-    { ResultCode::statusNotWritten, "statusNotWritten", "\"SetFwStatus\" could not be sent (the switch to update mode, or after the write)",
+    { ResultCode::statusNotWritten, "statusNotWritten", "\"SetFwStatus\" could not be sent (to switch to update mode or Bluetooth update mode, or to start the new image)",
       true, nullptr, nullptr, nullptr },
     { ResultCode::deviceNotBack, "deviceNotBack",
       "the amplifier did not come back after the switch to update mode, or came back not in update mode", true, nullptr,
