@@ -9,6 +9,7 @@
 #include "session/BootloaderCommands.h"
 #include "session/FactoryResetSession.h"
 #include "session/GenericDeviceSession.h"
+#include "session/ResultCode.h"
 #include "update/BluetoothFirmwareUpdater.h"
 #include "update/DeviceIdentification.h"
 #include "update/FirmwareUpdateSession.h"
@@ -155,8 +156,8 @@ void printUpdateProgress (int percent)
 /** Says on standard error why an update ended with code 17 after an interruption, when it did. */
 void reportIfInterrupted (const session::OperationResult& result, const std::string& why)
 {
-    if (result.code == session::ResultCode::stoppedOnRequest)
-        platform::reportFailureLine ("The update was interrupted (code " + std::to_string (result.number()) + "): " + why);
+    if (const auto& stopped = session::factsOf (session::ResultCode::stoppedOnRequest); result.code == stopped.code)
+        platform::reportFailureLine (std::string (stopped.consoleText) + " (code " + std::to_string (stopped.number()) + "): " + why);
 }
 } // namespace
 

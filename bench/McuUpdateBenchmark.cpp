@@ -4,9 +4,9 @@
 
 #include "AllocationCounter.h"
 #include "BaselinePeer.h"
-#include "ChildProcess.h"
 #include "SequencerRoundTrip.h"
 #include "WholeUpdate.h"
+#include "support/TestProcess.h"
 
 #include "FirmwareBinaryData.h"
 #include "device/DeviceManager.h"
@@ -154,7 +154,7 @@ std::string directoryOfExecutable()
 
 bool waitForPorts (const std::string& folder)
 {
-    return bench::waitForPaths ({ folder + "/in/" + portName, folder + "/out/" + portName }, 10000);
+    return testsupport::waitUntil ([&folder] { return testsupport::portsOffered (folder, portName); }, 10000);
 }
 
 /** The samples of one comparison: update runs, each followed by a baseline run. */
@@ -353,9 +353,9 @@ LatencyResult runAtLatency (const Settings& settings, int latencyMs, const uint8
     const auto latency = std::to_string (latencyMs);
 
     // The bare peer of the raw baseline stays up in its own folder throughout.
-    bench::ChildProcess baselinePeer ({ settings.selfPath, "--baseline-peer", settings.baselineFolder, latency });
+    testsupport::ChildProcess baselinePeer ({ settings.selfPath, "--baseline-peer", settings.baselineFolder, latency });
 
-    if (! baselinePeer.isRunning() || ! waitForPorts (settings.baselineFolder))
+    if (! baselinePeer.running() || ! waitForPorts (settings.baselineFolder))
     {
         std::fprintf (stderr, "The bare peer did not start.\n");
         return result;
@@ -367,9 +367,9 @@ LatencyResult runAtLatency (const Settings& settings, int latencyMs, const uint8
     std::fprintf (stderr, "Latency %d ms: updates against the virtual amplifier, each followed by a baseline run...\n", latencyMs);
     {
         // --status 0: already in update mode, so the amplifier never re-enumerates.
-        bench::ChildProcess amplifier ({ settings.emulatorPath, "--dir", settings.portsFolder, "--status", "0", "--latency", latency });
+        testsupport::ChildProcess amplifier ({ settings.emulatorPath, "--dir", settings.portsFolder, "--status", "0", "--latency", latency });
 
-        if (! amplifier.isRunning() || ! waitForPorts (settings.portsFolder))
+        if (! amplifier.running() || ! waitForPorts (settings.portsFolder))
             std::fprintf (stderr, "The virtual amplifier %s did not start.\n", settings.emulatorPath.c_str());
         else
             amplifierSamples = benchmarkUpdate (settings, image, size, "virtual amplifier", baseline);
@@ -379,9 +379,9 @@ LatencyResult runAtLatency (const Settings& settings, int latencyMs, const uint8
     // name, so the updater and the raw client face the same peer.
     std::fprintf (stderr, "Latency %d ms: updates against the bare peer, each followed by a baseline run...\n", latencyMs);
     {
-        bench::ChildProcess peer ({ settings.selfPath, "--baseline-peer", settings.portsFolder, latency });
+        testsupport::ChildProcess peer ({ settings.selfPath, "--baseline-peer", settings.portsFolder, latency });
 
-        if (! peer.isRunning() || ! waitForPorts (settings.portsFolder))
+        if (! peer.running() || ! waitForPorts (settings.portsFolder))
             std::fprintf (stderr, "The bare peer did not start.\n");
         else
             barePeerSamples = benchmarkUpdate (settings, image, size, "bare peer", baseline);
@@ -505,10 +505,10 @@ SequencerResult runOnSequencer (const Settings& settings, const uint8_t* image, 
     SequencerResult result;
     constexpr const char* barePeerName = "Bare Sequencer Peer"; // matches no amplifier name
 
-    bench::ChildProcess barePeer ({ settings.selfPath, "--sequencer-peer", barePeerName, "0" });
+    testsupport::ChildProcess barePeer ({ settings.selfPath, "--sequencer-peer", barePeerName, "0" });
     bench::SequencerRoundTripClient baseline (barePeerName);
 
-    if (! barePeer.isRunning() || ! baseline.isConnected())
+    if (! barePeer.running() || ! baseline.isConnected())
     {
         std::fprintf (stderr, "The bare sequencer peer did not start or cannot be reached (is snd-seq loaded?).\n");
         return result;
@@ -517,10 +517,10 @@ SequencerResult runOnSequencer (const Settings& settings, const uint8_t* image, 
     std::fprintf (stderr, "ALSA sequencer: updates against the virtual amplifier, each followed by a baseline run...\n");
 
     // --status 0: already in update mode, so the amplifier never re-enumerates.
-    bench::ChildProcess amplifier ({ settings.emulatorPath, "--alsa", "--dir", settings.portsFolder, "--status", "0" });
+    testsupport::ChildProcess amplifier ({ settings.emulatorPath, "--alsa", "--dir", settings.portsFolder, "--status", "0" });
     int client = -1, port = -1;
 
-    if (! amplifier.isRunning() || ! bench::findSequencerPort (portName, client, port, 10000))
+    if (! amplifier.running() || ! bench::findSequencerPort (portName, client, port, 10000))
     {
         std::fprintf (stderr, "The virtual amplifier did not appear on the sequencer.\n");
         return result;

@@ -1,8 +1,7 @@
 #include "WholeUpdate.h"
 
-#include "ChildProcess.h"
-
 #include "protocol/Definitions.h"
+#include "support/TestProcess.h"
 
 #include <cstdio>
 #include <optional>
@@ -11,6 +10,7 @@ namespace bench
 {
 namespace
 {
+using testsupport::ChildProcess;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* portName = "Orvik GO";
@@ -83,7 +83,7 @@ double timeUpdater (const WholeUpdateSetup& setup, const std::vector<std::string
         expectedSeen = expectedSeen || line.compare (0, expectedLine.size(), expectedLine) == 0;
     });
 
-    if (! updater.isRunning() || ! updater.waitForExit (timeoutMs))
+    if (! updater.running() || ! updater.wait (timeoutMs))
         return -1;
 
     const auto elapsed = secondsBetween (start, Clock::now());
@@ -96,8 +96,7 @@ std::optional<WholeUpdateSample> runOnce (const WholeUpdateSetup& setup, int run
     ChildProcess amplifier ({ setup.emulatorPath, "--dir", setup.portsFolder, "--trace" },
                             [&trace] (const std::string& line, Clock::time_point at) { trace.take (line, at); });
 
-    if (! amplifier.isRunning()
-        || ! waitForPaths ({ setup.portsFolder + "/in/" + portName, setup.portsFolder + "/out/" + portName }, 10000))
+    if (! amplifier.running() || ! testsupport::waitUntil ([&setup] { return testsupport::portsOffered (setup.portsFolder, portName); }, 10000))
     {
         std::fprintf (stderr, "The virtual amplifier %s did not start.\n", setup.emulatorPath.c_str());
         return std::nullopt;

@@ -17,8 +17,8 @@ struct ResultScreen
     ActionRole role = ActionRole::none;
 };
 
-/** The result screen for a result. Failure codes with their own advice are listed in one table;
-    every other code reads "Error Code: N" with the generic advice. A Bluetooth module's own code
+/** The result screen for a result. A code's title and advice come from session::resultCodeTable;
+    a code without them reads "Error Code: N" with the generic advice. A Bluetooth module's own code
     reads "Bluetooth Error Code: N" with advice about the module, never the advice of our code
     with the same number. */
 ResultScreen resultScreenFor (const ResultReport& result);

@@ -55,8 +55,8 @@ void UpdateAttemptRecorder::finish (const session::OperationResult& result)
 
     finished = true;
     record.time = juce::Time::getCurrentTime();
-    record.resultCode = result.isModuleCode() ? std::nullopt : std::optional<int> (result.number());
-    record.moduleCode = result.isModuleCode() ? std::optional<int> (result.number()) : std::nullopt;
+    record.resultCode = result.moduleCode ? std::nullopt : std::optional<int> (session::codeNumber (result.code));
+    record.moduleCode = result.moduleCode ? std::optional<int> (result.moduleCode->number) : std::nullopt;
 
     if (! result.succeeded())
     {

@@ -19,7 +19,7 @@ const char* const foundAgainLine = "Found device and connected!";
 
 bool isIncompleteBluetooth (const session::OperationResult& result)
 {
-    return result.code == session::ResultCode::bluetoothIncomplete && ! result.isModuleCode();
+    return result.code == session::ResultCode::bluetoothIncomplete;
 }
 
 /** True when a port name is in now more often than in before. */

@@ -165,8 +165,8 @@ session::OperationResult BluetoothDownloadOutcome::result() const
     if (number == session::codeNumber (session::ResultCode::bluetoothIncomplete))
         return session::OperationResult::failure (session::ResultCode::bluetoothIncomplete, "the Bluetooth module reported its update incomplete");
 
-    return session::OperationResult::moduleFailure (number, "the Bluetooth module ended its update with its own failure code "
-                                                                + std::to_string (number));
+    return session::OperationResult::moduleFailure (session::ModuleCode { number },
+                                                    "the Bluetooth module ended its update with its own failure code " + std::to_string (number));
 }
 
 session::OperationResult runMcuStage (device::DeviceManager& manager, update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,

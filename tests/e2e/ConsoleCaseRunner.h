@@ -49,9 +49,11 @@ inline void runCase (const Case& testCase, const Launcher& launcher)
         std::ofstream (work / imageName, std::ios::binary) << bytes;
     }
 
-    if (testCase.image == Image::nonAscii)
+    if (testCase.image == Image::nonAscii || testCase.image == Image::small)
     {
-        imageName = nonAsciiImageName;
+        if (testCase.image == Image::nonAscii)
+            imageName = nonAsciiImageName;
+
         const auto command = std::string (ORVIK_BINARY_DIR) + "/bin/orvik-image-tool --write '" + (work / imageName)
                              + "' --size 3000 --version 1.13.0.189 >/dev/null";
         ASSERT_EQ (std::system (command.c_str()), 0);
@@ -130,7 +132,13 @@ inline void runCase (const Case& testCase, const Launcher& launcher)
             << output.substr (0, 4000) << "\namplifier:\n" << trace.substr (trace.size() > 3000 ? trace.size() - 3000 : 0);
     }
 
-    if (amplifier != nullptr && testCase.image != Image::none)
+    for (const auto& received : testCase.absentFromTrace)
+    {
+        ASSERT_NE (amplifier, nullptr);
+        EXPECT_EQ (amplifier->trace().find (received), std::string::npos) << "the amplifier received " << received;
+    }
+
+    if (amplifier != nullptr && testCase.image != Image::none && testCase.flashHoldsImage)
     {
         amplifier->stop(); // saves the flash on exit too
         const auto flash = testsupport::readFile (ports / "flash.bin");

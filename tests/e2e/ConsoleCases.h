@@ -20,6 +20,7 @@ enum class Image
     none,
     embedded,   ///< the embedded-size image the updater carries (750941 bytes, 1.13.0.189)
     nonAscii,   ///< a small image whose file name is not ASCII
+    small,      ///< a 3000-byte image (1.13.0.189, 12 chunks)
 };
 
 struct Case
@@ -33,10 +34,13 @@ struct Case
     Image image = Image::none;                ///< the image to place in {work}; the flash must equal it
     std::vector<std::string> expectedErrorLines = {}; ///< on standard error (and not on standard output), in this order
     std::vector<std::string> absentLines = {};        ///< lines that must not be on standard output
+    std::vector<std::string> absentFromTrace = {};    ///< what the amplifier must never have received (its trace's text)
+    bool flashHoldsImage = true;                      ///< with an image: the flash must equal it afterwards
 };
 
 const std::string nonAsciiImageName = "Pr\xC3\xBC" "fung-\xCE\xA9.bin"; // "Prüfung-Ω.bin"
 const std::string scanned = "1 device(s) found";
+const std::string setFwStatus1Received = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7"; // F0 "SetFwStatus" 01 F7
 
 inline std::vector<Case> cases()
 {
@@ -92,6 +96,10 @@ inline std::vector<Case> cases()
           false, Image::embedded },
         { "PathNonAsciiName", true, {}, { "--path", "{image}" },
           { scanned, "Get device SN:'OG26A0000001'", "Updating: 100%", "Firmware upgraded!" }, false, Image::nonAscii },
+        // A chunk refused twice ends the update, and a partial image is never started.
+        { "PathChunkRefusedTwice", true, { "--status", "0", "--refuse-chunk-always", "2" }, { "--path", "{image}" },
+          { scanned, "Updating: 8%", "Updating: 17%", "Firmware upgrade failed! Error code is 16" }, false, Image::small, {},
+          { "Firmware upgraded!" }, { setFwStatus1Received }, false },
     };
 }
 

@@ -35,21 +35,6 @@ std::vector<std::string> afterScan (std::vector<std::string> lines)
 } // namespace
 
 //==============================================================================
-TEST (ConsoleVersion, PrintsSerialNumberAndBothFirmwareVersions)
-{
-    TemporaryFolder ports;
-    auto amplifier = plugIn (ports, { "--serial", "K7C0000042", "--fw-version", "1.12.3.4", "--bt-version", "1.06" });
-
-    const auto run = e2e::runUpdater (ports.path, { "--version" });
-
-    ASSERT_TRUE (run.finished);
-    EXPECT_EQ (run.exitStatus, 0);
-    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "Serial Number: K7C0000042",
-                                                                      "MCU Firmware Version: 1.12.3.4",
-                                                                      "Bluetooth Firmware Version: 1.06" })))
-        << run.output;
-}
-
 TEST (ConsoleVersion, AnAmplifierThatIgnoresTheSerialRequestIsReportedNotCrashedOn)
 {
     TemporaryFolder ports;
@@ -108,18 +93,6 @@ TEST (ConsoleBattery, ASilentAmplifierGivesCannotGetBatteryStatus)
 }
 
 //==============================================================================
-TEST (ConsoleReset, ResetsTheBluetoothModuleThenTheMcu)
-{
-    TemporaryFolder ports;
-    auto amplifier = plugIn (ports);
-
-    const auto run = e2e::runUpdater (ports.path, { "--reset" });
-
-    ASSERT_TRUE (run.finished);
-    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, afterScan ({ "BT Module Factory Reset completed!", "MCU Factory Reset completed!" })))
-        << run.output;
-}
-
 TEST (ConsoleReset, AnIgnoredBluetoothResetStillLeadsToTheMcuReset)
 {
     TemporaryFolder ports;
@@ -278,21 +251,6 @@ TEST (ConsoleUpdate, ADeviceInTheAmplifiersPlaceWhileItIsSlowToComeBackReceivesN
     EXPECT_EQ (otherTrace.find ("RX F0 53 65 74 46 77 53 74 61 74 75 73"), std::string::npos) << otherTrace; // SetFwStatus
     EXPECT_EQ (otherTrace.find ("RX F0 57 72 69 74 65"), std::string::npos) << otherTrace;                    // WriteFlash
     EXPECT_EQ (otherTrace.find ("RX F0 47 65 74 46 77 49 6E 66 6F"), std::string::npos) << otherTrace;       // GetFwInfo
-}
-
-TEST (ConsoleUpdate, AChunkRefusedTwiceFailsWithCode16AndNeverWritesStatus1)
-{
-    TemporaryFolder ports;
-    const auto image = writeTestImage (ports, 3000);
-    auto amplifier = plugIn (ports, { "--status", "0", "--refuse-chunk-always", "2" });
-
-    const auto run = e2e::runUpdater (ports.path, { "--path", image });
-
-    ASSERT_TRUE (run.finished);
-    EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Updating: 8%", "Updating: 17%", "Firmware upgrade failed! Error code is 16" })) << run.output;
-    EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos);
-    // SetFwStatus 1 is F0 "SetFwStatus" 01 F7.
-    EXPECT_EQ (amplifier->trace().find ("RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7"), std::string::npos);
 }
 
 TEST (ConsoleUpdate, AnAmplifierUnpluggedMidUpdateEndsInAFailureCodeWithoutCrashing)

@@ -53,20 +53,6 @@ TEST (Discovery, ListsButNeverProbesPortsWhoseNamesDoNotMatch)
     EXPECT_EQ (keyboard.trace().find ("RX "), std::string::npos) << keyboard.trace();
 }
 
-TEST (Discovery, ReportsNoDeviceWhenNoAmplifierIsPlugged)
-{
-    TemporaryFolder ports;
-
-    for (const auto* option : { "--version", "--battery", "--reset", "--bt" })
-    {
-        const auto run = e2e::runUpdater (ports.path, { option });
-
-        ASSERT_TRUE (run.finished) << option;
-        EXPECT_EQ (run.exitStatus, 0) << option;
-        EXPECT_EQ (run.output, "No device found\n") << option;
-    }
-}
-
 TEST (Discovery, AnAmplifierThatNeverAnswersTheProbeIsNotFound)
 {
     TemporaryFolder ports;

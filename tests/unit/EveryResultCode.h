@@ -1,44 +1,20 @@
 #pragma once
 
-#include "session/OperationResult.h"
+#include "session/ResultCode.h"
 
-// Every session::ResultCode, for tests that go through them all (the result screens).
+#include <array>
+#include <cstddef>
+#include <utility>
+
+// Every session::ResultCode, from the table of result codes, for tests that go through them all.
 
 namespace testcodes
 {
-inline constexpr session::ResultCode everyResultCode[] = {
-    session::ResultCode::ok,
-    session::ResultCode::resetNoAnswer,
-    session::ResultCode::resetWrongAnswer,
-    session::ResultCode::noDevice,
-    session::ResultCode::noSlot,
-    session::ResultCode::statusNotRead,
-    session::ResultCode::statusNotWritten,
-    session::ResultCode::deviceNotBack,
-    session::ResultCode::infoNotRead,
-    session::ResultCode::imageUnusable,
-    session::ResultCode::flashWriteFailed,
-    session::ResultCode::stoppedOnRequest,
-    session::ResultCode::wrongAmplifier,
-    session::ResultCode::amplifierNotBack,
-    session::ResultCode::imageNotStarted,
-    session::ResultCode::versionNotInstalled,
-    session::ResultCode::noAnswer,
-    session::ResultCode::bluetoothNoLibrary,
-    session::ResultCode::bluetoothModuleSilent,
-    session::ResultCode::bluetoothNoVersion,
-    session::ResultCode::bluetoothIncomplete,
-    session::ResultCode::bluetoothErrorEvent,
-    session::ResultCode::bluetoothStillBusy,
-    session::ResultCode::bluetoothFileRefused,
-    session::ResultCode::pythonCancelled,
-    session::ResultCode::pythonInstallTimeout,
-    session::ResultCode::pythonInstallerNotStarted,
-    session::ResultCode::pythonInstallFailed,
-    session::ResultCode::pythonNoAmplifier,
-    session::ResultCode::identificationFailed,
-    session::ResultCode::versionsNotComparable,
-    session::ResultCode::updateRunFailed,
-    session::ResultCode::anotherUpdaterRunning,
-};
+template <size_t... index>
+constexpr std::array<session::ResultCode, sizeof...(index)> codesOfTable (std::index_sequence<index...>)
+{
+    return { session::resultCodeTable[index].code... };
+}
+
+inline constexpr auto everyResultCode = codesOfTable (std::make_index_sequence<session::resultCodeCount> {});
 } // namespace testcodes

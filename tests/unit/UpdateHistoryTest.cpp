@@ -164,7 +164,7 @@ TEST (UpdateAttemptRecorder, KeepsAModuleCodeApartFromOurCodeWithTheSameNumber)
     const auto ours = session::codeNumber (session::ResultCode::wrongAmplifier);
 
     update::UpdateAttemptRecorder recorder ("window", identifiedPlan(), scratch.folder);
-    recorder.finish (session::OperationResult::moduleFailure (ours, "the module's download ended"));
+    recorder.finish (session::OperationResult::moduleFailure (session::ModuleCode { ours }, "the module's download ended"));
 
     juce::StringArray lines;
     update::UpdateHistory (scratch.folder).file().readLines (lines);

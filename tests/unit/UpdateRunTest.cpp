@@ -105,7 +105,7 @@ struct FakeRun
             for (int percent = 0; percent <= 100; ++percent)
                 record (bar->report (update::UpdateProgress::Step::bluetoothDownload, percent / 100.0));
 
-            return bluetoothResultIsModules ? session::OperationResult::moduleFailure (bluetoothResult)
+            return bluetoothResultIsModules ? session::OperationResult::moduleFailure (session::ModuleCode { bluetoothResult })
                                             : session::OperationResult::fromNumber (bluetoothResult);
         };
         env.runMcuStage = [this] (const std::function<void (int)>& report)
@@ -386,6 +386,8 @@ TEST (UpdateRun, AModuleCodeEndsTheRunBeforeTheMcuStageAndStaysTheModules)
 
         EXPECT_EQ (result.number(), moduleCode);
         EXPECT_TRUE (result.isModuleCode());
+        EXPECT_EQ (result.moduleCode, session::ModuleCode { moduleCode });
+        EXPECT_FALSE (result.succeeded());
         EXPECT_EQ (fake.steps(), (std::vector<std::string> { "SetFwStatus 2", "disconnect", "bluetooth" }));
     }
 }
