@@ -42,8 +42,8 @@ const std::pair<const char*, Control> controlsById[] = {
 } // namespace
 
 MainComponent::MainComponent (device::DeviceManager& devices, InformationReporter reportInformation,
-                              const session::OperationResult& startCheck)
-    : informationReport (std::move (reportInformation)), window (*this, devices, startCheck)
+                              const session::OperationResult& startCheck, juce::File runLogFile)
+    : informationReport (std::move (reportInformation)), window (*this, devices, startCheck), runLog (std::move (runLogFile))
 {
     heroImage = decodePicture (BinaryData::connectTheAmplifier_png, BinaryData::connectTheAmplifier_pngSize);
     heroButton = std::make_unique<juce::ImageButton>();
@@ -260,7 +260,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     if (button->getComponentID() == "copyDetails")
     {
         if (shownResult.has_value())
-            copyFailureDetails (*shownResult, window.getOfferedPlan());
+            copyFailureDetails (*shownResult, window.getOfferedPlan(), runLog);
 
         showToast ("Details copied to the clipboard.", 2000);
         return;

@@ -42,9 +42,11 @@ public:
     using InformationReporter = std::function<void (const protocol::bootloader::FwInfo& info)>;
 
     /** The window over devices, the application's device manager, which must outlive it.
-        startCheck: see WindowController's constructor. */
+        startCheck: see WindowController's constructor. runLogFile: this run's log, named by
+        "Copy Details" (none without one). */
     explicit MainComponent (device::DeviceManager& devices, InformationReporter reportInformation = {},
-                            const session::OperationResult& startCheck = session::OperationResult::success());
+                            const session::OperationResult& startCheck = session::OperationResult::success(),
+                            juce::File runLogFile = {});
     ~MainComponent() override;
 
     /** The window's state machine. */
@@ -161,6 +163,7 @@ private:
     BadgeKind badgeKind = BadgeKind::none;
     ActionRole actionRole = ActionRole::connect; // the view starts with "OK. Go Next"
     std::optional<ResultReport> shownResult; // the result screen shown last, for "Copy Details"
+    const juce::File runLog;                 // this run's log, for "Copy Details"
 
     std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept
 

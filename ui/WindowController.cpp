@@ -15,10 +15,10 @@ std::unique_ptr<AppState> WindowController::firstState (const session::Operation
     if (imageCheck.succeeded())
         return std::make_unique<InitialAppState>();
 
-    if (! imageCheck.context.empty())
-        platform::reportLine (imageCheck.context);
+    if (! imageCheck.failureText().empty())
+        platform::reportLine (imageCheck.failureText());
 
-    return std::make_unique<UpdateResultAppState> (ResultReport::failure (imageCheck.number()));
+    return std::make_unique<UpdateResultAppState> (ResultReport::failure (imageCheck));
 }
 
 WindowController::WindowController (MainComponent& view, device::DeviceManager& devices, const session::OperationResult& startCheck)
