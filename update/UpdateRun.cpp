@@ -128,7 +128,7 @@ void tellStageEnded (UpdateRunEnvironment& environment, UpdateStage stage, const
 
 UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& manager, BluetoothDownloadListener& bluetoothListener,
                                                          std::function<void (int milliseconds)> sleep,
-                                                         StopCheck stopRequested, std::string imagePath)
+                                                         StopCheck stopRequested, std::optional<std::string> imagePath)
 {
     if (! sleep)
         sleep = [] (int milliseconds) { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); };
@@ -156,7 +156,7 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& 
 
     environment.runMcuStage = [&manager, sleep, stopRequested, path = std::move (imagePath)] (UpdateRunObserver& reports)
     {
-        auto session = path.empty() ? FirmwareUpdateSession (embeddedImageData(), embeddedImageSize()) : FirmwareUpdateSession (path);
+        auto session = path ? FirmwareUpdateSession (*path) : FirmwareUpdateSession (embeddedImageData(), embeddedImageSize());
         session.setModeSwitchedCallback (reopenDevice);
         session.setDoneCallback (reopenDevice);
         session.setProgressCallback ([&reports] (int percent) { reports.mcuProgress (percent); });

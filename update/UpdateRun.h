@@ -8,6 +8,7 @@
 #include "update/UpdateRunObserver.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,13 @@ struct UpdateRunEnvironment
     std::vector<UpdateRunObserver*> observers;
 
     /** The real environment: the amplifier of manager (which must outlive the run), the MCU
-        image in the file at imagePath (empty: the embedded image), "ble_firmware.fw" in the
+        image in the file at imagePath (none: the embedded image), "ble_firmware.fw" in the
         working directory with bluetoothListener hearing the module (it must outlive the run),
         report lines to platform::reportLine, no progress bar and no observers. sleep (empty:
         the real sleep) serves every wait, stopRequested (empty: never) every stop point. */
     static UpdateRunEnvironment forAmplifier (device::DeviceManager& manager, BluetoothDownloadListener& bluetoothListener,
                                               std::function<void (int milliseconds)> sleep = {},
-                                              StopCheck stopRequested = {}, std::string imagePath = {});
+                                              StopCheck stopRequested = {}, std::optional<std::string> imagePath = std::nullopt);
 };
 
 /** The wait for the amplifier after the Bluetooth stage, in milliseconds: at most in all (the
