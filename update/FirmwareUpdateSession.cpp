@@ -237,8 +237,8 @@ session::OperationResult FirmwareUpdateSession::checkInUpdateMode (device::Ampli
 
     if (*status != protocol::byteOf (protocol::FwStatus::updateMode))
         return session::OperationResult::failure (session::ResultCode::deviceNotBack, "GetFwStatus in update mode",
-                             "the amplifier is not in update mode after the switch (its firmware status is " + std::to_string (*status)
-                                 + "): nothing was written");
+                                                  "the amplifier is not in update mode after the switch (its firmware status is " + std::to_string (*status)
+                                                      + "): nothing was written");
 
     return checkSerialNumber (device, "after the switch to update mode", "nothing was written");
 }
@@ -261,9 +261,9 @@ session::OperationResult FirmwareUpdateSession::checkSerialNumber (device::Ampli
         return session::OperationResult::success();
 
     return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "serial number " + when,
-                         "the device that answered " + when + " has the serial number " + *answered
-                             + ", the amplifier switched to update mode has " + *serialBeforeSwitch + ": " + consequence
-                             + "; disconnect the other amplifier and run the update again");
+                                              "the device that answered " + when + " has the serial number " + *answered
+                                                  + ", the amplifier switched to update mode has " + *serialBeforeSwitch + ": " + consequence
+                                                  + "; disconnect the other amplifier and run the update again");
 }
 
 session::OperationResult FirmwareUpdateSession::writeImage (device::AmplifierDevice& device, int slot)
@@ -301,7 +301,7 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
 
         if (back == ReopenOutcome::notBack)
             return session::OperationResult::failure (session::ResultCode::amplifierNotBack, "after SetFwStatus 1",
-                                 "the amplifier did not come back after the update, so the new image could not be checked");
+                                                      "the amplifier did not come back after the update, so the new image could not be checked");
 
         firstAsking = askingAfterReopen();
     }
@@ -314,9 +314,9 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
 
     if (*status != protocol::byteOf (protocol::FwStatus::runFirmware))
         return session::OperationResult::failure (session::ResultCode::imageNotStarted, "GetFwStatus after the update",
-                             *status == protocol::byteOf (protocol::FwStatus::updateMode)
-                                 ? std::string ("the amplifier did not start the new image: it is still in update mode")
-                                 : "the amplifier did not start the new image: its firmware status is " + std::to_string (*status));
+                                                  *status == protocol::byteOf (protocol::FwStatus::updateMode)
+                                                      ? std::string ("the amplifier did not start the new image: it is still in update mode")
+                                                      : "the amplifier did not start the new image: its firmware status is " + std::to_string (*status));
 
     const auto running = session::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer);
 
@@ -325,8 +325,8 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
 
     if (! running->isSameHardwareAs (updated))
         return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "GetFwInfo after the update",
-                             "the device that answered after the update reports " + running->hardwareText()
-                                 + ", the amplifier that was written reported " + updated.hardwareText());
+                                                  "the device that answered after the update reports " + running->hardwareText()
+                                                      + ", the amplifier that was written reported " + updated.hardwareText());
 
     if (doneCallback)
         if (auto same = checkSerialNumber (device, "after the update", "the new image could not be checked"); ! same.succeeded())
@@ -334,8 +334,8 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
 
     if (imageToWrite.block() && running->fwVersion != imageToWrite.block()->fwVersion)
         return session::OperationResult::failure (session::ResultCode::versionNotInstalled, "GetFwInfo after the update",
-                             "the amplifier reports " + running->mcuVersionText() + " after the update, the image is "
-                                 + imageToWrite.block()->mcuVersionText());
+                                                  "the amplifier reports " + running->mcuVersionText() + " after the update, the image is "
+                                                      + imageToWrite.block()->mcuVersionText());
 
     return session::OperationResult::success();
 }
@@ -349,14 +349,14 @@ session::OperationResult FirmwareUpdateSession::checkHardware (const FwInfo& rep
 
     if (imageBlock && ! reported.isSameHardwareAs (*imageBlock))
         return session::OperationResult::failure (session::ResultCode::wrongAmplifier, where,
-                             "the device " + std::string (when) + " reports " + reported.hardwareText()
-                                 + ", the image is for " + imageBlock->hardwareText() + ": nothing was written");
+                                                  "the device " + std::string (when) + " reports " + reported.hardwareText()
+                                                      + ", the image is for " + imageBlock->hardwareText() + ": nothing was written");
 
     if (beforeSwitch != nullptr && ! reported.isSameHardwareAs (*beforeSwitch))
         return session::OperationResult::failure (session::ResultCode::wrongAmplifier, where,
-                             "the device " + std::string (when) + " reports " + reported.hardwareText()
-                                 + ", the amplifier switched to update mode reported " + beforeSwitch->hardwareText()
-                                 + ": nothing was written");
+                                                  "the device " + std::string (when) + " reports " + reported.hardwareText()
+                                                      + ", the amplifier switched to update mode reported " + beforeSwitch->hardwareText()
+                                                      + ": nothing was written");
 
     return session::OperationResult::success();
 }

@@ -250,11 +250,13 @@ session::OperationResult runUpdate (UpdateRunEnvironment& environment, const Upd
     if (plan.mcuDue)
     {
         if (plan.bluetoothDue)
-            if (const auto back = waitForAmplifier (environment, plan.amplifierSerial); ! back.succeeded())
-            {
-                sayFailure (back);
+        {
+            const auto back = waitForAmplifier (environment, plan.amplifierSerial);
+            sayFailure (back);
+
+            if (! back.succeeded())
                 return back;
-            }
+        }
 
         const auto mcuResult = runMcu();
 
