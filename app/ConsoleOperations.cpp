@@ -12,7 +12,6 @@
 #include "session/ResultCode.h"
 #include "update/BluetoothFirmwareUpdater.h"
 #include "update/DeviceIdentification.h"
-#include "update/FirmwareUpdateSession.h"
 #include "update/UpdateAttemptRecorder.h"
 #include "update/UpdateRun.h"
 #include "update/UpdateSteps.h"
@@ -148,17 +147,40 @@ void reportFailureReason (const std::string& what, const session::OperationResul
     platform::reportFailureLine (line);
 }
 
-void printUpdateProgress (int percent)
+/** An update that ended with code 17 after an interruption gets the reason that says so, which
+    goes to standard error (and with the result to the history); why says what became of the
+    amplifier. */
+void sayIfInterrupted (session::OperationResult& result, const std::string& why)
 {
-    std::cout << "Updating: " << percent << "%" << std::endl;
+    const auto& stopped = session::factsOf (session::ResultCode::stoppedOnRequest);
+
+    if (result.code != stopped.code)
+        return;
+
+    result.reason = std::string (stopped.consoleText) + " (code " + std::to_string (stopped.number()) + "): " + why;
+    platform::reportFailureLine (result.reason);
 }
 
-/** Says on standard error why an update ended with code 17 after an interruption, when it did. */
-void reportIfInterrupted (const session::OperationResult& result, const std::string& why)
+/** What --path adds to the update run: the firmware information read in update mode, printed,
+    and the last chunk as the last safe point, from which an interruption lets the run finish and
+    check the update. */
+class PathUpdateToConsole : public update::UpdateRunObserver
 {
-    if (const auto& stopped = session::factsOf (session::ResultCode::stoppedOnRequest); result.code == stopped.code)
-        platform::reportFailureLine (std::string (stopped.consoleText) + " (code " + std::to_string (stopped.number()) + "): " + why);
-}
+public:
+    explicit PathUpdateToConsole (ConsoleInterruption& consoleInterruption) : interruption (consoleInterruption) {}
+
+    void informationRead (const protocol::bootloader::FwInfo& info) override { reportFirmwareInformation (info); }
+
+    void mcuProgress (int percent) override
+    {
+        if (percent == 100)
+            interruption.holdFrom ("Interrupted after the whole image was written: the update is finished and checked first; "
+                                   "interrupt again to end the updater at once");
+    }
+
+private:
+    ConsoleInterruption& interruption;
+};
 } // namespace
 
 bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::string& imagePath)
@@ -171,35 +193,20 @@ bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::strin
 
     std::cout << "Get device SN:'" << serial << "'" << std::endl;
 
+    // The window's run with one MCU stage, the image from the file.
     update::UpdatePlan plan;
     plan.mcuDue = true;
     plan.amplifierSerial = serial;
     update::UpdateAttemptRecorder attempt ("--path", plan);
     ConsoleInterruption interruption;
+    PathUpdateToConsole console (interruption);
+    BluetoothProgressToConsole noBluetoothStage;
 
-    update::FirmwareUpdateSession session (imagePath);
-    session.setInformationCallback ([&attempt] (const protocol::bootloader::FwInfo& info)
-                                    {
-                                        reportFirmwareInformation (info);
-                                        attempt.heardInformation (info);
-                                    });
+    auto environment = update::UpdateRunEnvironment::forAmplifier (devices, noBluetoothStage, {}, interruption.stopCheck(), imagePath);
+    environment.observers = { &console, &attempt };
 
-    // The last chunk is the last safe point: from there the run finishes and checks the update.
-    const auto progress = [&interruption] (int percent)
-    {
-        printUpdateProgress (percent);
-
-        if (percent == 100)
-            interruption.holdFrom ("Interrupted after the whole image was written: the update is finished and checked first; "
-                                   "interrupt again to end the updater at once");
-    };
-
-    const auto upgraded = update::runMcuStage (devices, session, progress, interruption.stopCheck());
-
-    if (upgraded.succeeded() && session.image().block())
-        attempt.attempt().mcuAfter = session.image().block()->mcuVersionText();
-
-    reportIfInterrupted (upgraded, "the amplifier stays in update mode, and the next update writes the whole image");
+    auto upgraded = update::runUpdate (environment, plan);
+    sayIfInterrupted (upgraded, "the amplifier stays in update mode, and the next update writes the whole image");
     attempt.finish (upgraded);
 
     if (upgraded.succeeded())
@@ -334,10 +341,10 @@ bool runBluetoothUpdate (device::DeviceManager& devices)
     update::UpdatePlan plan { false, true };
     plan.bluetoothTarget = update::targetBluetoothVersion (fileVersion);
     update::UpdateAttemptRecorder attempt ("--bt", plan);
-    attempt.follow (environment);
+    environment.observers = { &attempt };
 
-    const auto result = runUpdate (environment, plan);
-    reportIfInterrupted (result, "the amplifier was not switched to Bluetooth update mode, so nothing was changed");
+    auto result = runUpdate (environment, plan);
+    sayIfInterrupted (result, "the amplifier was not switched to Bluetooth update mode, so nothing was changed");
     attempt.finish (result);
     return switched;
 }

@@ -14,6 +14,8 @@ namespace app
     Opens a RunLog in update::logFolder() and writes at its top the updater's name and version,
     the system's name and the arguments; from then on every line printed on standard output and
     standard error goes into it as well (the streams themselves stay byte for byte as they are),
+    except that of the MCU write's progress lines ("Updating: N%", printed after every chunk)
+    only the first of each percentage is kept,
     and so do the lines the layers below hand on for the log only (screen changes while screen
     tracing is off). Installs the console line sink (installConsoleLineSink) either way. Without
     a log (the folder cannot be written) the run goes on with the console line sink alone, and

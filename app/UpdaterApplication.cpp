@@ -38,7 +38,8 @@ void UpdaterApplication::initialise (const juce::String&)
 
     ui::initialiseFonts();
     devices = std::make_unique<device::DeviceManager> (device::makeMidiPortBackendFromEnvironment(), &discoveryLines);
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *devices, startCheck);
+    const auto runLogFile = runLogging->log() != nullptr ? runLogging->log()->file() : juce::File();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *devices, startCheck, runLogFile);
 }
 
 void UpdaterApplication::shutdown()
@@ -64,11 +65,11 @@ void UpdaterApplication::shutdown()
 
 //==============================================================================
 UpdaterApplication::MainWindow::MainWindow (const juce::String& name, device::DeviceManager& devices,
-                                            const session::OperationResult& startCheck)
+                                            const session::OperationResult& startCheck, const juce::File& runLogFile)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons),
-      updater (devices, reportFirmwareInformation, startCheck)
+      updater (devices, reportFirmwareInformation, startCheck, runLogFile)
 {
     setUsingNativeTitleBar (true);
     setContentNonOwned (&updater.component(), true);

@@ -41,7 +41,8 @@ public:
     {
     public:
         /** startCheck: see ui::WindowController's constructor. */
-        MainWindow (const juce::String& name, device::DeviceManager& devices, const session::OperationResult& startCheck);
+        MainWindow (const juce::String& name, device::DeviceManager& devices, const session::OperationResult& startCheck,
+                    const juce::File& runLogFile);
         ~MainWindow() override;
 
         /** Hands the close to the content: it asks first during an update run; otherwise it

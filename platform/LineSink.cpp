@@ -11,7 +11,6 @@ namespace
     // of its own (or writes a line itself) cannot deadlock with another writer.
     std::mutex sinkLock;
     std::shared_ptr<const LineSink> installedSink;
-    NumberedLine lastFailure; // under sinkLock
 
     void write (LineStream stream, const std::string& line)
     {
@@ -41,22 +40,11 @@ void reportLine (const std::string& line)
 
 void reportFailureLine (const std::string& line)
 {
-    {
-        const std::lock_guard<std::mutex> lock (sinkLock);
-        lastFailure = { lastFailure.number + 1, line };
-    }
-
     write (LineStream::failure, line);
 }
 
 void logLine (const std::string& line)
 {
     write (LineStream::logOnly, line);
-}
-
-NumberedLine lastFailureLine()
-{
-    const std::lock_guard<std::mutex> lock (sinkLock);
-    return lastFailure;
 }
 } // namespace platform

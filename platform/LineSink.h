@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,15 +31,4 @@ void reportFailureLine (const std::string& line);
 
 /** Hands line to the installed sink for the run's log only (see LineStream::logOnly). */
 void logLine (const std::string& line);
-
-/** A failure line with its place among the failure lines reported since start (1 the first). */
-struct NumberedLine
-{
-    uint64_t number = 0; ///< 0: no failure line yet
-    std::string text;
-};
-
-/** The last line handed to reportFailureLine, whether or not a sink was installed. A caller that
-    keeps the number at the start of an operation tells whether the operation reported one. */
-NumberedLine lastFailureLine();
 } // namespace platform

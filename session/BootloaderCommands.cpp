@@ -184,9 +184,12 @@ Result<protocol::bootloader::FwInfo> readFirmwareInfo (device::AmplifierDevice* 
 
     protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
 
-    if (auto info = getFwInfo (*device, device->defaultSlot(), sendBuffer, replyBuffer))
-        return info;
+    auto info = getFwInfo (*device, device->defaultSlot(), sendBuffer, replyBuffer);
 
-    return OperationResult::failure (ResultCode::infoNotRead, protocol::names::getFwInfo);
+    if (! info)
+        return OperationResult::failure (ResultCode::infoNotRead, protocol::names::getFwInfo,
+                                         std::string (protocol::names::getFwInfo) + " failed: " + info.result().context);
+
+    return info;
 }
 } // namespace session

@@ -73,7 +73,8 @@ Result<protocol::bootloader::BattStatus> readBatteryStatus (device::AmplifierDev
     getFwInfo's progress lines to platform::reportLine.
 
     Fails with noDevice for a null device, and with infoNotRead, context "GetFwInfo", for a
-    request that could not be sent or a missing or unusable reply. A caller that shows the
+    request that could not be sent or a missing or unusable reply, the reason "GetFwInfo failed:
+    " and why (e.g. "no reply within 3000 ms, 0 other messages skipped"). A caller that shows the
     versions anyway shows a zero record: "0.0.0.0" and "". */
 Result<protocol::bootloader::FwInfo> readFirmwareInfo (device::AmplifierDevice* device);
 } // namespace session

@@ -2,7 +2,6 @@
 
 #include "device/AmplifierDevice.h"
 #include "protocol/Definitions.h"
-#include "platform/LineSink.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -113,7 +112,6 @@ OperationResult ChunkWriter::chunkFailed (int32_t offset, const char* attempt) c
 
     std::snprintf (line, sizeof (line), "Failed to write chunk @0x%08x %s: %s, %d stale acknowledgements skipped",
                    static_cast<unsigned> (offset), attempt, reason.c_str(), report.staleAcks);
-    platform::reportFailureLine (line);
-    return OperationResult::failure (ResultCode::flashWriteFailed, chunkContext (offset));
+    return OperationResult::failure (ResultCode::flashWriteFailed, chunkContext (offset), line);
 }
 } // namespace session

@@ -24,8 +24,7 @@ namespace session
     carries a status other than "accepted" is sent exactly once more.
 
     A chunk that is not acknowledged, or refused twice, ends the write with flashWriteFailed,
-    context "WriteFlash chunk @0x00000300", and one line to platform::reportFailureLine:
-    "Failed to write chunk @0x00000300 on the first attempt: no reply within 3000 ms, 0 stale
+    context "WriteFlash chunk @0x00000300" and the reason "Failed to write chunk @0x00000300 on the first attempt: no reply within 3000 ms, 0 stale
     acknowledgements skipped" ("on the resend after a refusal"; "last status 0" when the
     amplifier refused it; "the frame could not be sent").
 */
@@ -67,7 +66,7 @@ private:
         chunk; what was seen goes to report. */
     bool sendAndAccepted();
 
-    /** Reports the failure line for the chunk at offset and returns its failure. */
+    /** The failure of the chunk at offset, with the reason that says what the waits saw. */
     OperationResult chunkFailed (int32_t offset, const char* attempt) const;
 
     device::AmplifierDevice& device;

@@ -11,8 +11,9 @@
 namespace session
 {
 /** The outcome of one operation: its code and, for a failure, where it happened (the command,
-    the chunk offset, the slot), for the failure line and the logs. Every operation from the
-    sessions upward that can fail returns one (or a Result holding one). */
+    the chunk offset, the slot) and why, for the failure line and the logs. Every operation from
+    the sessions upward that can fail returns one (or a Result holding one), and hands it up
+    whole: whoever shows the failure prints its reason, nothing prints it where it happened. */
 struct OperationResult
 {
     ResultCode code = ResultCode::ok;
@@ -21,6 +22,15 @@ struct OperationResult
     /** Set when the Bluetooth module reported the failure with its own code, which is none of
         ours: code then stays ok, and number() and succeeded() go by the module's code. */
     std::optional<ModuleCode> moduleCode;
+
+    /** The line that says what failed and why, whole, as standard error, the log, the update
+        history and "Copy Details" show it, e.g. "Failed to write chunk @0x00000300 on the first
+        attempt: no reply within 3000 ms, 0 stale acknowledgements skipped"; empty when the
+        failure has no more to say than its code and context. */
+    std::string reason;
+
+    /** What to show for a failure: its reason, else its context. */
+    const std::string& failureText() const noexcept { return reason.empty() ? context : reason; }
 
     bool succeeded() const noexcept { return code == ResultCode::ok && ! moduleCode; }
 
@@ -31,7 +41,12 @@ struct OperationResult
     bool isModuleCode() const noexcept { return moduleCode.has_value(); }
 
     static OperationResult success() { return {}; }
-    static OperationResult failure (ResultCode failed, std::string where = {}) { return { failed, std::move (where) }; }
+    static OperationResult failure (ResultCode failed, std::string where = {}, std::string why = {})
+    {
+        OperationResult result { failed, std::move (where) };
+        result.reason = std::move (why);
+        return result;
+    }
 
     /** A result from one of our code numbers, held as a number elsewhere. */
     static OperationResult fromNumber (int32_t number, std::string where = {})

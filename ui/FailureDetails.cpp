@@ -1,9 +1,10 @@
 #include "ui/FailureDetails.h"
 
-#include "platform/LineSink.h"
 #include "update/LogFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
 
 namespace ui
 {
@@ -26,6 +27,10 @@ juce::String versionText (const std::string& version, const std::string& target,
 
 juce::String detailsText (const FailureDetails& details)
 {
+    const auto logFile = details.logFile != juce::File()
+                             ? details.logFile.getFullPathName()
+                             : "none (the log folder " + details.logFolder.getFullPathName() + " cannot be written)";
+
     juce::StringArray lines;
     lines.add (juce::String ("Orvik GO Firmware Updater: ") + (details.moduleCode ? "Bluetooth Error Code " : "Error Code ")
               + juce::String (details.code));
@@ -35,17 +40,29 @@ juce::String detailsText (const FailureDetails& details)
     lines.add ("Bluetooth firmware: " + orUnknown (details.bluetoothVersion));
     lines.add ("Updater version: " + orUnknown (details.updaterVersion));
     lines.add ("System: " + orUnknown (details.system));
-    lines.add ("Time: " + details.time.formatted ("%Y-%m-%d %H:%M:%S"));
-    lines.add ("Log folder: " + details.logFolder.getFullPathName());
+    lines.add ("Time: " + orUnknown (details.time));
+    lines.add ("Log file: " + logFile);
     return lines.joinIntoString ("\n") + "\n";
 }
 
-FailureDetails currentFailureDetails (const ResultReport& failure, const update::UpdatePlan& plan)
+juce::String timeWithZone (juce::Time time)
+{
+    const auto offsetMinutes = time.getUTCOffsetSeconds() / 60;
+    auto zone = juce::String ("UTC");
+
+    if (offsetMinutes != 0)
+        zone << (offsetMinutes < 0 ? "-" : "+") << juce::String (std::abs (offsetMinutes) / 60).paddedLeft ('0', 2) << ":"
+             << juce::String (std::abs (offsetMinutes) % 60).paddedLeft ('0', 2);
+
+    return time.formatted ("%Y-%m-%d %H:%M:%S ") + zone;
+}
+
+FailureDetails currentFailureDetails (const ResultReport& failure, const update::UpdatePlan& plan, const juce::File& runLogFile)
 {
     FailureDetails details;
     details.code = failure.failureCode();
     details.moduleCode = failure.isModuleCode();
-    details.failureLine = platform::lastFailureLine().text;
+    details.failureLine = failure.failureText();
     details.serial = plan.amplifierSerial;
     details.mcuVersion = versionText (plan.mcuVersion, plan.mcuTarget, plan.mcuDue);
     details.bluetoothVersion = versionText (plan.bluetoothVersion, plan.bluetoothTarget, plan.bluetoothDue);
@@ -54,14 +71,15 @@ FailureDetails currentFailureDetails (const ResultReport& failure, const update:
         details.updaterVersion = application->getApplicationVersion();
 
     details.system = juce::SystemStats::getOperatingSystemName();
-    details.time = juce::Time::getCurrentTime();
+    details.time = timeWithZone (juce::Time::getCurrentTime());
+    details.logFile = runLogFile;
     details.logFolder = update::logFolder();
     return details;
 }
 
-void copyFailureDetails (const ResultReport& failure, const update::UpdatePlan& plan)
+void copyFailureDetails (const ResultReport& failure, const update::UpdatePlan& plan, const juce::File& runLogFile)
 {
-    juce::SystemClipboard::copyTextToClipboard (detailsText (currentFailureDetails (failure, plan)));
+    juce::SystemClipboard::copyTextToClipboard (detailsText (currentFailureDetails (failure, plan, runLogFile)));
 }
 
 void openLogFolder()

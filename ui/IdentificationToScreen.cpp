@@ -21,8 +21,9 @@ void showIdentification (WindowController& window, const update::Identification&
     switch (found.outcome)
     {
         case update::Identification::Outcome::failed:
-            platform::reportLine (found.failure.context);
-            window.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (found.failure.number())));
+            platform::reportLine (found.failure.failureText());
+            window.offerPlan (found.rows.plan); // nothing due: what was read, for the failure details
+            window.setState (std::make_unique<UpdateResultAppState> (ResultReport::failure (found.failure)));
             return;
 
         case update::Identification::Outcome::wrongDevice:

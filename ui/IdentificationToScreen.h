@@ -10,8 +10,9 @@ namespace ui
 class WindowController;
 
 /** Shows what identifying the connected amplifier (identifyAmplifier) found, on the message
-    thread: the "Wrong Device", "You're Up-to-Date" or Failed screen (after reporting the line that
-    says what failed), or the connected screen with its rows and the plan of what is due, after
+    thread: the "Wrong Device", "You're Up-to-Date" or Failed screen (after reporting the reason
+    that says what failed, and offering the plan with what was read, so that the failure's details
+    name it), or the connected screen with its rows and the plan of what is due, after
     which monitoring starts again. An amplifier found in update mode, or whose firmware status
     was never read, is marked on the window's amplifier link as possibly in update mode, so nothing tells it to
     run a flash that may hold half an image. */

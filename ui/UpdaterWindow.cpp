@@ -5,8 +5,8 @@
 namespace ui
 {
 UpdaterWindow::UpdaterWindow (device::DeviceManager& devices, WindowController::InformationReporter reportInformation,
-                              const session::OperationResult& startCheck)
-    : window (content, devices, std::move (reportInformation), startCheck)
+                              const session::OperationResult& startCheck, juce::File runLogFile)
+    : window (content, devices, std::move (reportInformation), startCheck, std::move (runLogFile))
 {
     content.setControlListener (&window);
     window.start();

@@ -21,9 +21,11 @@ class UpdaterWindow
 {
 public:
     /** The window over devices, the application's device manager, which must outlive it; enters
-        the first state. reportInformation and startCheck: see WindowController's constructor. */
+        the first state. reportInformation, startCheck and runLogFile: see WindowController's
+        constructor. */
     explicit UpdaterWindow (device::DeviceManager& devices, WindowController::InformationReporter reportInformation = {},
-                            const session::OperationResult& startCheck = session::OperationResult::success());
+                            const session::OperationResult& startCheck = session::OperationResult::success(),
+                            juce::File runLogFile = {});
 
     /** Stops the controller (waiting for its state's task, which is asked to stop first), then
         the component goes. */

@@ -14,16 +14,17 @@ std::unique_ptr<AppState> WindowController::firstState (const session::Operation
     if (imageCheck.succeeded())
         return std::make_unique<InitialAppState>();
 
-    if (! imageCheck.context.empty())
-        platform::reportLine (imageCheck.context);
+    if (! imageCheck.failureText().empty())
+        platform::reportLine (imageCheck.failureText());
 
-    return std::make_unique<UpdateResultAppState> (ResultReport::failure (imageCheck.number()));
+    return std::make_unique<UpdateResultAppState> (ResultReport::failure (imageCheck));
 }
 
 WindowController::WindowController (WindowView& window, device::DeviceManager& devices, InformationReporter reportInformation,
-                                    const session::OperationResult& startCheck)
+                                    const session::OperationResult& startCheck, juce::File runLogFile)
     : screens (window),
       informationReport (std::move (reportInformation)),
+      runLog (std::move (runLogFile)),
       amplifierLink (devices),
       closing (amplifierLink, [this] { screens.window().hideWindow(); }, [this] { quitApplication(); }),
       state (firstState (startCheck.succeeded() ? update::checkEmbeddedImage() : startCheck)),

@@ -59,11 +59,12 @@ public:
 
     /** Takes firstState for the built-in firmware image as the first state, or, when startCheck
         failed (another updater is using the amplifier), its failure screen, from which no
-        amplifier is ever reached. Nothing is entered before start(). The states show their
+        amplifier is ever reached. runLogFile: this run's log, which "Copy Details" names (none
+        without one). Nothing is entered before start(). The states show their
         screens on window and reach the amplifier through devices; both must outlive the
         controller. */
     WindowController (WindowView& window, device::DeviceManager& devices, InformationReporter reportInformation = {},
-                      const session::OperationResult& startCheck = session::OperationResult::success());
+                      const session::OperationResult& startCheck = session::OperationResult::success(), juce::File runLogFile = {});
     ~WindowController();
 
     /** The first state for the check of the built-in firmware image: the initial screen when
@@ -103,6 +104,9 @@ public:
 
     /** Where the update runs hand the firmware information they read in update mode. */
     const InformationReporter& informationReporter() const noexcept { return informationReport; }
+
+    /** This run's log, which "Copy Details" names (none without one). */
+    const juce::File& runLogFile() const noexcept { return runLog; }
 
     /** A click on the window: closing and the close question's answers are decided here, every
         other control by the current state. */
@@ -145,6 +149,7 @@ public:
 private:
     Screens screens;
     InformationReporter informationReport;
+    const juce::File runLog;
     update::AmplifierLink amplifierLink; // before the state, whose task may use it
     ClosePolicy closing;
     std::unique_ptr<AppState> state;

@@ -22,16 +22,11 @@ bool startsWith (const std::string& text, const char* prefix)
     return text.rfind (prefix, 0) == 0;
 }
 
-/** The amplifier's firmware status ("GetFwStatus"), or nothing when it does not answer. */
-std::optional<uint8_t> readFirmwareStatus (device::AmplifierDevice& device)
+/** The amplifier's firmware status ("GetFwStatus"), or why it was not read. */
+session::Result<uint8_t> readFirmwareStatus (device::AmplifierDevice& device)
 {
     protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
-    const auto status = session::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer);
-
-    if (! status)
-        return std::nullopt;
-
-    return *status;
+    return session::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer);
 }
 
 /** Why a name or serial-number request failed: what went wrong in the exchange, or the code
@@ -44,11 +39,14 @@ std::string describeTextFailure (const session::OperationResult& failure)
     return "session failed with code " + std::to_string (failure.number());
 }
 
-/** The failure of an amplifier that stopped answering (or was never reachable): said instead
-    of showing half-read information. */
-session::OperationResult identificationFailure (const std::string& why)
+const char* const identificationContext = "Identification";
+
+/** The failure of an amplifier that stopped answering (or was never reachable) at the request
+    where: said instead of showing half-read information. */
+session::OperationResult identificationFailure (const std::string& where, const std::string& why)
 {
-    return session::OperationResult::failure (session::ResultCode::identificationFailed, "Identification failed: " + why);
+    return session::OperationResult::failure (session::ResultCode::identificationFailed, std::string (identificationContext) + ": " + where,
+                                              "Identification failed: " + why);
 }
 } // namespace
 
@@ -136,7 +134,7 @@ session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, con
         return std::move (*rows);
 
     return session::OperationResult::failure (
-        session::ResultCode::versionsNotComparable,
+        session::ResultCode::versionsNotComparable, std::string (identificationContext) + ": comparing the firmware versions",
         "Identification failed: cannot compare the firmware versions: amplifier MCU \"" + mcuVersion + "\", Bluetooth \""
             + bluetoothVersion + "\"; updater MCU \"" + targetMcu + "\", Bluetooth \"" + targetBluetooth + "\" (from "
             + bluetoothFirmwarePath() + "): a part is not a decimal number within the int range");
@@ -161,15 +159,15 @@ Identification identifyAmplifier (device::DeviceManager& manager, const update::
     const auto currentDevice = manager.currentDeviceShared();
     auto* device = currentDevice.get();
 
-    const auto failed = [&found] (const std::string& why)
+    const auto failed = [&found] (const std::string& where, const std::string& why)
     {
         found.outcome = Identification::Outcome::failed;
-        found.failure = identificationFailure (why);
+        found.failure = identificationFailure (where, why);
         return found;
     };
 
     if (device == nullptr)
-        return failed ("no device");
+        return failed ("the amplifier", "no device");
 
     if (stopped())
         return found;
@@ -177,7 +175,7 @@ Identification identifyAmplifier (device::DeviceManager& manager, const update::
     const auto name = session::readText<session::DeviceNameSession> (device);
 
     if (! name)
-        return failed (describeTextFailure (name.result()));
+        return failed ("device name", describeTextFailure (name.result()));
 
     if (stopped())
         return found;
@@ -185,9 +183,10 @@ Identification identifyAmplifier (device::DeviceManager& manager, const update::
     const auto serial = session::readText<session::SerialNumberSession> (device);
 
     if (! serial)
-        return failed (describeTextFailure (serial.result()));
+        return failed ("serial number", describeTextFailure (serial.result()));
 
-    found.serial = *serial;
+    // What was read is kept for the failure details, also when a later request fails.
+    found.serial = found.rows.plan.amplifierSerial = *serial;
     const auto decision = decideModel (*name, found.serial);
 
     platform::reportLine ("Connected device name:" + *name);
@@ -206,8 +205,9 @@ Identification identifyAmplifier (device::DeviceManager& manager, const update::
 
     const auto status = readFirmwareStatus (*device);
 
+    // The console's words since the first release: the exchange's own stays in the context.
     if (! status)
-        return failed ("no answer to GetFwStatus");
+        return failed ("GetFwStatus: " + status.result().context, "no answer to GetFwStatus");
 
     found.statusRead = true;
     found.inUpdateMode = *status == protocol::byteOf (protocol::FwStatus::updateMode);
@@ -218,7 +218,7 @@ Identification identifyAmplifier (device::DeviceManager& manager, const update::
     const auto versions = session::readFirmwareInfo (device);
 
     if (! versions)
-        return failed ("firmware version session failed with code " + std::to_string (versions.result().number()));
+        return failed (versions.result().failureText(), "firmware version session failed with code " + std::to_string (versions.result().number()));
 
     const auto mcuText = protocol::bootloader::versionText (versions->fwVersion);
     const auto bluetoothText = protocol::bootloader::shortText (versions->btVersion);
@@ -235,6 +235,9 @@ Identification identifyAmplifier (device::DeviceManager& manager, const update::
 
     if (! found.failure.succeeded())
     {
+        // The versions were read all the same.
+        found.rows.plan.mcuVersion = mcuText;
+        found.rows.plan.bluetoothVersion = bluetoothText;
         found.outcome = Identification::Outcome::failed;
         return found;
     }

@@ -67,7 +67,7 @@ std::optional<VersionRows> decideVersionRows (const std::string& mcuVersion, con
                                bool lastUpdateUnfinished = false);
 
 /** decideVersionRows for identifyAmplifier: the rows, or, for versions that cannot be
-    compared, versionsNotComparable with a line that says which as its context. */
+    compared, versionsNotComparable with a line that says which as its reason. */
 session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
                                          const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished);
 
@@ -76,7 +76,7 @@ struct Identification
 {
     enum class Outcome
     {
-        failed,       ///< failure holds the code and the line saying what failed
+        failed,       ///< failure holds the code and the reason saying what failed
         wrongDevice,  ///< model is the family's other model (Model::orvik40 or Model::orvikMini)
         upToDate,     ///< nothing to update
         updateDue     ///< serial and rows for the connected screen; rows.plan says what is due
@@ -111,8 +111,10 @@ struct Identification
     firmware versions, and compares them with the embedded MCU image and "ble_firmware.fw" in the
     working directory. The plan carries the serial number, so the update run can find this
     amplifier again. An amplifier that does not answer fails with
-    identificationFailed ("Identification failed: <why>"), versions that cannot be compared with
-    versionsNotComparable; the failure's context is the line to show for it.
+    identificationFailed, versions that cannot be compared with versionsNotComparable; the
+    failure's reason is the line to show for it ("Identification failed: <why>"), its context
+    names the request and what its exchange saw. The serial number and versions read before a
+    failure stay in rows.plan.
 
     stopRequested (may be empty) is asked between the requests: once it answers true, the
     identification ends there with stoppedOnRequest, so a closing window waits at most for the

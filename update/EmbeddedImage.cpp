@@ -27,6 +27,7 @@ session::OperationResult checkEmbeddedImage()
     if (problem.empty())
         return session::OperationResult::success();
 
-    return session::OperationResult::failure (session::ResultCode::imageUnusable, "The built-in firmware image " + problem);
+    return session::OperationResult::failure (session::ResultCode::imageUnusable, "The built-in firmware image",
+                                              "The built-in firmware image " + problem);
 }
 } // namespace update

@@ -18,6 +18,6 @@ int32_t embeddedImageSize();
 std::string embeddedImageVersion();
 
 /** ok when the image is fit to write; otherwise imageUnusable, with the line that says why as
-    its context. The window checks it at start, so a broken build never reaches an amplifier. */
+    its reason. The window checks it at start, so a broken build never reaches an amplifier. */
 session::OperationResult checkEmbeddedImage();
 } // namespace update

@@ -31,17 +31,10 @@ namespace
         "be told apart from the other, so the new image could not be checked; disconnect the other amplifier and run the "
         "update again";
 
-    /** Hands line to the failure report and returns the failure code with context where. */
-    session::OperationResult failWithLine (session::ResultCode code, std::string where, const std::string& line)
-    {
-        platform::reportFailureLine (line);
-        return session::OperationResult::failure (code, std::move (where));
-    }
-
-    /** failWithLine for a bootloader exchange: context command, line "<command> failed: <why>". */
+    /** A failed bootloader exchange: context command, reason "<command> failed: <why>". */
     session::OperationResult failExchange (session::ResultCode code, const char* command, const std::string& why)
     {
-        return failWithLine (code, command, std::string (command) + " failed: " + why);
+        return session::OperationResult::failure (code, command, std::string (command) + " failed: " + why);
     }
 } // namespace
 
@@ -137,7 +130,7 @@ session::OperationResult FirmwareUpdateSession::update (device::AmplifierDevice&
     // Nothing the bootloader says tells two amplifiers of one model apart, so the host must not
     // start what it could finish on the other one.
     if (device.listPorts().ambiguous())
-        return failWithLine (session::ResultCode::wrongAmplifier, "MIDI ports before the update", ambiguousBeforeStart);
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "MIDI ports before the update", ambiguousBeforeStart);
 
     const auto status = session::getFwStatus (device, slot, sendBuffer, replyBuffer);
 
@@ -204,7 +197,7 @@ session::Result<FirmwareUpdateSession::FwInfo> FirmwareUpdateSession::switchToUp
         return session::OperationResult::failure (session::ResultCode::stoppedOnRequest, "after SetFwStatus 0");
 
     if (back == ReopenOutcome::cannotTellApart)
-        return failWithLine (session::ResultCode::wrongAmplifier, "SetFwStatus 0", ambiguousAfterSwitch);
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "SetFwStatus 0", ambiguousAfterSwitch);
 
     if (back == ReopenOutcome::notBack)
         return failExchange (session::ResultCode::deviceNotBack, "SetFwStatus 0", "the amplifier did not come back after the switch to update mode");
@@ -243,9 +236,9 @@ session::OperationResult FirmwareUpdateSession::checkInUpdateMode (device::Ampli
         return failExchange (session::ResultCode::statusNotRead, "GetFwStatus in update mode", status.result().context);
 
     if (*status != protocol::byteOf (protocol::FwStatus::updateMode))
-        return failWithLine (session::ResultCode::deviceNotBack, "GetFwStatus in update mode",
-                             "the amplifier is not in update mode after the switch (its firmware status is " + std::to_string (*status)
-                                 + "): nothing was written");
+        return session::OperationResult::failure (session::ResultCode::deviceNotBack, "GetFwStatus in update mode",
+                                                  "the amplifier is not in update mode after the switch (its firmware status is " + std::to_string (*status)
+                                                      + "): nothing was written");
 
     return checkSerialNumber (device, "after the switch to update mode", "nothing was written");
 }
@@ -267,10 +260,10 @@ session::OperationResult FirmwareUpdateSession::checkSerialNumber (device::Ampli
     if (! answered || *answered == *serialBeforeSwitch)
         return session::OperationResult::success();
 
-    return failWithLine (session::ResultCode::wrongAmplifier, "serial number " + when,
-                         "the device that answered " + when + " has the serial number " + *answered
-                             + ", the amplifier switched to update mode has " + *serialBeforeSwitch + ": " + consequence
-                             + "; disconnect the other amplifier and run the update again");
+    return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "serial number " + when,
+                                              "the device that answered " + when + " has the serial number " + *answered
+                                                  + ", the amplifier switched to update mode has " + *serialBeforeSwitch + ": " + consequence
+                                                  + "; disconnect the other amplifier and run the update again");
 }
 
 session::OperationResult FirmwareUpdateSession::writeImage (device::AmplifierDevice& device, int slot)
@@ -304,11 +297,11 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
         const auto back = reopen (doneCallback, device);
 
         if (back == ReopenOutcome::cannotTellApart)
-            return failWithLine (session::ResultCode::wrongAmplifier, "after SetFwStatus 1", ambiguousAfterUpdate);
+            return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "after SetFwStatus 1", ambiguousAfterUpdate);
 
         if (back == ReopenOutcome::notBack)
-            return failWithLine (session::ResultCode::amplifierNotBack, "after SetFwStatus 1",
-                                 "the amplifier did not come back after the update, so the new image could not be checked");
+            return session::OperationResult::failure (session::ResultCode::amplifierNotBack, "after SetFwStatus 1",
+                                                      "the amplifier did not come back after the update, so the new image could not be checked");
 
         firstAsking = askingAfterReopen();
     }
@@ -320,10 +313,10 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
         return failExchange (session::ResultCode::amplifierNotBack, "GetFwStatus after the update", status.result().context);
 
     if (*status != protocol::byteOf (protocol::FwStatus::runFirmware))
-        return failWithLine (session::ResultCode::imageNotStarted, "GetFwStatus after the update",
-                             *status == protocol::byteOf (protocol::FwStatus::updateMode)
-                                 ? std::string ("the amplifier did not start the new image: it is still in update mode")
-                                 : "the amplifier did not start the new image: its firmware status is " + std::to_string (*status));
+        return session::OperationResult::failure (session::ResultCode::imageNotStarted, "GetFwStatus after the update",
+                                                  *status == protocol::byteOf (protocol::FwStatus::updateMode)
+                                                      ? std::string ("the amplifier did not start the new image: it is still in update mode")
+                                                      : "the amplifier did not start the new image: its firmware status is " + std::to_string (*status));
 
     const auto running = session::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer);
 
@@ -331,18 +324,18 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
         return failExchange (session::ResultCode::amplifierNotBack, "GetFwInfo after the update", running.result().context);
 
     if (! running->isSameHardwareAs (updated))
-        return failWithLine (session::ResultCode::wrongAmplifier, "GetFwInfo after the update",
-                             "the device that answered after the update reports " + running->hardwareText()
-                                 + ", the amplifier that was written reported " + updated.hardwareText());
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "GetFwInfo after the update",
+                                                  "the device that answered after the update reports " + running->hardwareText()
+                                                      + ", the amplifier that was written reported " + updated.hardwareText());
 
     if (doneCallback)
         if (auto same = checkSerialNumber (device, "after the update", "the new image could not be checked"); ! same.succeeded())
             return same;
 
     if (imageToWrite.block() && running->fwVersion != imageToWrite.block()->fwVersion)
-        return failWithLine (session::ResultCode::versionNotInstalled, "GetFwInfo after the update",
-                             "the amplifier reports " + running->mcuVersionText() + " after the update, the image is "
-                                 + imageToWrite.block()->mcuVersionText());
+        return session::OperationResult::failure (session::ResultCode::versionNotInstalled, "GetFwInfo after the update",
+                                                  "the amplifier reports " + running->mcuVersionText() + " after the update, the image is "
+                                                      + imageToWrite.block()->mcuVersionText());
 
     return session::OperationResult::success();
 }
@@ -355,15 +348,15 @@ session::OperationResult FirmwareUpdateSession::checkHardware (const FwInfo& rep
     const auto& imageBlock = imageToWrite.block();
 
     if (imageBlock && ! reported.isSameHardwareAs (*imageBlock))
-        return failWithLine (session::ResultCode::wrongAmplifier, where,
-                             "the device " + std::string (when) + " reports " + reported.hardwareText()
-                                 + ", the image is for " + imageBlock->hardwareText() + ": nothing was written");
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, where,
+                                                  "the device " + std::string (when) + " reports " + reported.hardwareText()
+                                                      + ", the image is for " + imageBlock->hardwareText() + ": nothing was written");
 
     if (beforeSwitch != nullptr && ! reported.isSameHardwareAs (*beforeSwitch))
-        return failWithLine (session::ResultCode::wrongAmplifier, where,
-                             "the device " + std::string (when) + " reports " + reported.hardwareText()
-                                 + ", the amplifier switched to update mode reported " + beforeSwitch->hardwareText()
-                                 + ": nothing was written");
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, where,
+                                                  "the device " + std::string (when) + " reports " + reported.hardwareText()
+                                                      + ", the amplifier switched to update mode reported " + beforeSwitch->hardwareText()
+                                                      + ": nothing was written");
 
     return session::OperationResult::success();
 }

@@ -63,8 +63,8 @@ struct FirmwareUpdateOptions
     start the new image, 21 it reports another version than the image's. A re-open that finds
     more than one port carrying the amplifier's names ends with 18 too. Each failure's context
     says where it happened ("GetFwStatus", "SetFwStatus 0", "GetFwInfo in update mode",
-    "WriteFlash chunk @0x00000300", "GetFwStatus after the update", the image) and hands one
-    line saying where and why to reportFailureLine. The steps go to reportLine, in the fixed
+    "WriteFlash chunk @0x00000300", "GetFwStatus after the update", the image), and its reason
+    is the one line saying where and why, for the caller to show. The steps go to reportLine, in the fixed
     wording the console prints; the checks of the session's own
     accord print nothing when they pass.
 

@@ -1,7 +1,5 @@
 #include "update/ImageToWrite.h"
 
-#include "platform/LineSink.h"
-
 #include <utility>
 
 namespace update
@@ -10,8 +8,8 @@ namespace
 {
     session::OperationResult unusable (std::string where, const std::string& why)
     {
-        platform::reportFailureLine (where + " " + why);
-        return session::OperationResult::failure (session::ResultCode::imageUnusable, std::move (where));
+        auto line = where + " " + why;
+        return session::OperationResult::failure (session::ResultCode::imageUnusable, std::move (where), std::move (line));
     }
 } // namespace
 

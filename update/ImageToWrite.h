@@ -24,8 +24,8 @@ public:
     ImageToWrite (const uint8_t* data, int32_t size);
 
     /** Reads the file (for a file image) and checks that the bytes can be written at all.
-        Code 15 with context "Firmware image[ <path>]" and one failure line saying why
-        ("Firmware image <path> cannot be opened", "Firmware image is empty") otherwise. */
+        Code 15 with context "Firmware image[ <path>]" and a reason saying why ("Firmware image
+        <path> cannot be opened", "Firmware image is empty") otherwise. */
     session::OperationResult prepare();
 
     /** Frees the bytes prepare read from a file; the caller's bytes stay the caller's. */

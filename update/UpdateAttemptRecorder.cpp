@@ -1,14 +1,11 @@
 #include "update/UpdateAttemptRecorder.h"
 
-#include "platform/LineSink.h"
-#include "update/UpdateRun.h"
-
 #include <utility>
 
 namespace update
 {
 UpdateAttemptRecorder::UpdateAttemptRecorder (std::string operation, const UpdatePlan& plan, juce::File folder)
-    : started (plan), history (std::move (folder)), failureLinesBefore (platform::lastFailureLine().number)
+    : history (std::move (folder))
 {
     record.operation = std::move (operation);
     record.serial = plan.amplifierSerial;
@@ -16,7 +13,7 @@ UpdateAttemptRecorder::UpdateAttemptRecorder (std::string operation, const Updat
     record.bluetoothBefore = record.bluetoothAfter = plan.bluetoothVersion;
 }
 
-void UpdateAttemptRecorder::heardInformation (const protocol::bootloader::FwInfo& info)
+void UpdateAttemptRecorder::informationRead (const protocol::bootloader::FwInfo& info)
 {
     if (record.mcuBefore.empty())
         record.mcuBefore = record.mcuAfter = info.mcuVersionText();
@@ -25,27 +22,12 @@ void UpdateAttemptRecorder::heardInformation (const protocol::bootloader::FwInfo
         record.bluetoothBefore = record.bluetoothAfter = info.btVersionText();
 }
 
-void UpdateAttemptRecorder::follow (UpdateRunEnvironment& environment)
+void UpdateAttemptRecorder::stageEnded (UpdateStage stage, const session::OperationResult& result, const std::string& installedVersion)
 {
-    environment.runBluetoothStage = [this, stage = std::move (environment.runBluetoothStage)]
-    {
-        const auto result = stage();
+    if (! result.succeeded() || installedVersion.empty())
+        return;
 
-        if (result.succeeded() && ! started.bluetoothTarget.empty())
-            record.bluetoothAfter = started.bluetoothTarget;
-
-        return result;
-    };
-
-    environment.runMcuStage = [this, stage = std::move (environment.runMcuStage)] (const std::function<void (int)>& progress)
-    {
-        const auto result = stage (progress);
-
-        if (result.succeeded() && ! started.mcuTarget.empty())
-            record.mcuAfter = started.mcuTarget;
-
-        return result;
-    };
+    (stage == UpdateStage::mcu ? record.mcuAfter : record.bluetoothAfter) = installedVersion;
 }
 
 void UpdateAttemptRecorder::finish (const session::OperationResult& result)
@@ -59,10 +41,7 @@ void UpdateAttemptRecorder::finish (const session::OperationResult& result)
     record.moduleCode = result.moduleCode ? std::optional<int> (result.moduleCode->number) : std::nullopt;
 
     if (! result.succeeded())
-    {
-        const auto lastFailure = platform::lastFailureLine();
-        record.failureLine = lastFailure.number > failureLinesBefore ? lastFailure.text : result.context;
-    }
+        record.failureLine = result.failureText();
 
     history.append (record);
 }

@@ -5,47 +5,41 @@
 #include "update/LogFolder.h"
 #include "update/UpdateHistory.h"
 #include "update/UpdatePlan.h"
+#include "update/UpdateRunObserver.h"
 
-#include <cstdint>
 #include <string>
 
 namespace update
 {
-struct UpdateRunEnvironment;
-
 /** Follows one update attempt from its start to its end, however it ends, and appends its
-    record to the update history. Made when the attempt starts and used on the run's thread
-    only. */
-class UpdateAttemptRecorder
+    record to the update history. Made when the attempt starts; it observes the run (add it to
+    the run environment's observers) and is used on the run's thread only. */
+class UpdateAttemptRecorder : public UpdateRunObserver
 {
 public:
     /** Starts following an attempt of operation ("window", "--path", "--bt") on the amplifier
-        plan names, with the versions before and the targets plan carries; the versions after
-        start as the versions before. */
+        plan names, with the versions before the plan carries; the versions after start as the
+        versions before. */
     UpdateAttemptRecorder (std::string operation, const UpdatePlan& plan, juce::File folder = logFolder());
 
-    /** The record so far: fill in what the run learns on the way (e.g. the versions read in
-        update mode). */
+    /** The record so far: fill in what the run learns on the way. */
     UpdateAttempt& attempt() noexcept { return record; }
 
     /** Takes the versions before from the firmware information an MCU update read in update
         mode, unless they were known already. */
-    void heardInformation (const protocol::bootloader::FwInfo& info);
+    void informationRead (const protocol::bootloader::FwInfo& info) override;
 
-    /** Wraps environment's two stages so that a stage that succeeds sets its version after to
-        its target. The recorder must outlive the run. */
-    void follow (UpdateRunEnvironment& environment);
+    /** A stage that succeeded sets its version after to the version it installed. */
+    void stageEnded (UpdateStage stage, const session::OperationResult& result, const std::string& installedVersion) override;
 
-    /** Ends the attempt with result: the time, the code and the failure line (the last one
-        reported since the start, else the result's context), appended to the history once.
-        Whether the history could be written changes nothing. */
+    /** Ends the attempt with result: the time, the code and the failure line (the result's
+        failureText), appended to the history once. Whether the history could be written
+        changes nothing. */
     void finish (const session::OperationResult& result);
 
 private:
     UpdateAttempt record;
-    UpdatePlan started;
     UpdateHistory history;
-    uint64_t failureLinesBefore;
     bool finished = false;
 };
 } // namespace update

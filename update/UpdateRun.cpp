@@ -80,15 +80,55 @@ session::OperationResult waitForAmplifier (UpdateRunEnvironment& environment, co
 
     const auto amplifier = serial.empty() ? std::string ("The amplifier") : "The amplifier " + serial;
     const auto line = amplifier + " did not come back within " + std::to_string (amplifierWaitMs / 1000) + " s after the Bluetooth update";
-    platform::reportFailureLine (line);
-    return session::OperationResult::failure (session::ResultCode::amplifierNotBack, line);
+    return session::OperationResult::failure (session::ResultCode::amplifierNotBack, "waiting for the amplifier after the Bluetooth update", line);
+}
+
+/** Says a failure's reason on standard error, when it has one. */
+void sayFailure (const session::OperationResult& result)
+{
+    if (! result.succeeded() && ! result.reason.empty())
+        platform::reportFailureLine (result.reason);
+}
+
+/** What the MCU stage reports, passed on: each percentage as its report line, on the progress
+    bar and to the observers; the information read to the observers. */
+class McuStageReports : public UpdateRunObserver
+{
+public:
+    explicit McuStageReports (UpdateRunEnvironment& runEnvironment) : environment (runEnvironment) {}
+
+    void mcuProgress (int percent) override
+    {
+        environment.writeLine ("Updating: " + std::to_string (percent) + "%");
+
+        if (environment.reportProgress)
+            environment.reportProgress (UpdateProgress::Step::mcuWrite, percent / 100.0);
+
+        for (auto* observer : environment.observers)
+            observer->mcuProgress (percent);
+    }
+
+    void informationRead (const protocol::bootloader::FwInfo& info) override
+    {
+        for (auto* observer : environment.observers)
+            observer->informationRead (info);
+    }
+
+private:
+    UpdateRunEnvironment& environment;
+};
+
+void tellStageEnded (UpdateRunEnvironment& environment, UpdateStage stage, const session::OperationResult& result,
+                     const std::string& installedVersion)
+{
+    for (auto* observer : environment.observers)
+        observer->stageEnded (stage, result, result.succeeded() ? installedVersion : std::string());
 }
 } // namespace
 
 UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& manager, BluetoothDownloadListener& bluetoothListener,
                                                          std::function<void (int milliseconds)> sleep,
-                                                         StopCheck stopRequested,
-                                                         std::function<void (const protocol::bootloader::FwInfo&)> informationRead)
+                                                         StopCheck stopRequested, std::optional<std::string> imagePath)
 {
     if (! sleep)
         sleep = [] (int milliseconds) { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); };
@@ -114,12 +154,24 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& 
         return update::downloadBluetoothFirmware (*listener, options).result();
     };
 
-    environment.runMcuStage = [&manager, sleep, stopRequested, informationRead] (const std::function<void (int)>& progress)
+    environment.runMcuStage = [&manager, sleep, stopRequested, path = std::move (imagePath)] (UpdateRunObserver& reports)
     {
-        update::FirmwareUpdateSession session (update::embeddedImageData(), update::embeddedImageSize());
-        session.setInformationCallback (informationRead);
+        auto session = path ? FirmwareUpdateSession (*path) : FirmwareUpdateSession (embeddedImageData(), embeddedImageSize());
+        session.setModeSwitchedCallback (reopenDevice);
+        session.setDoneCallback (reopenDevice);
+        session.setProgressCallback ([&reports] (int percent) { reports.mcuProgress (percent); });
+        session.setInformationCallback ([&reports] (const protocol::bootloader::FwInfo& info) { reports.informationRead (info); });
+        session.setStopCheck (stopRequested);
+        session.setSleepFunction (sleep);
 
-        return update::runMcuStage (manager, session, progress, stopRequested, sleep);
+        // The run's own reference: a disconnect elsewhere cannot free the device mid-run.
+        const auto device = manager.currentDeviceShared();
+        McuStageOutcome outcome { session.run (device.get()), {} };
+
+        if (outcome.result.succeeded() && session.image().block())
+            outcome.installedVersion = session.image().block()->mcuVersionText();
+
+        return outcome;
     };
 
     return environment;
@@ -148,25 +200,25 @@ session::OperationResult runUpdate (UpdateRunEnvironment& environment, const Upd
         environment.disconnect();
 
         if (! entered)
-            return session::OperationResult::failure (session::ResultCode::statusNotWritten, "SetFwStatus 2");
+            return session::OperationResult::failure (session::ResultCode::statusNotWritten, "SetFwStatus 2",
+                                                      "SetFwStatus 2 failed: the switch to Bluetooth update mode could not be sent");
 
         if (stopRequested())
             return stopped;
 
         report (UpdateProgress::Step::bluetoothModeSwitch, 1.0);
         const auto result = environment.runBluetoothStage();
+        tellStageEnded (environment, UpdateStage::bluetooth, result, plan.bluetoothTarget);
         return stopRequested() ? stopped : result;
     };
 
     const auto runMcu = [&]
     {
-        const std::function<void (int)> progress = [&environment, &report] (int percent)
-        {
-            environment.writeLine ("Updating: " + std::to_string (percent) + "%");
-            report (UpdateProgress::Step::mcuWrite, percent / 100.0);
-        };
-
-        return environment.runMcuStage (progress);
+        McuStageReports reports (environment);
+        const auto outcome = environment.runMcuStage (reports);
+        sayFailure (outcome.result);
+        tellStageEnded (environment, UpdateStage::mcu, outcome.result, outcome.installedVersion);
+        return outcome.result;
     };
 
     if (plan.mcuFirst())
@@ -198,8 +250,13 @@ session::OperationResult runUpdate (UpdateRunEnvironment& environment, const Upd
     if (plan.mcuDue)
     {
         if (plan.bluetoothDue)
-            if (const auto back = waitForAmplifier (environment, plan.amplifierSerial); ! back.succeeded())
+        {
+            const auto back = waitForAmplifier (environment, plan.amplifierSerial);
+            sayFailure (back);
+
+            if (! back.succeeded())
                 return back;
+        }
 
         const auto mcuResult = runMcu();
 

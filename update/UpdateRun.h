@@ -1,13 +1,14 @@
 #pragma once
 
-#include "protocol/BootloaderMessages.h"
 #include "session/OperationResult.h"
 #include "update/BluetoothDownloadListener.h"
 #include "update/UpdateCallbacks.h"
 #include "update/UpdatePlan.h"
 #include "update/UpdateProgress.h"
+#include "update/UpdateRunObserver.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ class DeviceManager;
 
 namespace update
 {
+/** How the MCU stage ended: its result and, after a success, the version the amplifier was found
+    running, checked against the image's information block (empty for an image without one). */
+struct McuStageOutcome
+{
+    session::OperationResult result;
+    std::string installedVersion;
+};
+
 /** Everything the update run touches outside itself, so that tests can run it without an
     amplifier or a window. forAmplifier() gives the real one; the window adds its progress bar,
     the console its report lines. Called on the run's worker thread. */
@@ -53,21 +62,23 @@ struct UpdateRunEnvironment
         for the download's end at its next 500 ms check. */
     std::function<session::OperationResult()> runBluetoothStage;
 
-    /** Runs the MCU update with the embedded image, calling the function with each percentage;
-        returns ok or the session's error code (stoppedOnRequest when a stop request ended it
-        between two chunks, without the final status write). */
-    std::function<session::OperationResult (const std::function<void (int percent)>&)> runMcuStage;
+    /** Runs the MCU update session on the current amplifier, telling reports each percentage
+        written and the firmware information read in update mode. Returns ok or the session's
+        failure (stoppedOnRequest when a stop request ended it between two chunks, without the
+        final status write), and after a success the version the amplifier was found running. */
+    std::function<McuStageOutcome (UpdateRunObserver& reports)> runMcuStage;
 
-    /** The real environment: the amplifier of manager (which must outlive the run), the embedded MCU image, "ble_firmware.fw" in the
-        working directory with bluetoothListener hearing the module, report lines to
-        platform::reportLine and no progress bar. sleep (empty: the real sleep) serves every wait,
-        stopRequested (empty: never) every stop point, informationRead (empty: nobody) hears the
-        firmware information the MCU stage reads in update mode. The listener must outlive the
-        run. */
+    /** Hear the run as it goes (see UpdateRunObserver), in this order; each must outlive the run. */
+    std::vector<UpdateRunObserver*> observers;
+
+    /** The real environment: the amplifier of manager (which must outlive the run), the MCU
+        image in the file at imagePath (none: the embedded image), "ble_firmware.fw" in the
+        working directory with bluetoothListener hearing the module (it must outlive the run),
+        report lines to platform::reportLine, no progress bar and no observers. sleep (empty:
+        the real sleep) serves every wait, stopRequested (empty: never) every stop point. */
     static UpdateRunEnvironment forAmplifier (device::DeviceManager& manager, BluetoothDownloadListener& bluetoothListener,
                                               std::function<void (int milliseconds)> sleep = {},
-                                              StopCheck stopRequested = {},
-                                              std::function<void (const protocol::bootloader::FwInfo&)> informationRead = {});
+                                              StopCheck stopRequested = {}, std::optional<std::string> imagePath = std::nullopt);
 };
 
 /** The wait for the amplifier after the Bluetooth stage, in milliseconds: at most in all (the
@@ -87,6 +98,12 @@ constexpr int amplifierRescanMs = 4000;
     the way and returns the run's result: ok when everything asked for was updated, else the
     failure (a Bluetooth module's own code stays marked as the module's: isModuleCode); amplifierNotBack when the amplifier was not back within amplifierWaitMs (the
     MCU stage is then never started on any other device). A stop request ends the run at the
-    next step boundary, or a wait within a moment, with stoppedOnRequest. */
+    next step boundary, or a wait within a moment, with stoppedOnRequest.
+
+    Each percentage of the MCU write goes to writeLine as "Updating: N%" (every time it is
+    reported), and the reason of a failure of the MCU stage or of the wait for the amplifier to
+    platform::reportFailureLine, once, as soon as the stage ends; the Bluetooth stage's failures
+    are said by its own lines. The observers hear the progress, the information and the end of
+    each stage that ran. */
 session::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan);
 } // namespace update

@@ -6,7 +6,6 @@
 #include "session/BootloaderCommands.h"
 #include "session/GenericDeviceSession.h"
 #include "update/BluetoothFirmwareUpdater.h"
-#include "update/FirmwareUpdateSession.h"
 
 #include <atomic>
 #include <memory>
@@ -35,6 +34,29 @@ public:
 private:
     BluetoothDownloadListener& target;
 };
+
+const char* const downloadContext = "Bluetooth module download";
+
+/** Why the Bluetooth download ended with code, one of ours. */
+std::string ourFailureReason (session::ResultCode code)
+{
+    using session::ResultCode;
+    const auto seconds = [] (int milliseconds) { return std::to_string (milliseconds / 1000) + " s"; };
+
+    switch (code)
+    {
+        case ResultCode::bluetoothNoLibrary: return "The Bluetooth module's library is missing, so nothing was downloaded";
+        case ResultCode::bluetoothModuleSilent:
+            return "The Bluetooth module did not report itself ready within " + seconds (BluetoothFirmwareUpdater::moduleWaitMs)
+                   + " of the switch to Bluetooth update mode";
+        case ResultCode::bluetoothNoVersion: return "The Bluetooth firmware file " + bluetoothFirmwarePath() + " gives no version text";
+        case ResultCode::bluetoothErrorEvent: return "The Bluetooth module reported an error during its download";
+        case ResultCode::bluetoothStillBusy:
+            return "The Bluetooth module's download had not ended after " + seconds (BluetoothFirmwareUpdater::endWaitMs);
+        case ResultCode::bluetoothFileRefused: return "The Bluetooth module's library refused the firmware file " + bluetoothFirmwarePath();
+        default: return "The Bluetooth download ended with code " + std::to_string (session::codeNumber (code));
+    }
+}
 
 /** "SetFwStatus" with status to the current amplifier; false without one. */
 bool setStatusOfCurrentAmplifier (device::DeviceManager& manager, protocol::FwStatus status)
@@ -160,31 +182,18 @@ session::OperationResult BluetoothDownloadOutcome::result() const
         return session::OperationResult::success();
 
     if (! fromModule)
-        return session::OperationResult::fromNumber (number);
+    {
+        auto ours = session::OperationResult::fromNumber (number, downloadContext);
+        ours.reason = ourFailureReason (ours.code);
+        return ours;
+    }
 
     if (number == session::codeNumber (session::ResultCode::bluetoothIncomplete))
-        return session::OperationResult::failure (session::ResultCode::bluetoothIncomplete, "the Bluetooth module reported its update incomplete");
+        return session::OperationResult::failure (session::ResultCode::bluetoothIncomplete, downloadContext,
+                                                  "The Bluetooth module reported its update incomplete");
 
-    return session::OperationResult::moduleFailure (session::ModuleCode { number },
-                                                    "the Bluetooth module ended its update with its own failure code " + std::to_string (number));
-}
-
-session::OperationResult runMcuStage (device::DeviceManager& manager, update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
-                  const StopCheck& stopRequested, const SleepFunction& sleep)
-{
-    // The run's own reference: a disconnect elsewhere cannot free the device mid-run.
-    const auto device = manager.currentDeviceShared();
-
-    session.setModeSwitchedCallback (update::reopenDevice);
-    session.setDoneCallback (update::reopenDevice);
-    session.setProgressCallback (progress);
-
-    if (stopRequested)
-        session.setStopCheck (stopRequested);
-
-    if (sleep)
-        session.setSleepFunction (sleep);
-
-    return session.run (device.get());
+    auto modules = session::OperationResult::moduleFailure (session::ModuleCode { number }, downloadContext);
+    modules.reason = "The Bluetooth module ended its update with its own failure code " + std::to_string (number);
+    return modules;
 }
 } // namespace update

@@ -15,11 +15,6 @@ class AmplifierDevice;
 class DeviceManager;
 }
 
-namespace update
-{
-class FirmwareUpdateSession;
-}
-
 /** The steps on the amplifier that the console operations and the window's update run share,
     each on the current amplifier of the device manager it is given. None of them prints: what a
     caller shows it learns from the results and callbacks. The first amplifier is reached with
@@ -89,11 +84,4 @@ struct BluetoothDownloadOptions
     progress and result; it must outlive the call. */
 BluetoothDownloadOutcome downloadBluetoothFirmware (BluetoothDownloadListener& listener, const BluetoothDownloadOptions& options);
 
-/** Runs the MCU update session on the manager's current amplifier with the reopen callbacks (the
-    amplifier restarts into its bootloader and after the write), calling progress with each
-    percentage. stopRequested and sleep may be empty. Returns ok when the amplifier has its
-    new firmware; otherwise the session's failure (stoppedOnRequest when a stop ended it
-    between two chunks). */
-session::OperationResult runMcuStage (device::DeviceManager& manager, update::FirmwareUpdateSession& session, const std::function<void (int percent)>& progress,
-                  const StopCheck& stopRequested = {}, const SleepFunction& sleep = {});
 } // namespace update

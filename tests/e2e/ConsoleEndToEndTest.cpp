@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using testsupport::TemporaryFolder;
 using testsupport::VirtualAmplifier;
@@ -265,6 +266,52 @@ TEST (ConsoleUpdate, AnAmplifierUnpluggedMidUpdateEndsInAFailureCodeWithoutCrash
     EXPECT_EQ (run.exitStatus, 0);
     EXPECT_TRUE (e2e::containsLinesInOrder (run.output, { "Firmware upgrade failed! Error code is 16" })) << run.output;
     EXPECT_EQ (run.output.find ("Firmware upgraded!"), std::string::npos);
+}
+
+//==============================================================================
+// The console prints the write's progress after every chunk; the log keeps one line per percentage.
+TEST (ConsoleLog, AFullUpdateLogsEachPercentageOnceWhileTheConsolePrintsEveryChunk)
+{
+    TemporaryFolder ports;
+    auto amplifier = plugIn (ports);
+    const auto logs = ports / "logs";
+
+    const auto run = e2e::runUpdaterWith ({ "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_LOG_FOLDER=" + logs }, ports.path,
+                                          { "--path", embeddedImage }, 120000);
+    ASSERT_TRUE (run.finished);
+    ASSERT_TRUE (e2e::containsLinesInOrder (run.output, { "Updating: 100%", "Firmware upgraded!" })) << run.output.substr (0, 2000);
+
+    // The progress lines of text, where each starts at column (a log line after its time stamp).
+    const auto progressLines = [] (const std::string& text, size_t column)
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream (text);
+
+        for (std::string line; std::getline (stream, line);)
+            if (line.compare (std::min (column, line.size()), 10, "Updating: ") == 0)
+                lines.push_back (line.substr (column));
+
+        return lines;
+    };
+
+    const auto printed = progressLines (run.output, 0);
+    EXPECT_EQ (printed.size(), (750941u + 255) / 256) << "one line per WriteFlash chunk";
+
+    std::vector<std::string> runLogs;
+    for (const auto& entry : std::filesystem::directory_iterator (logs))
+        if (entry.path().extension() == ".log")
+            runLogs.push_back (entry.path().string());
+
+    ASSERT_EQ (runLogs.size(), 1u);
+    const auto logged = progressLines (testsupport::readFile (runLogs.front()), std::string ("2026-12-14 19:07:12.123  ").size());
+
+    // Every percentage the console printed, once each and in its order.
+    auto distinct = printed;
+    distinct.erase (std::unique (distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_LE (logged.size(), 101u);
+    EXPECT_EQ (logged, distinct);
+    ASSERT_FALSE (logged.empty());
+    EXPECT_EQ (logged.back(), "Updating: 100%");
 }
 
 //==============================================================================

@@ -30,7 +30,7 @@ TEST (EmbeddedFirmware, TheInformationBlockMatchesTheImage)
 
 TEST (EmbeddedFirmware, TheWindowsStartCheckPassesItAndReadsItsHardware)
 {
-    EXPECT_TRUE (update::checkEmbeddedImage().succeeded()) << update::checkEmbeddedImage().context;
+    EXPECT_TRUE (update::checkEmbeddedImage().succeeded()) << update::checkEmbeddedImage().reason;
     EXPECT_EQ (update::embeddedImageVersion(), "1.13.0.189");
 
     // The hardware every update checks the amplifier against.

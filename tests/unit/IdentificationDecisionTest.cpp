@@ -122,7 +122,7 @@ TEST (CompareFirmware, VersionsThatCannotBeComparedGiveOurCodeAndALineSayingWhic
     // No usable "ble_firmware.fw": the target is empty while the amplifier reports a version.
     const auto refused = update::compareFirmware ("1.12.0.0", "1.06", embedded, "", true, false);
     ASSERT_FALSE (refused.succeeded());
-    const auto& failure = refused.result().context;
+    const auto& failure = refused.result().reason;
     EXPECT_EQ (refused.result().number(), -21);
     EXPECT_EQ (failure.rfind ("Identification failed: cannot compare the firmware versions", 0), 0u) << failure;
     EXPECT_NE (failure.find ("Bluetooth \"1.06\""), std::string::npos) << failure;

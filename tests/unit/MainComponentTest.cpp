@@ -1,3 +1,5 @@
+#include "ui/FailureDetails.h"
+#include "ui/IdentificationToScreen.h"
 #include "ui/MainComponent.h"
 #include "ui/ResultScreens.h"
 #include "ui/WebAddresses.h"
@@ -7,6 +9,7 @@
 #include "ui/views/FirmwareUpdateProgressView.h"
 #include "unit/EveryResultCode.h"
 #include "unit/MainComponentFixture.h"
+#include "update/DeviceIdentification.h"
 
 #include <gtest/gtest.h>
 
@@ -575,4 +578,36 @@ TEST_F (MainComponentTest, ThePythonPageLeadsIntoTheInstallationOrToTheCancelled
     EXPECT_NE (screens.find ("Screen: Error Code: -13 | Python installation can not be completed", progressScreen), std::string::npos)
         << screens;
     EXPECT_DOUBLE_EQ (part<ui::FirmwareUpdateProgressView> ("progressScreen").progressShown(), 1.0);
+}
+
+// A failed identification's result travels whole: its reason is the line the window prints and
+// the one its details give, next to the serial number and versions it had read (not those of an
+// amplifier identified before).
+TEST_F (MainComponentTest, AFailedIdentificationReachesItsDetailsWithItsReasonAndWhatItRead)
+{
+    update::UpdatePlan earlier { true, false, "OG26A0000009" };
+    earlier.mcuVersion = "1.0.0.1";
+    window().offerPlan (earlier);
+
+    update::Identification found;
+    found.outcome = update::Identification::Outcome::failed;
+    found.serial = found.rows.plan.amplifierSerial = "OG26A0000001";
+    found.rows.plan.mcuVersion = "1.12.0.0";
+    found.rows.plan.bluetoothVersion = "1.06";
+    found.failure = session::OperationResult::failure (session::ResultCode::versionsNotComparable, "Identification: comparing the firmware versions",
+                                                      "Identification failed: cannot compare the firmware versions");
+    takeReportedLines(); // only what follows
+    ui::showIdentification (window(), found);
+    runMessageLoopFor (50);
+
+    EXPECT_EQ (takeReportedLines(), "Identification failed: cannot compare the firmware versions\n");
+    EXPECT_EQ (messageScreen().shownTitle(), "Error Code: -21");
+
+    const auto* shown = dynamic_cast<const ui::UpdateResultAppState*> (&window().getState());
+    ASSERT_NE (shown, nullptr);
+    const auto text = ui::detailsText (ui::currentFailureDetails (shown->result, window().getOfferedPlan(), {}));
+
+    for (const auto* line : { "Orvik GO Firmware Updater: Error Code -21\n", "Failure: Identification failed: cannot compare the firmware versions\n",
+                              "Serial number: OG26A0000001\n", "MCU firmware: 1.12.0.0\n", "Bluetooth firmware: 1.06\n" })
+        EXPECT_TRUE (text.contains (line)) << line << " in\n" << text;
 }

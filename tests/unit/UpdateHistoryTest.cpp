@@ -1,4 +1,3 @@
-#include "platform/LineSink.h"
 #include "session/OperationResult.h"
 #include "update/UpdateAttemptRecorder.h"
 #include "update/UpdateHistory.h"
@@ -109,40 +108,41 @@ TEST (UpdateAttemptRecorder, RecordsTheVersionsEachStageInstalledAndHowTheAttemp
         const char* outcome;
         const char* mcuAfter;
         const char* bluetoothAfter;
-        const char* failureLine; // reported by the failing stage; null: none
+        const char* failureLine; // the failing stage's reason; null: none
+        const char* recorded;    // the history's failure line
     };
 
+    const char* const chunkLine = "Failed to write chunk @0x00000300 on the first attempt: no reply within 3000 ms";
     const Case cases[] = {
-        { "both installed", ResultCode::ok, ResultCode::ok, ResultCode::ok, "updated", "1.0.0.4", "1.06", nullptr },
+        { "both installed", ResultCode::ok, ResultCode::ok, ResultCode::ok, "updated", "1.0.0.4", "1.06", nullptr, "" },
         { "write failed", ResultCode::ok, ResultCode::flashWriteFailed, ResultCode::flashWriteFailed, "failed", "1.0.0.3", "1.06",
-          "Failed to write chunk @0x00000300 on the first attempt: no reply within 3000 ms" },
-        { "window closed", ResultCode::stoppedOnRequest, ResultCode::ok, ResultCode::stoppedOnRequest, "interrupted", "1.0.0.3", "1.05", nullptr },
+          chunkLine, chunkLine },
+        { "failed without a reason", ResultCode::ok, ResultCode::flashWriteFailed, ResultCode::flashWriteFailed, "failed", "1.0.0.3", "1.06",
+          nullptr, "WriteFlash chunk @0x00000300" },
+        { "window closed", ResultCode::stoppedOnRequest, ResultCode::ok, ResultCode::stoppedOnRequest, "interrupted", "1.0.0.3", "1.05", nullptr, "" },
     };
 
     for (const auto& each : cases)
     {
         SCOPED_TRACE (each.name);
         ScratchFolder scratch;
-        platform::reportFailureLine ("a failure before the attempt started");
 
+        // The run tells its observers each stage's end, with the version a stage that succeeded installed.
         update::UpdateAttemptRecorder recorder ("window", identifiedPlan(), scratch.folder);
-        update::UpdateRunEnvironment environment;
-        environment.runBluetoothStage = [&each] { return session::OperationResult::failure (each.bluetoothStage); };
-        environment.runMcuStage = [&each] (const std::function<void (int)>&)
+        update::UpdateRunObserver& observer = recorder;
+        const auto ended = [&observer] (update::UpdateStage stage, ResultCode code, const char* why, const char* installed)
         {
-            if (each.failureLine != nullptr)
-                platform::reportFailureLine (each.failureLine);
-
-            return session::OperationResult::failure (each.mcuStage, "WriteFlash chunk @0x00000300");
+            const auto result = session::OperationResult::failure (code, "WriteFlash chunk @0x00000300", why != nullptr ? why : "");
+            observer.stageEnded (stage, result, result.succeeded() ? installed : "");
         };
-        recorder.follow (environment);
 
-        environment.runBluetoothStage();
+        ended (update::UpdateStage::bluetooth, each.bluetoothStage, nullptr, "1.06");
 
         if (each.bluetoothStage == ResultCode::ok)
-            environment.runMcuStage ({});
+            ended (update::UpdateStage::mcu, each.mcuStage, each.failureLine, "1.0.0.4");
 
-        recorder.finish (session::OperationResult::failure (each.result, each.result == ResultCode::stoppedOnRequest ? "" : "WriteFlash chunk @0x00000300"));
+        recorder.finish (session::OperationResult::failure (each.result, each.result == ResultCode::stoppedOnRequest ? "" : "WriteFlash chunk @0x00000300",
+                                                            each.failureLine != nullptr ? each.failureLine : ""));
         recorder.finish (session::OperationResult::success()); // once only
 
         const auto read = update::UpdateHistory (scratch.folder).read();
@@ -154,7 +154,7 @@ TEST (UpdateAttemptRecorder, RecordsTheVersionsEachStageInstalledAndHowTheAttemp
         EXPECT_EQ (read[0].bluetoothBefore, "1.05");
         EXPECT_EQ (read[0].mcuAfter, each.mcuAfter);
         EXPECT_EQ (read[0].bluetoothAfter, each.bluetoothAfter);
-        EXPECT_EQ (read[0].failureLine, each.failureLine != nullptr ? each.failureLine : "");
+        EXPECT_EQ (read[0].failureLine, each.recorded);
     }
 }
 

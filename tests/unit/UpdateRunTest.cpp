@@ -1,4 +1,7 @@
+#include "app/ConsoleLineSink.h"
+#include "platform/LineSink.h"
 #include "update/UpdateRun.h"
+#include "update/UpdateSteps.h"
 #include "update/UpdateProgress.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +30,7 @@ struct FakeRun
     int bluetoothResult = 0;
     bool bluetoothResultIsModules = false;   // bluetoothResult is the module's own code
     int mcuResult = 0;
+    std::string mcuReason;               // the MCU stage's reason when it fails
     std::vector<int> mcuPercents { 0, 40, 100 };
     int answersFromMs = 0;               // when a scan finds the amplifier again; -1 = never
     bool bluetoothModeSent = true;       // "SetFwStatus" 2 could be sent
@@ -108,15 +112,17 @@ struct FakeRun
             return bluetoothResultIsModules ? session::OperationResult::moduleFailure (session::ModuleCode { bluetoothResult })
                                             : session::OperationResult::fromNumber (bluetoothResult);
         };
-        env.runMcuStage = [this] (const std::function<void (int)>& report)
+        env.runMcuStage = [this] (update::UpdateRunObserver& reports)
         {
             events.push_back ("mcu");
             progressBeforeMcu = progress;
 
             for (int percent : mcuPercents)
-                report (percent);
+                reports.mcuProgress (percent);
 
-            return session::OperationResult::fromNumber (mcuResult);
+            auto result = session::OperationResult::fromNumber (mcuResult);
+            result.reason = mcuReason;
+            return update::McuStageOutcome { result, mcuResult == 0 ? "1.13.0.189" : "" };
         };
         return env;
     }
@@ -154,6 +160,35 @@ struct FakeRun
 };
 
 constexpr size_t bluetoothReports = 101;
+
+/** Every line handed to the line sink while it lives, with its stream. */
+struct SinkLines
+{
+    SinkLines()
+    {
+        platform::setLineSink ([this] (platform::LineStream stream, const std::string& line)
+                               { (stream == platform::LineStream::failure ? failures : reports).push_back (line); });
+    }
+
+    ~SinkLines() { app::installConsoleLineSink(); }
+
+    std::vector<std::string> reports;
+    std::vector<std::string> failures;
+};
+
+/** What an observer heard, one text per call. */
+struct HeardRun : update::UpdateRunObserver
+{
+    void mcuProgress (int percent) override { heard.push_back ("progress " + std::to_string (percent)); }
+
+    void stageEnded (update::UpdateStage stage, const session::OperationResult& result, const std::string& installed) override
+    {
+        heard.push_back ((stage == update::UpdateStage::mcu ? "mcu " : "bluetooth ") + std::to_string (result.number()) + " "
+                         + (installed.empty() ? "-" : installed) + " " + result.failureText());
+    }
+
+    std::vector<std::string> heard;
+};
 } // namespace
 
 TEST (UpdateProgress, EachStepFillsItsShareOfTheBarAsThePlanGivesIt)
@@ -486,4 +521,63 @@ TEST (UpdateRunStop, TheMcuStagesOwnStopCodeIsTheRunsResult)
     FakeRun fake;
     fake.mcuResult = session::codeNumber (session::ResultCode::stoppedOnRequest);
     EXPECT_EQ (fake.run (true, false), 17);
+}
+
+//==============================================================================
+// A failure travels with its reason: the run says it on standard error once, for the MCU stage and
+// the wait for the amplifier (the Bluetooth stage's own lines say how it ended), and its observers
+// hear how each stage ended.
+TEST (UpdateRunReasons, TheRunSaysTheReasonOfTheMcuStageAndOfTheWaitOnceAndTellsItsObserversEveryStage)
+{
+    const std::string chunkLine = "Failed to write chunk @0x00000100 on the first attempt: no reply within 3000 ms, 0 stale acknowledgements skipped";
+    const std::string notBackLine = "The amplifier OG26A0000001 did not come back within 65 s after the Bluetooth update";
+    const struct
+    {
+        const char* name;
+        int bluetoothResult;
+        int mcuResult;
+        int answersFromMs;
+        std::vector<std::string> failures;
+        std::vector<std::string> heard;
+    } cases[] = {
+        { "both installed", 0, 0, 0, {},
+          { "bluetooth 0 1.07 ", "progress 0", "progress 40", "progress 100", "mcu 0 1.13.0.189 " } },
+        { "a chunk not acknowledged", 0, 16, 0, { chunkLine },
+          { "bluetooth 0 1.07 ", "progress 0", "progress 40", "progress 100", "mcu 16 - " + chunkLine } },
+        { "the module not ready", -2, 0, 0, {},
+          { "bluetooth -2 - The Bluetooth module did not report itself ready within 6 s of the switch to Bluetooth update mode" } },
+        { "the amplifier not back", 0, 0, -1, { notBackLine }, { "bluetooth 0 1.07 " } },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.name);
+        FakeRun fake;
+        fake.plan.bluetoothTarget = "1.07";
+        fake.bluetoothResult = each.bluetoothResult;
+        fake.mcuResult = each.mcuResult;
+        fake.mcuReason = each.mcuResult != 0 ? chunkLine : "";
+        fake.answersFromMs = each.answersFromMs;
+        fake.ports = { { 0, each.answersFromMs < 0 ? std::vector<std::string>() : std::vector<std::string> { "Orvik GO" } } };
+
+        auto env = fake.environment();
+        const auto bluetoothStage = env.runBluetoothStage;
+        env.runBluetoothStage = [&bluetoothStage]
+        {
+            // The stage's real result for a silent module: code and reason.
+            auto result = bluetoothStage();
+            return result.code == session::ResultCode::bluetoothModuleSilent
+                       ? update::BluetoothDownloadOutcome { result.number(), 0, false }.result()
+                       : result;
+        };
+        HeardRun first, second;
+        env.observers = { &first, &second };
+
+        SinkLines sink;
+        runUpdate (env, fake.plan);
+
+        EXPECT_EQ (sink.failures, each.failures);
+        EXPECT_EQ (first.heard, each.heard);
+        EXPECT_EQ (second.heard, each.heard);
+    }
 }

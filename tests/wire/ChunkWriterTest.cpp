@@ -25,7 +25,7 @@ struct WriterHarness
     session::ChunkWriter::Options options;
     std::vector<int32_t> sleeps;
     std::vector<int> progress;
-    std::string errors;   ///< what the write wrote to standard error
+    std::string reason;   ///< the failed write's reason
 
     WriterHarness()
     {
@@ -38,7 +38,8 @@ struct WriterHarness
     {
         testing::internal::CaptureStderr();
         const auto result = session::ChunkWriter (device, device.defaultSlot(), options).write (image.data(), static_cast<int32_t> (image.size()));
-        errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (testing::internal::GetCapturedStderr(), "") << "the writer hands its failure line up in the result";
+        reason = result.reason;
         return result;
     }
 
@@ -124,7 +125,7 @@ TEST (ChunkWriterAcknowledgements, AcknowledgementsOfOtherChunksNeverCountForThe
           },
           false, 4,
           "Failed to write chunk @0x00000200 on the resend after a refusal: last status 0, "
-          "2 stale acknowledgements skipped\n" },
+          "2 stale acknowledgements skipped" },
         { "a duplicated refusal echoes the same chunk, so it answers the resend: a clear failure",
           [] (FakeBootloader& a)
           {
@@ -133,7 +134,7 @@ TEST (ChunkWriterAcknowledgements, AcknowledgementsOfOtherChunksNeverCountForThe
           },
           false, 3,
           "Failed to write chunk @0x00000100 on the resend after a refusal: last status 0, "
-          "0 stale acknowledgements skipped\n" },
+          "0 stale acknowledgements skipped" },
     };
 
     for (const auto& c : cases)
@@ -147,7 +148,7 @@ TEST (ChunkWriterAcknowledgements, AcknowledgementsOfOtherChunksNeverCountForThe
         const auto result = h.write (image);
         EXPECT_EQ (result.succeeded(), c.succeeds);
         EXPECT_EQ (h.device.countSent ("WriteFlash"), c.writeFlashSent);
-        EXPECT_EQ (h.errors, c.errorLine);
+        EXPECT_EQ (h.reason, c.errorLine);
 
         if (c.succeeds)
             EXPECT_TRUE (std::equal (image.begin(), image.end(), h.amplifier.flash.begin()));
@@ -165,8 +166,8 @@ TEST (ChunkWriterAcknowledgements, AMissingAcknowledgementFailsTheChunkAfterTheM
     const auto result = h.write (testImage (1000));
     EXPECT_EQ (result.number(), 16);
     EXPECT_EQ (result.context, "WriteFlash chunk @0x00000200");
-    EXPECT_EQ (h.errors, "Failed to write chunk @0x00000200 on the first attempt: no reply within 100 ms, "
-                         "0 stale acknowledgements skipped\n");
+    EXPECT_EQ (h.reason, "Failed to write chunk @0x00000200 on the first attempt: no reply within 100 ms, "
+                         "0 stale acknowledgements skipped");
 }
 
 TEST (ChunkWriterAcknowledgements, AnAmplifierThatKeepsChatteringCannotHoldTheWaitBeyondItsBound)
@@ -201,6 +202,6 @@ TEST (ChunkWriterAcknowledgements, AnAmplifierThatKeepsChatteringCannotHoldTheWa
     EXPECT_EQ (result.number(), 16);
     EXPECT_GE (took, std::chrono::milliseconds (500));
     EXPECT_LT (took, std::chrono::milliseconds (3000));
-    EXPECT_EQ (h.errors, "Failed to write chunk @0x00000100 on the first attempt: no reply within 500 ms, "
-                         "0 stale acknowledgements skipped\n");
+    EXPECT_EQ (h.reason, "Failed to write chunk @0x00000100 on the first attempt: no reply within 500 ms, "
+                         "0 stale acknowledgements skipped");
 }

@@ -184,7 +184,8 @@ TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15BeforeAnythingIsSent)
     EXPECT_FALSE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.result.number(), 15);
     EXPECT_TRUE (h.device.sent.empty()) << "the amplifier was asked or switched before the image was checked";
-    EXPECT_EQ (h.errors, "Firmware image is empty\n");
+    EXPECT_EQ (h.result.reason, "Firmware image is empty");
+    EXPECT_EQ (h.errors, "");
 }
 
 TEST (FirmwareUpdate, StepDelaysAreAnnouncedAndSleptThreeTimesAndTheChunkDelayBeforeEveryChunk)
@@ -505,7 +506,8 @@ TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsSent)
         EXPECT_FALSE (h.runQuietly (session).succeeded());
 
         EXPECT_EQ (h.result.number(), 15);
-        EXPECT_NE (h.errors.find (c.second), std::string::npos);
+        EXPECT_NE (h.result.reason.find (c.second), std::string::npos) << h.result.reason;
+        EXPECT_EQ (h.errors, "");
         EXPECT_TRUE (h.device.sent.empty()) << "the amplifier was asked or switched before the file was read";
         EXPECT_EQ (session.image().data(), nullptr);
     }
@@ -578,8 +580,9 @@ TEST (FirmwareUpdateStop, ACheckThatNeverStopsChangesNothing)
 }
 
 //==============================================================================
-// A failed run's result names the step it failed at, and the failure line agrees with it.
-TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedAtAndOneFailureLine)
+// A failed run's result names the step it failed at and says why in its reason; the session
+// prints no failure line itself.
+TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedAtAndItsFailureLine)
 {
     using session::ResultCode;
 
@@ -590,7 +593,7 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
         session::ResultCode code;
         int32_t number;
         std::string context;
-        std::string failureLine;           ///< the whole of standard error, without its end of line; empty: nothing
+        std::string failureLine;           ///< the result's reason; empty: none
         int statusWritesOfOne = 0;         ///< how often the amplifier was told to start its image
         int32_t imageSize = 1000;          ///< bytes of the test image the session is given
         const char* path = nullptr;        ///< an image file instead of the bytes
@@ -740,7 +743,8 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
         EXPECT_EQ (result.code, c.code);
         EXPECT_EQ (result.number(), c.number);
         EXPECT_EQ (result.context, c.context);
-        EXPECT_EQ (h.errors, c.failureLine.empty() ? std::string() : c.failureLine + "\n");
+        EXPECT_EQ (result.reason, c.failureLine);
+        EXPECT_EQ (h.errors, "");
         EXPECT_EQ (std::count (h.amplifier.statusWrites.begin(), h.amplifier.statusWrites.end(), 1), c.statusWritesOfOne);
     }
 }
@@ -771,15 +775,15 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
         { "an image for other hardware is refused before the switch", imageWithBlock (2000, { 1, 13, 0, 189 }, "OGM1", 11), none,
           session::ResultCode::wrongAmplifier,
           "the device before the switch to update mode reports OGO1, device type 10, the image is for OGM1, device type 11: "
-          "nothing was written\n",
+          "nothing was written",
           {} },
         { "an amplifier already in update mode is checked against the block too",
           imageWithBlock (2000, { 1, 13, 0, 189 }, "OGM1", 11), [] (FakeBootloader& a) { a.status = 0; },
           session::ResultCode::wrongAmplifier,
-          "the device in update mode reports OGO1, device type 10, the image is for OGM1, device type 11: nothing was written\n",
+          "the device in update mode reports OGO1, device type 10, the image is for OGM1, device type 11: nothing was written",
           {} },
         { "the amplifier still reports its old version", good, [] (FakeBootloader& a) { a.takesImageVersion = false; },
-          session::ResultCode::versionNotInstalled, "the amplifier reports 1.12.0.0 after the update, the image is 1.13.0.189\n", { 0, 1 } },
+          session::ResultCode::versionNotInstalled, "the amplifier reports 1.12.0.0 after the update, the image is 1.13.0.189", { 0, 1 } },
         { "an image without a sound block is written and its version not checked", changed,
           [] (FakeBootloader& a) { a.takesImageVersion = false; }, session::ResultCode::ok, "", { 0, 1 } },
     };
@@ -794,7 +798,8 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
 
         EXPECT_EQ (h.runQuietly (session).succeeded(), c.code == session::ResultCode::ok);
         EXPECT_EQ (h.result.code, c.code);
-        EXPECT_EQ (h.errors, c.failureLine);
+        EXPECT_EQ (h.result.reason, c.failureLine);
+        EXPECT_EQ (h.errors, "");
         EXPECT_EQ (h.amplifier.statusWrites, c.statusWrites);
 
         if (c.code == session::ResultCode::wrongAmplifier)
@@ -816,7 +821,7 @@ TEST (FirmwareUpdateResult, ASuccessfulRunGivesCode0WithoutContext)
     EXPECT_EQ (h.result.context, "");
 }
 
-TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInOrder)
+TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsToTheSinkInOrderAndItsFailureLineToItsResult)
 {
     Harness h;
     h.amplifier.info = {};
@@ -834,12 +839,11 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsAndItsFailureLineToTheSinkInO
     EXPECT_EQ (h.errors, "");
 
     const auto lines = captured.lines();
-    ASSERT_EQ (lines.size(), 7u);
+    ASSERT_EQ (lines.size(), 6u);
     EXPECT_EQ (lines.front(), wiretest::CapturedLines::Line (platform::LineStream::report, "Get FW SID: 0"));
     EXPECT_EQ (lines[1], wiretest::CapturedLines::Line (platform::LineStream::report, "Get FW Status: 0"));
 
     EXPECT_EQ (lines[5], wiretest::CapturedLines::Line (platform::LineStream::report, "<information record>"));
-    EXPECT_EQ (lines.back(), wiretest::CapturedLines::Line (platform::LineStream::failure,
-        "Failed to write chunk @0x00000000 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped"));
-    EXPECT_EQ (captured.of (platform::LineStream::failure).size(), 1u);
+    EXPECT_EQ (h.result.reason, "Failed to write chunk @0x00000000 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped");
+    EXPECT_TRUE (captured.of (platform::LineStream::failure).empty());
 }

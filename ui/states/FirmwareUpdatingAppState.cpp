@@ -17,8 +17,7 @@ namespace
     listener, which drops it once its state has gone) and the stop flag, which cuts the run's
     sleeps short and stops it at its next safe point. Made on the message thread; the listener
     and the flag must outlive the run. */
-update::UpdateRunEnvironment environmentForWindow (device::DeviceManager& devices, UpdateProgressToWindow& listener, const std::atomic<bool>& stopFlag,
-                                                   const WindowController::InformationReporter& reportInformation)
+update::UpdateRunEnvironment environmentForWindow (device::DeviceManager& devices, UpdateProgressToWindow& listener, const std::atomic<bool>& stopFlag)
 {
     // Slept in short steps so that a stop request is heard within a tenth of a second.
     auto sleep = [flag = &stopFlag] (int milliseconds)
@@ -29,8 +28,7 @@ update::UpdateRunEnvironment environmentForWindow (device::DeviceManager& device
             juce::Thread::sleep (std::min (stepMs, milliseconds - slept));
     };
 
-    auto environment = update::UpdateRunEnvironment::forAmplifier (devices, listener, sleep, [flag = &stopFlag] { return flag->load(); },
-                                                                   reportInformation);
+    auto environment = update::UpdateRunEnvironment::forAmplifier (devices, listener, sleep, [flag = &stopFlag] { return flag->load(); });
 
     environment.reportProgress = [listener = &listener] (update::UpdateProgress::Step step, double fraction) { listener->reportStep (step, fraction); };
 
@@ -50,10 +48,11 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
                                                                       { progress.startShowing (FirmwareUpdateProgressView::Work::firmwareUpdate); });
                         });
 
-    environment = environmentForWindow (window.amplifier().devices(), *progressListener, stopFlag, window.informationReporter());
+    environment = environmentForWindow (window.amplifier().devices(), *progressListener, stopFlag);
+    informationReporter = std::make_unique<InformationToReporter> (window.informationReporter());
     attemptRecorder = std::make_unique<update::UpdateAttemptRecorder> ("window", plan);
     attemptRecorder->attempt().model = "Orvik GO"; // identification lets only an Orvik GO reach the run
-    attemptRecorder->follow (environment);
+    environment.observers = { informationReporter.get(), attemptRecorder.get() };
 
     task.start ([this]
                 {
@@ -89,9 +88,7 @@ void FirmwareUpdatingAppState::finish (WindowController& window, const session::
     const bool updated = result.succeeded();
     window.amplifier().setMayBeInUpdateMode (! updated);
 
-    const auto report = updated                 ? ResultReport::updated()
-                        : result.isModuleCode() ? ResultReport::moduleFailure (result.number())
-                                                : ResultReport::failure (result.number());
+    const auto report = updated ? ResultReport::updated() : ResultReport::failure (result);
     window.setState (std::make_unique<UpdateResultAppState> (report));
     window.view().showToast (updated ? "Your firmware is up-to-date." : "Firmware updating failed!", 4000);
 }

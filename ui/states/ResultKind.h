@@ -1,5 +1,9 @@
 #pragma once
 
+#include "session/OperationResult.h"
+
+#include <string>
+
 namespace ui
 {
 /** What a result screen reports. The texts for each kind and code are in ui/ResultScreens.h. */
@@ -12,7 +16,7 @@ enum class ResultKind
 };
 
 /** One result for the result screen: its kind, with the failure code of a failure or the model
-    of a wrong device. Made only through the five functions, so a model is never read as a code
+    of a wrong device. Made only through the six functions, so a model is never read as a code
     and a Bluetooth module's own code never as one of ours. */
 class ResultReport
 {
@@ -27,6 +31,14 @@ public:
         meaning it. */
     static ResultReport moduleFailure (int code) { return { ResultKind::failed, code, true }; }
 
+    /** The failure failed (one of ours or the module's) with the text that says what failed. */
+    static ResultReport failure (const session::OperationResult& failed)
+    {
+        ResultReport report { ResultKind::failed, failed.number(), failed.isModuleCode() };
+        report.failureLine = failed.failureText();
+        return report;
+    }
+
     /** model: the model the amplifier reported (1 the Orvik 40 class, 2 the Orvik MINI class). */
     static ResultReport wrongDevice (int model) { return { ResultKind::wrongDevice, model }; }
 
@@ -38,6 +50,9 @@ public:
     /** True for a failure whose code is the Bluetooth module's own (made by moduleFailure). */
     bool isModuleCode() const { return resultKind == ResultKind::failed && moduleCode; }
 
+    /** What failed and why, for a failure made from its result; empty otherwise. */
+    const std::string& failureText() const { return failureLine; }
+
     /** The model of a wrong device; 0 for any other kind. */
     int model() const { return resultKind == ResultKind::wrongDevice ? value : 0; }
 
@@ -47,6 +62,7 @@ private:
     ResultKind resultKind;
     int value;
     bool moduleCode;
+    std::string failureLine;
 };
 
 /** Which badge is drawn over the hero picture's lower right corner. */

@@ -48,7 +48,7 @@ void UpdateResultAppState::clicked (Control control, WindowController& window)
             break;
 
         case Control::copyDetails:
-            copyFailureDetails (result, window.getOfferedPlan());
+            copyFailureDetails (result, window.getOfferedPlan(), window.runLogFile());
             window.view().showToast ("Details copied to the clipboard.", 2000);
             break;
 
