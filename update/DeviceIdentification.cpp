@@ -1,7 +1,6 @@
 #include "update/DeviceIdentification.h"
 
 #include "device/DeviceManager.h"
-#include "platform/LineSink.h"
 #include "session/BootloaderCommands.h"
 #include "session/GenericDeviceSession.h"
 #include "update/BluetoothFirmwareUpdater.h"
@@ -140,12 +139,111 @@ session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, con
             + bluetoothFirmwarePath() + "): a part is not a decimal number within the int range");
 }
 
-Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested)
+namespace
 {
-    Identification found;
+/** One identification of one amplifier, step by step; each step returns false where the
+    identification ends (found then says how). */
+class AmplifierIdentifier
+{
+public:
+    AmplifierIdentifier (device::AmplifierDevice& deviceToAsk, const update::StopCheck& stopCheck, IdentificationListener* heard)
+        : device (deviceToAsk), stopRequested (stopCheck), listener (heard)
+    {
+    }
 
-    // Asked before every request; true ends the identification there.
-    const auto stopped = [&stopRequested, &found]
+    Identification run()
+    {
+        if (! stopped() && readWhoItIs() && ! stopped() && readStatus() && ! stopped())
+            compareVersionsRead();
+
+        return found;
+    }
+
+private:
+    /** Name and serial number: which model it is. Another model of the family ends here. */
+    bool readWhoItIs()
+    {
+        const auto name = session::readText<session::DeviceNameSession> (&device);
+
+        if (! name)
+            return fail ("device name", describeTextFailure (name.result()));
+
+        if (stopped())
+            return false;
+
+        const auto serial = session::readText<session::SerialNumberSession> (&device);
+
+        if (! serial)
+            return fail ("serial number", describeTextFailure (serial.result()));
+
+        // What was read is kept for the failure details, also when a later request fails.
+        found.serial = found.rows.plan.amplifierSerial = *serial;
+        decision = decideModel (*name, found.serial);
+
+        if (listener != nullptr)
+            listener->amplifierNamed (*name, found.serial);
+
+        if (decision.model == Model::orvikGo)
+            return true;
+
+        found.outcome = Identification::Outcome::wrongDevice;
+        found.model = decision.model;
+        return false;
+    }
+
+    /** The firmware status: an amplifier still in update mode was left there by an update that
+        did not finish. */
+    bool readStatus()
+    {
+        const auto status = readFirmwareStatus (device);
+
+        // The console's words since the first release: the exchange's own stays in the context.
+        if (! status)
+            return fail ("GetFwStatus: " + status.result().context, "no answer to GetFwStatus");
+
+        found.statusRead = true;
+        found.inUpdateMode = *status == protocol::byteOf (protocol::FwStatus::updateMode);
+        return true;
+    }
+
+    /** The firmware versions, against the embedded MCU image and "ble_firmware.fw". */
+    void compareVersionsRead()
+    {
+        const auto versions = session::readFirmwareInfo (&device);
+
+        if (! versions)
+        {
+            fail (versions.result().failureText(), "firmware version session failed with code " + std::to_string (versions.result().number()));
+            return;
+        }
+
+        const auto mcuText = protocol::bootloader::versionText (versions->fwVersion);
+        const auto bluetoothText = protocol::bootloader::shortText (versions->btVersion);
+        const auto targetBluetooth = targetBluetoothVersion (update::readBluetoothFileVersion());
+
+        auto compared = compareFirmware (mcuText, bluetoothText, update::embeddedImageVersion(), targetBluetooth, decision.nameRecognised,
+                                         found.inUpdateMode);
+
+        if (compared)
+            found.rows = std::move (compared.value());
+
+        found.failure = compared.result();
+        found.rows.plan.amplifierSerial = found.serial;
+
+        if (! found.failure.succeeded())
+        {
+            // The versions were read all the same.
+            found.rows.plan.mcuVersion = mcuText;
+            found.rows.plan.bluetoothVersion = bluetoothText;
+            found.outcome = Identification::Outcome::failed;
+            return;
+        }
+
+        found.outcome = found.rows.upToDate() ? Identification::Outcome::upToDate : Identification::Outcome::updateDue;
+    }
+
+    /** Asked before every request; true ends the identification there. */
+    bool stopped()
     {
         if (! stopRequested || ! stopRequested())
             return false;
@@ -153,96 +251,35 @@ Identification identifyAmplifier (device::DeviceManager& manager, const update::
         found.outcome = Identification::Outcome::failed;
         found.failure = session::OperationResult::failure (session::ResultCode::stoppedOnRequest, "Identification stopped: the window is closing");
         return true;
-    };
+    }
 
-    // Held for the whole identification, whatever happens to the manager's reference meanwhile.
-    const auto currentDevice = manager.currentDeviceShared();
-    auto* device = currentDevice.get();
-
-    const auto failed = [&found] (const std::string& where, const std::string& why)
+    bool fail (const std::string& where, const std::string& why)
     {
         found.outcome = Identification::Outcome::failed;
         found.failure = identificationFailure (where, why);
-        return found;
-    };
+        return false;
+    }
+
+    device::AmplifierDevice& device;
+    const update::StopCheck& stopRequested;
+    IdentificationListener* listener;
+    ModelDecision decision;
+    Identification found;
+};
+} // namespace
+
+Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested, IdentificationListener* listener)
+{
+    // Held for the whole identification, whatever happens to the manager's reference meanwhile.
+    const auto device = manager.currentDeviceShared();
 
     if (device == nullptr)
-        return failed ("the amplifier", "no device");
-
-    if (stopped())
-        return found;
-
-    const auto name = session::readText<session::DeviceNameSession> (device);
-
-    if (! name)
-        return failed ("device name", describeTextFailure (name.result()));
-
-    if (stopped())
-        return found;
-
-    const auto serial = session::readText<session::SerialNumberSession> (device);
-
-    if (! serial)
-        return failed ("serial number", describeTextFailure (serial.result()));
-
-    // What was read is kept for the failure details, also when a later request fails.
-    found.serial = found.rows.plan.amplifierSerial = *serial;
-    const auto decision = decideModel (*name, found.serial);
-
-    platform::reportLine ("Connected device name:" + *name);
-    platform::reportLine ("Connected device sn:" + found.serial);
-
-    if (decision.model != Model::orvikGo)
     {
-        found.outcome = Identification::Outcome::wrongDevice;
-        found.model = decision.model;
+        Identification found;
+        found.failure = identificationFailure ("the amplifier", "no device");
         return found;
     }
 
-    // An amplifier still in update mode was left there by an update that did not finish.
-    if (stopped())
-        return found;
-
-    const auto status = readFirmwareStatus (*device);
-
-    // The console's words since the first release: the exchange's own stays in the context.
-    if (! status)
-        return failed ("GetFwStatus: " + status.result().context, "no answer to GetFwStatus");
-
-    found.statusRead = true;
-    found.inUpdateMode = *status == protocol::byteOf (protocol::FwStatus::updateMode);
-
-    if (stopped())
-        return found;
-
-    const auto versions = session::readFirmwareInfo (device);
-
-    if (! versions)
-        return failed (versions.result().failureText(), "firmware version session failed with code " + std::to_string (versions.result().number()));
-
-    const auto mcuText = protocol::bootloader::versionText (versions->fwVersion);
-    const auto bluetoothText = protocol::bootloader::shortText (versions->btVersion);
-    const auto targetBluetooth = targetBluetoothVersion (update::readBluetoothFileVersion());
-
-    auto compared = compareFirmware (mcuText, bluetoothText, update::embeddedImageVersion(), targetBluetooth, decision.nameRecognised,
-                                     found.inUpdateMode);
-
-    if (compared)
-        found.rows = std::move (compared.value());
-
-    found.failure = compared.result();
-    found.rows.plan.amplifierSerial = found.serial;
-
-    if (! found.failure.succeeded())
-    {
-        // The versions were read all the same.
-        found.rows.plan.mcuVersion = mcuText;
-        found.rows.plan.bluetoothVersion = bluetoothText;
-        found.outcome = Identification::Outcome::failed;
-        return found;
-    }
-
-    found.outcome = found.rows.upToDate() ? Identification::Outcome::upToDate : Identification::Outcome::updateDue;
-    return found;
+    return AmplifierIdentifier (*device, stopRequested, listener).run();
 }
 } // namespace update

@@ -103,10 +103,20 @@ struct Identification
     bool mayBeInUpdateMode() const noexcept { return ! statusRead || inUpdateMode; }
 };
 
+/** Hears an identification as it goes, on the thread that identifies. */
+class IdentificationListener
+{
+public:
+    virtual ~IdentificationListener() = default;
+
+    /** The amplifier answered its device name and serial number, before anything else is asked. */
+    virtual void amplifierNamed (const std::string& name, const std::string& serial) = 0;
+};
+
 /** Finds out which amplifier is the manager's current one, on the calling thread.
 
-    Reads the device name and serial number and reports them ("Connected device name:...",
-    "Connected device sn:..." to platform::reportLine); the family's other models end there. For an
+    Reads the device name and serial number and tells listener (may be null); the family's other
+    models end there. For an
     Orvik GO it reads the firmware status (update mode: the last update did not finish) and the
     firmware versions, and compares them with the embedded MCU image and "ble_firmware.fw" in the
     working directory. The plan carries the serial number, so the update run can find this
@@ -120,5 +130,6 @@ struct Identification
     identification ends there with stoppedOnRequest, so a closing window waits at most for the
     request under way.
 */
-Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested = {});
+Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested = {},
+                                  IdentificationListener* listener = nullptr);
 } // namespace update

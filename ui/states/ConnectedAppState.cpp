@@ -1,5 +1,6 @@
 #include "ui/states/ConnectedAppState.h"
 
+#include "ui/IdentificationLines.h"
 #include "ui/IdentificationToScreen.h"
 #include "ui/WindowController.h"
 #include "ui/states/ConnectingAppState.h"
@@ -26,7 +27,8 @@ void ConnectedAppState::enter (WindowController& window)
     if (! identifyNow)
         identifyNow = [&devices = window.amplifier().devices()] (const update::StopCheck& stopRequested)
         {
-            return update::identifyAmplifier (devices, stopRequested);
+            IdentificationLines lines;
+            return update::identifyAmplifier (devices, stopRequested, &lines);
         };
 
     task.start ([this, identifyNow]
