@@ -181,6 +181,53 @@ public:
 private:
     ConsoleInterruption& interruption;
 };
+/** The console's lines at the end of the module's download. */
+void printBluetoothDownloadEnd (const update::BluetoothDownloadOutcome& outcome)
+{
+    if (outcome.downloaded == 0)
+    {
+        std::cout << "BT update firmware completed!" << std::endl;
+        std::cout << "Get result code again: " << outcome.reported << std::endl;
+    }
+    else
+    {
+        std::cout << "BT update firmware failed with code " << outcome.downloaded << std::endl;
+    }
+}
+
+/** The update run of --bt: the console's lines around the switch and the download, the switch
+    as the last safe point (the module's download is never broken off), and switched set once the
+    switch was sent. Everything handed in must outlive the run. */
+update::UpdateRunEnvironment bluetoothRunForConsole (device::DeviceManager& devices, BluetoothProgressToConsole& listener,
+                                                     ConsoleInterruption& interruption, bool& switched)
+{
+    auto environment = update::UpdateRunEnvironment::forAmplifier (devices, listener, {}, interruption.stopCheck());
+
+    environment.enterBluetoothUpdateMode = [&devices, &switched, &interruption]
+    {
+        interruption.holdFrom ("Interrupted during the Bluetooth update, which cannot be stopped safely: it runs to its end; "
+                               "interrupt again to end the updater at once");
+        switched = update::enterBluetoothUpdateMode (devices);
+        std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!") << std::endl;
+        return switched;
+    };
+
+    environment.runBluetoothStage = [&listener, &interruption]
+    {
+        std::cout << "Start executing BT updater" << std::endl;
+
+        update::BluetoothDownloadOptions options;
+        options.endOnUnusableFile = false; // a file the library took is tried even without version text
+        options.onFileRead = printBluetoothFileRead;
+        options.stopRequested = interruption.stopCheck(); // held by now: it only says so
+
+        const auto outcome = update::downloadBluetoothFirmware (listener, options);
+        printBluetoothDownloadEnd (outcome);
+        return outcome.result();
+    };
+
+    return environment;
+}
 } // namespace
 
 bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::string& imagePath)
@@ -299,42 +346,8 @@ bool runBluetoothUpdate (device::DeviceManager& devices)
     // Hears the module through the whole download, so it is declared before the run.
     BluetoothProgressToConsole listener;
     ConsoleInterruption interruption;
-    auto environment = update::UpdateRunEnvironment::forAmplifier (devices, listener, {}, interruption.stopCheck());
     bool switched = false;
-
-    // The switch is the last safe point: the module's download is never broken off.
-    environment.enterBluetoothUpdateMode = [&devices, &switched, &interruption]
-    {
-        interruption.holdFrom ("Interrupted during the Bluetooth update, which cannot be stopped safely: it runs to its end; "
-                               "interrupt again to end the updater at once");
-        switched = update::enterBluetoothUpdateMode (devices);
-        std::cout << (switched ? "SetFwStatus as BT update mode completed!" : "SetFwStatus as BT update mode failed!") << std::endl;
-        return switched;
-    };
-
-    environment.runBluetoothStage = [&listener, &interruption]
-    {
-        std::cout << "Start executing BT updater" << std::endl;
-
-        update::BluetoothDownloadOptions options;
-        options.endOnUnusableFile = false; // a file the library took is tried even without version text
-        options.onFileRead = printBluetoothFileRead;
-        options.stopRequested = interruption.stopCheck(); // held by now: it only says so
-
-        const auto outcome = update::downloadBluetoothFirmware (listener, options);
-
-        if (outcome.downloaded == 0)
-        {
-            std::cout << "BT update firmware completed!" << std::endl;
-            std::cout << "Get result code again: " << outcome.reported << std::endl;
-        }
-        else
-        {
-            std::cout << "BT update firmware failed with code " << outcome.downloaded << std::endl;
-        }
-
-        return outcome.result();
-    };
+    auto environment = bluetoothRunForConsole (devices, listener, interruption, switched);
 
     // The amplifier is switched to Bluetooth update mode and let go; then the module is updated
     // outside the MIDI link as soon as it answers.

@@ -177,21 +177,71 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& 
     return environment;
 }
 
-session::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan)
+namespace
 {
-    const auto stopRequested = [&environment] { return environment.stopRequested && environment.stopRequested(); };
-    const auto stopped = session::OperationResult::failure (session::ResultCode::stoppedOnRequest);
-    const auto report = [&environment] (UpdateProgress::Step step, double fraction)
-    {
-        if (environment.reportProgress)
-            environment.reportProgress (step, fraction);
-    };
+/** One run of a plan, its stages in the plan's order (see runUpdate). */
+class PlannedRun
+{
+public:
+    PlannedRun (UpdateRunEnvironment& runEnvironment, const UpdatePlan& planToRun) : environment (runEnvironment), plan (planToRun) {}
 
-    const auto runBluetooth = [&]
+    session::OperationResult run() { return plan.mcuFirst() ? mcuThenBluetooth() : bluetoothThenMcu(); }
+
+private:
+    /** After its verified update the amplifier runs its firmware again; only then may its
+        module be updated. A failed MCU stage leaves it in update mode: the run ends there. */
+    session::OperationResult mcuThenBluetooth()
+    {
+        const auto mcuResult = mcuStage();
+
+        if (! mcuResult.succeeded())
+            return mcuResult;
+
+        if (stopRequested())
+            return stopped();
+
+        return bluetoothStage();
+    }
+
+    /** An incomplete Bluetooth update still lets the MCU be updated; any other failure ends the
+        run. The amplifier is found again after the module's download. */
+    session::OperationResult bluetoothThenMcu()
+    {
+        auto result = session::OperationResult::success();
+
+        if (plan.bluetoothDue)
+        {
+            result = bluetoothStage();
+
+            if (! result.succeeded() && ! isIncompleteBluetooth (result))
+                return result;
+        }
+
+        if (! plan.mcuDue)
+            return result;
+
+        if (plan.bluetoothDue)
+        {
+            const auto back = waitForAmplifier (environment, plan.amplifierSerial);
+            sayFailure (back);
+
+            if (! back.succeeded())
+                return back;
+        }
+
+        const auto mcuResult = mcuStage();
+
+        if (! mcuResult.succeeded())
+            return mcuResult;
+
+        return isIncompleteBluetooth (result) ? result : session::OperationResult::success();
+    }
+
+    session::OperationResult bluetoothStage()
     {
         // Before the switch nothing has changed yet.
         if (stopRequested())
-            return stopped;
+            return stopped();
 
         // The amplifier hands its USB link over to the module: let go of its ports at once; the
         // stage waits for the module itself. A switch that could not be sent ends the run: the
@@ -204,68 +254,35 @@ session::OperationResult runUpdate (UpdateRunEnvironment& environment, const Upd
                                                       "SetFwStatus 2 failed: the switch to Bluetooth update mode could not be sent");
 
         if (stopRequested())
-            return stopped;
+            return stopped();
 
-        report (UpdateProgress::Step::bluetoothModeSwitch, 1.0);
+        if (environment.reportProgress)
+            environment.reportProgress (UpdateProgress::Step::bluetoothModeSwitch, 1.0);
+
         const auto result = environment.runBluetoothStage();
         tellStageEnded (environment, UpdateStage::bluetooth, result, plan.bluetoothTarget);
-        return stopRequested() ? stopped : result;
-    };
+        return stopRequested() ? stopped() : result;
+    }
 
-    const auto runMcu = [&]
+    session::OperationResult mcuStage()
     {
         McuStageReports reports (environment);
         const auto outcome = environment.runMcuStage (reports);
         sayFailure (outcome.result);
         tellStageEnded (environment, UpdateStage::mcu, outcome.result, outcome.installedVersion);
         return outcome.result;
-    };
-
-    if (plan.mcuFirst())
-    {
-        // After its verified update the amplifier runs its firmware again; only then may its
-        // module be updated. A failed MCU stage leaves it in update mode: the run ends there.
-        const auto mcuResult = runMcu();
-
-        if (! mcuResult.succeeded())
-            return mcuResult;
-
-        if (stopRequested())
-            return stopped;
-
-        return runBluetooth();
     }
 
-    auto result = session::OperationResult::success();
+    bool stopRequested() const { return environment.stopRequested && environment.stopRequested(); }
+    static session::OperationResult stopped() { return session::OperationResult::failure (session::ResultCode::stoppedOnRequest); }
 
-    if (plan.bluetoothDue)
-    {
-        result = runBluetooth();
+    UpdateRunEnvironment& environment;
+    const UpdatePlan& plan;
+};
+} // namespace
 
-        // An incomplete Bluetooth update still lets the MCU be updated; any other failure ends here.
-        if (! result.succeeded() && ! isIncompleteBluetooth (result))
-            return result;
-    }
-
-    if (plan.mcuDue)
-    {
-        if (plan.bluetoothDue)
-        {
-            const auto back = waitForAmplifier (environment, plan.amplifierSerial);
-            sayFailure (back);
-
-            if (! back.succeeded())
-                return back;
-        }
-
-        const auto mcuResult = runMcu();
-
-        if (! mcuResult.succeeded())
-            result = mcuResult;
-        else if (! isIncompleteBluetooth (result))
-            result = session::OperationResult::success();
-    }
-
-    return result;
+session::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan)
+{
+    return PlannedRun (environment, plan).run();
 }
 } // namespace update
