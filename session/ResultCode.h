@@ -75,7 +75,7 @@ struct ResultCodeFacts
     const char* windowAdvice;  ///< the result screen's text; null: genericWindowAdvice
     const char* consoleText;   ///< what the console says of it in words of its own; null: only its number
 
-    int32_t number() const noexcept { return codeNumber (code); }
+    constexpr int32_t number() const noexcept { return codeNumber (code); }
 };
 
 /** The result screen's text for a failure without advice of its own. */
