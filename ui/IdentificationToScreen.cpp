@@ -1,9 +1,9 @@
 #include "ui/IdentificationToScreen.h"
 
 #include "platform/LineSink.h"
-#include "ui/MainComponent.h"
 #include "ui/WindowController.h"
 #include "ui/states/UpdateResultAppState.h"
+#include "ui/views/ConnectedDeviceInfoView.h"
 #include "update/DeviceIdentification.h"
 
 #include <memory>
@@ -43,7 +43,10 @@ void showIdentification (WindowController& window, const update::Identification&
                          unfinished = found.rows.lastUpdateUnfinished]
                         {
                             window.offerPlan (plan);
-                            window.view().showConnectedScreen (serial, mcu, bluetooth, unfinished);
+                            auto& screens = window.view();
+                            screens.show<ConnectedDeviceInfoView> ({ Picture::amplifier, std::nullopt, screens.troubleshootingMode() },
+                                                                   [&] (ConnectedDeviceInfoView& connected)
+                                                                   { connected.showAmplifier (serial, mcu, bluetooth, unfinished); });
                         });
 
     window.amplifier().startMonitoring();

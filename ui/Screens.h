@@ -49,15 +49,10 @@ public:
         show<View> (frame, [] (View&) {});
     }
 
-    /** The connected screen: the serial number, MCU firmware and Bluetooth firmware texts in the
-        three rows (the identification marks a firmware that needs updating with "->"), the
-        notice when lastUpdateUnfinished, and the "Troubleshooting Mode" banner when the
-        connection started from the troubleshooting page. */
-    void showConnectedScreen (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText,
-                              bool lastUpdateUnfinished = false);
-
-    /** Whether the next connected screen shows the "Troubleshooting Mode" banner. */
-    void setTroubleshootingMode (bool shouldBeOn) { troubleshootingMode = shouldBeOn; }
+    /** Whether the connected screen shows the "Troubleshooting Mode" banner: the connection
+        started from the troubleshooting page. */
+    void setTroubleshootingMode (bool shouldBeOn) { troubleshooting = shouldBeOn; }
+    bool troubleshootingMode() const noexcept { return troubleshooting; }
 
     void showToast (const juce::String& text, int durationMs) { view.showToast (text, durationMs); }
 
@@ -67,7 +62,7 @@ public:
 private:
     WindowView& view;
     PostedCalls postedCalls;
-    bool troubleshootingMode = false;
+    bool troubleshooting = false;
 
     JUCE_DECLARE_NON_COPYABLE (Screens)
 };
