@@ -5,11 +5,13 @@
 #include "app/FirmwareInfoLines.h"
 #include "device/DeviceManager.h"
 #include "platform/LineSink.h"
+#include "platform/SystemAwake.h"
 #include "protocol/Definitions.h"
 #include "session/BootloaderCommands.h"
 #include "session/FactoryResetSession.h"
 #include "session/GenericDeviceSession.h"
 #include "session/ResultCode.h"
+#include "update/BatteryCheck.h"
 #include "update/BluetoothFirmwareUpdater.h"
 #include "update/DeviceIdentification.h"
 #include "update/UpdateAttemptRecorder.h"
@@ -123,6 +125,14 @@ void reportAside (const std::string& line)
 {
     std::cerr << line << std::endl;
     platform::logLine (line);
+}
+
+/** Says on standard error when the amplifier's battery is low; the update goes on. */
+void warnIfBatteryLow (device::AmplifierDevice& device)
+{
+    if (const auto battery = update::checkBattery (device); battery.low())
+        reportAside ("The amplifier's battery is low (" + battery.voltageText()
+                     + "): charge it before updating, since an amplifier that turns off during the update must be updated again");
 }
 
 /** The two lines about the Bluetooth firmware file: its path and the version the library read. */
@@ -239,6 +249,8 @@ bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::strin
         return false;
 
     std::cout << "Get device SN:'" << serial << "'" << std::endl;
+    warnIfBatteryLow (*device);
+    const platform::SystemAwake awake; // while the image is written
 
     // The window's run with one MCU stage, the image from the file.
     update::UpdatePlan plan;
@@ -342,6 +354,9 @@ bool runBluetoothUpdate (device::DeviceManager& devices)
         devices.disconnect();
         return false;
     }
+
+    warnIfBatteryLow (*device);
+    const platform::SystemAwake awake; // while the module is written
 
     // Hears the module through the whole download, so it is declared before the run.
     BluetoothProgressToConsole listener;

@@ -100,6 +100,15 @@ inline std::vector<Case> cases()
         { "PathChunkRefusedTwice", true, { "--status", "0", "--refuse-chunk-always", "2" }, { "--path", "{image}" },
           { scanned, "Updating: 8%", "Updating: 17%", "Firmware upgrade failed! Error code is 16" }, false, Image::small, {},
           { "Firmware upgraded!" }, { setFwStatus1Received }, false },
+        // A low battery is warned of on standard error before anything is written; the update goes on.
+        { "PathWithALowBattery", true, { "--battery", "3300,1201,27.5" }, { "--path", "{image}" },
+          { scanned, "Get device SN:'OG26A0000001'", "Updating: 100%", "Firmware upgraded!" }, false, Image::small,
+          { "The amplifier's battery is low (3.30 V): charge it before updating, since an amplifier that turns off during the update must be "
+            "updated again" } },
+        { "BluetoothWithALowBattery", true, { "--battery", "3410,1201,27.5" }, { "--bt" },
+          { scanned, "SetFwStatus as BT update mode completed!", "BT update firmware completed!" }, false, Image::none,
+          { "The amplifier's battery is low (3.41 V): charge it before updating, since an amplifier that turns off during the update must be "
+            "updated again" } },
     };
 }
 

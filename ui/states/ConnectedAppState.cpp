@@ -3,8 +3,8 @@
 #include "ui/IdentificationLines.h"
 #include "ui/IdentificationToScreen.h"
 #include "ui/WindowController.h"
+#include "ui/states/BatteryCheckAppState.h"
 #include "ui/states/ConnectingAppState.h"
-#include "ui/states/FirmwareUpdatingAppState.h"
 #include "ui/states/InitialAppState.h"
 
 #include <utility>
@@ -60,7 +60,7 @@ bool ConnectedAppState::clickedOnConnectedScreen (Control control, WindowControl
     switch (control)
     {
         case Control::updateFirmware:
-            window.requestState (std::make_unique<FirmwareUpdatingAppState> (window.getOfferedPlan()));
+            window.requestState (std::make_unique<BatteryCheckAppState> (window.getOfferedPlan()));
             return true;
 
         case Control::cancelUpdate:

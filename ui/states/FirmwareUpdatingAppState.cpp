@@ -39,6 +39,7 @@ update::UpdateRunEnvironment environmentForWindow (device::DeviceManager& device
 void FirmwareUpdatingAppState::enter (WindowController& window)
 {
     completion = StateCompletion (window);
+    awake = std::make_unique<KeptAwake>();
     progressListener = std::make_unique<UpdateProgressToWindow> (completion, std::make_shared<update::UpdateProgress> (plan));
     window.amplifier().stopMonitoring();
     window.view().post ([&screens = window.view()]

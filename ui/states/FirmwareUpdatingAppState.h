@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SystemAwake.h"
 #include "session/OperationResult.h"
 #include "ui/UpdateProgressToWindow.h"
 #include "ui/states/AppState.h"
@@ -68,7 +69,17 @@ private:
         const Reporter report;
     };
 
+    /** While the run lasts the system does not go to sleep and the screen saver stays off. */
+    struct KeptAwake
+    {
+        KeptAwake() { juce::Desktop::setScreenSaverEnabled (false); }
+        ~KeptAwake() { juce::Desktop::setScreenSaverEnabled (true); }
+
+        platform::SystemAwake system;
+    };
+
     std::atomic<bool> stopFlag { false };
+    std::unique_ptr<KeptAwake> awake; // goes after the task has been joined
     StateCompletion completion;
     update::UpdateRunEnvironment environment;
     std::unique_ptr<InformationToReporter> informationReporter;

@@ -13,7 +13,7 @@ enum class Control
     openLogFolder,   ///< a failure screen's "Open Log Folder"
     updateFirmware,  ///< the connected screen's "Update Firmware"
     cancelUpdate,    ///< the connected screen's "Cancel"
-    goBack,          ///< the troubleshooting page's "Go Back & Retry"
+    goBack,          ///< the troubleshooting page's "Go Back & Retry", a warning's "Go Back"
     reinstall,       ///< "Reinstall in Troubleshooting Mode"
     proceedPython,   ///< the Python page's "Proceed"
     cancelPython,    ///< the Python page's "Cancel"

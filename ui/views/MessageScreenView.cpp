@@ -55,6 +55,7 @@ MessageScreenView::MessageScreenView() : ScreenView ("messageScreen", Placement:
     setUpLinkButton (troubleshootingButton, "Troubleshooting", urlButtonLookAndFeel);
     setUpLinkButton (copyDetailsButton, "Copy Details", urlButtonLookAndFeel);
     setUpLinkButton (openLogFolderButton, "Open Log Folder", urlButtonLookAndFeel);
+    setUpLinkButton (goBackButton, "Go Back", urlButtonLookAndFeel);
 
     // The links lie one below the other without overlapping (see resized); the troubleshooting
     // link is added first all the same, behind everything else.
@@ -66,6 +67,7 @@ MessageScreenView::MessageScreenView() : ScreenView ("messageScreen", Placement:
     addAndMakeVisible (helpCenterButton);
     addChildComponent (copyDetailsButton);
     addChildComponent (openLogFolderButton);
+    addChildComponent (goBackButton);
 
     titleLabel.setComponentID ("title");
     descriptionLabel.setComponentID ("description");
@@ -75,6 +77,7 @@ MessageScreenView::MessageScreenView() : ScreenView ("messageScreen", Placement:
     helpCenterButton.setComponentID ("helpCenter");
     copyDetailsButton.setComponentID ("copyDetails");
     openLogFolderButton.setComponentID ("openLogFolder");
+    goBackButton.setComponentID ("warningGoBack");
 
     reportClicks (actionButton, Control::action);
     reportClicks (productPageButton, Control::productPage);
@@ -82,6 +85,7 @@ MessageScreenView::MessageScreenView() : ScreenView ("messageScreen", Placement:
     reportClicks (troubleshootingButton, Control::troubleshooting);
     reportClicks (copyDetailsButton, Control::copyDetails);
     reportClicks (openLogFolderButton, Control::openLogFolder);
+    reportClicks (goBackButton, Control::goBack);
 
     rowLayout.setItemLayout (0, 0, 80, 80);
     rowLayout.setItemLayout (1, 40, 60, 60);
@@ -92,7 +96,7 @@ MessageScreenView::~MessageScreenView()
 {
     // The look-and-feels are members and go before the buttons; detach them first.
     for (auto* button : { &actionButton, &productPageButton, &helpCenterButton, &troubleshootingButton, &copyDetailsButton,
-                          &openLogFolderButton })
+                          &openLogFolderButton, &goBackButton })
         button->setLookAndFeel (nullptr);
 }
 
@@ -109,6 +113,7 @@ void MessageScreenView::showMessage (const juce::String& title, const juce::Stri
 {
     showTroubleshootingLink (extra == ExtraButtons::troubleshooting);
     showSupportButtons (extra == ExtraButtons::support);
+    goBackButton.setVisible (extra == ExtraButtons::goBack);
     showMessage (title, description, actionText);
 }
 
@@ -186,6 +191,7 @@ void MessageScreenView::resized()
     const auto supportRow = troubleshootingButton.getBounds();
     copyDetailsButton.setBounds (supportRow.withWidth (w / 2));
     openLogFolderButton.setBounds (supportRow.withTrimmedLeft (w / 2));
+    goBackButton.setBounds (supportRow);
 }
 
 void MessageScreenView::fitDescriptionAboveActionButton()

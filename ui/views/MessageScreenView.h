@@ -12,11 +12,11 @@ namespace ui
 {
 /** The initial, connecting and result screens: a title, the red action button, a description,
     the "Troubleshooting" link and two more link buttons; on failure screens "Copy Details" and
-    "Open Log Folder" side by side in the troubleshooting link's row.
+    "Open Log Folder" side by side in the troubleshooting link's row, on a warning "Go Back" there.
 
     The owner says what to show; the buttons report their Control. The view's component ID is
     "messageScreen"; its parts carry component IDs: "title", "description", "action", "troubleshooting",
-    "productPage", "helpCenter", "copyDetails" and "openLogFolder". */
+    "productPage", "helpCenter", "copyDetails", "openLogFolder" and "warningGoBack". */
 class MessageScreenView : public ScreenView
 {
 public:
@@ -31,7 +31,8 @@ public:
     {
         none,            ///< the row stays empty
         troubleshooting, ///< the "Troubleshooting" link
-        support          ///< "Copy Details" and "Open Log Folder"
+        support,         ///< "Copy Details" and "Open Log Folder"
+        goBack           ///< "Go Back" (a warning that offers to go on or back)
     };
 
     /** showMessage with extra in the row below the action button. */
@@ -87,6 +88,7 @@ private:
     juce::TextButton troubleshootingButton; ///< "Troubleshooting": opens the troubleshooting page
     juce::TextButton copyDetailsButton;     ///< "Copy Details": the failure's details to the clipboard
     juce::TextButton openLogFolderButton;   ///< "Open Log Folder": the folder of the run logs
+    juce::TextButton goBackButton;          ///< "Go Back": leaves a warning without going on
     juce::StretchableLayoutManager rowLayout;
     ui::ConnectButtonLookAndFeel connectButtonLookAndFeel;
     ui::UrlButtonLookAndFeel urlButtonLookAndFeel;
