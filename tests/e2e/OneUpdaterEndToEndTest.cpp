@@ -220,8 +220,6 @@ TEST (UpdaterInterrupted, OutsideAnUpdateCtrlCEndsTheRunAtOnce)
 namespace
 {
 // Centre of the message screen's action button in window coordinates (see WindowEndToEndTest).
-constexpr int actionButtonX = 62 + 251 / 2;
-constexpr int actionButtonY = 400 + 40 / 2;
 
 class WindowBesideAnotherUpdater : public windowtest::WindowTest
 {
@@ -255,7 +253,7 @@ TEST_F (WindowBesideAnotherUpdater, OpensOnItsOwnScreenReachesNoAmplifierAndExit
 
     std::string window;
     ASSERT_TRUE (waitUntil ([&] { return ! (window = windowtest::findWindow()).empty(); }, 15000)) << "no window appeared";
-    windowtest::clickAt (window, actionButtonX, actionButtonY);
+    windowtest::clickAt (window, windowtest::actionButtonX, windowtest::actionButtonY);
     ASSERT_TRUE (updater->wait (10000)) << "the window did not react to \"Exit & Try Again\"";
     EXPECT_EQ (updater->exitStatus, 0);
 

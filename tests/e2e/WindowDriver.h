@@ -17,6 +17,10 @@
 
 namespace windowtest
 {
+/** The middle of a message screen's red action button ("OK. Go Next", "Update Anyway", "Done"). */
+constexpr int actionButtonX = 62 + 251 / 2;
+constexpr int actionButtonY = 400 + 40 / 2;
+
 constexpr const char* windowName = "Orvik GO Firmware Updater";
 
 inline std::string runCommand (const std::string& command)

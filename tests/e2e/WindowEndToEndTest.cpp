@@ -23,8 +23,6 @@ constexpr const char* farewell = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
 
 // Centre of the initial screen's action button, in window coordinates: x 62..313 and y 178..218
 // of the initial view, which starts below the picture at y 222 (checked by the unit tests).
-constexpr int actionButtonX = 62 + 251 / 2;
-constexpr int actionButtonY = 400 + 40 / 2;
 
 // A point inside the toast's box (32, 550, 311, 60) away from its text and rounded corners.
 constexpr int toastX = 44;

@@ -91,6 +91,24 @@ TEST_F (WindowUpdateEndToEndTest, AnOutdatedMcuIsOfferedWithItsArrowAndUpdatedWi
     EXPECT_TRUE (waitUntil ([&] { return testsupport::readFile (flash) == embeddedImage; }, 5000)) << "the flash differs from the embedded image";
 }
 
+// A battery below 3.5 V is warned of before anything is written; "Update Anyway" goes on.
+TEST_F (WindowUpdateEndToEndTest, ALowBatteryIsWarnedOfBeforeTheUpdateAndUpdateAnywayGoesOn)
+{
+    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--battery", "3410,1201,27.5" });
+
+    ASSERT_TRUE (waitForLine (mcuDueLine, 25000)) << log();
+    window = findWindow();
+    ASSERT_FALSE (window.empty());
+    clickAt (window, updateButtonX, updateButtonY);
+    ASSERT_TRUE (waitForLine ("Screen: Battery Low | The Orvik GO's battery is at 3.41 V.", 10000)) << log();
+    keepScreenshot ("battery-low");
+    EXPECT_EQ (countOf (amplifier->trace(), "RX F0 53 65 74 46 77 53 74 61 74 75 73"), 0) << "SetFwStatus before the warning was answered";
+
+    clickAt (window, actionButtonX, actionButtonY);
+    ASSERT_TRUE (waitForLine ("Screen: Updating", 5000)) << log();
+    ASSERT_TRUE (waitForLine (updatedLine, 60000)) << log();
+}
+
 TEST_F (WindowUpdateEndToEndTest, OutdatedBluetoothAndMcuAreBothUpdatedInOneRunOnTheAmplifierThatWasIdentified)
 {
     start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.06" });

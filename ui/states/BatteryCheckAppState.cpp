@@ -22,8 +22,8 @@ juce::String BatteryCheckAppState::warningTitle()
 
 juce::String BatteryCheckAppState::warningText (const juce::String& voltage)
 {
-    return "The Orvik GO's battery is at " + voltage + ". Charge it before you update:\n if it turns off during the update,"
-                                                       " the update\n must be run again.";
+    return "The Orvik GO's battery is at " + voltage + ".\n Charge it before you update: if it turns off\n during the update,"
+                                                       " it must be updated again.";
 }
 
 void BatteryCheckAppState::enter (WindowController& window)
