@@ -2,7 +2,7 @@
 
 #include "device/DeviceManager.h"
 #include "platform/LineSink.h"
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "session/GenericDeviceSession.h"
 #include "update/BluetoothFirmwareUpdater.h"
 #include "update/EmbeddedImage.h"
@@ -25,8 +25,7 @@ bool startsWith (const std::string& text, const char* prefix)
 /** The amplifier's firmware status ("GetFwStatus"), or why it was not read. */
 session::Result<uint8_t> readFirmwareStatus (device::AmplifierDevice& device)
 {
-    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
-    return session::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer);
+    return session::Bootloader (&device).readStatus();
 }
 
 /** Why a name or serial-number request failed: what went wrong in the exchange, or the code
@@ -140,7 +139,8 @@ session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, con
             + bluetoothFirmwarePath() + "): a part is not a decimal number within the int range");
 }
 
-Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested)
+Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested,
+                                  session::BootloaderListener* bootloaderListener)
 {
     Identification found;
 
@@ -215,7 +215,7 @@ Identification identifyAmplifier (device::DeviceManager& manager, const update::
     if (stopped())
         return found;
 
-    const auto versions = session::readFirmwareInfo (device);
+    const auto versions = session::Bootloader (device, bootloaderListener).readInformation();
 
     if (! versions)
         return failed (versions.result().failureText(), "firmware version session failed with code " + std::to_string (versions.result().number()));

@@ -24,9 +24,9 @@ void ConnectedAppState::enter (WindowController& window)
     auto identifyNow = identify;
 
     if (! identifyNow)
-        identifyNow = [&devices = window.amplifier().devices()] (const update::StopCheck& stopRequested)
+        identifyNow = [&devices = window.amplifier().devices(), lines = window.runLines()] (const update::StopCheck& stopRequested)
         {
-            return update::identifyAmplifier (devices, stopRequested);
+            return update::identifyAmplifier (devices, stopRequested, lines);
         };
 
     task.start ([this, identifyNow]
