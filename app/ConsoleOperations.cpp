@@ -1,13 +1,14 @@
 #include "app/ConsoleOperations.h"
 
 #include "app/BluetoothProgressToConsole.h"
+#include "app/BootloaderLines.h"
 #include "app/ConsoleInterruption.h"
-#include "app/FirmwareInfoLines.h"
+#include "app/McuUpdateLines.h"
 #include "device/DeviceManager.h"
 #include "platform/LineSink.h"
 #include "platform/SystemAwake.h"
 #include "protocol/Definitions.h"
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "session/FactoryResetSession.h"
 #include "session/GenericDeviceSession.h"
 #include "session/ResultCode.h"
@@ -107,8 +108,7 @@ bool mayChangeAmplifier (device::AmplifierDevice& device, const std::string& wha
     if (! finishedMcuNeeded)
         return true;
 
-    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
-    const auto status = session::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer);
+    const auto status = session::Bootloader (&device).readStatus();
 
     if (! status)
         return refuse ("GetFwStatus got no answer, so whether its MCU firmware is complete is not known; the amplifier was left alone");
@@ -171,15 +171,13 @@ void sayIfInterrupted (session::OperationResult& result, const std::string& why)
     platform::reportFailureLine (result.reason);
 }
 
-/** What --path adds to the update run: the firmware information read in update mode, printed,
-    and the last chunk as the last safe point, from which an interruption lets the run finish and
-    check the update. */
-class PathUpdateToConsole : public update::UpdateRunObserver
+/** What --path adds to the update run: its MCU stage said in the console's lines, and the last
+    chunk as the last safe point, from which an interruption lets the run finish and check the
+    update. */
+class PathUpdateToConsole : public McuUpdateLines
 {
 public:
     explicit PathUpdateToConsole (ConsoleInterruption& consoleInterruption) : interruption (consoleInterruption) {}
-
-    void informationRead (const protocol::bootloader::FwInfo& info) override { reportFirmwareInformation (info); }
 
     void mcuProgress (int percent) override
     {
@@ -388,7 +386,8 @@ bool printDeviceVersions (device::DeviceManager& devices)
     std::cout << "Serial Number: " << serial << std::endl;
 
     // A request that fails leaves the record zeroed: 0.0.0.0 and an empty Bluetooth version.
-    const auto read = session::readFirmwareInfo (device);
+    BootloaderLines announcements;
+    const auto read = session::Bootloader (device, &announcements).readInformation();
     const auto info = read ? *read : protocol::bootloader::FwInfo {};
 
     std::cout << "MCU Firmware Version: " << protocol::bootloader::versionText (info.fwVersion) << std::endl;
@@ -405,7 +404,7 @@ bool printBatteryStatus (device::DeviceManager& devices)
     if (device == nullptr)
         return false;
 
-    if (const auto battery = session::readBatteryStatus (device))
+    if (const auto battery = session::Bootloader (device).readBattery())
     {
         std::cout << "Battery Voltage: " << battery->voltage << std::endl;
         std::cout << "Battery Temperature ADC: " << battery->temperatureAdc << std::endl;
@@ -414,7 +413,11 @@ bool printBatteryStatus (device::DeviceManager& devices)
     else
     {
         std::cout << "Cannot get battery status!" << std::endl;
-        reportFailureReason ("Battery status request", battery.result());
+
+        // The failure line names the command before what its exchange saw.
+        auto failed = battery.result();
+        failed.context = std::string (protocol::wireName (protocol::BootloaderCommand::getBattStatus)) + ": " + failed.context;
+        reportFailureReason ("Battery status request", failed);
     }
 
     devices.disconnect();

@@ -1,7 +1,6 @@
 #include "app/UpdaterApplication.h"
 
 #include "app/CommandLineDispatch.h"
-#include "app/FirmwareInfoLines.h"
 #include "platform/LineSink.h"
 #include "platform/Platform.h"
 #include "device/DeviceManager.h"
@@ -69,7 +68,7 @@ UpdaterApplication::MainWindow::MainWindow (const juce::String& name, device::De
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons),
-      updater (devices, reportFirmwareInformation, startCheck, runLogFile)
+      updater (devices, &runLines, startCheck, runLogFile)
 {
     setUsingNativeTitleBar (true);
     setContentNonOwned (&updater.component(), true);

@@ -12,7 +12,7 @@
 #include "device/DeviceManager.h"
 #include "device/ReplyQueue.h"
 #include "protocol/BootloaderMessages.h"
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "session/ChunkWriter.h"
 
 #include <juce_events/juce_events.h>

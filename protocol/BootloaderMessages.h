@@ -9,7 +9,7 @@
 
 /** The messages of the amplifier's bootloader: plain ASCII names inside a SysEx message,
     F0 <name> [payload] F7, and the records its replies carry. Building and reading them only;
-    session/BootloaderCommands.h sends them and waits for the replies.
+    session/Bootloader.h sends them and waits for the replies.
 */
 namespace protocol::bootloader
 {

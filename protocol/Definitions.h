@@ -89,7 +89,8 @@ enum class FwStatus : uint8_t
 
 //==============================================================================
 /** The bootloader's messages: F0, the ASCII name, a payload, F7 (protocol/BootloaderMessages.h).
-    The amplifier answers each Get... with the matching Ret..., "SetFwStatus" with nothing. */
+    The amplifier answers each Get... with the matching Ret..., "SetFwStatus" with nothing. In
+    code they are protocol::BootloaderCommand and protocol::ReplyName (protocol/BootloaderNames.h). */
 namespace names
 {
     constexpr char getFwStatus[] = "GetFwStatus";
@@ -101,9 +102,6 @@ namespace names
     constexpr char retBattStatus[] = "RetBattStatus";   ///< the 8-byte record, seven-bit packed
     constexpr char writeFlash[] = "WriteFlash";         ///< offset groups and a packed 257-byte block
     constexpr char retWriteFlash[] = "RetWriteFlash";   ///< the echoed offset groups and a status byte
-
-    /** The replies the amplifier's bootloader sends; they all land in the default slot. */
-    constexpr const char* replies[] = { retFwStatus, retFwInfo, retBattStatus, retWriteFlash };
 } // namespace names
 
 /** Position of the first payload byte of a bootloader message named name: right after F0 and

@@ -1,19 +1,11 @@
 #pragma once
 
+#include "protocol/BootloaderNames.h"
+
 #include <cstdint>
 
 namespace protocol
 {
-/** The bootloader reply names (protocol::names::replies), as one byte. */
-enum class ReplyName : uint8_t
-{
-    none,
-    retFwStatus,
-    retFwInfo,
-    retBattStatus,
-    retWriteFlash
-};
-
 /** What a received message is: where it is routed and which reply a wait takes. */
 struct MessageClass
 {
@@ -33,7 +25,4 @@ struct MessageClass
     of the reply names and it is at least two bytes longer than that name; otherwise a numbered
     frame when isValidCommandFrame() holds; otherwise other. */
 MessageClass classifyMessage (const uint8_t* data, int length) noexcept;
-
-/** The ReplyName of name, one of protocol::names::replies; ReplyName::none for any other. */
-ReplyName replyNameOf (const char* name) noexcept;
 } // namespace protocol

@@ -38,7 +38,7 @@ OperationResult ChunkWriter::write (const uint8_t* image, int32_t size)
     while (offset < size)
     {
         // The one safe point inside the write: no chunk is in flight.
-        if (options.stopRequested && options.stopRequested())
+        if (options.pacing.stopRequested())
             return OperationResult::failure (ResultCode::stoppedOnRequest, "before " + chunkContext (offset));
 
         // Every byte of the 310 that are sent is written anew, so the buffer is not cleared first.
@@ -75,8 +75,7 @@ bool ChunkWriter::sendAndAccepted()
 {
     using namespace protocol::bootloader::writeflash;
 
-    if (options.sleep && options.chunkDelayMs > 0)
-        options.sleep (options.chunkDelayMs);
+    options.pacing.sleepFor (options.chunkDelayMs);
 
     if (! device.send (frame.data(), frameSize))
     {

@@ -2,6 +2,7 @@
 
 #include "protocol/BootloaderMessages.h"
 #include "session/OperationResult.h"
+#include "session/Pacing.h"
 #include "session/ReplyWait.h"
 
 #include <cstdint>
@@ -35,9 +36,8 @@ public:
     struct Options
     {
         int32_t chunkDelayMs = 0;                    ///< slept before every WriteFlash send
-        std::function<void (int32_t milliseconds)> sleep; ///< the sleep used for chunkDelayMs
+        Pacing pacing;                               ///< sleeps chunkDelayMs; its stop check is asked before every chunk
         ReplyWaitLimits ackWaitLimits;               ///< each wait for an acknowledgement
-        std::function<bool()> stopRequested;         ///< asked before every chunk
         std::function<void (int percent)> progress;  ///< told after every accepted chunk
     };
 

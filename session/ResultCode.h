@@ -15,7 +15,7 @@ enum class ResultCode : int32_t
 {
     ok = 0,
 
-    // The sessions (session/, update/FirmwareUpdateSession).
+    // The sessions (session/, update/McuFirmwareUpdate).
     resetNoAnswer = 1,
     resetWrongAnswer = 2,
     noDevice = 8,

@@ -4,9 +4,9 @@
 
 namespace ui
 {
-UpdaterWindow::UpdaterWindow (device::DeviceManager& devices, WindowController::InformationReporter reportInformation,
+UpdaterWindow::UpdaterWindow (device::DeviceManager& devices, update::UpdateRunObserver* runLines,
                               const session::OperationResult& startCheck, juce::File runLogFile)
-    : window (content, devices, std::move (reportInformation), startCheck, std::move (runLogFile))
+    : window (content, devices, runLines, startCheck, std::move (runLogFile))
 {
     content.setControlListener (&window);
     window.start();

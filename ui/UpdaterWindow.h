@@ -21,9 +21,9 @@ class UpdaterWindow
 {
 public:
     /** The window over devices, the application's device manager, which must outlive it; enters
-        the first state. reportInformation, startCheck and runLogFile: see WindowController's
+        the first state. runLines, startCheck and runLogFile: see WindowController's
         constructor. */
-    explicit UpdaterWindow (device::DeviceManager& devices, WindowController::InformationReporter reportInformation = {},
+    explicit UpdaterWindow (device::DeviceManager& devices, update::UpdateRunObserver* runLines = nullptr,
                             const session::OperationResult& startCheck = session::OperationResult::success(),
                             juce::File runLogFile = {});
 

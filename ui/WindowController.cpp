@@ -20,10 +20,10 @@ std::unique_ptr<AppState> WindowController::firstState (const session::Operation
     return std::make_unique<UpdateResultAppState> (ResultReport::failure (imageCheck));
 }
 
-WindowController::WindowController (WindowView& window, device::DeviceManager& devices, InformationReporter reportInformation,
+WindowController::WindowController (WindowView& window, device::DeviceManager& devices, update::UpdateRunObserver* runLines,
                                     const session::OperationResult& startCheck, juce::File runLogFile)
     : screens (window),
-      informationReport (std::move (reportInformation)),
+      lines (runLines),
       runLog (std::move (runLogFile)),
       amplifierLink (devices),
       closing (amplifierLink, [this] { screens.window().hideWindow(); }, [this] { quitApplication(); }),

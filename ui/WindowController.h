@@ -8,6 +8,7 @@
 #include "ui/states/AppState.h"
 #include "ui/views/Control.h"
 #include "update/AmplifierLink.h"
+#include "update/UpdateRunObserver.h"
 #include "update/UpdatePlan.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,16 +55,14 @@ namespace ui
 class WindowController : public ControlListener
 {
 public:
-    /** Hears the firmware information an MCU update reads in update mode (empty: nobody). */
-    using InformationReporter = std::function<void (const protocol::bootloader::FwInfo& info)>;
-
     /** Takes firstState for the built-in firmware image as the first state, or, when startCheck
         failed (another updater is using the amplifier), its failure screen, from which no
-        amplifier is ever reached. runLogFile: this run's log, which "Copy Details" names (none
-        without one). Nothing is entered before start(). The states show their
+        amplifier is ever reached. runLines (may be null) hears the identifications' information
+        reads and the update runs, to say them; it must outlive the controller. runLogFile: this
+        run's log, which "Copy Details" names (none without one). Nothing is entered before start(). The states show their
         screens on window and reach the amplifier through devices; both must outlive the
         controller. */
-    WindowController (WindowView& window, device::DeviceManager& devices, InformationReporter reportInformation = {},
+    WindowController (WindowView& window, device::DeviceManager& devices, update::UpdateRunObserver* runLines = nullptr,
                       const session::OperationResult& startCheck = session::OperationResult::success(), juce::File runLogFile = {});
     ~WindowController();
 
@@ -102,8 +101,8 @@ public:
     /** The window's way to the amplifier, which the states use. */
     update::AmplifierLink& amplifier() { return amplifierLink; }
 
-    /** Where the update runs hand the firmware information they read in update mode. */
-    const InformationReporter& informationReporter() const noexcept { return informationReport; }
+    /** Hears the identifications' information reads and the update runs (null: nobody). */
+    update::UpdateRunObserver* runLines() const noexcept { return lines; }
 
     /** This run's log, which "Copy Details" names (none without one). */
     const juce::File& runLogFile() const noexcept { return runLog; }
@@ -148,7 +147,7 @@ public:
 
 private:
     Screens screens;
-    InformationReporter informationReport;
+    update::UpdateRunObserver* const lines;
     const juce::File runLog;
     update::AmplifierLink amplifierLink; // before the state, whose task may use it
     ClosePolicy closing;

@@ -2,14 +2,13 @@
 
 #include "device/AmplifierDevice.h"
 
-
 namespace update
 {
-ReopenOutcome reopenAfterModeSwitch (device::AmplifierDevice& device, const ReopenWaiting& waiting, const ReopenTiming& timing)
+ReopenOutcome reopenAfterModeSwitch (device::AmplifierDevice& device, const session::Pacing& pacing, const ReopenTiming& timing)
 {
-    const auto now = [&waiting] { return waiting.nowMs(); };
-    const auto pause = [&waiting, &timing] { waiting.sleep (timing.pollMs); };
-    const auto stopRequested = [&waiting] { return waiting.stopRequested && waiting.stopRequested(); };
+    const auto now = [&pacing] { return pacing.nowMs(); };
+    const auto pause = [&pacing, &timing] { pacing.sleepFor (timing.pollMs); };
+    const auto stopRequested = [&pacing] { return pacing.stopRequested(); };
 
     device.close();
     const auto closedAt = now();

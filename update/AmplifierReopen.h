@@ -1,9 +1,6 @@
 #pragma once
 
-#include "update/UpdateCallbacks.h"
-
-#include <cstdint>
-#include <functional>
+#include "session/Pacing.h"
 
 namespace device
 {
@@ -34,21 +31,13 @@ struct ReopenTiming
     int boundMs = 30000;      ///< from the close until the amplifier must be open again
 };
 
-/** What a re-open waits with, lent by its caller. */
-struct ReopenWaiting
-{
-    std::function<void (int milliseconds)> sleep; ///< empty: the real sleep
-    std::function<int64_t()> nowMs;                ///< a steady clock in milliseconds; empty: the real one
-    StopCheck stopRequested;                       ///< empty: never
-};
-
 /** Closes the device's connection and opens it again once the amplifier is back.
 
     Watches the port lists every pollMs: first until both of the amplifier's ports have gone (at
     most dropGraceMs), then until both are listed again, and opens them as soon as they are; nothing
     is sent to a port before that. Whenever more than one port carries one of the amplifier's
     port names, nothing is opened: two amplifiers of one model look alike to the bootloader,
-    and only the host can refuse to guess between them. A stop request ends the wait at the
-    next look. */
-ReopenOutcome reopenAfterModeSwitch (device::AmplifierDevice& device, const ReopenWaiting& waiting, const ReopenTiming& timing = {});
+    and only the host can refuse to guess between them. pacing sleeps between the looks and
+    tells the time; its stop check ends the wait at the next look. */
+ReopenOutcome reopenAfterModeSwitch (device::AmplifierDevice& device, const session::Pacing& pacing, const ReopenTiming& timing = {});
 } // namespace update

@@ -1,6 +1,6 @@
 #include "update/BatteryCheck.h"
 
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 
 #include <cstdio>
 
@@ -20,7 +20,7 @@ BatteryCheck checkBattery (device::AmplifierDevice& device)
 {
     BatteryCheck check;
 
-    if (const auto battery = session::readBatteryStatus (&device))
+    if (const auto battery = session::Bootloader (&device).readBattery())
         check.millivolts = battery->voltage;
 
     return check;

@@ -1,7 +1,7 @@
 #include "update/DeviceIdentification.h"
 
 #include "device/DeviceManager.h"
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "session/GenericDeviceSession.h"
 #include "update/BluetoothFirmwareUpdater.h"
 #include "update/EmbeddedImage.h"
@@ -24,8 +24,7 @@ bool startsWith (const std::string& text, const char* prefix)
 /** The amplifier's firmware status ("GetFwStatus"), or why it was not read. */
 session::Result<uint8_t> readFirmwareStatus (device::AmplifierDevice& device)
 {
-    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
-    return session::getFwStatus (device, device.defaultSlot(), sendBuffer, replyBuffer);
+    return session::Bootloader (&device).readStatus();
 }
 
 /** Why a name or serial-number request failed: what went wrong in the exchange, or the code
@@ -146,8 +145,9 @@ namespace
 class AmplifierIdentifier
 {
 public:
-    AmplifierIdentifier (device::AmplifierDevice& deviceToAsk, const update::StopCheck& stopCheck, IdentificationListener* heard)
-        : device (deviceToAsk), stopRequested (stopCheck), listener (heard)
+    AmplifierIdentifier (device::AmplifierDevice& deviceToAsk, const update::StopCheck& stopCheck, IdentificationListener* heard,
+                         session::BootloaderListener* bootloaderHeard)
+        : device (deviceToAsk), stopRequested (stopCheck), listener (heard), bootloaderListener (bootloaderHeard)
     {
     }
 
@@ -209,7 +209,7 @@ private:
     /** The firmware versions, against the embedded MCU image and "ble_firmware.fw". */
     void compareVersionsRead()
     {
-        const auto versions = session::readFirmwareInfo (&device);
+        const auto versions = session::Bootloader (&device, bootloaderListener).readInformation();
 
         if (! versions)
         {
@@ -263,12 +263,14 @@ private:
     device::AmplifierDevice& device;
     const update::StopCheck& stopRequested;
     IdentificationListener* listener;
+    session::BootloaderListener* bootloaderListener;
     ModelDecision decision;
     Identification found;
 };
 } // namespace
 
-Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested, IdentificationListener* listener)
+Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested, IdentificationListener* listener,
+                                  session::BootloaderListener* bootloaderListener)
 {
     // Held for the whole identification, whatever happens to the manager's reference meanwhile.
     const auto device = manager.currentDeviceShared();
@@ -280,6 +282,6 @@ Identification identifyAmplifier (device::DeviceManager& manager, const update::
         return found;
     }
 
-    return AmplifierIdentifier (*device, stopRequested, listener).run();
+    return AmplifierIdentifier (*device, stopRequested, listener, bootloaderListener).run();
 }
 } // namespace update

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/BootloaderListener.h"
 #include "session/OperationResult.h"
 #include "update/UpdatePlan.h"
 #include "update/UpdateSteps.h"
@@ -128,8 +129,8 @@ public:
 
     stopRequested (may be empty) is asked between the requests: once it answers true, the
     identification ends there with stoppedOnRequest, so a closing window waits at most for the
-    request under way.
+    request under way. bootloaderListener (may be null) hears the information read.
 */
 Identification identifyAmplifier (device::DeviceManager& manager, const update::StopCheck& stopRequested = {},
-                                  IdentificationListener* listener = nullptr);
+                                  IdentificationListener* listener = nullptr, session::BootloaderListener* bootloaderListener = nullptr);
 } // namespace update

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <functional>
+#include "session/Pacing.h"
 
-/** The callbacks through which a caller paces and stops the update steps. */
+/** The names through which a caller paces and stops the update steps: those of session::Pacing. */
 namespace update
 {
 /** Sleeps the calling thread for the given milliseconds. */
-using SleepFunction = std::function<void (int milliseconds)>;
+using SleepFunction = session::Pacing::Sleep;
 
 /** True once the caller wants the work to stop at its next safe point. */
-using StopCheck = std::function<bool()>;
+using StopCheck = session::Pacing::StopCheck;
 } // namespace update

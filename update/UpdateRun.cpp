@@ -3,7 +3,7 @@
 #include "device/DeviceManager.h"
 #include "platform/LineSink.h"
 #include "update/EmbeddedImage.h"
-#include "update/FirmwareUpdateSession.h"
+#include "update/McuFirmwareUpdate.h"
 #include "update/UpdateSteps.h"
 
 #include <algorithm>
@@ -91,7 +91,7 @@ void sayFailure (const session::OperationResult& result)
 }
 
 /** What the MCU stage reports, passed on: each percentage as its report line, on the progress
-    bar and to the observers; the information read to the observers. */
+    bar and to the observers; everything else it tells to the observers. */
 class McuStageReports : public UpdateRunObserver
 {
 public:
@@ -104,17 +104,26 @@ public:
         if (environment.reportProgress)
             environment.reportProgress (UpdateProgress::Step::mcuWrite, percent / 100.0);
 
-        for (auto* observer : environment.observers)
-            observer->mcuProgress (percent);
+        tellObservers (&UpdateRunObserver::mcuProgress, percent);
     }
 
-    void informationRead (const protocol::bootloader::FwInfo& info) override
-    {
-        for (auto* observer : environment.observers)
-            observer->informationRead (info);
-    }
+    void informationRead (const protocol::bootloader::FwInfo& info) override { tellObservers (&UpdateRunObserver::informationRead, info); }
+    void slotChosen (int slot) override { tellObservers (&UpdateRunObserver::slotChosen, slot); }
+    void statusRead (uint8_t status) override { tellObservers (&UpdateRunObserver::statusRead, status); }
+    void switchedToUpdateMode() override { tellObservers (&UpdateRunObserver::switchedToUpdateMode); }
+    void stepDelay (int32_t milliseconds) override { tellObservers (&UpdateRunObserver::stepDelay, milliseconds); }
+    void requestSending (protocol::BootloaderCommand command) override { tellObservers (&UpdateRunObserver::requestSending, command); }
+    void requestSent (protocol::BootloaderCommand command) override { tellObservers (&UpdateRunObserver::requestSent, command); }
+    void replyUnreadable (protocol::BootloaderCommand command) override { tellObservers (&UpdateRunObserver::replyUnreadable, command); }
 
 private:
+    template <typename Event, typename... Arguments>
+    void tellObservers (Event event, const Arguments&... arguments)
+    {
+        for (auto* observer : environment.observers)
+            (observer->*event) (arguments...);
+    }
+
     UpdateRunEnvironment& environment;
 };
 
@@ -156,13 +165,12 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& 
 
     environment.runMcuStage = [&manager, sleep, stopRequested, path = std::move (imagePath)] (UpdateRunObserver& reports)
     {
-        auto session = path ? FirmwareUpdateSession (*path) : FirmwareUpdateSession (embeddedImageData(), embeddedImageSize());
+        auto session = path ? McuFirmwareUpdate (*path) : McuFirmwareUpdate (embeddedImageData(), embeddedImageSize());
         session.setModeSwitchedCallback (reopenDevice);
         session.setDoneCallback (reopenDevice);
-        session.setProgressCallback ([&reports] (int percent) { reports.mcuProgress (percent); });
-        session.setInformationCallback ([&reports] (const protocol::bootloader::FwInfo& info) { reports.informationRead (info); });
-        session.setStopCheck (stopRequested);
-        session.setSleepFunction (sleep);
+        session.setListener (&reports);
+        session.pacing().sleep = sleep;
+        session.pacing().stopCheck = stopRequested;
 
         // The run's own reference: a disconnect elsewhere cannot free the device mid-run.
         const auto device = manager.currentDeviceShared();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/BootloaderMessages.h"
 #include "session/OperationResult.h"
+#include "update/McuUpdateListener.h"
 
 #include <string>
 
@@ -14,21 +14,13 @@ enum class UpdateStage
     mcu
 };
 
-/** Hears an update run (runUpdate) as it goes, on the run's thread: the MCU write's progress,
-    the firmware information the MCU stage read in update mode, and how each stage that ran
-    ended. Every function does nothing unless overridden. An observer must outlive the run. */
-class UpdateRunObserver
+/** Hears an update run (runUpdate) as it goes, on the run's thread: what its MCU stage tells
+    (McuUpdateListener: its steps, the firmware information read in update mode, the write's
+    progress), and how each stage that ran ended. Every function does nothing unless
+    overridden. An observer must outlive the run. */
+class UpdateRunObserver : public McuUpdateListener
 {
 public:
-    virtual ~UpdateRunObserver() = default;
-
-    /** The MCU write reached percent (told after every accepted chunk, so a percentage may
-        come more than once). */
-    virtual void mcuProgress (int percent) { (void) percent; }
-
-    /** The firmware information the MCU stage read in update mode, before it is checked. */
-    virtual void informationRead (const protocol::bootloader::FwInfo& info) { (void) info; }
-
     /** A stage ended with result; installedVersion is the version it installed (empty when it
         failed, or when the image names no version for the amplifier to confirm). */
     virtual void stageEnded (UpdateStage stage, const session::OperationResult& result, const std::string& installedVersion)

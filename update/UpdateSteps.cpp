@@ -3,7 +3,7 @@
 #include "device/DeviceManager.h"
 #include "device/Discovery.h"
 #include "protocol/Definitions.h"
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "session/GenericDeviceSession.h"
 #include "update/BluetoothFirmwareUpdater.h"
 
@@ -63,10 +63,7 @@ bool setStatusOfCurrentAmplifier (device::DeviceManager& manager, protocol::FwSt
 {
     // Our own reference: a disconnect elsewhere cannot free the device while the command is sent.
     if (const auto device = manager.currentDeviceShared())
-    {
-        protocol::bootloader::MessageBuffer sendBuffer {};
-        return session::setFwStatus (*device, protocol::byteOf (status), sendBuffer).succeeded();
-    }
+        return session::Bootloader (device.get()).writeStatus (protocol::byteOf (status)).succeeded();
 
     return false;
 }
@@ -106,8 +103,7 @@ bool enterBluetoothUpdateMode (device::DeviceManager& manager)
 
 void leaveUpdateMode (device::AmplifierDevice& device)
 {
-    protocol::bootloader::MessageBuffer sendBuffer {};
-    session::setFwStatus (device, protocol::byteOf (protocol::FwStatus::runFirmware), sendBuffer);
+    session::Bootloader (&device).writeStatus (protocol::byteOf (protocol::FwStatus::runFirmware));
 }
 
 std::vector<std::string> amplifierInputNames (device::DeviceManager& manager)

@@ -4,7 +4,7 @@
 
 #include "device/DeviceManager.h"
 #include "device/SystemMidiPorts.h"
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "alsa/SequencerTest.h"
 #include "support/DeviceChanges.h"
 #include "support/MessageLoop.h"
@@ -87,8 +87,7 @@ TEST_F (SequencerMonitoring, ReportsTheAmplifierComingGoingAndComingBackAsANewCl
     // And the amplifier that came back can be connected and answers.
     auto* device = manager.connect (manager.getDevices().front());
     ASSERT_NE (device, nullptr);
-    protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
-    const auto status = session::getFwStatus (*device, device->defaultSlot(), sendBuffer, replyBuffer);
+    const auto status = session::Bootloader (device).readStatus();
     ASSERT_TRUE (status) << status.result().context;
     EXPECT_EQ (*status, 1);
 }

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes from the amplifier into the bootloader requests (status, information
 // and battery records, a chunk's acknowledgement) and the record decoders.
 
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "session/ReplyWait.h"
 #include "protocol/SevenBits.h"
 #include "support/DeviceWithoutTransport.h"
@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     deliver (device, namedMessage ("RetWriteFlash", { 0, 2, 0, 0, 1 }));
 
     protocol::bootloader::MessageBuffer sendBuffer {}, replyBuffer {};
-    session::getFwStatus (device, slot, sendBuffer, replyBuffer);
-    session::getFwInfo (device, slot, sendBuffer, replyBuffer);
-    session::getBattStatus (device, slot, sendBuffer, replyBuffer);
+    session::Bootloader bootloader (&device);
+    bootloader.readStatus();
+    bootloader.readInformation();
+    bootloader.readBattery();
 
     // The acknowledgement of the chunk at offset 256 (groups 00 02 00 00).
     const uint8_t image[300] = {};

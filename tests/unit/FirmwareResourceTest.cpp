@@ -1,5 +1,5 @@
 #include "FirmwareBinaryData.h"
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "update/EmbeddedImage.h"
 #include "update/FirmwareImage.h"
 

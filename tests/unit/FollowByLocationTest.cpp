@@ -168,8 +168,8 @@ TEST (FollowByLocation, OnlyTheSwitchedAmplifiersPortsAreOpenedAgainAndOnlyWhere
         device::MidiAmplifierDevice amplifier (found, ports);
 
         int64_t clockMs = 0;
-        update::ReopenWaiting waiting;
-        waiting.nowMs = [&clockMs] { return clockMs; };
+        session::Pacing waiting;
+        waiting.clock = [&clockMs] { return clockMs; };
         waiting.sleep = [&] (int milliseconds)
         {
             clockMs += milliseconds;

@@ -1,4 +1,4 @@
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/ReceivedMessage.h"
 #include "protocol/SevenBits.h"
@@ -23,11 +23,6 @@ ScriptedDevice::Responder replyWith (std::vector<Bytes> replies)
     };
 }
 
-struct Buffers
-{
-    protocol::bootloader::MessageBuffer send {};
-    protocol::bootloader::MessageBuffer reply {};
-};
 } // namespace
 
 //==============================================================================
@@ -36,18 +31,18 @@ TEST (BootloaderCommands, EachCommandGoesOutAsItsNameBetweenF0AndF7)
     struct Case
     {
         const char* name;
-        std::function<void (ScriptedDevice&, Buffers&)> call;
+        std::function<void (ScriptedDevice&)> call;
         Bytes expected;
     };
 
     const std::vector<Case> cases {
-        { "GetFwStatus", [] (ScriptedDevice& d, Buffers& b) { session::getFwStatus (d, d.defaultSlot(), b.send, b.reply); },
+        { "GetFwStatus", [] (ScriptedDevice& d) { session::Bootloader (&d).readStatus(); },
           asciiMessage ("GetFwStatus") },
-        { "SetFwStatus 2", [] (ScriptedDevice& d, Buffers& b) { session::setFwStatus (d, 2, b.send); },
+        { "SetFwStatus 2", [] (ScriptedDevice& d) { session::Bootloader (&d).writeStatus (2); },
           asciiMessage ("SetFwStatus", { 0x02 }) },
-        { "GetBattStatus", [] (ScriptedDevice& d, Buffers& b) { session::getBattStatus (d, d.defaultSlot(), b.send, b.reply); },
+        { "GetBattStatus", [] (ScriptedDevice& d) { session::Bootloader (&d).readBattery(); },
           asciiMessage ("GetBattStatus") },
-        { "GetFwInfo", [] (ScriptedDevice& d, Buffers& b) { session::getFwInfo (d, d.defaultSlot(), b.send, b.reply); },
+        { "GetFwInfo", [] (ScriptedDevice& d) { session::Bootloader (&d).readInformation(); },
           asciiMessage ("GetFwInfo") },
     };
 
@@ -56,8 +51,7 @@ TEST (BootloaderCommands, EachCommandGoesOutAsItsNameBetweenF0AndF7)
         SCOPED_TRACE (c.name);
         ScriptedDevice device;
         device.responder = replyWith ({ asciiMessage ("RetFwStatus", { 1 }), battStatusReply ({}), fwInfoReply ({}) });
-        Buffers buffers;
-        c.call (device, buffers);
+        c.call (device);
         ASSERT_EQ (device.sent.size(), 1u);
         EXPECT_EQ (device.sent[0], c.expected);
     }
@@ -71,11 +65,10 @@ TEST (BootloaderCommands, EachCommandGoesOutAsItsNameBetweenF0AndF7)
 TEST (BootloaderCommands, SetFwStatusReportsWhetherTheDeviceTookTheFrame)
 {
     ScriptedDevice device;
-    Buffers buffers;
-    EXPECT_TRUE (session::setFwStatus (device, 1, buffers.send).succeeded());
+    EXPECT_TRUE (session::Bootloader (&device).writeStatus (1).succeeded());
 
     device.refuseSend = [] (const Bytes&) { return true; };
-    const auto refused = session::setFwStatus (device, 1, buffers.send);
+    const auto refused = session::Bootloader (&device).writeStatus (1);
     EXPECT_EQ (refused.code, session::ResultCode::statusNotWritten);
     EXPECT_EQ (refused.context, "the request could not be sent");
 }
@@ -83,8 +76,7 @@ TEST (BootloaderCommands, SetFwStatusReportsWhetherTheDeviceTookTheFrame)
 TEST (BootloaderCommands, SetFwStatusRefusesAValueThatCannotTravelRaw)
 {
     ScriptedDevice device;
-    Buffers buffers;
-    const auto refused = session::setFwStatus (device, 0x80, buffers.send);
+    const auto refused = session::Bootloader (&device).writeStatus (0x80);
     EXPECT_EQ (refused.code, session::ResultCode::statusNotWritten);
     EXPECT_EQ (refused.context, "the value 128 cannot travel raw");
     EXPECT_TRUE (device.sent.empty());
@@ -94,17 +86,16 @@ TEST (BootloaderCommands, SetFwStatusRefusesAValueThatCannotTravelRaw)
 TEST (BootloaderReplies, TheDocumentedRepliesDecodeToTheirValues)
 {
     ScriptedDevice device;
-    Buffers buffers;
 
     device.deliver ({ 0xF0, 'R', 'e', 't', 'F', 'w', 'S', 't', 'a', 't', 'u', 's', 0x01, 0xF7 });
-    const auto status = session::getFwStatus (device, device.defaultSlot(), buffers.send, buffers.reply);
+    const auto status = session::Bootloader (&device).readStatus();
     ASSERT_TRUE (status);
     EXPECT_EQ (*status, 1);
 
     auto battery = asciiMessage ("RetBattStatus", { 0x44, 0x74, 0x0E, 0x52, 0x04, 0x00, 0x00, 0x4C, 0x00, 0x41 });
     ASSERT_EQ (battery.size(), 25u);
     device.deliver (battery);
-    const auto batt = session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply);
+    const auto batt = session::Bootloader (&device).readBattery();
     ASSERT_TRUE (batt);
     EXPECT_EQ (batt->voltage, 3700);
     EXPECT_EQ (batt->temperatureAdc, 1234);
@@ -134,8 +125,7 @@ TEST (BootloaderReplies, FwInfoFieldsAreReadLittleEndianAtTheirOffsets)
 
     ScriptedDevice device;
     device.deliver (recordReply ("RetFwInfo", record, sizeof (record)));
-    Buffers buffers;
-    const auto read = session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply);
+    const auto read = session::Bootloader (&device).readInformation();
     ASSERT_TRUE (read);
     const auto& info = *read;
 
@@ -220,8 +210,7 @@ TEST (BootloaderReplies, StaleAndForeignRepliesAreSkippedWhileWaiting)
     expected.fwVersion = { 1, 13, 0, 189 };
     device.deliver (fwInfoReply (expected));
 
-    Buffers buffers;
-    const auto info = session::getFwInfo (device, device.defaultSlot(), buffers.send, buffers.reply);
+    const auto info = session::Bootloader (&device).readInformation();
     ASSERT_TRUE (info);
     EXPECT_EQ (info->mcuVersionText(), "1.13.0.189");
 }
@@ -231,8 +220,7 @@ TEST (BootloaderReplies, AStaleReplyOfTheAwaitedNameAnswersTheNextRequestAtOnce)
     ScriptedDevice device;
     device.deliver (battStatusReply ({ 4000, 1, 20.0f }));
 
-    Buffers buffers;
-    const auto status = session::getBattStatus (device, device.defaultSlot(), buffers.send, buffers.reply);
+    const auto status = session::Bootloader (&device).readBattery();
     ASSERT_TRUE (status);
     EXPECT_EQ (status->voltage, 4000);
 }
@@ -243,15 +231,15 @@ namespace
 struct ReadCall
 {
     const char* name;
-    std::function<session::OperationResult (ScriptedDevice&, Buffers&)> call;
+    std::function<session::OperationResult (ScriptedDevice&)> call;
 };
 
 const std::vector<ReadCall>& everyRead()
 {
     static const std::vector<ReadCall> reads {
-        { "GetFwStatus", [] (ScriptedDevice& d, Buffers& b) { return session::getFwStatus (d, d.defaultSlot(), b.send, b.reply).result(); } },
-        { "GetBattStatus", [] (ScriptedDevice& d, Buffers& b) { return session::getBattStatus (d, d.defaultSlot(), b.send, b.reply).result(); } },
-        { "GetFwInfo", [] (ScriptedDevice& d, Buffers& b) { return session::getFwInfo (d, d.defaultSlot(), b.send, b.reply).result(); } },
+        { "GetFwStatus", [] (ScriptedDevice& d) { return session::Bootloader (&d).readStatus().result(); } },
+        { "GetBattStatus", [] (ScriptedDevice& d) { return session::Bootloader (&d).readBattery().result(); } },
+        { "GetFwInfo", [] (ScriptedDevice& d) { return session::Bootloader (&d).readInformation().result(); } },
     };
     return reads;
 }
@@ -281,10 +269,9 @@ TEST (BootloaderReplies, AReplyCutShortIsAFailureThatSaysTheReplyWasIncomplete)
         SCOPED_TRACE (c.what);
         ScriptedDevice device;
         device.deliver (c.reply);
-        Buffers buffers;
 
         const auto read = startsWithName (c.reply, "RetBattStatus") ? everyRead()[1] : startsWithName (c.reply, "RetFwInfo") ? everyRead()[2] : everyRead()[0];
-        const auto failed = read.call (device, buffers);
+        const auto failed = read.call (device);
         EXPECT_EQ (failed.code, c.code);
         EXPECT_EQ (failed.context, "the reply was incomplete, 0 other messages skipped");
     }
@@ -304,9 +291,8 @@ TEST (BootloaderReplies, ARefusedSendEndsTheRequestWithoutWaiting)
         ScriptedDevice device;
         device.refuseSend = [] (const Bytes&) { return true; };
         device.deliver (asciiMessage ("RetFwStatus", { 1 }));   // would answer if it were read
-        Buffers buffers;
 
-        const auto failed = read.call (device, buffers);
+        const auto failed = read.call (device);
         EXPECT_EQ (failed.code, codes.at (read.name));
         EXPECT_EQ (failed.context, "the request could not be sent");
     }

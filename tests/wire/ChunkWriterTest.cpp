@@ -30,7 +30,7 @@ struct WriterHarness
     WriterHarness()
     {
         amplifier.attach (device);
-        options.sleep = [this] (int32_t ms) { sleeps.push_back (ms); };
+        options.pacing.sleep = [this] (int ms) { sleeps.push_back (ms); };
         options.progress = [this] (int percent) { progress.push_back (percent); };
     }
 

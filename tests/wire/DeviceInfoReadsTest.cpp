@@ -1,6 +1,7 @@
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "session/FactoryResetSession.h"
 #include "wire/PrintingLineSink.h"
+#include "wire/RecordingBootloaderListener.h"
 #include "wire/ScriptedDevice.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@ using namespace wiretest;
 
 TEST (DeviceInfoReads, AMissingDeviceGivesCode8)
 {
-    EXPECT_EQ (session::readBatteryStatus (nullptr).result().number(), 8);
-    EXPECT_EQ (session::readFirmwareInfo (nullptr).result().number(), 8);
+    EXPECT_EQ (session::Bootloader (nullptr).readBattery().result().number(), 8);
+    EXPECT_EQ (session::Bootloader (nullptr).readInformation().result().number(), 8);
 }
 
 TEST (DeviceInfoReads, WithEverySlotTakenBothReadsStillWorkOnTheDefaultSlot)
@@ -31,15 +32,14 @@ TEST (DeviceInfoReads, WithEverySlotTakenBothReadsStillWorkOnTheDefaultSlot)
     };
     while (device.allocateSlot()) {}
 
-    const auto battery = session::readBatteryStatus (&device);
+    session::Bootloader bootloader (&device);
+    const auto battery = bootloader.readBattery();
     ASSERT_TRUE (battery.succeeded());
     EXPECT_EQ (battery->voltage, 3700);
     EXPECT_EQ (battery->temperatureAdc, 1234);
     EXPECT_FLOAT_EQ (battery->temperature, 25.5f);
 
-    testing::internal::CaptureStdout();
-    const auto version = session::readFirmwareInfo (&device);
-    testing::internal::GetCapturedStdout();
+    const auto version = bootloader.readInformation();
     ASSERT_TRUE (version.succeeded());
     EXPECT_EQ (version->mcuVersionText(), "1.13.0.189");
 
@@ -50,7 +50,7 @@ TEST (DeviceInfoReads, WithEverySlotTakenBothReadsStillWorkOnTheDefaultSlot)
     EXPECT_EQ (device.sent.size(), 2u);
 }
 
-TEST (DeviceInfoReads, TheVersionReadGivesTheRecordAndPrintsItsTwoLines)
+TEST (DeviceInfoReads, TheVersionReadGivesTheRecord)
 {
     ScriptedDevice device;
     protocol::bootloader::FwInfo info;
@@ -58,9 +58,7 @@ TEST (DeviceInfoReads, TheVersionReadGivesTheRecordAndPrintsItsTwoLines)
     info.btVersion = { '1', '2', 0, 0 };
     device.responder = [info] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply (info)); };
 
-    testing::internal::CaptureStdout();
-    const auto read = session::readFirmwareInfo (&device);
-    EXPECT_EQ (testing::internal::GetCapturedStdout(), "Sending GetFwInfo command\nSent GetFwInfo command\n");
+    const auto read = session::Bootloader (&device).readInformation();
     ASSERT_TRUE (read.succeeded());
     EXPECT_EQ (read->mcuVersionText(), "1.13.0.189");
     EXPECT_EQ (read->btVersionText(), "12");
@@ -93,71 +91,79 @@ TEST (DeviceInfoReads, AFailedReadSaysWhichRequestFailed)
         SCOPED_TRACE (c.what);
         ScriptedDevice device;
         c.setUp (device);
+        session::Bootloader bootloader (&device);
 
-        testing::internal::CaptureStdout();
-        const auto version = session::readFirmwareInfo (&device);
-        testing::internal::GetCapturedStdout();
+        const auto version = bootloader.readInformation();
         EXPECT_FALSE (version.succeeded());
         EXPECT_EQ (version.result().code, session::ResultCode::infoNotRead);
-        EXPECT_EQ (version.result().context, "GetFwInfo");
+        EXPECT_EQ (version.result().reason, "GetFwInfo failed: " + version.result().context); // and why
 
-        const auto battery = session::readBatteryStatus (&device);
+        const auto battery = bootloader.readBattery();
         EXPECT_FALSE (battery.succeeded());
         EXPECT_EQ (battery.result().code, session::ResultCode::noAnswer);
-        EXPECT_EQ (battery.result().context.rfind ("GetBattStatus: ", 0), 0u) << battery.result().context; // and why
+        EXPECT_EQ (battery.result().reason, "GetBattStatus failed: " + battery.result().context);
+        EXPECT_FALSE (battery.result().context.empty());
     }
 }
 
 //==============================================================================
-TEST (DeviceInfoReads, TheVersionReadHandsItsTwoLinesToTheInstalledSinkAndPrintsNothing)
+TEST (BootloaderListener, HearsEachExchangeOnceInOrderAndNothingGoesToTheLineSink)
 {
-    ScriptedDevice device;
-    device.responder = [] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply ({})); };
-
-    CapturedLines captured;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const auto succeeded = session::readFirmwareInfo (&device).succeeded();
-    const auto errors = testing::internal::GetCapturedStderr();
-    const auto output = testing::internal::GetCapturedStdout();
-
-    EXPECT_TRUE (succeeded);
-    EXPECT_EQ (output, "");
-    EXPECT_EQ (errors, "");
-    EXPECT_EQ (captured.lines(), (std::vector<CapturedLines::Line> { { platform::LineStream::report, "Sending GetFwInfo command" },
-                                                                     { platform::LineStream::report, "Sent GetFwInfo command" } }));
-}
-
-TEST (DeviceInfoReads, AnUnreadableRecordAddsItsLineAfterTheTwo)
-{
-    ScriptedDevice device;
-    device.responder = [] (ScriptedDevice& d, const Bytes&)
+    struct Case
     {
-        const uint8_t few[4] = { 1, 2, 3, 4 };
-        d.deliver (recordReply ("RetFwInfo", few, 4));
+        const char* what;
+        std::function<void (ScriptedDevice&)> setUp;
+        int unansweredWaitsAskedAgain;
+        std::vector<std::string> heard;
+        size_t requestsSent;
     };
 
-    CapturedLines captured;
-    EXPECT_EQ (session::readFirmwareInfo (&device).result().code, session::ResultCode::infoNotRead);
-    EXPECT_EQ (captured.of (platform::LineStream::report),
-               (std::vector<std::string> { "Sending GetFwInfo command", "Sent GetFwInfo command", "Cannot read RetFwInfo data!" }));
-    EXPECT_TRUE (captured.of (platform::LineStream::failure).empty());
+    const auto answer = [] (ScriptedDevice& d) { d.responder = [] (ScriptedDevice& device, const Bytes&) { device.deliver (fwInfoReply ({})); }; };
+    const auto answerShort = [] (ScriptedDevice& d)
+    {
+        d.responder = [] (ScriptedDevice& device, const Bytes&)
+        {
+            const uint8_t few[4] = { 1, 2, 3, 4 };
+            device.deliver (recordReply ("RetFwInfo", few, 4));
+        };
+    };
+    const auto refuse = [] (ScriptedDevice& d) { d.refuseSend = [] (const Bytes&) { return true; }; };
+    const auto silent = [] (ScriptedDevice&) {};
+
+    const std::vector<Case> cases {
+        { "answered", answer, 0, { "sending GetFwInfo", "sent GetFwInfo" }, 1 },
+        { "an unreadable record", answerShort, 0, { "sending GetFwInfo", "sent GetFwInfo", "unreadable GetFwInfo" }, 1 },
+        { "a request the device did not take", refuse, 0, { "sending GetFwInfo" }, 0 },
+        { "asked again without an answer: told as one request", silent, 2,
+          { "sending GetFwInfo", "sent GetFwInfo", "unreadable GetFwInfo" }, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScriptedDevice device;
+        c.setUp (device);
+        RecordingBootloaderListener listener;
+
+        int askedAgain = 0;
+        session::ReadAsking asking;
+        asking.limits = { 1, 1 };
+        asking.askAgain = [&askedAgain, &c] { return askedAgain++ < c.unansweredWaitsAskedAgain; };
+
+        CapturedLines captured;
+        session::Bootloader (&device, &listener).readInformation (asking);
+
+        EXPECT_EQ (listener.heard, c.heard);
+        EXPECT_EQ (device.countSent ("GetFwInfo"), static_cast<int> (c.requestsSent));
+        EXPECT_TRUE (captured.lines().empty()) << "whoever listens says it";
+    }
 }
 
-TEST (DeviceInfoReads, WithoutASinkTheLinesGoNowhere)
+TEST (BootloaderListener, TheStatusWriteIsHeardAsSentWithoutAReplyToWaitFor)
 {
     ScriptedDevice device;
-    device.responder = [] (ScriptedDevice& d, const Bytes&) { d.deliver (fwInfoReply ({})); };
+    RecordingBootloaderListener listener;
 
-    platform::setLineSink ({});
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const auto succeeded = session::readFirmwareInfo (&device).succeeded();
-    const auto errors = testing::internal::GetCapturedStderr();
-    const auto output = testing::internal::GetCapturedStdout();
-    installPrintingLineSink();
-
-    EXPECT_TRUE (succeeded);
-    EXPECT_EQ (output, "");
-    EXPECT_EQ (errors, "");
+    EXPECT_TRUE (session::Bootloader (&device, &listener).writeStatus (1).succeeded());
+    EXPECT_EQ (listener.heard, (std::vector<std::string> { "sending SetFwStatus", "sent SetFwStatus" }));
 }

@@ -2,6 +2,7 @@
 
 #include "EmulatorTestSupport.h"
 
+#include "protocol/BootloaderNames.h"
 #include "protocol/CommandFrame.h"
 #include "protocol/Definitions.h"
 #include "tools/emulator/AmplifierModel.h"
@@ -94,9 +95,7 @@ TEST (EmulatorVocabulary, EveryBootloaderReplyCarriesOneOfTheSharedReplyNamesWhe
         const std::string name (replyName);
         ASSERT_GE (reply.size(), name.size() + 2) << name;
         EXPECT_EQ (std::string (reply.begin() + 1, reply.begin() + 1 + static_cast<std::ptrdiff_t> (name.size())), name);
-        EXPECT_NE (std::find_if (std::begin (protocol::names::replies), std::end (protocol::names::replies),
-                                 [&] (const char* known) { return name == known; }),
-                   std::end (protocol::names::replies)) << name;
+        EXPECT_NE (protocol::replyNameOf (name.c_str()), protocol::ReplyName::none) << name;
     }
 
     // The status byte and the acknowledgement's status sit where the named positions say.

@@ -4,7 +4,7 @@
 // through the real receive path (onBytesReceived), as the MIDI input thread would.
 
 #include "device/AmplifierDevice.h"
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "protocol/SevenBits.h"
 
 #include <cstdint>

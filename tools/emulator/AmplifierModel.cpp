@@ -315,8 +315,7 @@ void AmplifierModel::addReply (Reaction& reaction, ReplyKind kind, uint8_t slot,
     if (faults.dropReplyOnce.erase (kind) != 0)
         return;
 
-    const auto isBootloaderReply = kind == ReplyKind::retFwStatus || kind == ReplyKind::retFwInfo
-                                || kind == ReplyKind::retBattStatus || kind == ReplyKind::retWriteFlash;
+    const auto isBootloaderReply = bootloaderReplyOf (kind) != protocol::ReplyName::none;
 
     // Identify answers addressed to the default slot, where bootloader replies queue up too.
     // All in one packet, as a driver hands over what piled up: separate packets would only

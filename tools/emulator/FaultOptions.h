@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/BootloaderNames.h"
+
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -7,19 +9,24 @@
 
 namespace emulator
 {
-/** The kinds of reply that --drop-reply can swallow. */
-enum class ReplyKind
+/** The kinds of reply that --drop-reply can swallow: the bootloader's replies, each the value of
+    its protocol::ReplyName, and the numbered answers. */
+enum class ReplyKind : uint8_t
 {
-    retFwStatus,
-    retFwInfo,
-    retBattStatus,
-    retWriteFlash,
+    retFwStatus = static_cast<uint8_t> (protocol::ReplyName::retFwStatus),
+    retFwInfo = static_cast<uint8_t> (protocol::ReplyName::retFwInfo),
+    retBattStatus = static_cast<uint8_t> (protocol::ReplyName::retBattStatus),
+    retWriteFlash = static_cast<uint8_t> (protocol::ReplyName::retWriteFlash),
     deviceName,
     serialNumber,
     factoryReset
 };
 
-/** Parses a --drop-reply name ("RetFwStatus", "name", "reset" ...); empty when unknown. */
+/** The bootloader reply kind is; ReplyName::none for a numbered answer. */
+protocol::ReplyName bootloaderReplyOf (ReplyKind kind) noexcept;
+
+/** Parses a --drop-reply name (a bootloader reply's wire name such as "RetFwStatus", or "name",
+    "serial", "reset"); empty when unknown. */
 std::optional<ReplyKind> replyKindFromName (const std::string& name);
 
 /** Faults the virtual amplifier injects on request, so tests can drive the updater's

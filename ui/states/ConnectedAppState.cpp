@@ -25,10 +25,10 @@ void ConnectedAppState::enter (WindowController& window)
     auto identifyNow = identify;
 
     if (! identifyNow)
-        identifyNow = [&devices = window.amplifier().devices()] (const update::StopCheck& stopRequested)
+        identifyNow = [&devices = window.amplifier().devices(), lines = window.runLines()] (const update::StopCheck& stopRequested)
         {
-            IdentificationLines lines;
-            return update::identifyAmplifier (devices, stopRequested, &lines);
+            IdentificationLines named;
+            return update::identifyAmplifier (devices, stopRequested, &named, lines);
         };
 
     task.start ([this, identifyNow]

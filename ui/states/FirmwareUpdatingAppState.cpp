@@ -50,10 +50,12 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
                         });
 
     environment = environmentForWindow (window.amplifier().devices(), *progressListener, stopFlag);
-    informationReporter = std::make_unique<InformationToReporter> (window.informationReporter());
     attemptRecorder = std::make_unique<update::UpdateAttemptRecorder> ("window", plan);
     attemptRecorder->attempt().model = "Orvik GO"; // identification lets only an Orvik GO reach the run
-    environment.observers = { informationReporter.get(), attemptRecorder.get() };
+    environment.observers = { attemptRecorder.get() };
+
+    if (auto* lines = window.runLines())
+        environment.observers.insert (environment.observers.begin(), lines);
 
     task.start ([this]
                 {

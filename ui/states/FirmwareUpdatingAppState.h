@@ -51,24 +51,6 @@ public:
     std::unique_ptr<UpdateProgressToWindow> progressListener;
 
 private:
-    /** Hands the firmware information the run read in update mode to the window's reporter. */
-    class InformationToReporter : public update::UpdateRunObserver
-    {
-    public:
-        using Reporter = std::function<void (const protocol::bootloader::FwInfo& info)>;
-
-        explicit InformationToReporter (Reporter reporter) : report (std::move (reporter)) {}
-
-        void informationRead (const protocol::bootloader::FwInfo& info) override
-        {
-            if (report)
-                report (info);
-        }
-
-    private:
-        const Reporter report;
-    };
-
     /** While the run lasts the system does not go to sleep and the screen saver stays off. */
     struct KeptAwake
     {
@@ -82,7 +64,6 @@ private:
     std::unique_ptr<KeptAwake> awake; // goes after the task has been joined
     StateCompletion completion;
     update::UpdateRunEnvironment environment;
-    std::unique_ptr<InformationToReporter> informationReporter;
     std::unique_ptr<update::UpdateAttemptRecorder> attemptRecorder; // the run's record in the update history
     BackgroundTask task; // last: joined before anything else of this state goes
 };

@@ -1,25 +1,17 @@
-#include "update/FirmwareUpdateSession.h"
+#include "update/McuFirmwareUpdate.h"
 
 #include "device/AmplifierDevice.h"
 #include "protocol/Definitions.h"
-#include "platform/LineSink.h"
 #include "session/ChunkWriter.h"
 #include "session/GenericDeviceSession.h"
 
-#include <chrono>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace update
 {
 namespace
 {
-    void realSleep (int32_t milliseconds)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
-    }
-
     const char* const ambiguousBeforeStart =
         "More than one MIDI port carries the amplifier's port name: two amplifiers of one model cannot be told apart, "
         "so nothing was sent; disconnect the other amplifier and try again";
@@ -38,92 +30,47 @@ namespace
     }
 } // namespace
 
-FirmwareUpdateSession::FirmwareUpdateSession (std::string path, Options options)
+McuFirmwareUpdate::McuFirmwareUpdate (std::string path, Options options)
     : imageToWrite (std::move (path)), settings (options)
 {
 }
 
-FirmwareUpdateSession::FirmwareUpdateSession (const uint8_t* data, int32_t size, Options options)
+McuFirmwareUpdate::McuFirmwareUpdate (const uint8_t* data, int32_t size, Options options)
     : imageToWrite (data, size), settings (options)
 {
 }
 
-void FirmwareUpdateSession::setProgressCallback (ProgressCallback callback)
-{
-    progressCallback = std::move (callback);
-}
-
-void FirmwareUpdateSession::setInformationCallback (InformationCallback callback)
-{
-    informationRead = std::move (callback);
-}
-
-void FirmwareUpdateSession::setModeSwitchedCallback (ReopenCallback callback)
+void McuFirmwareUpdate::setModeSwitchedCallback (ReopenCallback callback)
 {
     modeSwitchedCallback = std::move (callback);
 }
 
-void FirmwareUpdateSession::setDoneCallback (ReopenCallback callback)
+void McuFirmwareUpdate::setDoneCallback (ReopenCallback callback)
 {
     doneCallback = std::move (callback);
 }
 
-void FirmwareUpdateSession::setClock (Clock newClock)
-{
-    clock = std::move (newClock);
-}
-
-int64_t FirmwareUpdateSession::nowMs() const
-{
-    if (clock)
-        return clock();
-
-    using namespace std::chrono;
-    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
-}
-
-void FirmwareUpdateSession::setStopCheck (StopCheck check)
-{
-    stopCheck = std::move (check);
-}
-
-void FirmwareUpdateSession::setSleepFunction (SleepFunction function)
-{
-    sleepFunction = std::move (function);
-}
-
-void FirmwareUpdateSession::sleepFor (int32_t milliseconds) const
-{
-    if (milliseconds <= 0)
-        return;
-
-    if (sleepFunction)
-        sleepFunction (milliseconds);
-    else
-        realSleep (milliseconds);
-}
-
 //==============================================================================
-session::OperationResult FirmwareUpdateSession::run (device::AmplifierDevice* device)
+session::OperationResult McuFirmwareUpdate::run (device::AmplifierDevice* device)
 {
     if (device == nullptr)
         return session::OperationResult::failure (session::ResultCode::noDevice);
 
     // Every bootloader reply arrives on the default slot, so no other slot is reserved.
-    const auto slot = device->defaultSlot();
-    platform::reportLine ("Get FW SID: " + std::to_string (slot));
+    if (listener != nullptr)
+        listener->slotChosen (device->defaultSlot());
 
     // A typing mistake must not leave the amplifier in its bootloader: the image is read and
     // checked before the first command that changes anything.
     if (auto prepared = imageToWrite.prepare(); ! prepared.succeeded())
         return prepared;
 
-    auto outcome = update (*device, slot);
+    auto outcome = update (*device);
     imageToWrite.release();
     return outcome;
 }
 
-session::OperationResult FirmwareUpdateSession::update (device::AmplifierDevice& device, int slot)
+session::OperationResult McuFirmwareUpdate::update (device::AmplifierDevice& device)
 {
     serialBeforeSwitch.reset();
 
@@ -132,12 +79,13 @@ session::OperationResult FirmwareUpdateSession::update (device::AmplifierDevice&
     if (device.listPorts().ambiguous())
         return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "MIDI ports before the update", ambiguousBeforeStart);
 
-    const auto status = session::getFwStatus (device, slot, sendBuffer, replyBuffer);
+    const auto status = session::Bootloader (&device).readStatus();
 
     if (! status)
         return failExchange (session::ResultCode::statusNotRead, "GetFwStatus", status.result().context);
 
-    platform::reportLine ("Get FW Status: " + std::to_string (*status));
+    if (listener != nullptr)
+        listener->statusRead (*status);
 
     // An amplifier found in update mode (an earlier update broken off) is not switched again.
     std::optional<FwInfo> beforeSwitch;
@@ -145,7 +93,7 @@ session::OperationResult FirmwareUpdateSession::update (device::AmplifierDevice&
 
     if (*status == protocol::byteOf (protocol::FwStatus::runFirmware))
     {
-        auto switched = switchToUpdateMode (device, slot);
+        auto switched = switchToUpdateMode (device);
 
         if (! switched)
             return switched.result();
@@ -156,26 +104,29 @@ session::OperationResult FirmwareUpdateSession::update (device::AmplifierDevice&
             firstAsking = askingAfterReopen();
     }
 
-    platform::reportLine ("Will sleep for " + std::to_string (settings.stepDelayMs) + " ms");
-    sleepFor (settings.stepDelayMs);
+    if (listener != nullptr)
+        listener->stepDelay (settings.stepDelayMs);
 
-    const auto info = readInUpdateMode (device, slot, beforeSwitch, firstAsking);
+    runPacing.sleepFor (settings.stepDelayMs);
+
+    const auto info = readInUpdateMode (device, beforeSwitch, firstAsking);
 
     if (! info)
         return info.result();
 
-    sleepFor (settings.stepDelayMs);
+    runPacing.sleepFor (settings.stepDelayMs);
 
-    if (auto written = writeImage (device, slot); ! written.succeeded())
+    if (auto written = writeImage (device); ! written.succeeded())
         return written;
 
-    return startAndVerify (device, slot, *info);
+    return startAndVerify (device, *info);
 }
 
-session::Result<FirmwareUpdateSession::FwInfo> FirmwareUpdateSession::switchToUpdateMode (device::AmplifierDevice& device, int slot)
+session::Result<McuFirmwareUpdate::FwInfo> McuFirmwareUpdate::switchToUpdateMode (device::AmplifierDevice& device)
 {
     // Who is about to be switched: the device that answers after the re-open must be the same.
-    const auto running = session::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer);
+    session::Bootloader bootloader (&device);
+    const auto running = bootloader.readInformation();
 
     if (! running)
         return failExchange (session::ResultCode::infoNotRead, "GetFwInfo before SetFwStatus 0", running.result().context);
@@ -186,14 +137,15 @@ session::Result<FirmwareUpdateSession::FwInfo> FirmwareUpdateSession::switchToUp
     // Where it answers one, its serial number tells it from another amplifier of its model later.
     serialBeforeSwitch = askSerialNumber (device);
 
-    if (const auto switched = session::setFwStatus (device, protocol::byteOf (protocol::FwStatus::updateMode), sendBuffer); ! switched.succeeded())
+    if (const auto switched = bootloader.writeStatus (protocol::byteOf (protocol::FwStatus::updateMode)); ! switched.succeeded())
         return failExchange (session::ResultCode::statusNotWritten, "SetFwStatus 0", switched.context);
 
-    platform::reportLine ("Set FW Status as 0");
+    if (listener != nullptr)
+        listener->switchedToUpdateMode();
 
     const auto back = modeSwitchedCallback ? reopen (modeSwitchedCallback, device) : ReopenOutcome::reopened;
 
-    if (stopRequested())
+    if (runPacing.stopRequested())
         return session::OperationResult::failure (session::ResultCode::stoppedOnRequest, "after SetFwStatus 0");
 
     if (back == ReopenOutcome::cannotTellApart)
@@ -205,32 +157,32 @@ session::Result<FirmwareUpdateSession::FwInfo> FirmwareUpdateSession::switchToUp
     return running;
 }
 
-session::Result<FirmwareUpdateSession::FwInfo> FirmwareUpdateSession::readInUpdateMode (device::AmplifierDevice& device, int slot,
-                                                                                        const std::optional<FwInfo>& beforeSwitch,
-                                                                                        const session::ReadAsking& asking)
+session::Result<McuFirmwareUpdate::FwInfo> McuFirmwareUpdate::readInUpdateMode (device::AmplifierDevice& device,
+                                                                                const std::optional<FwInfo>& beforeSwitch,
+                                                                                const session::ReadAsking& asking)
 {
-    const auto info = session::getFwInfo (device, slot, sendBuffer, replyBuffer, asking);
+    const auto info = session::Bootloader (&device, listener).readInformation (asking);
 
     if (! info)
         return failExchange (session::ResultCode::infoNotRead, "GetFwInfo", info.result().context);
 
-    if (informationRead)
-        informationRead (*info);
+    if (listener != nullptr)
+        listener->informationRead (*info);
 
     // Nothing is written into a device that is not the amplifier this run began with.
     if (auto checked = checkHardware (*info, beforeSwitch ? &*beforeSwitch : nullptr, "in update mode"); ! checked.succeeded())
         return checked;
 
     if (beforeSwitch)
-        if (auto checked = checkInUpdateMode (device, slot); ! checked.succeeded())
+        if (auto checked = checkInUpdateMode (device); ! checked.succeeded())
             return checked;
 
     return info;
 }
 
-session::OperationResult FirmwareUpdateSession::checkInUpdateMode (device::AmplifierDevice& device, int slot)
+session::OperationResult McuFirmwareUpdate::checkInUpdateMode (device::AmplifierDevice& device)
 {
-    const auto status = session::getFwStatus (device, slot, sendBuffer, replyBuffer);
+    const auto status = session::Bootloader (&device).readStatus();
 
     if (! status)
         return failExchange (session::ResultCode::statusNotRead, "GetFwStatus in update mode", status.result().context);
@@ -243,13 +195,13 @@ session::OperationResult FirmwareUpdateSession::checkInUpdateMode (device::Ampli
     return checkSerialNumber (device, "after the switch to update mode", "nothing was written");
 }
 
-std::optional<std::string> FirmwareUpdateSession::askSerialNumber (device::AmplifierDevice& device) const
+std::optional<std::string> McuFirmwareUpdate::askSerialNumber (device::AmplifierDevice& device) const
 {
     const auto serial = session::readText<session::SerialNumberSession> (&device, settings.serialNumberWaitMs);
     return serial && ! serial->empty() ? std::optional<std::string> (*serial) : std::nullopt;
 }
 
-session::OperationResult FirmwareUpdateSession::checkSerialNumber (device::AmplifierDevice& device, const std::string& when,
+session::OperationResult McuFirmwareUpdate::checkSerialNumber (device::AmplifierDevice& device, const std::string& when,
                                                                    const std::string& consequence)
 {
     if (! serialBeforeSwitch)
@@ -266,30 +218,31 @@ session::OperationResult FirmwareUpdateSession::checkSerialNumber (device::Ampli
                                                   + "; disconnect the other amplifier and run the update again");
 }
 
-session::OperationResult FirmwareUpdateSession::writeImage (device::AmplifierDevice& device, int slot)
+session::OperationResult McuFirmwareUpdate::writeImage (device::AmplifierDevice& device)
 {
     session::ChunkWriter::Options options;
     options.chunkDelayMs = settings.chunkDelayMs;
-    options.sleep = [this] (int32_t milliseconds) { sleepFor (milliseconds); };
+    options.pacing = runPacing;
     options.ackWaitLimits = settings.ackWaitLimits;
-    options.stopRequested = [this] { return stopRequested(); };
-    options.progress = progressCallback;
+
+    if (listener != nullptr)
+        options.progress = [this] (int percent) { listener->mcuProgress (percent); };
 
     // The writer has already named the chunk where it ended; a stop asked for meanwhile wins.
-    auto written = session::ChunkWriter (device, slot, std::move (options)).write (imageToWrite.data(), imageToWrite.size());
+    auto written = session::ChunkWriter (device, device.defaultSlot(), std::move (options)).write (imageToWrite.data(), imageToWrite.size());
 
     if (! written.succeeded())
-        written.code = stopRequested() ? session::ResultCode::stoppedOnRequest : session::ResultCode::flashWriteFailed;
+        written.code = runPacing.stopRequested() ? session::ResultCode::stoppedOnRequest : session::ResultCode::flashWriteFailed;
 
     return written;
 }
 
-session::OperationResult FirmwareUpdateSession::startAndVerify (device::AmplifierDevice& device, int slot, const FwInfo& updated)
+session::OperationResult McuFirmwareUpdate::startAndVerify (device::AmplifierDevice& device, const FwInfo& updated)
 {
-    if (const auto started = session::setFwStatus (device, protocol::byteOf (protocol::FwStatus::runFirmware), sendBuffer); ! started.succeeded())
+    if (const auto started = session::Bootloader (&device).writeStatus (protocol::byteOf (protocol::FwStatus::runFirmware)); ! started.succeeded())
         return failExchange (session::ResultCode::statusNotWritten, "SetFwStatus 1", started.context);
 
-    sleepFor (settings.stepDelayMs);
+    runPacing.sleepFor (settings.stepDelayMs);
     session::ReadAsking firstAsking;
 
     if (doneCallback)
@@ -307,7 +260,8 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
     }
 
     // Only the amplifier itself can say whether it took the image: ask it.
-    const auto status = session::getFwStatus (device, slot, sendBuffer, replyBuffer, firstAsking);
+    session::Bootloader bootloader (&device);
+    const auto status = bootloader.readStatus (firstAsking);
 
     if (! status)
         return failExchange (session::ResultCode::amplifierNotBack, "GetFwStatus after the update", status.result().context);
@@ -318,7 +272,7 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
                                                       ? std::string ("the amplifier did not start the new image: it is still in update mode")
                                                       : "the amplifier did not start the new image: its firmware status is " + std::to_string (*status));
 
-    const auto running = session::getFwInfoQuietly (device, slot, sendBuffer, replyBuffer);
+    const auto running = bootloader.readInformation();
 
     if (! running)
         return failExchange (session::ResultCode::amplifierNotBack, "GetFwInfo after the update", running.result().context);
@@ -340,7 +294,7 @@ session::OperationResult FirmwareUpdateSession::startAndVerify (device::Amplifie
     return session::OperationResult::success();
 }
 
-session::OperationResult FirmwareUpdateSession::checkHardware (const FwInfo& reported, const FwInfo* beforeSwitch,
+session::OperationResult McuFirmwareUpdate::checkHardware (const FwInfo& reported, const FwInfo* beforeSwitch,
                                            const char* when)
 {
     const auto where = std::string ("GetFwInfo ") + when;
@@ -361,27 +315,23 @@ session::OperationResult FirmwareUpdateSession::checkHardware (const FwInfo& rep
     return session::OperationResult::success();
 }
 
-ReopenOutcome FirmwareUpdateSession::reopen (const ReopenCallback& callback, device::AmplifierDevice& device)
+ReopenOutcome McuFirmwareUpdate::reopen (const ReopenCallback& callback, device::AmplifierDevice& device)
 {
-    reopenStartedMs = nowMs();
+    reopenStartedMs = runPacing.nowMs();
     return callback (device, *this);
 }
 
-session::ReadAsking FirmwareUpdateSession::askingAfterReopen()
+session::ReadAsking McuFirmwareUpdate::askingAfterReopen()
 {
     session::ReadAsking asking;
     asking.limits = settings.firstReplyAfterReopenLimits;
-    asking.askAgain = [this] { return ! stopRequested() && nowMs() - reopenStartedMs < settings.reopenTiming.boundMs; };
+    asking.askAgain = [this] { return ! runPacing.stopRequested() && runPacing.nowMs() - reopenStartedMs < settings.reopenTiming.boundMs; };
     return asking;
 }
 
 //==============================================================================
-ReopenOutcome reopenDevice (device::AmplifierDevice& device, FirmwareUpdateSession& session)
+ReopenOutcome reopenDevice (device::AmplifierDevice& device, McuFirmwareUpdate& update)
 {
-    ReopenWaiting waiting;
-    waiting.sleep = [&session] (int milliseconds) { session.sleepFor (milliseconds); };
-    waiting.nowMs = [&session] { return session.nowMs(); };
-    waiting.stopRequested = [&session] { return session.stopRequested(); };
-    return reopenAfterModeSwitch (device, waiting, session.options().reopenTiming);
+    return reopenAfterModeSwitch (device, update.pacing(), update.options().reopenTiming);
 }
 } // namespace update

@@ -1,6 +1,6 @@
 #include "tools/image/ImageGenerator.h"
 #include "support/SampleFirmwareInformation.h"
-#include "update/FirmwareUpdateSession.h"
+#include "update/McuFirmwareUpdate.h"
 #include "wire/FakeBootloader.h"
 #include "wire/PrintingLineSink.h"
 #include "wire/ScriptedDevice.h"
@@ -16,7 +16,7 @@
 #include <optional>
 
 using namespace wiretest;
-using update::FirmwareUpdateSession;
+using update::McuFirmwareUpdate;
 
 namespace
 {
@@ -45,12 +45,41 @@ protocol::bootloader::FwInfo orvikGoInfo (const char* name = "OGO1", int32_t typ
 
 /** Changes the session's options with change. */
 template <typename Change>
-void changeOptions (update::FirmwareUpdateSession& session, Change change)
+void changeOptions (update::McuFirmwareUpdate& session, Change change)
 {
     auto options = session.options();
     change (options);
     session.setOptions (options);
 }
+
+/** Writes down what an update tells, one line each ("slot 0", "status 1", "switched to update
+    mode", "step delay 0 ms", "sending GetFwInfo", "sent GetFwInfo", "unreadable GetFwInfo",
+    "information"), and keeps the information records and the percentages. */
+struct HeardRun : update::McuUpdateListener
+{
+    std::string heard;
+    std::vector<protocol::bootloader::FwInfo> information;
+    std::vector<int> progress;
+
+    void slotChosen (int slot) override { note ("slot " + std::to_string (slot)); }
+    void statusRead (uint8_t status) override { note ("status " + std::to_string (status)); }
+    void switchedToUpdateMode() override { note ("switched to update mode"); }
+    void stepDelay (int32_t milliseconds) override { note ("step delay " + std::to_string (milliseconds) + " ms"); }
+    void requestSending (protocol::BootloaderCommand command) override { note (std::string ("sending ") + protocol::wireName (command)); }
+    void requestSent (protocol::BootloaderCommand command) override { note (std::string ("sent ") + protocol::wireName (command)); }
+    void replyUnreadable (protocol::BootloaderCommand command) override { note (std::string ("unreadable ") + protocol::wireName (command)); }
+
+    void informationRead (const protocol::bootloader::FwInfo& info) override
+    {
+        information.push_back (info);
+        note ("information");
+    }
+
+    void mcuProgress (int percent) override { progress.push_back (percent); }
+
+private:
+    void note (const std::string& line) { heard += line + "\n"; }
+};
 
 /** A session that sleeps nothing and records its sleeps; its clock moves only by them. */
 struct Harness
@@ -58,7 +87,8 @@ struct Harness
     ScriptedDevice device;
     FakeBootloader amplifier;
     std::vector<int32_t> sleeps;
-    std::vector<int> progress;
+    HeardRun run;
+    std::vector<int>& progress = run.progress;
     int64_t now = 0;   ///< the session's clock, in milliseconds
 
     Harness()
@@ -67,18 +97,18 @@ struct Harness
         amplifier.attach (device);
     }
 
-    void prepare (update::FirmwareUpdateSession& session)
+    void prepare (update::McuFirmwareUpdate& session)
     {
-        session.setSleepFunction ([this] (int32_t ms)
-                                  {
-                                      sleeps.push_back (ms);
-                                      now += ms;
-                                  });
-        session.setClock ([this] { return now; });
-        session.setProgressCallback ([this] (int percent) { progress.push_back (percent); });
+        session.pacing().sleep = [this] (int ms)
+        {
+            sleeps.push_back (ms);
+            now += ms;
+        };
+        session.pacing().clock = [this] { return now; };
+        session.setListener (&run);
     }
 
-    session::OperationResult runQuietly (update::FirmwareUpdateSession& session)
+    session::OperationResult runQuietly (update::McuFirmwareUpdate& session)
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -93,6 +123,16 @@ struct Harness
     std::string errors;   ///< what the run wrote to standard error
 };
 
+int occurrences (const std::string& text, const std::string& needle)
+{
+    int count = 0;
+
+    for (auto at = text.find (needle); at != std::string::npos; at = text.find (needle, at + needle.size()))
+        ++count;
+
+    return count;
+}
+
 std::string writeTemporaryFile (const std::string& name, const std::vector<uint8_t>& bytes)
 {
     const auto path = (std::filesystem::temp_directory_path() / name).string();
@@ -103,11 +143,11 @@ std::string writeTemporaryFile (const std::string& name, const std::vector<uint8
 } // namespace
 
 //==============================================================================
-TEST (FirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100Percent)
+TEST (McuFirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100Percent)
 {
     Harness h;
     const auto image = testImage (1000);
-    update::FirmwareUpdateSession session (image.data(), 1000);
+    update::McuFirmwareUpdate session (image.data(), 1000);
     h.prepare (session);
     session.setModeSwitchedCallback (update::reopenDevice);
     session.setDoneCallback (update::reopenDevice);
@@ -127,32 +167,31 @@ TEST (FirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100Per
     EXPECT_EQ (h.now, 2 * session.options().reopenTiming.dropGraceMs);
 }
 
-TEST (FirmwareUpdate, TheRunPrintsItsStepsAndHandsUpTheInformationRecordRightAfterItsRequest)
+TEST (McuFirmwareUpdate, TheRunTellsItsStepsAndHandsUpTheInformationRecordRightAfterItsRequest)
 {
     Harness h;
     h.amplifier.info = testsupport::sampleFirmwareInformation();
     const auto& info = h.amplifier.info;
 
     const auto image = testImage (10);
-    update::FirmwareUpdateSession session (image.data(), 10);
+    update::McuFirmwareUpdate session (image.data(), 10);
     h.prepare (session);
-    std::vector<protocol::bootloader::FwInfo> handedUp;
-    session.setInformationCallback ([&handedUp] (const protocol::bootloader::FwInfo& read)
-                                    {
-                                        handedUp.push_back (read);
-                                        platform::reportLine ("<information record>");
-                                    });
+    CapturedLines captured;
     ASSERT_TRUE (h.runQuietly (session).succeeded());
 
-    EXPECT_EQ (h.output,
-               "Get FW SID: 0\n"
-               "Get FW Status: 1\n"
-               "Set FW Status as 0\n"
-               "Will sleep for 0 ms\n"
-               "Sending GetFwInfo command\n"
-               "Sent GetFwInfo command\n"
-               "<information record>\n");
+    // Only the information read in update mode is told; the checks before and after are not.
+    EXPECT_EQ (h.run.heard,
+               "slot 0\n"
+               "status 1\n"
+               "switched to update mode\n"
+               "step delay 0 ms\n"
+               "sending GetFwInfo\n"
+               "sent GetFwInfo\n"
+               "information\n");
+    EXPECT_EQ (h.output, "");
+    EXPECT_TRUE (captured.lines().empty()) << "the update says nothing itself";
 
+    const auto& handedUp = h.run.information;
     ASSERT_EQ (handedUp.size(), 1u);
     uint8_t expected[protocol::bootloader::FwInfo::size], got[protocol::bootloader::FwInfo::size];
     info.toBytes (expected);
@@ -160,25 +199,25 @@ TEST (FirmwareUpdate, TheRunPrintsItsStepsAndHandsUpTheInformationRecordRightAft
     EXPECT_EQ (0, std::memcmp (expected, got, sizeof (expected)));
 }
 
-TEST (FirmwareUpdate, AStatusOtherThanOneSkipsTheSwitchToUpdateMode)
+TEST (McuFirmwareUpdate, AStatusOtherThanOneSkipsTheSwitchToUpdateMode)
 {
     Harness h;
     h.amplifier.status = 0;
     const auto image = testImage (300);
-    update::FirmwareUpdateSession session (image.data(), 300);
+    update::McuFirmwareUpdate session (image.data(), 300);
     h.prepare (session);
     session.setModeSwitchedCallback (update::reopenDevice);
 
     ASSERT_TRUE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.amplifier.statusWrites, std::vector<uint8_t> ({ 1 }));
     EXPECT_EQ (h.device.openCount, 0);
-    EXPECT_EQ (h.output.find ("Set FW Status as 0"), std::string::npos);
+    EXPECT_EQ (h.run.heard.find ("switched to update mode"), std::string::npos);
 }
 
-TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15BeforeAnythingIsSent)
+TEST (McuFirmwareUpdate, AnEmptyImageFailsWithCode15BeforeAnythingIsSent)
 {
     Harness h;
-    update::FirmwareUpdateSession session (nullptr, 0);
+    update::McuFirmwareUpdate session (nullptr, 0);
     h.prepare (session);
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -188,11 +227,11 @@ TEST (FirmwareUpdate, AnEmptyImageFailsWithCode15BeforeAnythingIsSent)
     EXPECT_EQ (h.errors, "");
 }
 
-TEST (FirmwareUpdate, StepDelaysAreAnnouncedAndSleptThreeTimesAndTheChunkDelayBeforeEveryChunk)
+TEST (McuFirmwareUpdate, StepDelaysAreAnnouncedAndSleptThreeTimesAndTheChunkDelayBeforeEveryChunk)
 {
     Harness h;
     const auto image = testImage (600);
-    update::FirmwareUpdateSession session (image.data(), 600);
+    update::McuFirmwareUpdate session (image.data(), 600);
     h.prepare (session);
     changeOptions (session, [] (auto& o)
                    {
@@ -201,28 +240,28 @@ TEST (FirmwareUpdate, StepDelaysAreAnnouncedAndSleptThreeTimesAndTheChunkDelayBe
                    });
 
     ASSERT_TRUE (h.runQuietly (session).succeeded());
-    EXPECT_NE (h.output.find ("Will sleep for 250 ms\n"), std::string::npos);
+    EXPECT_NE (h.run.heard.find ("step delay 250 ms\n"), std::string::npos);
     EXPECT_EQ (h.sleeps, std::vector<int32_t> ({ 250, 250, 7, 7, 7, 250 }));
 }
 
-TEST (FirmwareUpdate, AModeSwitchFailurePrintsTheSwitchFirst)
+TEST (McuFirmwareUpdate, AModeSwitchFailurePrintsTheSwitchFirst)
 {
     Harness h;
     const auto image = testImage (10);
-    update::FirmwareUpdateSession session (image.data(), 10);
+    update::McuFirmwareUpdate session (image.data(), 10);
     h.prepare (session);
-    session.setModeSwitchedCallback ([] (device::AmplifierDevice&, update::FirmwareUpdateSession&) { return update::ReopenOutcome::notBack; });
+    session.setModeSwitchedCallback ([] (device::AmplifierDevice&, update::McuFirmwareUpdate&) { return update::ReopenOutcome::notBack; });
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.result.number(), 13);
-    EXPECT_EQ (h.output, "Get FW SID: 0\nGet FW Status: 1\nSet FW Status as 0\n");
+    EXPECT_EQ (h.run.heard, "slot 0\nstatus 1\nswitched to update mode\n");
 
     // Only the silent look at the running hardware before the switch; nothing after it.
     EXPECT_EQ (h.device.countSent ("GetFwInfo"), 1);
     EXPECT_TRUE (startsWithName (h.device.sent.back(), "SetFwStatus"));
 }
 
-TEST (FirmwareUpdate, TheReopenFollowsTheAmplifiersPortsAwayAndBackAndNeverSendsMeanwhile)
+TEST (McuFirmwareUpdate, TheReopenFollowsTheAmplifiersPortsAwayAndBackAndNeverSendsMeanwhile)
 {
     constexpr int never = -1;
 
@@ -251,7 +290,7 @@ TEST (FirmwareUpdate, TheReopenFollowsTheAmplifiersPortsAwayAndBackAndNeverSends
         SCOPED_TRACE (c.what);
         Harness h;
         const auto image = testImage (300);
-        update::FirmwareUpdateSession session (image.data(), 300);
+        update::McuFirmwareUpdate session (image.data(), 300);
         h.prepare (session);
         session.setModeSwitchedCallback (update::reopenDevice);
 
@@ -295,7 +334,7 @@ TEST (FirmwareUpdate, TheReopenFollowsTheAmplifiersPortsAwayAndBackAndNeverSends
 
 // A bootloader that never answers the serial-number request costs only the short wait, each
 // time, and leaves the decision to the port checks; one that answers with the same number passes.
-TEST (FirmwareUpdate, TheSerialNumberIsAskedBeforeTheSwitchAndAfterEachReopenAndNoAnswerIsNoReason)
+TEST (McuFirmwareUpdate, TheSerialNumberIsAskedBeforeTheSwitchAndAfterEachReopenAndNoAnswerIsNoReason)
 {
     for (const auto answers : { true, false })
     {
@@ -303,7 +342,7 @@ TEST (FirmwareUpdate, TheSerialNumberIsAskedBeforeTheSwitchAndAfterEachReopenAnd
         Harness h;
         h.amplifier.serialNumber = answers ? "OG26A0000001" : "";
         const auto image = testImage (1000);
-        update::FirmwareUpdateSession session (image.data(), 1000);
+        update::McuFirmwareUpdate session (image.data(), 1000);
         h.prepare (session);
         session.setModeSwitchedCallback (update::reopenDevice);
         session.setDoneCallback (update::reopenDevice);
@@ -317,11 +356,11 @@ TEST (FirmwareUpdate, TheSerialNumberIsAskedBeforeTheSwitchAndAfterEachReopenAnd
 
 // The ports go one at a time. An input still listed from before the switch beside an output that
 // is already back is no pair to open: the wait for the ports to go ends only when both have gone.
-TEST (FirmwareUpdate, TheWaitForThePortsToGoEndsOnlyWhenBothHaveGone)
+TEST (McuFirmwareUpdate, TheWaitForThePortsToGoEndsOnlyWhenBothHaveGone)
 {
     Harness h;
     const auto image = testImage (300);
-    update::FirmwareUpdateSession session (image.data(), 300);
+    update::McuFirmwareUpdate session (image.data(), 300);
     h.prepare (session);
     session.setModeSwitchedCallback (update::reopenDevice);
 
@@ -345,7 +384,7 @@ TEST (FirmwareUpdate, TheWaitForThePortsToGoEndsOnlyWhenBothHaveGone)
     EXPECT_EQ (h.device.openCount, 1);
 }
 
-TEST (FirmwareUpdate, TheFirstRequestAfterAReopenIsAskedAgainUntilTheBound)
+TEST (McuFirmwareUpdate, TheFirstRequestAfterAReopenIsAskedAgainUntilTheBound)
 {
     struct Case
     {
@@ -366,7 +405,7 @@ TEST (FirmwareUpdate, TheFirstRequestAfterAReopenIsAskedAgainUntilTheBound)
         SCOPED_TRACE (c.what);
         Harness h;
         const auto image = testImage (300);
-        update::FirmwareUpdateSession session (image.data(), 300);
+        update::McuFirmwareUpdate session (image.data(), 300);
         h.prepare (session);
         session.setModeSwitchedCallback (update::reopenDevice);
         changeOptions (session, [] (auto& o) { o.firstReplyAfterReopenLimits = { 20, 200 }; });
@@ -386,22 +425,25 @@ TEST (FirmwareUpdate, TheFirstRequestAfterAReopenIsAskedAgainUntilTheBound)
         EXPECT_EQ (h.result.number(), c.code) << h.errors;
         EXPECT_EQ (infoRequests, c.infoRequestsInUpdateMode);
 
-        // Asked again without announcing it again: the console reads as for one request.
-        EXPECT_EQ (std::count (h.output.begin(), h.output.end(), '\n'), c.code == 0 ? 6 : 7) << h.output;
+        // Asked again without telling it again: the console reads as for one request, then the
+        // record or the unreadable reply.
+        EXPECT_EQ (std::count (h.run.heard.begin(), h.run.heard.end(), '\n'), 7) << h.run.heard;
+        EXPECT_EQ (occurrences (h.run.heard, "sent GetFwInfo\n"), 1) << h.run.heard;
+        EXPECT_EQ (occurrences (h.run.heard, "unreadable GetFwInfo\n"), c.code == 0 ? 0 : 1) << h.run.heard;
     }
 }
 
-TEST (FirmwareUpdate, AMissingDeviceFailsWithCode8)
+TEST (McuFirmwareUpdate, AMissingDeviceFailsWithCode8)
 {
-    update::FirmwareUpdateSession session (nullptr, 0);
+    update::McuFirmwareUpdate session (nullptr, 0);
     EXPECT_EQ (session.run (nullptr).number(), 8);
 }
 
-TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent)
+TEST (McuFirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent)
 {
     Harness h;
     const uint8_t byte = 0;
-    update::FirmwareUpdateSession session (&byte, int32_t { 1 } << 28);   // never read: refused before
+    update::McuFirmwareUpdate session (&byte, int32_t { 1 } << 28);   // never read: refused before
     h.prepare (session);
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -409,15 +451,15 @@ TEST (FirmwareUpdate, AnImageTheOffsetCannotAddressIsRefusedBeforeAnythingIsSent
     EXPECT_TRUE (h.device.sent.empty());
 }
 
-TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierThatIsNotBackFailsWithCode19)
+TEST (McuFirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierThatIsNotBackFailsWithCode19)
 {
     static int calls = 0;
-    const update::FirmwareUpdateSession::ReopenCallback back = [] (device::AmplifierDevice&, update::FirmwareUpdateSession&)
+    const update::McuFirmwareUpdate::ReopenCallback back = [] (device::AmplifierDevice&, update::McuFirmwareUpdate&)
     {
         ++calls;
         return update::ReopenOutcome::reopened;
     };
-    const update::FirmwareUpdateSession::ReopenCallback notBack = [] (device::AmplifierDevice&, update::FirmwareUpdateSession&)
+    const update::McuFirmwareUpdate::ReopenCallback notBack = [] (device::AmplifierDevice&, update::McuFirmwareUpdate&)
     {
         ++calls;
         return update::ReopenOutcome::notBack;
@@ -428,7 +470,7 @@ TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierT
     {
         const char* what;
         std::vector<uint8_t> acks;
-        update::FirmwareUpdateSession::ReopenCallback done;
+        update::McuFirmwareUpdate::ReopenCallback done;
         int32_t code;
         int calls;
         int statusRequests;   ///< before and after the switch; nothing is asked of a device that did not come back
@@ -446,7 +488,7 @@ TEST (FirmwareUpdate, TheDoneCallbackIsCalledOnlyAfterAWholeWriteAndAnAmplifierT
         calls = 0;
         Harness h;
         h.amplifier.acks = c.acks;
-        update::FirmwareUpdateSession session (image.data(), 10);
+        update::McuFirmwareUpdate session (image.data(), 10);
         h.prepare (session);
         session.setDoneCallback (c.done);
 
@@ -464,7 +506,7 @@ TEST (FirmwareUpdateFromFile, TheWholeFileIsWrittenAndFreedAfterTheRun)
     const auto image = testImage (1001);   // not a whole number of words
     const auto path = writeTemporaryFile ("orvik-update-1001.bin", image);
 
-    update::FirmwareUpdateSession session (path);
+    update::McuFirmwareUpdate session (path);
     EXPECT_TRUE (session.image().readsFile());
     h.prepare (session);
     ASSERT_TRUE (h.runQuietly (session).succeeded());
@@ -500,7 +542,7 @@ TEST (FirmwareUpdateFromFile, AnUnusableFileFailsWithCode15BeforeAnythingIsSent)
     {
         SCOPED_TRACE (c.first);
         Harness h;
-        update::FirmwareUpdateSession session (c.second);
+        update::McuFirmwareUpdate session (c.second);
         h.prepare (session);
 
         EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -530,11 +572,11 @@ TEST (FirmwareUpdateStop, AStopBetweenChunksEndsWithCode17AfterTheChunkInFlightA
         SCOPED_TRACE (each.chunksBeforeStop);
         Harness h;
         const auto image = testImage (1000);
-        update::FirmwareUpdateSession session (image.data(), 1000);
+        update::McuFirmwareUpdate session (image.data(), 1000);
         h.prepare (session);
 
         // Asked from the progress report: the stop arrives while the next chunk is due.
-        session.setStopCheck ([&h, stopAfter = each.chunksBeforeStop] { return static_cast<int> (h.progress.size()) >= stopAfter; });
+        session.pacing().stopCheck = [&h, stopAfter = each.chunksBeforeStop] { return static_cast<int> (h.progress.size()) >= stopAfter; };
 
         EXPECT_FALSE (h.runQuietly (session).succeeded());
         EXPECT_EQ (h.result.number(), 17);
@@ -548,14 +590,14 @@ TEST (FirmwareUpdateStop, AStopDuringTheSwitchToUpdateModeWritesNothing)
 {
     Harness h;
     const auto image = testImage (1000);
-    update::FirmwareUpdateSession session (image.data(), 1000);
+    update::McuFirmwareUpdate session (image.data(), 1000);
     h.prepare (session);
     session.setModeSwitchedCallback (update::reopenDevice);
 
     // The stop comes while the connection is being re-opened (during its wait).
     bool stop = false;
-    session.setSleepFunction ([&stop] (int32_t) { stop = true; });
-    session.setStopCheck ([&stop] { return stop; });
+    session.pacing().sleep = [&stop] (int32_t) { stop = true; };
+    session.pacing().stopCheck = [&stop] { return stop; };
 
     EXPECT_FALSE (h.runQuietly (session).succeeded());
     EXPECT_EQ (h.result.number(), 17);
@@ -568,10 +610,10 @@ TEST (FirmwareUpdateStop, ACheckThatNeverStopsChangesNothing)
 {
     Harness h;
     const auto image = testImage (1000);
-    update::FirmwareUpdateSession session (image.data(), 1000);
+    update::McuFirmwareUpdate session (image.data(), 1000);
     h.prepare (session);
     int asked = 0;
-    session.setStopCheck ([&asked] { ++asked; return false; });
+    session.pacing().stopCheck = [&asked] { ++asked; return false; };
 
     ASSERT_TRUE (h.runQuietly (session).succeeded()) << h.output;
     EXPECT_GE (asked, 4) << "the check is asked before every chunk";
@@ -582,14 +624,14 @@ TEST (FirmwareUpdateStop, ACheckThatNeverStopsChangesNothing)
 //==============================================================================
 // A failed run's result names the step it failed at and says why in its reason; the session
 // prints no failure line itself.
-TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedAtAndItsFailureLine)
+TEST (McuFirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedAtAndItsFailureLine)
 {
     using session::ResultCode;
 
     struct Case
     {
         const char* what;
-        std::function<void (Harness&, update::FirmwareUpdateSession&)> setUp;
+        std::function<void (Harness&, update::McuFirmwareUpdate&)> setUp;
         session::ResultCode code;
         int32_t number;
         std::string context;
@@ -602,24 +644,24 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
 
     auto refuse = [] (std::function<bool (const Bytes&)> which)
     {
-        return [which] (Harness& h, update::FirmwareUpdateSession&) { h.device.refuseSend = which; };
+        return [which] (Harness& h, update::McuFirmwareUpdate&) { h.device.refuseSend = which; };
     };
     auto named = [] (const char* name) { return [name] (const Bytes& m) { return startsWithName (m, name); }; };
     auto statusWrite = [] (uint8_t value)
     {
         return [value] (const Bytes& m) { return startsWithName (m, "SetFwStatus") && m[12] == value; };
     };
-    auto nothing = [] (Harness&, update::FirmwareUpdateSession&) {};
+    auto nothing = [] (Harness&, update::McuFirmwareUpdate&) {};
     const std::string notSent = " failed: the request could not be sent";
 
     const std::vector<Case> cases {
         { "no device", nothing, ResultCode::noDevice, 8, "", "", 0, 1000, nullptr, true },
-        { "no GetFwStatus reply", [] (Harness& h, update::FirmwareUpdateSession&) { h.device.responder = nullptr; },
+        { "no GetFwStatus reply", [] (Harness& h, update::McuFirmwareUpdate&) { h.device.responder = nullptr; },
           ResultCode::statusNotRead, 11, "GetFwStatus", "GetFwStatus failed: no reply within 3000 ms, 0 other messages skipped" },
         { "GetFwStatus not sent", refuse (named ("GetFwStatus")), ResultCode::statusNotRead, 11, "GetFwStatus", "GetFwStatus" + notSent },
         { "status 0 not written", refuse (statusWrite (0)), ResultCode::statusNotWritten, 12, "SetFwStatus 0", "SetFwStatus 0" + notSent },
         { "amplifier not back after the switch",
-          [] (Harness& h, update::FirmwareUpdateSession& s)
+          [] (Harness& h, update::McuFirmwareUpdate& s)
           {
               h.device.openResult = false;
               s.setModeSwitchedCallback (update::reopenDevice);
@@ -627,12 +669,12 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
           ResultCode::deviceNotBack, 13, "SetFwStatus 0",
           "SetFwStatus 0 failed: the amplifier did not come back after the switch to update mode" },
         { "stopped while switching",
-          [] (Harness&, update::FirmwareUpdateSession& s) { s.setStopCheck ([] { return true; }); },
+          [] (Harness&, update::McuFirmwareUpdate& s) { s.pacing().stopCheck = [] { return true; }; },
           ResultCode::stoppedOnRequest, 17, "after SetFwStatus 0", "" },
         { "GetFwInfo not sent", refuse (named ("GetFwInfo")), ResultCode::infoNotRead, 14, "GetFwInfo before SetFwStatus 0",
           "GetFwInfo before SetFwStatus 0" + notSent },
         { "GetFwInfo not sent in update mode",
-          [] (Harness& h, update::FirmwareUpdateSession&)
+          [] (Harness& h, update::McuFirmwareUpdate&)
           {
               h.device.refuseSend = [&h] (const Bytes& m) { return startsWithName (m, "GetFwInfo") && ! h.amplifier.statusWrites.empty(); };
           },
@@ -641,11 +683,11 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
         { "missing image file", nothing, ResultCode::imageUnusable, 15, "Firmware image /nonexistent/orvik/firmware.bin",
           "Firmware image /nonexistent/orvik/firmware.bin cannot be opened", 0, 1000, "/nonexistent/orvik/firmware.bin" },
         { "chunk refused twice at 0x300",
-          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.acks = { 1, 1, 1, 0, 0 }; },
+          [] (Harness& h, update::McuFirmwareUpdate&) { h.amplifier.acks = { 1, 1, 1, 0, 0 }; },
           ResultCode::flashWriteFailed, 16, "WriteFlash chunk @0x00000300",
           "Failed to write chunk @0x00000300 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped" },
         { "chunk at 0x200 never acknowledged",
-          [] (Harness& h, update::FirmwareUpdateSession& s)
+          [] (Harness& h, update::McuFirmwareUpdate& s)
           {
               h.amplifier.silentAt = { 2 };
               changeOptions (s, [] (auto& o) { o.ackWaitLimits = { 50, 500 }; });
@@ -657,25 +699,25 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
         { "image the offset cannot address", nothing, ResultCode::imageUnusable, 15, "Firmware image",
           "Firmware image is too large (2^28 bytes or more)", 0, int32_t { 1 } << 28 },
         { "stopped after the first chunk",
-          [] (Harness& h, update::FirmwareUpdateSession& s) { s.setStopCheck ([&h] { return ! h.progress.empty(); }); },
+          [] (Harness& h, update::McuFirmwareUpdate& s) { s.pacing().stopCheck = [&h] { return ! h.progress.empty(); }; },
           ResultCode::stoppedOnRequest, 17, "before WriteFlash chunk @0x00000100", "" },
         { "status 1 not written", refuse (statusWrite (1)), ResultCode::statusNotWritten, 12, "SetFwStatus 1", "SetFwStatus 1" + notSent },
         { "another device in the amplifier's place after the switch",
-          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.infoInUpdateMode = orvikGoInfo ("OGM1", 11); },
+          [] (Harness& h, update::McuFirmwareUpdate&) { h.amplifier.infoInUpdateMode = orvikGoInfo ("OGM1", 11); },
           ResultCode::wrongAmplifier, 18, "GetFwInfo in update mode",
           "the device in update mode reports OGM1, device type 11, the amplifier switched to update mode reported "
           "OGO1, device type 10: nothing was written" },
         { "not in update mode after the switch",
-          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.entersUpdateMode = false; },
+          [] (Harness& h, update::McuFirmwareUpdate&) { h.amplifier.entersUpdateMode = false; },
           ResultCode::deviceNotBack, 13, "GetFwStatus in update mode",
           "the amplifier is not in update mode after the switch (its firmware status is 1): nothing was written" },
         { "another amplifier of its model answers after the switch",
-          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.serialInUpdateMode = "OG26A0000002"; },
+          [] (Harness& h, update::McuFirmwareUpdate&) { h.amplifier.serialInUpdateMode = "OG26A0000002"; },
           ResultCode::wrongAmplifier, 18, "serial number after the switch to update mode",
           "the device that answered after the switch to update mode has the serial number OG26A0000002, the amplifier "
           "switched to update mode has OG26A0000001: nothing was written; disconnect the other amplifier and run the update again" },
         { "another amplifier of its model answers after the update",
-          [] (Harness& h, update::FirmwareUpdateSession& s)
+          [] (Harness& h, update::McuFirmwareUpdate& s)
           {
               s.setDoneCallback (update::reopenDevice);
               h.amplifier.serialAfterUpdate = "OG26A0000002";
@@ -684,7 +726,7 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
           "the device that answered after the update has the serial number OG26A0000002, the amplifier switched to update "
           "mode has OG26A0000001: the new image could not be checked; disconnect the other amplifier and run the update again", 1 },
         { "not back after the update",
-          [] (Harness& h, update::FirmwareUpdateSession& s)
+          [] (Harness& h, update::McuFirmwareUpdate& s)
           {
               s.setDoneCallback (update::reopenDevice);
               h.device.openResult = false;
@@ -692,12 +734,12 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
           ResultCode::amplifierNotBack, 19, "after SetFwStatus 1",
           "the amplifier did not come back after the update, so the new image could not be checked", 1 },
         { "two amplifiers of one model before the start",
-          [] (Harness& h, update::FirmwareUpdateSession&) { h.device.listing = [] { return device::ListedPorts { 2, 2 }; }; },
+          [] (Harness& h, update::McuFirmwareUpdate&) { h.device.listing = [] { return device::ListedPorts { 2, 2 }; }; },
           ResultCode::wrongAmplifier, 18, "MIDI ports before the update",
           "More than one MIDI port carries the amplifier's port name: two amplifiers of one model cannot be told apart, so "
           "nothing was sent; disconnect the other amplifier and try again" },
         { "another amplifier of its model listed after the switch",
-          [] (Harness& h, update::FirmwareUpdateSession& s)
+          [] (Harness& h, update::McuFirmwareUpdate& s)
           {
               s.setModeSwitchedCallback (update::reopenDevice);
               h.device.listing = [&h] { return device::ListedPorts { 1, h.amplifier.statusWrites.empty() ? 1 : 2 }; };
@@ -706,7 +748,7 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
           "After the switch to update mode more than one MIDI port carries the amplifier's port name: two amplifiers of one "
           "model cannot be told apart, so nothing was written; disconnect the other amplifier and run the update again" },
         { "another amplifier of its model listed after the update",
-          [] (Harness& h, update::FirmwareUpdateSession& s)
+          [] (Harness& h, update::McuFirmwareUpdate& s)
           {
               s.setDoneCallback (update::reopenDevice);
               h.device.listing = [&h] { return device::ListedPorts { h.amplifier.statusWrites.size() < 2 ? 1 : 2, 1 }; };
@@ -715,14 +757,14 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
           "After the update more than one MIDI port carries the amplifier's port name: the amplifier that was written cannot "
           "be told apart from the other, so the new image could not be checked; disconnect the other amplifier and run the "
           "update again", 1 },
-        { "no answer after the update", [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.silentAfterUpdate = true; },
+        { "no answer after the update", [] (Harness& h, update::McuFirmwareUpdate&) { h.amplifier.silentAfterUpdate = true; },
           ResultCode::amplifierNotBack, 19, "GetFwStatus after the update",
           "GetFwStatus after the update failed: no reply within 3000 ms, 0 other messages skipped", 1 },
-        { "the image is not started", [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.startsImage = false; },
+        { "the image is not started", [] (Harness& h, update::McuFirmwareUpdate&) { h.amplifier.startsImage = false; },
           ResultCode::imageNotStarted, 20, "GetFwStatus after the update",
           "the amplifier did not start the new image: it is still in update mode", 1 },
         { "another device answers after the update",
-          [] (Harness& h, update::FirmwareUpdateSession&) { h.amplifier.infoAfterUpdate = orvikGoInfo ("OGM1", 11); },
+          [] (Harness& h, update::McuFirmwareUpdate&) { h.amplifier.infoAfterUpdate = orvikGoInfo ("OGM1", 11); },
           ResultCode::wrongAmplifier, 18, "GetFwInfo after the update",
           "the device that answered after the update reports OGM1, device type 11, the amplifier that was written reported "
           "OGO1, device type 10", 1 },
@@ -733,8 +775,8 @@ TEST (FirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappenedA
         SCOPED_TRACE (c.what);
         Harness h;
         const auto image = testImage (1000);   // a larger size is refused before any byte is read
-        auto session = c.path != nullptr ? std::make_unique<update::FirmwareUpdateSession> (std::string (c.path))
-                                         : std::make_unique<update::FirmwareUpdateSession> (c.imageSize > 0 ? image.data() : nullptr, c.imageSize);
+        auto session = c.path != nullptr ? std::make_unique<update::McuFirmwareUpdate> (std::string (c.path))
+                                         : std::make_unique<update::McuFirmwareUpdate> (c.imageSize > 0 ? image.data() : nullptr, c.imageSize);
         h.prepare (*session);
         c.setUp (h, *session);
 
@@ -793,7 +835,7 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
         SCOPED_TRACE (c.what);
         Harness h;
         c.setUp (h.amplifier);
-        update::FirmwareUpdateSession session (c.image.data(), static_cast<int32_t> (c.image.size()));
+        update::McuFirmwareUpdate session (c.image.data(), static_cast<int32_t> (c.image.size()));
         h.prepare (session);
 
         EXPECT_EQ (h.runQuietly (session).succeeded(), c.code == session::ResultCode::ok);
@@ -809,11 +851,11 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
     }
 }
 
-TEST (FirmwareUpdateResult, ASuccessfulRunGivesCode0WithoutContext)
+TEST (McuFirmwareUpdateResult, ASuccessfulRunGivesCode0WithoutContext)
 {
     Harness h;
     const auto image = testImage (1000);
-    update::FirmwareUpdateSession session (image.data(), 1000);
+    update::McuFirmwareUpdate session (image.data(), 1000);
     h.prepare (session);
 
     ASSERT_TRUE (h.runQuietly (session).succeeded());
@@ -821,16 +863,15 @@ TEST (FirmwareUpdateResult, ASuccessfulRunGivesCode0WithoutContext)
     EXPECT_EQ (h.result.context, "");
 }
 
-TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsToTheSinkInOrderAndItsFailureLineToItsResult)
+TEST (McuFirmwareUpdateResult, AFailedRunTellsItsStepsInOrderAndHandsItsFailureLineToItsResult)
 {
     Harness h;
     h.amplifier.info = {};
     h.amplifier.status = 0;
     h.amplifier.acks = { 0, 0 };
     const auto image = testImage (10);
-    update::FirmwareUpdateSession session (image.data(), 10);
+    update::McuFirmwareUpdate session (image.data(), 10);
     h.prepare (session);
-    session.setInformationCallback ([] (const protocol::bootloader::FwInfo&) { platform::reportLine ("<information record>"); });
 
     wiretest::CapturedLines captured;
     EXPECT_FALSE (h.runQuietly (session).succeeded());
@@ -838,12 +879,7 @@ TEST (FirmwareUpdateResult, AFailedRunHandsItsStepsToTheSinkInOrderAndItsFailure
     EXPECT_EQ (h.output, "");
     EXPECT_EQ (h.errors, "");
 
-    const auto lines = captured.lines();
-    ASSERT_EQ (lines.size(), 6u);
-    EXPECT_EQ (lines.front(), wiretest::CapturedLines::Line (platform::LineStream::report, "Get FW SID: 0"));
-    EXPECT_EQ (lines[1], wiretest::CapturedLines::Line (platform::LineStream::report, "Get FW Status: 0"));
-
-    EXPECT_EQ (lines[5], wiretest::CapturedLines::Line (platform::LineStream::report, "<information record>"));
+    EXPECT_EQ (h.run.heard, "slot 0\nstatus 0\nstep delay 0 ms\nsending GetFwInfo\nsent GetFwInfo\ninformation\n");
     EXPECT_EQ (h.result.reason, "Failed to write chunk @0x00000000 on the resend after a refusal: last status 0, 0 stale acknowledgements skipped");
-    EXPECT_TRUE (captured.of (platform::LineStream::failure).empty());
+    EXPECT_TRUE (captured.lines().empty()) << "the failure line travels in the result, nothing goes to the sink";
 }

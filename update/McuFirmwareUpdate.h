@@ -1,12 +1,13 @@
 #pragma once
 
 #include "protocol/BootloaderMessages.h"
-#include "session/BootloaderCommands.h"
+#include "session/Bootloader.h"
 #include "session/OperationResult.h"
+#include "session/Pacing.h"
 #include "session/ReplyWait.h"
 #include "update/AmplifierReopen.h"
 #include "update/ImageToWrite.h"
-#include "update/UpdateCallbacks.h"
+#include "update/McuUpdateListener.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +21,8 @@ class AmplifierDevice;
 
 namespace update
 {
-/** The pace and the bounds of an MCU update run (FirmwareUpdateSession). */
-struct FirmwareUpdateOptions
+/** The pace and the bounds of an MCU update run (McuFirmwareUpdate). */
+struct McuUpdateOptions
 {
     int32_t stepDelayMs = 0;    ///< before the information request, before writing, after the last status write
     int32_t chunkDelayMs = 0;   ///< before every WriteFlash send
@@ -42,7 +43,7 @@ struct FirmwareUpdateOptions
     2. at status 1, read which hardware is running (device name and type code of "RetFwInfo"),
        check it against the image's information block, switch to update mode and re-open
        (the mode-switched callback, normally reopenDevice);
-    3. read the firmware information and hand it to the information callback, and check that the device in update mode is
+    3. read the firmware information and hand it to the listener, and check that the device in update mode is
        the amplifier that was switched and the hardware the image's block is made for; after a
        switch, also that it is in update mode and, where it answers its serial number, that the
        number is the one the amplifier gave before the switch;
@@ -64,39 +65,28 @@ struct FirmwareUpdateOptions
     more than one port carrying the amplifier's names ends with 18 too. Each failure's context
     says where it happened ("GetFwStatus", "SetFwStatus 0", "GetFwInfo in update mode",
     "WriteFlash chunk @0x00000300", "GetFwStatus after the update", the image), and its reason
-    is the one line saying where and why, for the caller to show. The steps go to reportLine, in the fixed
-    wording the console prints; the checks of the session's own
-    accord print nothing when they pass.
+    is the one line saying where and why, for the caller to show. The steps go to the listener
+    (McuUpdateListener), if any; the checks the run makes of its own accord are not told.
 
-    Stopping: when the stop check (if set) answers true, the run ends at its next safe point
+    Stopping: when the pacing's stop check answers true, the run ends at its next safe point
     with code 17: after the switch to update mode, before the first chunk or between two chunks
     (a chunk already sent is waited for). A stopped write never writes status 1, so an amplifier
     with a partly written image stays in update mode, where the next run can finish the job.
 */
-class FirmwareUpdateSession
+class McuFirmwareUpdate
 {
 public:
-    /** Told the percentage written after every accepted chunk. */
-    using ProgressCallback = std::function<void (int percent)>;
-
-    /** Told the firmware information read in update mode, right after its request's lines and
-        before it is checked: the console prints it there. */
-    using InformationCallback = std::function<void (const protocol::bootloader::FwInfo& info)>;
-
     /** Re-opens the connection after a mode switch; reopenDevice is the real one. */
-    using ReopenCallback = std::function<ReopenOutcome (device::AmplifierDevice& device, FirmwareUpdateSession& session)>;
-
-    /** A steady clock in milliseconds. */
-    using Clock = std::function<int64_t()>;
+    using ReopenCallback = std::function<ReopenOutcome (device::AmplifierDevice& device, McuFirmwareUpdate& update)>;
 
     /** The pace and the bounds of a run. */
-    using Options = FirmwareUpdateOptions;
+    using Options = McuUpdateOptions;
 
     /** Writes the image file at path, read during the run. */
-    explicit FirmwareUpdateSession (std::string path, Options options = {});
+    explicit McuFirmwareUpdate (std::string path, Options options = {});
 
     /** Writes size bytes at data, which the caller keeps alive during the run. */
-    FirmwareUpdateSession (const uint8_t* data, int32_t size, Options options = {});
+    McuFirmwareUpdate (const uint8_t* data, int32_t size, Options options = {});
 
     /** Runs the whole update on device (see the class description). */
     session::OperationResult run (device::AmplifierDevice* device);
@@ -107,52 +97,40 @@ public:
     /** The image the run writes; a file's bytes are freed again when the run ends. */
     const ImageToWrite& image() const noexcept { return imageToWrite; }
 
-    void setProgressCallback (ProgressCallback callback);
-    void setInformationCallback (InformationCallback callback);
+    /** Hears the run (null: nobody); it must outlive the run. */
+    void setListener (McuUpdateListener* runListener) noexcept { listener = runListener; }
+
     void setModeSwitchedCallback (ReopenCallback callback);
     void setDoneCallback (ReopenCallback callback);
 
-    /** Asked between the steps and chunks of a run whether to stop there; may be called on
-        the run's thread only. An empty check never stops. */
-    void setStopCheck (StopCheck check);
-
-    /** Replaces the real sleep used by the delays and by reopenDevice (for tests, or a sleep
-        that ends early when the run is to stop). */
-    void setSleepFunction (SleepFunction function);
-
-    /** Sleeps with the session's sleep function; does nothing for 0 or less. */
-    void sleepFor (int32_t milliseconds) const;
-
-    /** Replaces the steady clock that bounds the waits for the amplifier (for tests). */
-    void setClock (Clock clock);
-
-    /** The session's clock now, in milliseconds. */
-    int64_t nowMs() const;
-
-    /** True once the stop check asks the run to stop. */
-    bool stopRequested() const { return stopCheck && stopCheck(); }
+    /** How the run sleeps (the delays and reopenDevice; a sleep that ends early when the run is
+        to stop), tells the time that bounds its waits for the amplifier, and is asked between
+        its steps and chunks whether to stop there (on the run's thread only). Empty members:
+        the real sleep and clock, never stop. */
+    session::Pacing& pacing() noexcept { return runPacing; }
+    const session::Pacing& pacing() const noexcept { return runPacing; }
 
 private:
     using FwInfo = protocol::bootloader::FwInfo;
 
     /** Everything from the port check on, with the image prepared. */
-    session::OperationResult update (device::AmplifierDevice& device, int slot);
+    session::OperationResult update (device::AmplifierDevice& device);
 
     /** At status 1: reads and checks the running hardware, writes status 0 and re-opens.
         The hardware that was running, or the failure. */
-    session::Result<FwInfo> switchToUpdateMode (device::AmplifierDevice& device, int slot);
+    session::Result<FwInfo> switchToUpdateMode (device::AmplifierDevice& device);
 
     /** Reads and reports the information in update mode and checks it is the amplifier that
         was switched (beforeSwitch, when there was a switch) and the image's hardware. */
-    session::Result<FwInfo> readInUpdateMode (device::AmplifierDevice& device, int slot, const std::optional<FwInfo>& beforeSwitch,
+    session::Result<FwInfo> readInUpdateMode (device::AmplifierDevice& device, const std::optional<FwInfo>& beforeSwitch,
                                               const session::ReadAsking& asking);
 
-    /** Writes the image with a ChunkWriter paced, bounded and stopped as this session is. */
-    session::OperationResult writeImage (device::AmplifierDevice& device, int slot);
+    /** Writes the image with a ChunkWriter paced, bounded and stopped as this run is. */
+    session::OperationResult writeImage (device::AmplifierDevice& device);
 
     /** After the write: status 1, the done callback, then the read-back that decides success.
         updated is what the amplifier reported in update mode, before the write. */
-    session::OperationResult startAndVerify (device::AmplifierDevice& device, int slot, const FwInfo& updated);
+    session::OperationResult startAndVerify (device::AmplifierDevice& device, const FwInfo& updated);
 
     /** Code 18 unless reported (what the device said "when") is the image block's hardware and,
         when given, the hardware that was running before the switch. */
@@ -160,7 +138,7 @@ private:
 
     /** After the switch, before anything is written: code 13 unless the device is in update
         mode, 18 when it answers another serial number than the amplifier that was switched. */
-    session::OperationResult checkInUpdateMode (device::AmplifierDevice& device, int slot);
+    session::OperationResult checkInUpdateMode (device::AmplifierDevice& device);
 
     /** Its serial number where it answers within serialNumberWaitMs; none otherwise. */
     std::optional<std::string> askSerialNumber (device::AmplifierDevice& device) const;
@@ -179,21 +157,15 @@ private:
 
     ImageToWrite imageToWrite;
     Options settings;
-    protocol::bootloader::MessageBuffer sendBuffer {};
-    protocol::bootloader::MessageBuffer replyBuffer {};
-    ProgressCallback progressCallback;
-    InformationCallback informationRead;
+    McuUpdateListener* listener = nullptr;
     ReopenCallback modeSwitchedCallback;
     ReopenCallback doneCallback;
-    SleepFunction sleepFunction;
-    Clock clock;
-    StopCheck stopCheck;
+    session::Pacing runPacing;
     int64_t reopenStartedMs = 0;   ///< when the last re-open closed the connection
     std::optional<std::string> serialBeforeSwitch; ///< what the amplifier answered before the switch, if it did
 };
 
 /** The re-open callback: follows the amplifier through its re-enumeration with
-    reopenAfterModeSwitch, paced by the session's sleep function, clock, stop check and
-    options().reopenTiming. */
-ReopenOutcome reopenDevice (device::AmplifierDevice& device, FirmwareUpdateSession& session);
+    reopenAfterModeSwitch, paced by the update's pacing() and options().reopenTiming. */
+ReopenOutcome reopenDevice (device::AmplifierDevice& device, McuFirmwareUpdate& update);
 } // namespace update
