@@ -42,7 +42,7 @@ static std::string imagePathArgument (const juce::StringArray& arguments)
     return juce::File::getCurrentWorkingDirectory().getChildFile (name).getFullPathName().toStdString();
 }
 
-bool runConsoleCommand (const juce::StringArray& arguments)
+bool runConsoleCommand (const juce::StringArray& arguments, const juce::File& runLogFile)
 {
     const auto command = consoleCommandFor (arguments);
 
@@ -77,10 +77,10 @@ bool runConsoleCommand (const juce::StringArray& arguments)
         switch (command)
         {
             case ConsoleCommand::path:
-                runFirmwareUpdateFromFile (devices, imagePathArgument (arguments));
+                runFirmwareUpdateFromFile (devices, imagePathArgument (arguments), runLogFile);
                 break;
             case ConsoleCommand::reset:   runFactoryReset (devices); break;
-            case ConsoleCommand::bt:      runBluetoothUpdate (devices); break;
+            case ConsoleCommand::bt:      runBluetoothUpdate (devices, runLogFile); break;
             case ConsoleCommand::version: printDeviceVersions (devices); break;
             case ConsoleCommand::battery: printBatteryStatus (devices); break;
             case ConsoleCommand::python:

@@ -21,7 +21,8 @@ enum class ConsoleCommand
 ConsoleCommand consoleCommandFor (const juce::StringArray& arguments);
 
 /** Runs the console operation the arguments ask for, to completion, with a device manager of
-    its own over the MIDI port backend the environment asks for. Returns false, doing nothing,
+    its own over the MIDI port backend the environment asks for; an update's record in the
+    history names runLogFile, this run's log (none without one). Returns false, doing nothing,
     when they ask for the window. */
-bool runConsoleCommand (const juce::StringArray& arguments);
+bool runConsoleCommand (const juce::StringArray& arguments, const juce::File& runLogFile = {});
 } // namespace app

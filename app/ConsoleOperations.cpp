@@ -238,7 +238,7 @@ update::UpdateRunEnvironment bluetoothRunForConsole (device::DeviceManager& devi
 }
 } // namespace
 
-bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::string& imagePath)
+bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::string& imagePath, const juce::File& runLogFile)
 {
     std::string serial;
     auto* device = connectAndReadSerialNumber (devices, serial);
@@ -254,7 +254,7 @@ bool runFirmwareUpdateFromFile (device::DeviceManager& devices, const std::strin
     update::UpdatePlan plan;
     plan.mcuDue = true;
     plan.amplifierSerial = serial;
-    update::UpdateAttemptRecorder attempt ("--path", plan);
+    update::UpdateAttemptRecorder attempt ("--path", plan, update::logFolder(), runLogFile);
     ConsoleInterruption interruption;
     PathUpdateToConsole console (interruption);
     BluetoothProgressToConsole noBluetoothStage;
@@ -326,7 +326,7 @@ bool runFactoryReset (device::DeviceManager& devices)
     return mcuResult.succeeded();
 }
 
-bool runBluetoothUpdate (device::DeviceManager& devices)
+bool runBluetoothUpdate (device::DeviceManager& devices, const juce::File& runLogFile)
 {
     // The file first: started in the wrong folder, the console must not hand the amplifier over
     // to its module for nothing.
@@ -366,7 +366,7 @@ bool runBluetoothUpdate (device::DeviceManager& devices)
     // outside the MIDI link as soon as it answers.
     update::UpdatePlan plan { false, true };
     plan.bluetoothTarget = update::targetBluetoothVersion (fileVersion);
-    update::UpdateAttemptRecorder attempt ("--bt", plan);
+    update::UpdateAttemptRecorder attempt ("--bt", plan, update::logFolder(), runLogFile);
     environment.observers = { &attempt };
 
     auto result = runUpdate (environment, plan);

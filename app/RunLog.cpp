@@ -1,5 +1,7 @@
 #include "app/RunLog.h"
 
+#include "update/UpdateHistory.h"
+
 #include <cstdio>
 
 namespace app
@@ -69,9 +71,11 @@ std::unique_ptr<RunLog> RunLog::open (const juce::File& folder, juce::Time start
         return nullptr;
 
     auto logs = runLogsIn (folder);
+    const auto failedRuns = update::UpdateHistory (folder).runLogsOfFailuresSince (started - juce::RelativeTime::days (keptFailureDays));
 
     for (int i = 0; i < logs.size() - (keptRuns - 1); ++i)
-        logs.getReference (i).deleteFile();
+        if (failedRuns.count (logs[i].getFileName().toStdString()) == 0)
+            logs.getReference (i).deleteFile();
 
     const auto file = folder.getChildFile (namePrefix + started.formatted ("%Y-%m-%d_%H-%M-%S") + nameSuffix).getNonexistentSibling();
     // Unbuffered: each line goes to the system with one write, and is never synced to the disk

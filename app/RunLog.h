@@ -12,8 +12,10 @@ namespace app
 /** The log of one run of the updater: a file of its own, "run-<yyyy-mm-dd_HH-MM-SS>.log" after
     the time the run started, in which every line starts with the date and time it was written.
 
-    The folder keeps the logs of the last keptRuns runs: opening a log deletes the oldest ones
-    before it. A log that cannot be written is no failure: open() then gives nothing and the run
+    The folder keeps the logs of the last keptRuns runs, and besides them the log of every run
+    that a record of the update history in the folder (update::UpdateHistory) names as failed
+    within keptFailureDays before the new run started: opening a log deletes the oldest other
+    ones before it. A log that cannot be written is no failure: open() then gives nothing and the run
     goes on without it.
 
     Each line costs one write to the system on a stream kept open: no sync to the disk and no
@@ -23,12 +25,16 @@ namespace app
 class RunLog
 {
 public:
-    /** The runs whose logs a folder keeps, this one included. */
+    /** The runs whose logs a folder keeps by their count, this one included. */
     static constexpr int keptRuns = 20;
 
+    /** How long the log of a run whose update failed is kept, whatever the count. */
+    static constexpr int keptFailureDays = 30;
+
     /** Opens a new log in folder (created when missing) for a run started at started, after
-        deleting the oldest run logs so that with it at most keptRuns remain. Null when the
-        folder or the file cannot be written. */
+        deleting the oldest run logs so that with it at most keptRuns remain, besides the logs
+        of the runs the history names as failed within keptFailureDays before started. Null
+        when the folder or the file cannot be written. */
     static std::unique_ptr<RunLog> open (const juce::File& folder, juce::Time started = juce::Time::getCurrentTime());
 
     /** Writes line, with the current local date and time in front, in one write. Thread-safe. */

@@ -17,10 +17,11 @@ UpdaterApplication::~UpdaterApplication()
 void UpdaterApplication::initialise (const juce::String&)
 {
     runLogging = std::make_unique<RunLogging> (getApplicationName(), getApplicationVersion(), platform::commandLineArguments());
+    const auto runLogFile = runLogging->log() != nullptr ? runLogging->log()->file() : juce::File();
 
     // An option runs its operation to completion right here; the quit posted afterwards ends
     // the process before the message loop would start.
-    if (runConsoleCommand (platform::commandLineArguments()))
+    if (runConsoleCommand (platform::commandLineArguments(), runLogFile))
     {
         quit();
         return;
@@ -37,7 +38,6 @@ void UpdaterApplication::initialise (const juce::String&)
 
     ui::initialiseFonts();
     devices = std::make_unique<device::DeviceManager> (device::makeMidiPortBackendFromEnvironment(), &discoveryLines);
-    const auto runLogFile = runLogging->log() != nullptr ? runLogging->log()->file() : juce::File();
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *devices, startCheck, runLogFile);
 }
 

@@ -8,6 +8,7 @@
 #include "device/DeviceManager.h"
 #include "session/OperationResult.h"
 #include "ui/UpdaterWindow.h"
+#include "update/UpdaterVersion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,8 +29,8 @@ public:
     UpdaterApplication() = default;
     ~UpdaterApplication() override;
 
-    const juce::String getApplicationName() override { return "Orvik GO Firmware Updater"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationName() override { return update::updaterName; }
+    const juce::String getApplicationVersion() override { return update::updaterVersion; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;

@@ -1,6 +1,7 @@
 #include "ui/FailureDetails.h"
 
 #include "update/LogFolder.h"
+#include "update/UpdaterVersion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,8 +68,7 @@ FailureDetails currentFailureDetails (const ResultReport& failure, const update:
     details.mcuVersion = versionText (plan.mcuVersion, plan.mcuTarget, plan.mcuDue);
     details.bluetoothVersion = versionText (plan.bluetoothVersion, plan.bluetoothTarget, plan.bluetoothDue);
 
-    if (auto* application = juce::JUCEApplicationBase::getInstance())
-        details.updaterVersion = application->getApplicationVersion();
+    details.updaterVersion = update::updaterVersion;
 
     details.system = juce::SystemStats::getOperatingSystemName();
     details.time = timeWithZone (juce::Time::getCurrentTime());

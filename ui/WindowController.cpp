@@ -1,6 +1,7 @@
 #include "ui/WindowController.h"
 
 #include "platform/LineSink.h"
+#include "ui/FailureDetails.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/states/UpdateResultAppState.h"
 #include "update/EmbeddedImage.h"
@@ -30,6 +31,7 @@ WindowController::WindowController (WindowView& window, device::DeviceManager& d
       state (firstState (startCheck.succeeded() ? update::checkEmbeddedImage() : startCheck)),
       urlLauncher ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
       quitHandler ([] { juce::JUCEApplication::quit(); }),
+      logFolderOpener ([] { ui::openLogFolder(); }),
       updateFlowStartTime (juce::Time::getMillisecondCounter())
 {
 }
@@ -140,6 +142,17 @@ void WindowController::setUrlLauncher (std::function<void (const juce::URL&)> la
 void WindowController::setQuitHandler (std::function<void()> handler)
 {
     quitHandler = std::move (handler);
+}
+
+void WindowController::setLogFolderOpener (std::function<void()> opener)
+{
+    logFolderOpener = std::move (opener);
+}
+
+void WindowController::openLogFolder()
+{
+    if (logFolderOpener)
+        logFolderOpener();
 }
 
 void WindowController::openWebPage (const char* address)

@@ -139,6 +139,12 @@ public:
         default quits the application). */
     void setQuitHandler (std::function<void()> handler);
 
+    /** Replaces how "Open Log Folder" shows the log folder (the default: ui::openLogFolder). */
+    void setLogFolderOpener (std::function<void()> opener);
+
+    /** Shows the log folder through the log folder opener. */
+    void openLogFolder();
+
     /** Opens a web page through the URL launcher. */
     void openWebPage (const char* address);
 
@@ -155,6 +161,7 @@ private:
     update::UpdatePlan offeredPlan;
     std::function<void (const juce::URL&)> urlLauncher;
     std::function<void()> quitHandler;
+    std::function<void()> logFolderOpener;
     juce::uint32 updateFlowStartTime = 0;
     uint64_t stateToken = 0;
 

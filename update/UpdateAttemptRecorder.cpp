@@ -1,13 +1,18 @@
 #include "update/UpdateAttemptRecorder.h"
 
+#include "update/UpdaterVersion.h"
+
 #include <utility>
 
 namespace update
 {
-UpdateAttemptRecorder::UpdateAttemptRecorder (std::string operation, const UpdatePlan& plan, juce::File folder)
+UpdateAttemptRecorder::UpdateAttemptRecorder (std::string operation, const UpdatePlan& plan, juce::File folder,
+                                              const juce::File& runLogFile)
     : history (std::move (folder))
 {
     record.operation = std::move (operation);
+    record.updaterVersion = updaterVersion;
+    record.runLog = runLogFile.getFileName().toStdString();
     record.serial = plan.amplifierSerial;
     record.mcuBefore = record.mcuAfter = plan.mcuVersion;
     record.bluetoothBefore = record.bluetoothAfter = plan.bluetoothVersion;

@@ -19,8 +19,11 @@ class UpdateAttemptRecorder : public UpdateRunObserver
 public:
     /** Starts following an attempt of operation ("window", "--path", "--bt") on the amplifier
         plan names, with the versions before the plan carries; the versions after start as the
-        versions before. */
-    UpdateAttemptRecorder (std::string operation, const UpdatePlan& plan, juce::File folder = logFolder());
+        versions before. The record names this updater's version and runLogFile, the log of the
+        run that makes the attempt, by its file name (none without one); it goes to the history
+        in folder. */
+    UpdateAttemptRecorder (std::string operation, const UpdatePlan& plan, juce::File folder = logFolder(),
+                           const juce::File& runLogFile = {});
 
     /** The record so far: fill in what the run learns on the way. */
     UpdateAttempt& attempt() noexcept { return record; }

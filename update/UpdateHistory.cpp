@@ -45,6 +45,8 @@ juce::var UpdateHistory::toJson (const UpdateAttempt& attempt)
     object->setProperty ("resultCode", attempt.resultCode ? juce::var (*attempt.resultCode) : juce::var());
     object->setProperty ("failureLine", textOrNull (attempt.failureLine));
     object->setProperty ("moduleCode", attempt.moduleCode ? juce::var (*attempt.moduleCode) : juce::var());
+    object->setProperty ("updaterVersion", textOrNull (attempt.updaterVersion));
+    object->setProperty ("runLog", textOrNull (attempt.runLog));
     return juce::var (object.release());
 }
 
@@ -64,6 +66,8 @@ std::optional<UpdateAttempt> UpdateHistory::fromJson (const juce::var& json)
     attempt.bluetoothAfter = textOf (json["bluetoothAfter"]);
     attempt.resultCode = json["resultCode"].isInt() ? std::optional<int> (static_cast<int> (json["resultCode"])) : std::nullopt;
     attempt.failureLine = textOf (json["failureLine"]);
+    attempt.updaterVersion = textOf (json["updaterVersion"]);
+    attempt.runLog = textOf (json["runLog"]);
 
     if (json["moduleCode"].isInt())
         attempt.moduleCode = static_cast<int> (json["moduleCode"]);
@@ -91,5 +95,16 @@ std::vector<UpdateAttempt> UpdateHistory::read() const
             attempts.push_back (std::move (*attempt));
 
     return attempts;
+}
+
+std::set<std::string> UpdateHistory::runLogsOfFailuresSince (juce::Time since) const
+{
+    std::set<std::string> logs;
+
+    for (const auto& attempt : read())
+        if (attempt.outcome() == "failed" && attempt.time >= since && ! attempt.runLog.empty())
+            logs.insert (attempt.runLog);
+
+    return logs;
 }
 } // namespace update

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct UpdateAttempt
     std::string bluetoothBefore;
     std::string bluetoothAfter;   ///< the version the module took, or bluetoothBefore
     std::string failureLine;      ///< the line that said what failed
+    std::string updaterVersion;   ///< the version of the updater that made the attempt
+    std::string runLog;           ///< the file name of the log of the run that made it (in the same folder)
 
     /** How the attempt ended: exactly one of the two is set. resultCode is a session::ResultCode
         number; moduleCode the Bluetooth module's own failure code, which is never one of ours
@@ -48,6 +51,9 @@ public:
 
     /** Every attempt in the file, oldest first; lines that are not an attempt are skipped. */
     std::vector<UpdateAttempt> read() const;
+
+    /** The run logs (file names) that the attempts which failed at since or later name. */
+    std::set<std::string> runLogsOfFailuresSince (juce::Time since) const;
 
     const juce::File& file() const noexcept { return historyFile; }
 

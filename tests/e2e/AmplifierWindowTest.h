@@ -37,16 +37,21 @@ protected:
     }
 
     /** Starts the window, which finds the amplifier by itself. It runs in the build folder,
-        where the build put "ble_firmware.fw" (version 1.07). */
+        where the build put "ble_firmware.fw" (version 1.07), and keeps its run log and update
+        history in logFolder(). */
     void openWindow()
     {
         updater = std::make_unique<testsupport::ChildProcess> (
             std::vector<std::string> { ORVIK_UPDATER_PATH },
-            std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_VIRTUAL_MIDI_EXCLUSIVE=1", "ORVIK_TRACE_SCREENS=1" },
+            std::vector<std::string> { "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_VIRTUAL_MIDI_EXCLUSIVE=1", "ORVIK_TRACE_SCREENS=1",
+                                       "ORVIK_LOG_FOLDER=" + logFolder() },
             ports / "updater.log",
             ORVIK_BINARY_DIR);
         ASSERT_TRUE (testsupport::waitUntil ([this] { return ! (window = findWindow()).empty(); }, 15000)) << "no window appeared";
     }
+
+    /** The window's own folder of run logs and update history. */
+    std::string logFolder() const { return ports / "logs"; }
 
     /** True when a line of the window's output starts with prefix. */
     bool hasLine (const std::string& prefix) const

@@ -350,6 +350,8 @@ TEST (ConsoleLog, AFailedUpdateLeavesItsLinesInTheRunLogAndItsRecordInTheHistory
     EXPECT_NE (history.find ("\"operation\": \"--path\""), std::string::npos) << history;
     EXPECT_NE (history.find ("\"result\": \"failed\", \"resultCode\": 16, \"failureLine\": \"Failed to write chunk @0x00000"), std::string::npos)
         << history;
+    const auto logName = std::filesystem::path (runLogs.front()).filename().string();
+    EXPECT_NE (history.find ("\"updaterVersion\": \"1.0.0\", \"runLog\": \"" + logName + "\"}"), std::string::npos) << history;
 
     // A folder that cannot be written changes nothing the run prints.
     const auto unwritable = e2e::runUpdaterWith ({ "ORVIK_VIRTUAL_MIDI=" + ports.path, "ORVIK_LOG_FOLDER=" + image }, ports.path,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -189,6 +190,19 @@ TEST_F (WindowUpdateEndToEndTest, AChunkRefusedTwiceEndsOnErrorCode16WithTheAdvi
 
     // Chunk 3 was sent twice, and nothing after it.
     EXPECT_EQ (countOf (amplifier->trace(), "RX F0 57 72 69 74 65 46 6C 61 73 68"), 5) << amplifier->trace();
+
+    // The history's record names this updater's version and the window run's log, which the
+    // next runs keep for the failure's sake.
+    const auto history = logFolder() + "/history.jsonl";
+    ASSERT_TRUE (waitUntil ([&] { return countOf (testsupport::readFile (history), "\n") == 1; }, 5000)) << testsupport::readFile (history);
+    std::vector<std::string> runLogs;
+    for (const auto& entry : std::filesystem::directory_iterator (logFolder()))
+        if (entry.path().extension() == ".log")
+            runLogs.push_back (entry.path().filename().string());
+
+    ASSERT_EQ (runLogs.size(), 1u);
+    EXPECT_NE (testsupport::readFile (history).find ("\"updaterVersion\": \"1.0.0\", \"runLog\": \"" + runLogs.front() + "\"}"), std::string::npos)
+        << testsupport::readFile (history);
 }
 
 TEST_F (WindowUpdateEndToEndTest, AModulesOwnFailureCodeShowsAsABluetoothErrorNotAsOurCodeOfThatNumber)

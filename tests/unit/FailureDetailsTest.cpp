@@ -82,6 +82,7 @@ TEST (FailureDetails, TakeTheFailureTextFromTheResultAndTheVersionsFromThePlan)
         EXPECT_EQ (details.mcuVersion, "1.0.0.3 -> 1.0.0.4");
         EXPECT_EQ (details.bluetoothVersion, "1.06"); // not due: no arrow
         EXPECT_EQ (details.system, juce::SystemStats::getOperatingSystemName());
+        EXPECT_EQ (details.updaterVersion, JUCE_APPLICATION_VERSION_STRING); // the application's, with or without one running
         EXPECT_EQ (details.logFile, logFile);
         EXPECT_EQ (details.logFolder, update::logFolder());
         EXPECT_TRUE (std::regex_match (details.time.toStdString(), std::regex (R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC([+-]\d\d:\d\d)?)")))

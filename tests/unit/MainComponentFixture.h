@@ -24,8 +24,8 @@
 
 // The updater's window (MainComponent and its controller) off the desktop, on the test's message
 // thread, over a device manager of the test's own. The device manager looks at an empty folder of virtual MIDI ports, so no amplifier is ever found, and its inputs would open
-// only once at a time, as on Windows. Pages the window would open and its requests to quit are
-// recorded instead, and so are the lines it reports (the screen trace among them).
+// only once at a time, as on Windows. Pages the window would open, its openings of the log folder
+// and its requests to quit are recorded instead, and so are the lines it reports (the screen trace among them).
 
 namespace windowunit
 {
@@ -65,6 +65,7 @@ protected:
         component = &updater->component();
         window().setUrlLauncher ([this] (const juce::URL& url) { openedPages.push_back (url.toString (false)); });
         window().setQuitHandler ([this] { ++quitRequests; });
+        window().setLogFolderOpener ([this] { ++logFolderOpenings; });
         runMessageLoopFor (50);
     }
 
@@ -150,6 +151,7 @@ protected:
     ui::MainComponent* component = nullptr; // the updater's; gone with it
     std::vector<juce::String> openedPages;
     int quitRequests = 0;
+    int logFolderOpenings = 0;
 
 private:
     std::mutex linesLock;

@@ -7,6 +7,7 @@
 #include "ui/states/PythonOfferAppState.h"
 #include "ui/states/UpdateResultAppState.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
+#include "ui/views/TroubleshootingPageView.h"
 #include "unit/EveryResultCode.h"
 #include "unit/MainComponentFixture.h"
 #include "update/DeviceIdentification.h"
@@ -432,6 +433,40 @@ TEST_F (MainComponentTest, TroubleshootingPageReplacesThePictureAndGoesBack)
     EXPECT_TRUE (messageScreen().isVisible());
     EXPECT_TRUE (part ("hero").isVisible());
     EXPECT_EQ (messageScreen().shownActionText(), "OK. Go Next");
+}
+
+TEST_F (MainComponentTest, TheTroubleshootingPageShowsTheUpdatersVersionAndOpensTheLogFolderAsTheFailureScreensDo)
+{
+    component->setScreenTracing (true);
+    takeReportedLines(); // only what follows
+    click ("troubleshooting");
+    auto& page = part<ui::TroubleshootingPageView> ("troubleshootingScreen");
+    ASSERT_TRUE (page.isVisible());
+    EXPECT_EQ (page.shownUpdaterVersion(), juce::String ("Orvik GO Firmware Updater ") + JUCE_APPLICATION_VERSION_STRING);
+    EXPECT_EQ (takeReportedLines(), "Screen: Troubleshooting\n"); // the trace line stays as it was
+
+    // Each screen's "Open Log Folder" goes through the state to the window's opener, and the screen stays.
+    const struct
+    {
+        const char* screen;
+        std::function<juce::Component&()> show;
+    } cases[] = {
+        { "troubleshooting page", [&]() -> juce::Component& { return page; } },
+        { "failure screen", [&]() -> juce::Component& { showResult (ui::ResultReport::failure (16)); return messageScreen(); } },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.screen);
+        auto& screen = each.show();
+        logFolderOpenings = 0;
+        click (testsupport::partWithId<juce::Button> (screen, "openLogFolder"));
+
+        EXPECT_EQ (logFolderOpenings, 1);
+        EXPECT_TRUE (screen.isVisible());
+        EXPECT_TRUE (openedPages.empty());
+        EXPECT_EQ (quitRequests, 0);
+    }
 }
 
 TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)

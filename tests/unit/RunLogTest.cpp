@@ -1,5 +1,6 @@
 #include "app/ConsoleTee.h"
 #include "app/RunLog.h"
+#include "update/UpdateHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,115 @@ TEST (RunLog, KeepsTheLogsOfTheLastTwentyRuns)
     ASSERT_NE (again, nullptr);
     EXPECT_NE (again->file(), log->file());
     EXPECT_EQ (app::RunLog::runLogsIn (scratch.folder).getLast(), again->file());
+    EXPECT_EQ (app::RunLog::runLogsIn (scratch.folder).size(), app::RunLog::keptRuns);
+}
+
+TEST (RunLog, KeepsTheLogsOfRunsTheHistoryNamesAsFailedWithinThirtyDaysBesidesTheLastTwenty)
+{
+    ScratchFolder scratch;
+    scratch.folder.createDirectory();
+    const juce::Time started (2026, 11, 14, 19, 7, 12);
+    const update::UpdateHistory history (scratch.folder);
+
+    // 25 runs of one day, one a minute: without the history, runs 0 to 5 would go.
+    const auto logName = [] (int minute) { return "run-2026-12-01_10-" + juce::String (minute).paddedLeft ('0', 2) + "-00.log"; };
+
+    for (int minute = 0; minute < 25; ++minute)
+        scratch.folder.getChildFile (logName (minute)).replaceWithText ("old\n");
+
+    enum class Record { failed, moduleFailed, updated, interrupted, cutShort };
+
+    struct Case
+    {
+        int minute;
+        Record record;
+        int daysBefore; // the record's time, before the new run started
+        bool kept;
+    };
+
+    // In the history's order: a line that cannot be parsed leaves the lines after it as they are.
+    const Case cases[] = {
+        { 0, Record::failed, 1, true },
+        { 1, Record::failed, 31, false },      // older than 30 days
+        { 2, Record::cutShort, 1, false },     // a failed record that cannot be parsed
+        { 3, Record::moduleFailed, 29, true }, // the Bluetooth module's own code is a failure too
+        { 4, Record::updated, 1, false },
+        { 5, Record::interrupted, 1, false },
+        { 7, Record::failed, 2, true },        // among the last 20 anyway
+    };
+
+    for (const auto& each : cases)
+    {
+        update::UpdateAttempt attempt;
+        attempt.time = started - juce::RelativeTime::days (each.daysBefore);
+        attempt.operation = "--path";
+        attempt.runLog = logName (each.minute).toStdString();
+        attempt.resultCode = each.record == Record::updated ? 0 : each.record == Record::interrupted ? 17 : 16;
+
+        if (each.record == Record::moduleFailed)
+        {
+            attempt.resultCode.reset();
+            attempt.moduleCode = 18;
+        }
+
+        if (each.record == Record::cutShort)
+            history.file().appendText (juce::JSON::toString (update::UpdateHistory::toJson (attempt), true).dropLastCharacters (1) + "\n");
+        else
+            ASSERT_TRUE (history.append (attempt));
+    }
+
+    // A record naming a log that is gone.
+    update::UpdateAttempt gone;
+    gone.time = started - juce::RelativeTime::days (1);
+    gone.runLog = "run-2026-11-20_08-00-00.log";
+    gone.resultCode = 16;
+    ASSERT_TRUE (history.append (gone));
+    const auto historyBefore = history.file().loadFileAsString();
+
+    const auto log = app::RunLog::open (scratch.folder, started);
+    ASSERT_NE (log, nullptr);
+
+    int keptBesides = 0;
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.minute);
+        EXPECT_EQ (scratch.folder.getChildFile (logName (each.minute)).existsAsFile(), each.kept);
+        keptBesides += each.kept && each.minute < 6 ? 1 : 0;
+    }
+
+    // Runs 6 to 24 and the new one by their count, the failed ones besides; nothing else is made or deleted.
+    const auto kept = app::RunLog::runLogsIn (scratch.folder);
+    EXPECT_EQ (kept.size(), app::RunLog::keptRuns + keptBesides);
+    EXPECT_EQ (kept.getLast(), log->file());
+    EXPECT_FALSE (scratch.folder.getChildFile (gone.runLog).exists());
+    EXPECT_EQ (history.file().loadFileAsString(), historyBefore);
+}
+
+TEST (RunLog, KeepsEveryRecentlyFailedRunsLogWhateverTheirCount)
+{
+    ScratchFolder scratch;
+    scratch.folder.createDirectory();
+    const juce::Time started (2026, 11, 14, 19, 7, 12);
+    const update::UpdateHistory history (scratch.folder);
+
+    for (int run = 0; run < 30; ++run)
+    {
+        const auto name = "run-2026-12-0" + juce::String (1 + run / 10) + "_10-" + juce::String (run % 10).paddedLeft ('0', 2) + "-00.log";
+        ASSERT_TRUE (scratch.folder.getChildFile (name).replaceWithText ("old\n"));
+
+        update::UpdateAttempt failed;
+        failed.time = started - juce::RelativeTime::days (10);
+        failed.runLog = name.toStdString();
+        failed.resultCode = 16;
+        ASSERT_TRUE (history.append (failed));
+    }
+
+    ASSERT_NE (app::RunLog::open (scratch.folder, started), nullptr);
+    EXPECT_EQ (app::RunLog::runLogsIn (scratch.folder).size(), 31);
+
+    // Thirty days after the new run, they go as any other run's log.
+    ASSERT_NE (app::RunLog::open (scratch.folder, started + juce::RelativeTime::days (31)), nullptr);
     EXPECT_EQ (app::RunLog::runLogsIn (scratch.folder).size(), app::RunLog::keptRuns);
 }
 

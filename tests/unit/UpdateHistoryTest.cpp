@@ -180,3 +180,48 @@ TEST (UpdateAttemptRecorder, KeepsAModuleCodeApartFromOurCodeWithTheSameNumber)
     EXPECT_FALSE (read[0].resultCode.has_value());
     EXPECT_EQ (read[0].moduleCode, ours);
 }
+
+TEST (UpdateAttemptRecorder, NamesTheUpdatersVersionAndTheRunsLogAfterTheOtherFields)
+{
+    struct Case
+    {
+        const char* name;
+        juce::File runLogFile;
+        juce::var recordedLog; // null: none
+    };
+
+    const Case cases[] = {
+        { "with a log", juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("run-2026-12-14_19-05-40.log"),
+          "run-2026-12-14_19-05-40.log" },
+        { "without a log", {}, {} },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.name);
+        ScratchFolder scratch;
+        update::UpdateAttemptRecorder recorder ("--path", identifiedPlan(), scratch.folder, each.runLogFile);
+        recorder.finish (session::OperationResult::failure (session::ResultCode::flashWriteFailed, "WriteFlash chunk @0x00000300"));
+
+        juce::StringArray lines;
+        update::UpdateHistory (scratch.folder).file().readLines (lines);
+        lines.removeEmptyStrings();
+        ASSERT_EQ (lines.size(), 1);
+        const auto json = juce::JSON::parse (lines[0]);
+        EXPECT_EQ (json["updaterVersion"].toString(), JUCE_APPLICATION_VERSION_STRING);
+        EXPECT_EQ (json["runLog"], each.recordedLog);
+        EXPECT_LT (lines[0].indexOf ("\"moduleCode\""), lines[0].indexOf ("\"updaterVersion\""));
+        EXPECT_LT (lines[0].indexOf ("\"updaterVersion\""), lines[0].indexOf ("\"runLog\""));
+
+        const auto read = update::UpdateHistory (scratch.folder).read();
+        ASSERT_EQ (read.size(), 1u);
+        EXPECT_EQ (read[0].updaterVersion, JUCE_APPLICATION_VERSION_STRING);
+        EXPECT_EQ (read[0].runLog, each.recordedLog.toString().toStdString());
+    }
+
+    // A line written before the history had them reads as not known.
+    const auto older = update::UpdateHistory::fromJson (juce::JSON::parse (R"({"time": "2026-12-14T19:24:59.483Z", "operation": "--path", "result": "failed", "resultCode": 16, "moduleCode": null})"));
+    ASSERT_TRUE (older.has_value());
+    EXPECT_EQ (older->updaterVersion, "");
+    EXPECT_EQ (older->runLog, "");
+}

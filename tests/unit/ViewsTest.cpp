@@ -492,6 +492,36 @@ TEST (TroubleshootingPageView, PlacesTipsButtonsHintAndFrame)
     EXPECT_TRUE (frame.contains (reinstall) && frame != reinstall) << reinstall.toString();
 }
 
+TEST (TroubleshootingPageView, ShowsTheVersionUnderTheTitleAndTheLogFolderLinkBelowTheFrame)
+{
+    ui::TroubleshootingPageView view;
+    view.showUpdaterVersion ("Orvik GO Firmware Updater 1.2.3");
+    EXPECT_EQ (view.shownUpdaterVersion(), "Orvik GO Firmware Updater 1.2.3");
+    EXPECT_EQ (label (view, "version").getText(), "Orvik GO Firmware Updater 1.2.3");
+    EXPECT_EQ (button (view, "openLogFolder").getButtonText(), "Open Log Folder");
+
+    // In the window (647 pixels high) and at the least height the page is laid out for.
+    for (const int height : { 647, 627 })
+    {
+        SCOPED_TRACE (height);
+        view.setBounds (0, 0, 275, height);
+        expectStackedInside (view, { &label (view, "title"), &label (view, "version"), &part (view, "tip0"), &button (view, "goBack"),
+                                     &label (view, "hint"), &button (view, "reinstallFrame"), &button (view, "openLogFolder") });
+    }
+
+    // The link reports its control, as the failure screens' does.
+    struct RecordingListener : public ui::ControlListener
+    {
+        void clicked (ui::Control control) override { heard.push_back (control); }
+        std::vector<ui::Control> heard;
+    } listener;
+
+    view.setControlListener (&listener);
+    button (view, "openLogFolder").triggerClick();
+    runMessageLoopFor (50);
+    EXPECT_EQ (listener.heard, std::vector<ui::Control> { ui::Control::openLogFolder });
+}
+
 TEST (TroubleshootingPageView, PaintsBulletsSeparatorAndRedFrame)
 {
     ui::TroubleshootingPageView view;

@@ -50,7 +50,7 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
                         });
 
     environment = environmentForWindow (window.amplifier().devices(), *progressListener, stopFlag);
-    attemptRecorder = std::make_unique<update::UpdateAttemptRecorder> ("window", plan);
+    attemptRecorder = std::make_unique<update::UpdateAttemptRecorder> ("window", plan, update::logFolder(), window.runLogFile());
     attemptRecorder->attempt().model = "Orvik GO"; // identification lets only an Orvik GO reach the run
     environment.observers = { attemptRecorder.get() };
 

@@ -4,12 +4,17 @@
 #include "ui/states/ConnectingAppState.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/views/TroubleshootingPageView.h"
+#include "update/UpdaterVersion.h"
 
 namespace ui
 {
 void TroubleshootingAppState::enter (WindowController& window)
 {
-    window.view().post ([&screens = window.view()] { screens.show<TroubleshootingPageView> ({}); });
+    window.view().post ([&screens = window.view()]
+                        {
+                            screens.show<TroubleshootingPageView> ({}, [] (TroubleshootingPageView& page)
+                                                                   { page.showUpdaterVersion (update::updaterNameAndVersion()); });
+                        });
 }
 
 void TroubleshootingAppState::clicked (Control control, WindowController& window)
@@ -24,6 +29,7 @@ bool TroubleshootingAppState::clickedOnPage (Control control, WindowController& 
     {
         case Control::goBack: window.requestState (std::make_unique<InitialAppState>()); return true;
         case Control::reinstall: window.requestState (std::make_unique<ConnectingAppState> (true)); return true;
+        case Control::openLogFolder: window.openLogFolder(); return true;
         default: return false;
     }
 }

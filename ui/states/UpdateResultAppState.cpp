@@ -52,7 +52,7 @@ void UpdateResultAppState::clicked (Control control, WindowController& window)
             window.view().showToast ("Details copied to the clipboard.", 2000);
             break;
 
-        case Control::openLogFolder: openLogFolder(); break;
+        case Control::openLogFolder: window.openLogFolder(); break;
 
         default: AppState::clicked (control, window); break;
     }

@@ -10,7 +10,7 @@ enum class Control
     helpCenter,      ///< "Help Center"
     troubleshooting, ///< the "Troubleshooting" link
     copyDetails,     ///< a failure screen's "Copy Details"
-    openLogFolder,   ///< a failure screen's "Open Log Folder"
+    openLogFolder,   ///< "Open Log Folder" of a failure screen or the troubleshooting page
     updateFirmware,  ///< the connected screen's "Update Firmware"
     cancelUpdate,    ///< the connected screen's "Cancel"
     goBack,          ///< the troubleshooting page's "Go Back & Retry", a warning's "Go Back"

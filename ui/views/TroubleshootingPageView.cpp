@@ -11,6 +11,9 @@ TroubleshootingPageView::TroubleshootingPageView() : ScreenView ("troubleshootin
                            juce::Justification::centred);
     addAndMakeVisible (titleLabel);
 
+    ui::style::setUpLabel (versionLabel, {}, ui::mediumFont(), 0xff787878, juce::Justification::centred);
+    addAndMakeVisible (versionLabel);
+
     for (auto* tip : troubleshootingTips)
     {
         auto* label = tipLabels.add (std::make_unique<juce::Label>());
@@ -44,19 +47,27 @@ TroubleshootingPageView::TroubleshootingPageView() : ScreenView ("troubleshootin
     reinstallButton.setLookAndFeel (&connectButtonLookAndFeel);
     addAndMakeVisible (reinstallButton);
 
+    ui::style::setUpButton (openLogFolderButton, "Open Log Folder", 0x00000000, 0xffc8c8c8);
+    openLogFolderButton.setLookAndFeel (&urlButtonLookAndFeel);
+    ui::style::showHandCursor (openLogFolderButton);
+    addAndMakeVisible (openLogFolderButton);
+
     titleLabel.setComponentID ("title");
+    versionLabel.setComponentID ("version");
     hintLabel.setComponentID ("hint");
     backButton.setComponentID ("goBack");
     borderButton.setComponentID ("reinstallFrame");
     reinstallButton.setComponentID ("reinstall");
+    openLogFolderButton.setComponentID ("openLogFolder");
 
     reportClicks (backButton, Control::goBack);
     reportClicks (reinstallButton, Control::reinstall);
+    reportClicks (openLogFolderButton, Control::openLogFolder);
 }
 
 TroubleshootingPageView::~TroubleshootingPageView()
 {
-    for (auto* button : { &backButton, &borderButton, &reinstallButton })
+    for (auto* button : { &backButton, &borderButton, &reinstallButton, &openLogFolderButton })
         button->setLookAndFeel (nullptr);
 }
 
@@ -70,11 +81,17 @@ juce::StringArray TroubleshootingPageView::shownTips() const
     return tips;
 }
 
+void TroubleshootingPageView::showUpdaterVersion (const juce::String& text)
+{
+    versionLabel.setText (text, juce::dontSendNotification);
+}
+
 void TroubleshootingPageView::resized()
 {
     const int w = getWidth();
 
     titleLabel.setBounds (0, 10, w, 80);
+    versionLabel.setBounds (0, titleLabel.getBottom(), w, 20);
 
     int y = titleLabel.getHeight() + 40;
 
@@ -88,6 +105,7 @@ void TroubleshootingPageView::resized()
     hintLabel.setBounds (0, y + 100, w, 40);
     borderButton.setBounds (0, y + 150, w, 40);
     reinstallButton.setBounds (1, y + 151, w - 2, 38);
+    openLogFolderButton.setBounds (0, y + 200, w, 30);
 }
 
 void TroubleshootingPageView::paint (juce::Graphics& g)

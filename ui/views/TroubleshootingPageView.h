@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/lookandfeel/ConnectButtonLookAndFeel.h"
+#include "ui/lookandfeel/UrlButtonLookAndFeel.h"
 #include "ui/views/ScreenView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,11 +19,12 @@ inline constexpr std::array<const char*, 5> troubleshootingTips {
     "Try to reinstall the firmware. Click on \"Eject\" button at the end of the procedure and unplug the USB cable."
 };
 
-/** The troubleshooting page: a title, the bulleted tips, "Go Back & Retry", a hint and the dark
-    "Reinstall in Troubleshooting Mode" button in a thin red frame, over the whole window. The
-    two buttons report their Control. The view's component ID is "troubleshootingScreen"; its
-    parts carry component IDs: "title", "tip0" to "tip4", "hint", "goBack",
-    "reinstallFrame" and "reinstall". */
+/** The troubleshooting page: a title, the updater's version under it (as its owner says it),
+    the bulleted tips, "Go Back & Retry", a hint, the dark "Reinstall in Troubleshooting Mode"
+    button in a thin red frame and the "Open Log Folder" link, over the whole window. The three
+    buttons report their Control. The view's component ID is "troubleshootingScreen"; its parts
+    carry component IDs: "title", "version", "tip0" to "tip4", "hint", "goBack",
+    "reinstallFrame", "reinstall" and "openLogFolder". */
 class TroubleshootingPageView : public ScreenView
 {
 public:
@@ -32,6 +34,10 @@ public:
     /** The tips as shown, in order. */
     juce::StringArray shownTips() const;
 
+    /** Shows text (the updater's name and version) under the title. */
+    void showUpdaterVersion (const juce::String& text);
+    juce::String shownUpdaterVersion() const { return versionLabel.getText(); }
+
     /** "Troubleshooting". */
     juce::StringArray tracedTexts() const override { return { "Troubleshooting" }; }
 
@@ -40,12 +46,15 @@ public:
 
 private:
     juce::Label titleLabel;
+    juce::Label versionLabel;                ///< "Orvik GO Firmware Updater 1.0.0"
     juce::OwnedArray<juce::Label> tipLabels; ///< one per entry of troubleshootingTips
     juce::Label hintLabel;
     juce::TextButton backButton;      ///< "Go Back & Retry"
     juce::TextButton borderButton;    ///< red capsule one pixel larger behind reinstallButton: its frame
     juce::TextButton reinstallButton; ///< "Reinstall in Troubleshooting Mode"
+    juce::TextButton openLogFolderButton; ///< "Open Log Folder": the folder of the run logs
     ui::ConnectButtonLookAndFeel connectButtonLookAndFeel;
+    ui::UrlButtonLookAndFeel urlButtonLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TroubleshootingPageView)
 };
