@@ -3,7 +3,7 @@
 #include "app/BluetoothProgressToConsole.h"
 #include "app/BootloaderLines.h"
 #include "app/ConsoleInterruption.h"
-#include "app/McuUpdateLines.h"
+#include "app/UpdateRunLines.h"
 #include "device/DeviceManager.h"
 #include "platform/LineSink.h"
 #include "platform/SystemAwake.h"
@@ -174,13 +174,15 @@ void sayIfInterrupted (session::OperationResult& result, const std::string& why)
 /** What --path adds to the update run: its MCU stage said in the console's lines, and the last
     chunk as the last safe point, from which an interruption lets the run finish and check the
     update. */
-class PathUpdateToConsole : public McuUpdateLines
+class PathUpdateToConsole : public UpdateRunLines
 {
 public:
     explicit PathUpdateToConsole (ConsoleInterruption& consoleInterruption) : interruption (consoleInterruption) {}
 
     void mcuProgress (int percent) override
     {
+        UpdateRunLines::mcuProgress (percent);
+
         if (percent == 100)
             interruption.holdFrom ("Interrupted after the whole image was written: the update is finished and checked first; "
                                    "interrupt again to end the updater at once");

@@ -2,7 +2,7 @@
 
 #include "app/AmplifierClaim.h"
 #include "app/DiscoveryLines.h"
-#include "app/McuUpdateLines.h"
+#include "app/UpdateRunLines.h"
 #include "app/RepaintPump.h"
 #include "app/RunLogging.h"
 #include "device/DeviceManager.h"
@@ -52,7 +52,7 @@ public:
         void closeButtonPressed() override;
 
     private:
-        McuUpdateLines runLines; // before the window, whose runs it hears
+        UpdateRunLines runLines; // before the window, whose runs it hears
         ui::UpdaterWindow updater;
         RepaintPump repaintPump { *this };
 

@@ -15,8 +15,6 @@ namespace update
 {
 namespace
 {
-const char* const foundAgainLine = "Found device and connected!";
-
 bool isIncompleteBluetooth (const session::OperationResult& result)
 {
     return result.code == session::ResultCode::bluetoothIncomplete;
@@ -42,7 +40,8 @@ session::OperationResult waitForAmplifier (UpdateRunEnvironment& environment, co
     const auto lookForIt = [&environment, &serial]
     {
         if (environment.scanAndConnect (serial))
-            environment.writeLine (foundAgainLine);
+            for (auto* observer : environment.observers)
+                observer->amplifierFoundAgain();
     };
 
     auto seen = portNames();
@@ -99,8 +98,6 @@ public:
 
     void mcuProgress (int percent) override
     {
-        environment.writeLine ("Updating: " + std::to_string (percent) + "%");
-
         if (environment.reportProgress)
             environment.reportProgress (UpdateProgress::Step::mcuWrite, percent / 100.0);
 
@@ -145,7 +142,6 @@ UpdateRunEnvironment UpdateRunEnvironment::forAmplifier (device::DeviceManager& 
     UpdateRunEnvironment environment;
     environment.sleep = sleep;
     environment.stopRequested = stopRequested;
-    environment.writeLine = [] (const std::string& line) { platform::reportLine (line); };
     environment.enterBluetoothUpdateMode = [&manager] { return update::enterBluetoothUpdateMode (manager); };
     environment.disconnect = [&manager] { manager.disconnect(); };
     // The amplifier comes back where it is plugged in now; another of its model elsewhere is left alone.

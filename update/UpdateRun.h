@@ -29,7 +29,8 @@ struct McuStageOutcome
 
 /** Everything the update run touches outside itself, so that tests can run it without an
     amplifier or a window. forAmplifier() gives the real one; the window adds its progress bar,
-    the console its report lines. Called on the run's worker thread. */
+    both front ends an observer that says the run in the console's lines. Called on the run's
+    worker thread. */
 struct UpdateRunEnvironment
 {
     /** Sleeps; the window's ends early once stopRequested answers true. */
@@ -37,7 +38,6 @@ struct UpdateRunEnvironment
 
     /** True once the run is to stop at its next safe point; empty: never. */
     StopCheck stopRequested;
-    std::function<void (const std::string&)> writeLine;     ///< one report line
 
     /** How far a step of the run is, from 0.0 to 1.0 (see UpdateProgress); the Bluetooth
         download's own progress comes from the module's listener instead. Empty: not shown. */
@@ -74,7 +74,7 @@ struct UpdateRunEnvironment
     /** The real environment: the amplifier of manager (which must outlive the run), the MCU
         image in the file at imagePath (none: the embedded image), "ble_firmware.fw" in the
         working directory with bluetoothListener hearing the module (it must outlive the run),
-        report lines to platform::reportLine, no progress bar and no observers. sleep (empty:
+        no progress bar and no observers. sleep (empty:
         the real sleep) serves every wait, stopRequested (empty: never) every stop point. */
     static UpdateRunEnvironment forAmplifier (device::DeviceManager& manager, BluetoothDownloadListener& bluetoothListener,
                                               std::function<void (int milliseconds)> sleep = {},
@@ -100,10 +100,10 @@ constexpr int amplifierRescanMs = 4000;
     MCU stage is then never started on any other device). A stop request ends the run at the
     next step boundary, or a wait within a moment, with stoppedOnRequest.
 
-    Each percentage of the MCU write goes to writeLine as "Updating: N%" (every time it is
-    reported), and the reason of a failure of the MCU stage or of the wait for the amplifier to
+    The observers hear the MCU stage's steps and every percentage written (every time it is
+    reported), the amplifier found again after the Bluetooth stage, and the end of each stage
+    that ran. The reason of a failure of the MCU stage or of the wait for the amplifier goes to
     platform::reportFailureLine, once, as soon as the stage ends; the Bluetooth stage's failures
-    are said by its own lines. The observers hear the progress, the information and the end of
-    each stage that ran. */
+    are said by its own lines. */
 session::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan);
 } // namespace update

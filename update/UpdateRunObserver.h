@@ -21,6 +21,9 @@ enum class UpdateStage
 class UpdateRunObserver : public McuUpdateListener
 {
 public:
+    /** After the Bluetooth stage the amplifier was found and connected again. */
+    virtual void amplifierFoundAgain() {}
+
     /** A stage ended with result; installedVersion is the version it installed (empty when it
         failed, or when the image names no version for the amplifier to confirm). */
     virtual void stageEnded (UpdateStage stage, const session::OperationResult& result, const std::string& installedVersion)

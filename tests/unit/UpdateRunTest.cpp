@@ -38,7 +38,16 @@ struct FakeRun
 
     // Record
     std::vector<std::string> events;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines; ///< what the run says in the console's lines
+
+    /** Keeps what an observer that words the run would print. */
+    struct HeardLines : update::UpdateRunObserver
+    {
+        explicit HeardLines (std::vector<std::string>& linesToFill) : lines (linesToFill) {}
+        void mcuProgress (int percent) override { lines.push_back ("Updating: " + std::to_string (percent) + "%"); }
+        void amplifierFoundAgain() override { lines.push_back ("Found device and connected!"); }
+        std::vector<std::string>& lines;
+    } heard { lines };
     std::vector<double> progressHistory;
     double progress = 0.0;
     int sleptMs = 0;
@@ -78,7 +87,7 @@ struct FakeRun
             waitedMs += bluetoothDone ? ms : 0;
             events.push_back ("sleep " + std::to_string (ms));
         };
-        env.writeLine = [this] (const std::string& line) { lines.push_back (line); };
+        env.observers = { &heard };
         env.reportProgress = [this] (update::UpdateProgress::Step step, double fraction) { record (bar->report (step, fraction)); };
         env.enterBluetoothUpdateMode = [this]
         {

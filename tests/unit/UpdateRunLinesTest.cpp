@@ -1,6 +1,6 @@
 #include "app/BootloaderLines.h"
 #include "app/ConsoleLineSink.h"
-#include "app/McuUpdateLines.h"
+#include "app/UpdateRunLines.h"
 #include "platform/LineSink.h"
 #include "session/Bootloader.h"
 #include "support/SampleFirmwareInformation.h"
@@ -36,12 +36,12 @@ struct ReportedLines
 std::vector<std::string> sampleInformationLines()
 {
     ReportedLines reported;
-    app::McuUpdateLines().informationRead (testsupport::sampleFirmwareInformation());
+    app::UpdateRunLines().informationRead (testsupport::sampleFirmwareInformation());
     return reported.lines;
 }
 } // namespace
 
-TEST (McuUpdateLines, AnMcuUpdateIsSaidInTheConsolesLinesInTheOrderItGoes)
+TEST (UpdateRunLines, AnMcuUpdateIsSaidInTheConsolesLinesInTheOrderItGoes)
 {
     struct Case
     {
@@ -70,12 +70,13 @@ TEST (McuUpdateLines, AnMcuUpdateIsSaidInTheConsolesLinesInTheOrderItGoes)
         const auto image = testImage (10);
         update::McuFirmwareUpdate update (image.data(), 10);
         update.pacing().sleep = [] (int) {};
-        app::McuUpdateLines lines;
+        app::UpdateRunLines lines;
         update.setListener (&lines);
 
         auto expected = c.before;
         const auto information = sampleInformationLines();
         expected.insert (expected.end(), information.begin(), information.end());
+        expected.push_back ("Updating: 100%"); // the one chunk of the 10-byte image
 
         ReportedLines reported;
         ASSERT_TRUE (update.run (&device).succeeded());
