@@ -4,7 +4,8 @@
 # Windows and under Wine. Also builds orvik-picture-check.exe, which the Windows tests run, and
 # what a player downloads, in build-windows/packages/: a zip and an installer (CPack, NSIS's
 # makensis), each with the .exe, ble_firmware.fw beside it and a README.txt.
-# Options after the script's name go to the cross build's configuration, e.g.
+# Options after the script's name go to the cross build's configuration (without them, the
+# stand-ins are built, whatever an earlier run named), e.g.
 #   ./build-windows.sh -DORVIK_FIRMWARE_IMAGE_FILE=/path/image.bin -DORVIK_BLUETOOTH_FIRMWARE_FILE=/path/ble_firmware.fw
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -25,7 +26,8 @@ cmake --build build-windows/host --target orvik-image-tool -j"$jobs"
 
 scripts/configure.sh build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DORVIK_BUILD_TESTS=OFF \
-    -DORVIK_HOST_IMAGE_TOOL="$PWD/build-windows/host/bin/orvik-image-tool" "$@" >/dev/null
+    -DORVIK_HOST_IMAGE_TOOL="$PWD/build-windows/host/bin/orvik-image-tool" \
+    -DORVIK_FIRMWARE_IMAGE_FILE= -DORVIK_BLUETOOTH_FIRMWARE_FILE= "$@" >/dev/null
 cmake --build build-windows --target orvik-go-updater orvik-picture-check orvik_ble_sample -j"$jobs"
 
 rm -rf build-windows/packages
