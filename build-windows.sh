@@ -27,7 +27,7 @@ cmake --build build-windows/host --target orvik-image-tool -j"$jobs"
 scripts/configure.sh build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DORVIK_BUILD_TESTS=OFF \
     -DORVIK_HOST_IMAGE_TOOL="$PWD/build-windows/host/bin/orvik-image-tool" \
-    -DORVIK_FIRMWARE_IMAGE_FILE= -DORVIK_BLUETOOTH_FIRMWARE_FILE= "$@" >/dev/null
+    -DORVIK_FIRMWARE_IMAGE_FILE= -DORVIK_BLUETOOTH_FIRMWARE_FILE= -DORVIK_VENDOR_CONTROLLER_LIBRARY= "$@" >/dev/null
 cmake --build build-windows --target orvik-go-updater orvik-picture-check orvik_ble_sample -j"$jobs"
 
 rm -rf build-windows/packages
