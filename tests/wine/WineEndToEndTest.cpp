@@ -29,7 +29,7 @@ std::string shellEnvironment()
     std::string text;
 
     for (const auto& entry : wineEnvironment())
-        text += entry + " ";
+        text += "'" + entry + "' "; // quoted: the overrides hold a ";"
 
     return text;
 }
