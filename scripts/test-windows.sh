@@ -2,8 +2,9 @@
 # The Windows stage of ./test.sh: cross-builds the .exe and its zip and installer (build-windows.sh),
 # then runs the Wine tests (tests/wine/: the .exe, the zip's content, the installer run silently
 # and the installed updater started from another folder) against the native virtual amplifier
-# over the TCP variant of the virtual MIDI ports, under Xvfb. The native side reuses the Release build folder, build/, adding only what the Wine
-# tests need, and the Windows MIDI cases that scripts/test-windows-midi-vm.sh runs next.
+# over the TCP variant of the virtual MIDI ports, under Xvfb. The native side reuses the Release
+# build folder, build/, adding only what the Wine tests need, and the Windows MIDI cases that
+# scripts/test-windows-midi-vm.sh runs next.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
