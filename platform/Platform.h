@@ -36,6 +36,9 @@ juce::File userStateDirectory();
 /** The process's current working directory. */
 juce::File currentWorkingDirectory();
 
+/** The folder that holds the running program's executable file. */
+juce::File executableFolder();
+
 /** Gives a console run somewhere to print to. On Windows the updater is a window program, so
     started from a console window it has no standard output; then it attaches to that console
     and points the C and C++ streams at it. Output redirected to a file or a pipe is left alone,

@@ -40,6 +40,11 @@ juce::File currentWorkingDirectory()
     return juce::File::getCurrentWorkingDirectory();
 }
 
+juce::File executableFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
 void attachParentConsoleIfNoOutput()
 {
     // A POSIX process always has the standard output it was started with.

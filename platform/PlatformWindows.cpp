@@ -51,6 +51,11 @@ juce::File currentWorkingDirectory()
     return juce::File (juce::String (path));
 }
 
+juce::File executableFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
 void attachParentConsoleIfNoOutput()
 {
     const auto output = GetStdHandle (STD_OUTPUT_HANDLE);

@@ -5,7 +5,7 @@ set -euo pipefail
 # Each line serves one stage: the build and JUCE's headers and libraries (ALSA, FreeType,
 # libpng, libjpeg, X11 and its extensions); the tests; the window tests (Xvfb, xdotool,
 # xwininfo, ImageMagick's import and convert); the fuzzers; the throwaway virtual machine; the
-# Windows cross build and Wine.
+# Windows cross build, its packages (NSIS's makensis for the installer, unzip for their test) and Wine.
 packages=(
     cmake make g++ pkg-config ccache
     juce-modules-source
@@ -15,7 +15,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     clang libclang-rt-14-dev
     qemu-system-x86 linux-image-amd64 busybox-static cpio
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev wine64 wine
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev nsis unzip wine64 wine
 )
 
 missing=()

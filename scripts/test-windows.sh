@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Windows stage of ./test.sh: cross-builds the .exe (build-windows.sh), then runs the Wine tests
-# (tests/wine/) against the native virtual amplifier over the TCP variant of the virtual MIDI ports,
-# under Xvfb. The native side reuses the Release build folder, build/, adding only what the Wine
-# tests need, and the Windows MIDI cases that scripts/test-windows-midi-vm.sh runs next.
+# The Windows stage of ./test.sh: cross-builds the .exe and its zip and installer (build-windows.sh),
+# then runs the Wine tests (tests/wine/: the .exe, the zip's content, the installer run silently
+# and the installed updater started from another folder) against the native virtual amplifier
+# over the TCP variant of the virtual MIDI ports, under Xvfb. The native side reuses the Release
+# build folder, build/, adding only what the Wine tests need, and the Windows MIDI cases that
+# scripts/test-windows-midi-vm.sh runs next.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +12,7 @@ scripts/install-deps.sh
 . scripts/ccache-env.sh
 jobs=$(nproc)
 
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineboot wineserver; do
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres makensis unzip wine wineboot wineserver; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "test-windows.sh: $tool is missing although install-deps.sh ran" >&2
         exit 1

@@ -9,9 +9,22 @@
 
 namespace update
 {
+juce::File chooseBluetoothFirmwareFile (const juce::File& workingDirectory, const juce::File& executableFolder)
+{
+    const auto inWorkingDirectory = workingDirectory.getChildFile ("ble_firmware.fw");
+
+    if (inWorkingDirectory.existsAsFile())
+        return inWorkingDirectory;
+
+    const auto besideExecutable = executableFolder.getChildFile ("ble_firmware.fw");
+    return besideExecutable.existsAsFile() ? besideExecutable : inWorkingDirectory;
+}
+
 std::string bluetoothFirmwarePath()
 {
-    return platform::currentWorkingDirectory().getChildFile ("ble_firmware.fw").getFullPathName().toStdString();
+    return chooseBluetoothFirmwareFile (platform::currentWorkingDirectory(), platform::executableFolder())
+        .getFullPathName()
+        .toStdString();
 }
 
 CProductionHolder newLibraryHolder()

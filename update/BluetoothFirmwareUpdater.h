@@ -5,6 +5,8 @@
 #include "update/UpdateCallbacks.h"
 #include "update/vendor/CProduction.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +15,14 @@
 
 namespace update
 {
-/** "ble_firmware.fw" in the process's current working directory. */
+/** The Bluetooth module's firmware file "ble_firmware.fw" the updater takes: the one in
+    workingDirectory when there is one, else the one beside the executable in executableFolder
+    when there is one, else the working directory's (so a missing file is named where it was
+    looked for first). */
+juce::File chooseBluetoothFirmwareFile (const juce::File& workingDirectory, const juce::File& executableFolder);
+
+/** The full path of chooseBluetoothFirmwareFile for this process's working directory and
+    executable. */
 std::string bluetoothFirmwarePath();
 
 /** The heap holder of the library object: either pointer may be null. */

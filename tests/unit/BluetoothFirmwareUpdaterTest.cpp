@@ -734,10 +734,52 @@ TEST_F (BluetoothDownload, TheStageTellsTheModulesOwnCodeFromOurs)
     }
 }
 
-TEST (BluetoothFirmwarePath, IsTheFileInTheWorkingDirectory)
+TEST (BluetoothFirmwarePath, IsTheWorkingDirectorysFileElseTheOneBesideTheExecutable)
 {
-    const auto expected = juce::File::getCurrentWorkingDirectory().getChildFile ("ble_firmware.fw");
-    EXPECT_EQ (update::bluetoothFirmwarePath(), expected.getFullPathName().toStdString());
+    const auto root = juce::File::createTempFile ("ble-path");
+    ASSERT_TRUE (root.createDirectory());
+    const auto working = root.getChildFile ("started in");
+    const auto program = root.getChildFile ("Program Files");
+
+    const struct
+    {
+        const char* what;
+        bool inWorkingDirectory;
+        bool besideExecutable;
+        const juce::File& chosenFolder;
+    } cases[] = {
+        { "in the working directory only", true, false, working },
+        { "beside the executable only", false, true, program },
+        { "in both: the working directory first", true, true, working },
+        { "in neither: the working directory's file is named", false, false, working },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (working.deleteRecursively() && program.deleteRecursively());
+        ASSERT_TRUE (working.createDirectory() && program.createDirectory());
+
+        // A folder of that name in the working directory is no file.
+        const auto inWorking = working.getChildFile ("ble_firmware.fw");
+        ASSERT_TRUE (c.inWorkingDirectory ? inWorking.replaceWithText ("working") : inWorking.createDirectory().wasOk());
+
+        if (c.besideExecutable)
+        {
+            ASSERT_TRUE (program.getChildFile ("ble_firmware.fw").replaceWithText ("program"));
+        }
+
+        EXPECT_EQ (update::chooseBluetoothFirmwareFile (working, program), c.chosenFolder.getChildFile ("ble_firmware.fw"));
+    }
+
+    root.deleteRecursively();
+
+    // This process: its working directory and the folder of its executable.
+    EXPECT_EQ (update::bluetoothFirmwarePath(),
+               update::chooseBluetoothFirmwareFile (juce::File::getCurrentWorkingDirectory(),
+                                                    juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory())
+                   .getFullPathName()
+                   .toStdString());
 }
 
 //==============================================================================

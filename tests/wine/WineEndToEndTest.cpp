@@ -4,6 +4,7 @@
 
 #include "e2e/ConsoleCaseRunner.h"
 #include "e2e/WindowDriver.h"
+#include "update/vendor/BluetoothFirmwareFile.h"
 #include "wine/PeResources.h"
 
 #include <cctype>
@@ -16,10 +17,11 @@ const std::string binDir = ORVIK_WINDOWS_BIN_DIR;
 const std::string updaterExe = binDir + "/orvik-go-updater.exe";
 const std::string prefix = std::string (ORVIK_BINARY_DIR) + "/wine-prefix";
 
-/** What every Wine run gets: its own prefix, no debug chatter, no prompts for add-ons. */
+/** What every Wine run gets: its own prefix, no debug chatter, no prompts for add-ons, and no
+    menu entries of the host for the shortcuts an installer makes. */
 std::vector<std::string> wineEnvironment()
 {
-    return { "WINEPREFIX=" + prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=" };
+    return { "WINEPREFIX=" + prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d" };
 }
 
 std::string shellEnvironment()
@@ -27,7 +29,7 @@ std::string shellEnvironment()
     std::string text;
 
     for (const auto& entry : wineEnvironment())
-        text += entry + " ";
+        text += "'" + entry + "' "; // quoted: the overrides hold a ";"
 
     return text;
 }
@@ -179,7 +181,10 @@ constexpr const char* farewell = "RX F0 53 65 74 46 77 53 74 61 74 75 73 01 F7";
 class WineWindowTest : public windowtest::WindowTest
 {
 protected:
-    void startUpdater()
+    /** Starts the updater's window: by default the built .exe in the build folder; else
+        exe (as Wine takes it) in workingDirectory, with extraEnvironment. */
+    void startUpdater (const std::string& exe = updaterExe, const std::string& workingDirectory = ORVIK_BINARY_DIR,
+                       const std::vector<std::string>& extraEnvironment = {})
     {
         // The close helper keeps the close-request atoms alive for the updater to look up.
         atomKeeper = std::make_unique<testsupport::ChildProcess> (std::vector<std::string> { ORVIK_X11_CLOSE_PATH, "--prepare" },
@@ -189,9 +194,10 @@ protected:
         auto environment = wineEnvironment();
         const auto tcpFolder = windowsFolder (ports / "tcp");
         environment.push_back ("ORVIK_VIRTUAL_MIDI=" + tcpFolder.substr (0, tcpFolder.size() - 1));
+        environment.insert (environment.end(), extraEnvironment.begin(), extraEnvironment.end());
 
-        updater = std::make_unique<testsupport::ChildProcess> (std::vector<std::string> { "wine", updaterExe }, environment,
-                                                               ports / "updater.log", ORVIK_BINARY_DIR);
+        updater = std::make_unique<testsupport::ChildProcess> (std::vector<std::string> { "wine", exe }, environment,
+                                                               ports / "updater.log", workingDirectory);
         ASSERT_TRUE (testsupport::waitUntil ([this] { return ! (window = windowtest::findWindow()).empty(); }, 30000))
             << "no window appeared\n" << updater->output();
 
@@ -266,4 +272,163 @@ TEST_F (WineWindowTest, ConnectsToThePluggedInAmplifierAndSaysGoodbyeOnClose)
     closeAndExpectExit();
     EXPECT_TRUE (testsupport::waitUntil ([&] { return testsupport::countOf (amplifier.trace(), farewell) == 1; }, 3000))
         << amplifier.trace();
+}
+
+//==============================================================================
+// What a player downloads (build-windows.sh, CPack): the zip and the installer.
+namespace
+{
+const std::string packageBase = ORVIK_WINDOWS_PACKAGE_BASE;
+const std::string buildsBluetoothFile = binDir + "/../ble_firmware.fw";
+const std::string productFolder = "Orvik GO Firmware Updater";
+const std::string installedFolder = prefix + "/drive_c/Program Files/" + productFolder;
+const std::string installedFolderAsSeen = "C:\\Program Files\\" + productFolder;
+const std::string startMenuEntry = prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/" + productFolder + "/"
+                                   + productFolder + ".lnk";
+
+/** The working folder a Windows shortcut (.lnk) names; empty when it names none. */
+std::string shortcutWorkingFolder (const std::string& link)
+{
+    constexpr uint32_t hasIdList = 0x01, hasLinkInfo = 0x02, isUnicode = 0x80;
+    constexpr uint32_t hasWorkingFolder = 0x10;
+
+    if (link.size() < 76 || peresources::readU32 (link, 0) != 76)
+        return {};
+
+    const auto flags = peresources::readU32 (link, 20);
+    size_t at = 76;
+
+    if ((flags & hasIdList) != 0)
+        at += 2 + peresources::readU16 (link, at);
+
+    if ((flags & hasLinkInfo) != 0)
+        at += peresources::readU32 (link, at);
+
+    // The texts follow in this order, each with its length in characters first: name, relative
+    // path, working folder.
+    const size_t width = (flags & isUnicode) != 0 ? 2 : 1;
+
+    for (const uint32_t text : { 0x04u, 0x08u, hasWorkingFolder })
+    {
+        if ((flags & text) == 0)
+            continue;
+
+        const size_t length = peresources::readU16 (link, at);
+        at += 2;
+
+        if (at + length * width > link.size())
+            return {};
+
+        if (text == hasWorkingFolder)
+        {
+            std::string folder;
+
+            // Some writers count a terminating zero too.
+            for (size_t i = 0; i < length && link[at + i * width] != '\0'; ++i)
+                folder += link[at + i * width];
+
+            return folder;
+        }
+
+        at += length * width;
+    }
+
+    return {};
+}
+
+/** Runs a console option of the installed updater in workingDirectory against the amplifier
+    behind ports; what it printed. */
+std::string runInstalled (const std::string& option, const testsupport::TemporaryFolder& ports, const std::string& workingDirectory)
+{
+    auto environment = wineEnvironment();
+    const auto tcpFolder = windowsFolder (ports / "tcp");
+    environment.push_back ("ORVIK_VIRTUAL_MIDI=" + tcpFolder.substr (0, tcpFolder.size() - 1));
+    const auto output = ports / ("installed" + option + ".log");
+    testsupport::ChildProcess run ({ "wine", installedFolderAsSeen + "\\orvik-go-updater.exe", option }, environment, output,
+                                   workingDirectory);
+    EXPECT_TRUE (run.wait (120000)) << option << " did not end";
+    EXPECT_EQ (run.exitStatus, 0) << option;
+    return testsupport::readFile (output);
+}
+} // namespace
+
+TEST (WinePackages, TheZipHoldsTheUpdaterWithItsBluetoothFileAndTheTextsInOneFolder)
+{
+    testsupport::TemporaryFolder folder;
+    ASSERT_EQ (std::system (("unzip -q '" + packageBase + ".zip' -d '" + folder.path + "'").c_str()), 0);
+
+    const auto top = folder / "orvik-go-updater-" ORVIK_PROJECT_VERSION "-windows";
+    const auto listing = windowtest::runCommand ("cd '" + folder.path + "' && find . -type f | sort");
+    EXPECT_EQ (listing, "./orvik-go-updater-" ORVIK_PROJECT_VERSION "-windows/LICENSE.txt\n"
+                        "./orvik-go-updater-" ORVIK_PROJECT_VERSION "-windows/README.txt\n"
+                        "./orvik-go-updater-" ORVIK_PROJECT_VERSION "-windows/ble_firmware.fw\n"
+                        "./orvik-go-updater-" ORVIK_PROJECT_VERSION "-windows/orvik-go-updater.exe\n");
+
+    EXPECT_TRUE (testsupport::readFile (top + "/orvik-go-updater.exe") == testsupport::readFile (updaterExe)) << "not the built .exe";
+
+    const auto bluetooth = testsupport::readFile (top + "/ble_firmware.fw");
+    EXPECT_TRUE (bluetooth == testsupport::readFile (buildsBluetoothFile)) << "not the build's Bluetooth file";
+    bluetoothfw::FirmwareFile parsed;
+    ASSERT_EQ (bluetoothfw::parseFirmwareFile (reinterpret_cast<const uint8_t*> (bluetooth.data()), bluetooth.size(), parsed),
+               bluetoothfw::FileResult::ok);
+    EXPECT_EQ (parsed.version, "1.07");
+
+    // A text for players, with Windows' line ends.
+    const auto readme = testsupport::readFile (top + "/README.txt");
+    EXPECT_NE (readme.find ("Keep the amplifier connected"), std::string::npos) << readme;
+    EXPECT_NE (readme.find ("\r\n"), std::string::npos);
+    EXPECT_EQ (testsupport::countOf (readme, "\n"), testsupport::countOf (readme, "\r\n"));
+}
+
+TEST_F (WineWindowTest, TheInstalledUpdaterFindsItsBluetoothFileFromAnyFolderAndTheUninstallerRemovesIt)
+{
+    // Silently, as a deployment tool installs it.
+    {
+        testsupport::ChildProcess setup ({ "wine", packageBase + "-setup.exe", "/S" }, wineEnvironment(), ports / "setup.log");
+        ASSERT_TRUE (setup.wait (120000)) << "the installer did not end";
+        ASSERT_EQ (setup.exitStatus, 0) << setup.output();
+    }
+
+    EXPECT_TRUE (testsupport::readFile (installedFolder + "/orvik-go-updater.exe") == testsupport::readFile (updaterExe));
+    EXPECT_TRUE (testsupport::readFile (installedFolder + "/ble_firmware.fw") == testsupport::readFile (buildsBluetoothFile));
+    EXPECT_TRUE (testsupport::pathExists (installedFolder + "/README.txt"));
+    ASSERT_TRUE (testsupport::pathExists (installedFolder + "/Uninstall.exe"));
+
+    // The Start menu entry starts the updater in its own folder.
+    const auto link = testsupport::readFile (startMenuEntry);
+    ASSERT_FALSE (link.empty()) << "no Start menu entry " << startMenuEntry;
+    EXPECT_EQ (shortcutWorkingFolder (link), installedFolderAsSeen);
+    EXPECT_NE (link.find (peresources::utf16 ("orvik-go-updater.exe")), std::string::npos);
+
+    // Started from a folder without a Bluetooth file, it takes the one beside it.
+    testsupport::TemporaryFolder elsewhere;
+    testsupport::VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, ports.path, { "--tcp", ports / "tcp" });
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+
+    const auto version = runInstalled ("--version", ports, elsewhere.path);
+    EXPECT_NE (version.find ("Serial Number: OG26A0000001\r\n"), std::string::npos) << version;
+    EXPECT_NE (version.find ("Bluetooth Firmware Version: 1.06\r\n"), std::string::npos) << version;
+
+    // The window compares the amplifier's Bluetooth version with that file's.
+    startUpdater (installedFolderAsSeen + "\\orvik-go-updater.exe", elsewhere.path, { "ORVIK_TRACE_SCREENS=1" });
+    ASSERT_TRUE (testsupport::waitUntil ([this] { return updater->output().find ("Screen: Connected | ") != std::string::npos; }, 30000))
+        << updater->output();
+    EXPECT_NE (updater->output().find ("Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.06 -> 1.07"), std::string::npos)
+        << updater->output();
+    closeAndExpectExit();
+
+    // The console's Bluetooth update names the file it found and downloads it.
+    const auto bluetooth = runInstalled ("--bt", ports, elsewhere.path);
+    EXPECT_NE (bluetooth.find ("Set fw path in " + installedFolderAsSeen + "\\ble_firmware.fw\r\nGot fw version: 1.07\r\n"),
+               std::string::npos)
+        << bluetooth;
+    EXPECT_NE (bluetooth.find ("BT update firmware completed!\r\n"), std::string::npos) << bluetooth;
+
+    // The uninstaller runs from a copy of itself, so its end is seen in the folder.
+    testsupport::ChildProcess uninstall ({ "wine", installedFolderAsSeen + "\\Uninstall.exe", "/S" }, wineEnvironment(),
+                                         ports / "uninstall.log");
+    EXPECT_TRUE (uninstall.wait (60000));
+    EXPECT_TRUE (testsupport::waitUntil ([] { return ! testsupport::pathExists (installedFolder); }, 60000))
+        << installedFolder << " is still there";
+    EXPECT_FALSE (testsupport::pathExists (startMenuEntry));
 }
