@@ -109,12 +109,15 @@ MainComponent::MainComponent()
 
     setTitle ("Orvik GO Firmware Updater");
     setWantsKeyboardFocus (true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     setSize (375, 667);
 }
 
 MainComponent::~MainComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     // Children in the reverse order of their creation.
     updateDialog.reset();
     troubleshootingLabel.reset();
@@ -285,6 +288,15 @@ void MainComponent::focusGained (FocusChangeType)
     // The window itself holds the focus only while its screen has no main action to click.
     if (auto* action = enabledMainAction (visibleScreen()); action != nullptr && ! updateDialog->isAsking())
         action->grabKeyboardFocus();
+}
+
+void MainComponent::globalFocusChanged (juce::Component*)
+{
+    // The window frame takes the focus itself when the window becomes active: hand it on.
+    auto* top = getTopLevelComponent();
+
+    if (top != this && juce::Component::getCurrentlyFocusedComponent() == top)
+        focusMainAction();
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)

@@ -36,7 +36,8 @@ namespace ui
     shown or changed, every toast and the close question are handed to the announcer.
 */
 class MainComponent : public juce::Component,
-                      public WindowView
+                      public WindowView,
+                      private juce::FocusChangeListener
 {
 public:
     MainComponent();
@@ -91,6 +92,7 @@ private:
     void setBadge (BadgeKind kind);
     ScreenView* visibleScreen() const;
     void focusMainAction();
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     std::unique_ptr<juce::ImageButton> heroButton;
     std::unique_ptr<juce::ImageButton> badgeButton;
