@@ -1,6 +1,7 @@
 #include "ui/MainComponent.h"
 
 #include "ui/Fonts.h"
+#include "ui/WindowFocusTraverser.h"
 #include "ui/views/ConnectedDeviceInfoView.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
 #include "ui/views/MessageScreenView.h"
@@ -27,6 +28,21 @@ void givePicture (juce::ImageButton& button, const juce::Image& picture)
                       picture, 1.0f, juce::Colours::transparentBlack,
                       picture, 1.0f, juce::Colours::transparentBlack);
 }
+
+// The pictures do nothing: no keyboard focus and nothing for a screen reader (the screens' texts
+// say what they show).
+void makeDecorative (juce::Component& picture)
+{
+    picture.setWantsKeyboardFocus (false);
+    picture.setAccessible (false);
+}
+
+/** The main action, when it can be clicked now. */
+juce::Button* enabledMainAction (ScreenView* screen)
+{
+    auto* action = screen != nullptr ? screen->mainAction() : nullptr;
+    return action != nullptr && action->isEnabled() && action->isVisible() ? action : nullptr;
+}
 } // namespace
 
 MainComponent::MainComponent()
@@ -35,12 +51,14 @@ MainComponent::MainComponent()
     heroButton = std::make_unique<juce::ImageButton>();
     heroButton->setComponentID ("hero");
     givePicture (*heroButton, heroImage);
+    makeDecorative (*heroButton);
     addAndMakeVisible (*heroButton);
 
     badgeButton = std::make_unique<juce::ImageButton>();
     badgeButton->setComponentID ("badge");
     givePicture (*badgeButton, juce::ImageCache::getFromMemory (BinaryData::badgeUpd_png, BinaryData::badgeUpd_pngSize));
     badgeButton->setVisible (false);
+    makeDecorative (*badgeButton);
     addChildComponent (*badgeButton);
 
     // Every screen the window can show, once; the first one shows at the start.
@@ -79,6 +97,7 @@ MainComponent::MainComponent()
     updateDialog->onKeepUpdating = [this]
     {
         trace.write ("Dialog: Keep Updating");
+        focusMainAction();
         tellListener (Control::keepUpdating);
     };
     updateDialog->onCloseAnyway = [this]
@@ -88,11 +107,17 @@ MainComponent::MainComponent()
     };
     addChildComponent (*updateDialog);
 
+    setTitle ("Orvik GO Firmware Updater");
+    setWantsKeyboardFocus (true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+
     setSize (375, 667);
 }
 
 MainComponent::~MainComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     // Children in the reverse order of their creation.
     updateDialog.reset();
     troubleshootingLabel.reset();
@@ -119,6 +144,11 @@ void MainComponent::setControlListener (ControlListener* listener)
 
     for (auto& each : screens)
         each->setControlListener (listener);
+}
+
+void MainComponent::setAnnouncer (Announcer* replacement) noexcept
+{
+    announcer = replacement != nullptr ? replacement : &screenReader;
 }
 
 void MainComponent::closeRequested()
@@ -153,6 +183,8 @@ void MainComponent::showScreen (ScreenView& screen, const ScreenFrame& frame)
 
     resized();
     trace.writeScreen (screen.tracedTexts());
+    focusMainAction();
+    announcer->announce (screen.announcement());
 }
 
 void MainComponent::screenChanged (ScreenView& screen)
@@ -160,6 +192,8 @@ void MainComponent::screenChanged (ScreenView& screen)
     JUCE_ASSERT_MESSAGE_THREAD
     resized();
     trace.writeScreen (screen.tracedTexts());
+    focusMainAction();
+    announcer->announce (screen.announcement());
 }
 
 ScreenView& MainComponent::screenOfType (const std::type_info& type)
@@ -177,12 +211,14 @@ void MainComponent::showToast (const juce::String& text, int durationMs)
     toast->setText (text);
     toast->show (durationMs);
     trace.write ("Toast: " + text);
+    announcer->announce (text);
 }
 
 void MainComponent::askBeforeClosing()
 {
     trace.writeScreen (updateDialog->shownTexts());
     updateDialog->ask();
+    announcer->announce (updateDialog->announcement());
 }
 
 void MainComponent::dismissCloseQuestion()
@@ -231,6 +267,75 @@ ScreenView* MainComponent::visibleScreen() const
             return each.get();
 
     return nullptr;
+}
+
+void MainComponent::focusMainAction()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Off the desktop nothing can take the focus; the open question keeps it.
+    if (! isShowing() || updateDialog->isAsking())
+        return;
+
+    if (auto* action = enabledMainAction (visibleScreen()))
+        action->grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+}
+
+void MainComponent::focusGained (FocusChangeType)
+{
+    // The window itself holds the focus only while its screen has no main action to click.
+    if (auto* action = enabledMainAction (visibleScreen()); action != nullptr && ! updateDialog->isAsking())
+        action->grabKeyboardFocus();
+}
+
+void MainComponent::globalFocusChanged (juce::Component*)
+{
+    // The window frame takes the focus itself when the window becomes active: hand it on.
+    auto* top = getTopLevelComponent();
+
+    if (top != this && juce::Component::getCurrentlyFocusedComponent() == top)
+        focusMainAction();
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (updateDialog->isAsking())
+        return updateDialog->keyPressed (key);
+
+    auto* screen = visibleScreen();
+
+    if (key == juce::KeyPress::returnKey)
+    {
+        if (auto* action = enabledMainAction (screen))
+        {
+            action->triggerClick();
+            return true;
+        }
+
+        return false;
+    }
+
+    if (key == juce::KeyPress::escapeKey)
+    {
+        if (auto* cancel = screen != nullptr ? screen->cancelAction() : nullptr; cancel != nullptr && cancel->isEnabled())
+        {
+            cancel->triggerClick();
+            return true;
+        }
+
+        return false;
+    }
+
+    return false;
+}
+
+std::unique_ptr<juce::ComponentTraverser> MainComponent::createKeyboardFocusTraverser()
+{
+    return std::make_unique<WindowFocusTraverser> (*this);
 }
 
 void MainComponent::resized()

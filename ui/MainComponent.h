@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Announcer.h"
 #include "ui/ScreenTrace.h"
 #include "ui/WindowView.h"
 #include "ui/states/ResultKind.h"
@@ -26,9 +27,17 @@ namespace ui
     The children carry component IDs for tests that look for them: the screens' own
     ("messageScreen", "connectedScreen", "troubleshootingScreen", "progressScreen",
     "pythonScreen"), "hero", "badge", "toast", "troubleshootingBanner" and "updateDialog".
+
+    Keyboard and screen readers: a screen that is shown puts the keyboard focus on its main
+    action (ScreenView::mainAction; the window itself holds the focus while there is none);
+    Return clicks the focused button, else the main action; Escape clicks the screen's
+    cancelAction, if it has one; Tab and Shift+Tab go round the controls in reading order
+    (WindowFocusTraverser). The close question answers Return and Escape itself. Every screen
+    shown or changed, every toast and the close question are handed to the announcer.
 */
 class MainComponent : public juce::Component,
-                      public WindowView
+                      public WindowView,
+                      private juce::FocusChangeListener
 {
 public:
     MainComponent();
@@ -53,6 +62,10 @@ public:
         window read these lines. */
     void setScreenTracing (bool shouldTrace) { trace.setEnabled (shouldTrace); }
 
+    /** replacement hears every announcement from now on instead of the screen reader; null: the
+        screen reader again. It must outlive the component or be taken away first. */
+    void setAnnouncer (Announcer* replacement) noexcept;
+
     //==============================================================================
     void showScreen (ScreenView& screen, const ScreenFrame& frame) override;
     void screenChanged (ScreenView& screen) override;
@@ -63,6 +76,9 @@ public:
 
     void resized() override;
     void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
 protected:
     ScreenView& screenOfType (const std::type_info& type) override;
@@ -75,6 +91,8 @@ private:
     void showPicture (Picture picture);
     void setBadge (BadgeKind kind);
     ScreenView* visibleScreen() const;
+    void focusMainAction();
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     std::unique_ptr<juce::ImageButton> heroButton;
     std::unique_ptr<juce::ImageButton> badgeButton;
@@ -87,6 +105,8 @@ private:
     juce::StretchableLayoutManager horizontalLayout;
     ScreenTrace trace;
     ControlListener* controlListener = nullptr;
+    Announcer screenReader;
+    Announcer* announcer = &screenReader;
     BadgeKind badgeKind = BadgeKind::none;
 
     std::unique_ptr<juce::ColourGradient> background; // made at the first paint, then kept

@@ -37,6 +37,20 @@ ResultScreen moduleFailureScreen (int code)
 }
 } // namespace
 
+juce::String actionDescriptionFor (ActionRole role)
+{
+    switch (role)
+    {
+        case ActionRole::connect: return "Looks for the Orvik GO on USB and connects to it.";
+        case ActionRole::quit: return "Closes the updater.";
+        case ActionRole::openOrvik40UpdaterPage: return "Opens the download page of the Orvik 40 Firmware Updater in your web browser.";
+        case ActionRole::openMiniUpdaterPage: return "Opens the download page of the Orvik MINI Firmware Updater in your web browser.";
+        case ActionRole::none: break;
+    }
+
+    return {};
+}
+
 ResultScreen initialScreen()
 {
     return { "Connect to USB,\n then turn on the Orvik GO",

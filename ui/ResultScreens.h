@@ -23,6 +23,9 @@ struct ResultScreen
     with the same number. */
 ResultScreen resultScreenFor (const ResultReport& result);
 
+/** What the action button of this role does, for a screen reader (empty for none). */
+juce::String actionDescriptionFor (ActionRole role);
+
 /** The initial screen: "Connect to USB, then turn on the Orvik GO" with "OK. Go Next". */
 ResultScreen initialScreen();
 

@@ -37,5 +37,8 @@ void ConnectButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Bu
 
     g.setColour (connectButtonFill (backgroundColour, isMouseOverButton, isButtonDown));
     g.fillRoundedRectangle (0.0f, 0.0f, static_cast<float> (button.getWidth()), height, 0.5f * height);
+
+    if (button.hasKeyboardFocus (false))
+        drawFocusRing (g, button.getLocalBounds().toFloat(), 0.5f * height);
 }
 } // namespace ui

@@ -9,7 +9,8 @@ namespace ui
 juce::Colour connectButtonFill (juce::Colour background, bool isMouseOver, bool isButtonDown);
 
 /** Solid capsule buttons ("OK. Go Next", "Update Firmware", "Cancel", ...). A disabled button
-    keeps its fill; only JUCE dims its text. */
+    keeps its fill; only JUCE dims its text. The button with the keyboard focus shows the focus
+    ring along the inside of its capsule. */
 class ConnectButtonLookAndFeel : public BaseButtonLookAndFeel
 {
 public:

@@ -32,6 +32,7 @@ void InitialAppState::enter (WindowController& window)
                                                              {
                                                                  message.showMessage (screen.title, screen.description, screen.buttonText,
                                                                                       MessageScreenView::ExtraButtons::troubleshooting);
+                                                                 message.setActionDescription (actionDescriptionFor (screen.role));
                                                              });
                         });
 }

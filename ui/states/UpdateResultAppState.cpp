@@ -25,7 +25,10 @@ void UpdateResultAppState::enter (WindowController& window)
 
                             window.view().show<MessageScreenView> ({ Picture::amplifier, screen.badge, false },
                                                                    [&screen, extra] (MessageScreenView& message)
-                                                                   { message.showMessage (screen.title, screen.description, screen.buttonText, extra); });
+                                                                   {
+                                                                       message.showMessage (screen.title, screen.description, screen.buttonText, extra);
+                                                                       message.setActionDescription (actionDescriptionFor (screen.role));
+                                                                   });
                         });
 }
 

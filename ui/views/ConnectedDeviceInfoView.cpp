@@ -36,6 +36,9 @@ ConnectedDeviceInfoView::ConnectedDeviceInfoView() : ScreenView ("connectedScree
     cancelButton.setComponentID ("cancelUpdate");
     addAndMakeVisible (cancelButton);
 
+    describe (updateButton, "Update Firmware", "Writes the new firmware to the Orvik GO.");
+    describe (cancelButton, "Cancel", "Goes back to the first screen without updating.");
+
     reportClicks (updateButton, Control::updateFirmware);
     reportClicks (cancelButton, Control::cancelUpdate);
 
@@ -86,6 +89,19 @@ juce::StringArray ConnectedDeviceInfoView::shownRows() const
 juce::String ConnectedDeviceInfoView::shownNotice() const
 {
     return unfinishedUpdateNotice.isVisible() ? unfinishedUpdateNotice.getText() : juce::String();
+}
+
+juce::String ConnectedDeviceInfoView::announcement() const
+{
+    juce::StringArray texts { "Connected" };
+
+    for (auto* row : infoRows)
+        texts.add (row->shownName() + ": " + row->getValue().replace ("->", "to"));
+
+    if (isShowingNotice())
+        texts.add (shownNotice());
+
+    return spokenText (texts);
 }
 
 juce::StringArray ConnectedDeviceInfoView::tracedTexts() const

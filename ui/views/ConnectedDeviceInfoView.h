@@ -34,6 +34,15 @@ public:
     /** "Connected", the three rows and, while it shows, the notice. */
     juce::StringArray tracedTexts() const override;
 
+    /** "Connected", each row's name with its value ("->" read as "to") and the notice. */
+    juce::String announcement() const override;
+
+    /** "Update Firmware". */
+    juce::Button* mainAction() override { return &updateButton; }
+
+    /** "Cancel". */
+    juce::Button* cancelAction() override { return &cancelButton; }
+
     void resized() override;
 
 private:

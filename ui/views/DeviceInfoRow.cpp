@@ -7,7 +7,7 @@ namespace ui
 {
 DeviceInfoRow::DeviceInfoRow (const juce::String& name)
 {
-    ui::style::setUpLabel (nameLabel, name, ui::boldFont(), 0xff787878, juce::Justification::centred);
+    ui::style::setUpLabel (nameLabel, name, ui::boldFont(), ui::style::adviceTextColour, juce::Justification::centred);
     nameLabel.setSize (nameLabel.getWidth(), 19);
     nameLabel.setComponentID ("name");
     addAndMakeVisible (nameLabel);

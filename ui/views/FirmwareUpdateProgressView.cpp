@@ -26,7 +26,7 @@ FirmwareUpdateProgressView::FirmwareUpdateProgressView() : ScreenView ("progress
     addAndMakeVisible (statusLabel);
 
     ui::style::setUpLabel (hintLabel, "Please do not disconnect USB cable from Orvik GO.", ui::mediumFont(),
-                           0xff646464, juce::Justification::centred);
+                           ui::style::hintTextColour, juce::Justification::centred);
     hintLabel.setComponentID ("hint");
     addAndMakeVisible (hintLabel);
 
@@ -34,6 +34,7 @@ FirmwareUpdateProgressView::FirmwareUpdateProgressView() : ScreenView ("progress
     progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xffe40009));
     progressBar.setLookAndFeel (&progressBarLookAndFeel);
     progressBar.setComponentID ("bar");
+    progressBar.setTitle ("Progress");
     addAndMakeVisible (progressBar);
 }
 
@@ -62,6 +63,11 @@ void FirmwareUpdateProgressView::setProgress (double fraction)
 juce::StringArray FirmwareUpdateProgressView::tracedTexts() const
 {
     return { installingPython ? "Installing Python" : "Updating" };
+}
+
+juce::String FirmwareUpdateProgressView::announcement() const
+{
+    return spokenText ({ shownStatus(), hintLabel.getText() });
 }
 
 void FirmwareUpdateProgressView::resized()

@@ -41,6 +41,9 @@ public:
     /** "Updating" or "Installing Python". */
     juce::StringArray tracedTexts() const override;
 
+    /** The status line and the hint not to disconnect the cable. */
+    juce::String announcement() const override;
+
     void resized() override;
 
 private:

@@ -9,9 +9,12 @@ namespace ui
 {
 namespace
 {
-void setUpLinkButton (juce::TextButton& button, const juce::String& text, juce::LookAndFeel& lookAndFeel)
+void setUpLinkButton (juce::TextButton& button, const juce::String& text, const juce::String& description,
+                      juce::LookAndFeel& lookAndFeel)
 {
     ui::style::setUpButton (button, text, 0x00000000, 0xffc8c8c8);
+    button.setTitle (text);
+    button.setDescription (description);
     button.setSize (button.getWidth(), 40);
     button.setLookAndFeel (&lookAndFeel);
     ui::style::showHandCursor (button);
@@ -47,15 +50,21 @@ MessageScreenView::MessageScreenView() : ScreenView ("messageScreen", Placement:
 
     ui::style::setUpLabel (descriptionLabel,
                            "Make sure the Orvik GO is turned off\n before connecting to your computer with a USB cable.",
-                           ui::mediumFont(), 0xff787878, juce::Justification::centredTop);
+                           ui::mediumFont(), ui::style::adviceTextColour, juce::Justification::centredTop);
     descriptionLabel.setSize (descriptionLabel.getWidth(), 40);
 
-    setUpLinkButton (productPageButton, "Learn more about Orvik GO", urlButtonLookAndFeel);
-    setUpLinkButton (helpCenterButton, "Help Center", urlButtonLookAndFeel);
-    setUpLinkButton (troubleshootingButton, "Troubleshooting", urlButtonLookAndFeel);
-    setUpLinkButton (copyDetailsButton, "Copy Details", urlButtonLookAndFeel);
-    setUpLinkButton (openLogFolderButton, "Open Log Folder", urlButtonLookAndFeel);
-    setUpLinkButton (goBackButton, "Go Back", urlButtonLookAndFeel);
+    describe (actionButton, actionButton.getButtonText());
+
+    setUpLinkButton (productPageButton, "Learn more about Orvik GO", "Opens the Orvik GO product page in your web browser.",
+                     urlButtonLookAndFeel);
+    setUpLinkButton (helpCenterButton, "Help Center", "Opens the Orvik help center in your web browser.", urlButtonLookAndFeel);
+    setUpLinkButton (troubleshootingButton, "Troubleshooting", "Shows what to try when the update does not work.",
+                     urlButtonLookAndFeel);
+    setUpLinkButton (copyDetailsButton, "Copy Details", "Copies a report of this failure for the support team to the clipboard.",
+                     urlButtonLookAndFeel);
+    setUpLinkButton (openLogFolderButton, "Open Log Folder", "Opens the folder of the updater's logs.", urlButtonLookAndFeel);
+    setUpLinkButton (goBackButton, "Go Back", "Leaves the warning without updating and returns to the connected amplifier.",
+                     urlButtonLookAndFeel);
 
     // The links lie one below the other without overlapping (see resized); the troubleshooting
     // link is added first all the same, behind everything else.
@@ -106,6 +115,7 @@ void MessageScreenView::showMessage (const juce::String& title, const juce::Stri
     titleLabel.setText (title, juce::dontSendNotification);
     descriptionLabel.setText (description, juce::dontSendNotification);
     actionButton.setButtonText (actionText);
+    actionButton.setTitle (actionText.trim());
 }
 
 void MessageScreenView::showMessage (const juce::String& title, const juce::String& description, const juce::String& actionText,
@@ -117,9 +127,16 @@ void MessageScreenView::showMessage (const juce::String& title, const juce::Stri
     showMessage (title, description, actionText);
 }
 
+void MessageScreenView::setActionDescription (const juce::String& description)
+{
+    actionButton.setDescription (description);
+}
+
 void MessageScreenView::showActionDisabled (const juce::String& text)
 {
     actionButton.setButtonText (text);
+    actionButton.setTitle (text.trim());
+    actionButton.setDescription ({});
     actionButton.setEnabled (false);
 }
 
@@ -148,6 +165,14 @@ juce::StringArray MessageScreenView::tracedTexts() const
         return { shownActionText() };
 
     return { shownTitle(), shownDescription(), shownActionText() };
+}
+
+juce::String MessageScreenView::announcement() const
+{
+    if (! isActionEnabled())
+        return spokenText ({ shownActionText() });
+
+    return spokenText ({ shownTitle(), shownDescription() });
 }
 
 void MessageScreenView::resized()

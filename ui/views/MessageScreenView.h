@@ -39,6 +39,11 @@ public:
     void showMessage (const juce::String& title, const juce::String& description, const juce::String& actionText,
                       ExtraButtons extra);
 
+    /** What the action button does, for a screen reader (its accessible description); empty:
+        nothing beyond its text. */
+    void setActionDescription (const juce::String& description);
+    juce::String actionDescription() const { return actionButton.getDescription(); }
+
     /** Keeps title and description and shows the action button disabled, with text. */
     void showActionDisabled (const juce::String& text);
 
@@ -63,6 +68,15 @@ public:
         amplifier) only the action text. */
     juce::StringArray tracedTexts() const override;
     std::vector<juce::Component*> partsTheToastMustNotCut() override { return links(); }
+
+    /** The action button. */
+    juce::Button* mainAction() override { return &actionButton; }
+
+    /** A warning's "Go Back", where it shows one. */
+    juce::Button* cancelAction() override { return goBackButton.isVisible() ? &goBackButton : nullptr; }
+
+    /** Title and description; while the action is disabled only the action text. */
+    juce::String announcement() const override;
 
     void resized() override;
 

@@ -16,7 +16,7 @@ PythonInstallInfoView::PythonInstallInfoView() : ScreenView ("pythonScreen", Pla
                            "This updater requires Python 2 to be installed on your Mac in order to proceed with the "
                            "Orvik GO firmware update. You may install it manually or click \"Proceed\" and the "
                            "updater will install it for you.",
-                           ui::mediumFont(), 0xff787878, juce::Justification::centredTop);
+                           ui::mediumFont(), ui::style::adviceTextColour, juce::Justification::centredTop);
     addAndMakeVisible (messageLabel);
 
     ui::style::setUpButton (proceedButton, "Proceed", 0xffe40009, 0xffffffff);
@@ -31,6 +31,9 @@ PythonInstallInfoView::PythonInstallInfoView() : ScreenView ("pythonScreen", Pla
     messageLabel.setComponentID ("message");
     proceedButton.setComponentID ("proceedPython");
     cancelButton.setComponentID ("cancelPython");
+
+    describe (proceedButton, "Proceed", "The updater installs Python 2, then goes on with the firmware update.");
+    describe (cancelButton, "Cancel", "Does not install Python and ends the update.");
 
     reportClicks (proceedButton, Control::proceedPython);
     reportClicks (cancelButton, Control::cancelPython);

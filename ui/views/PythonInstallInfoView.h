@@ -19,6 +19,15 @@ public:
     /** The title. */
     juce::StringArray tracedTexts() const override { return { titleLabel.getText() }; }
 
+    /** The title and the message. */
+    juce::String announcement() const override { return spokenText ({ titleLabel.getText(), messageLabel.getText() }); }
+
+    /** "Proceed". */
+    juce::Button* mainAction() override { return &proceedButton; }
+
+    /** "Cancel". */
+    juce::Button* cancelAction() override { return &cancelButton; }
+
     void resized() override;
 
 private:

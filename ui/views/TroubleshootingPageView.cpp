@@ -41,7 +41,7 @@ TroubleshootingPageView::TroubleshootingPageView() : ScreenView ("troubleshootin
     addAndMakeVisible (borderButton);
 
     // Added after borderButton, so it lies on top and the red shows only as a 1-pixel frame.
-    ui::style::setUpButton (reinstallButton, "Reinstall in Troubleshooting Mode", 0xff111111, 0xffe40009);
+    ui::style::setUpButton (reinstallButton, "Reinstall in Troubleshooting Mode", 0xff111111, reinstallTextColour);
     reinstallButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
     reinstallButton.setSize (juce::jmax (0, getWidth() - 2), 38);
     reinstallButton.setLookAndFeel (&connectButtonLookAndFeel);
@@ -59,6 +59,13 @@ TroubleshootingPageView::TroubleshootingPageView() : ScreenView ("troubleshootin
     borderButton.setComponentID ("reinstallFrame");
     reinstallButton.setComponentID ("reinstall");
     openLogFolderButton.setComponentID ("openLogFolder");
+
+    // The frame is a picture: no focus, nothing for a screen reader.
+    borderButton.setWantsKeyboardFocus (false);
+    borderButton.setAccessible (false);
+
+    describe (backButton, "Go Back & Retry", "Goes back to the first screen to connect the Orvik GO again.");
+    describe (reinstallButton, "Reinstall in Troubleshooting Mode", "Connects to the Orvik GO and writes its firmware again.");
 
     reportClicks (backButton, Control::goBack);
     reportClicks (reinstallButton, Control::reinstall);

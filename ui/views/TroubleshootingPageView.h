@@ -41,6 +41,17 @@ public:
     /** "Troubleshooting". */
     juce::StringArray tracedTexts() const override { return { "Troubleshooting" }; }
 
+    /** The page's title. */
+    juce::String announcement() const override { return spokenText ({ titleLabel.getText() }); }
+
+    /** "Go Back & Retry", which is also the page's "Back". */
+    juce::Button* mainAction() override { return &backButton; }
+    juce::Button* cancelAction() override { return &backButton; }
+
+    /** The reinstall button's text: the nearest red to the frame's with a contrast of 4.5:1
+        against the button's near-black fill. */
+    static constexpr juce::uint32 reinstallTextColour = 0xfff8020b;
+
     void resized() override;
     void paint (juce::Graphics&) override;
 

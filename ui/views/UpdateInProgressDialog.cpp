@@ -34,7 +34,15 @@ UpdateInProgressDialog::UpdateInProgressDialog()
     keepUpdatingButton.setComponentID ("keepUpdating");
     closeAnywayButton.setComponentID ("closeAnyway");
 
+    keepUpdatingButton.setTitle ("Keep Updating");
+    keepUpdatingButton.setDescription ("Closes this question and lets the update finish.");
+    closeAnywayButton.setTitle ("Close Anyway");
+    closeAnywayButton.setDescription ("Stops the update at its next safe point and closes the updater; the Orvik GO stays in "
+                                      "update mode until the next update.");
+
+    // Tab goes round the two buttons while the question is open.
     setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
     // The dimmed backdrop takes every click, so nothing behind the dialog can be pressed.
     setInterceptsMouseClicks (true, true);
@@ -51,6 +59,11 @@ void UpdateInProgressDialog::ask()
     setVisible (true);
     toFront (true);
     keepUpdatingButton.grabKeyboardFocus();
+}
+
+juce::String UpdateInProgressDialog::announcement() const
+{
+    return titleLabel.getText() + ". " + messageLabel.getText().replace ("\n", " ").replace ("  ", " ");
 }
 
 juce::StringArray UpdateInProgressDialog::shownTexts() const

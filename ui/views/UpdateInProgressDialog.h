@@ -32,6 +32,9 @@ public:
     /** True from ask() until an answer or dismiss(). */
     bool isAsking() const { return isVisible(); }
 
+    /** What a screen reader says when the question opens: the title and the warning. */
+    juce::String announcement() const;
+
     /** The title, the warning and the two buttons' texts, in this order. */
     juce::StringArray shownTexts() const;
 

@@ -24,6 +24,11 @@ inline void setUpButton (juce::TextButton& button, const juce::String& text, juc
     button.setColour (juce::TextButton::textColourOffId, juce::Colour (textColour));
 }
 
+/** The text colours that were too faint: each is the nearest grey with a contrast of at least
+    4.5:1 (WCAG 2) against the lightest background it is drawn on. */
+inline constexpr juce::uint32 adviceTextColour = 0xff8d8d8d; ///< descriptions, advice and row names
+inline constexpr juce::uint32 hintTextColour = 0xff828282;   ///< the progress screen's hint
+
 /** Buttons that lead somewhere show the pointing hand. */
 inline void showHandCursor (juce::Component& component)
 {
