@@ -68,7 +68,9 @@ std::optional<VersionRows> decideVersionRows (const std::string& mcuVersion, con
                                bool lastUpdateUnfinished = false);
 
 /** decideVersionRows for identifyAmplifier: the rows, or, for versions that cannot be
-    compared, versionsNotComparable with a line that says which as its reason. */
+    compared, versionsNotComparable with a line that says which as its reason and, as its cause,
+    whose version is to blame: the Bluetooth file's (bluetoothFileUnreadable) or the amplifier's
+    (amplifierVersionUnreadable). */
 session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
                                          const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished);
 
