@@ -259,6 +259,10 @@ private:
         }
 
         found.outcome = found.rows.upToDate() ? Identification::Outcome::upToDate : Identification::Outcome::updateDue;
+
+        // Said before the click: the MCU update refuses to start beside another amplifier of the model.
+        if (found.outcome == Identification::Outcome::updateDue)
+            found.anotherAmplifierConnected = device.listPorts().ambiguous();
     }
 
     /** Asked before every request; true ends the identification there. */

@@ -96,6 +96,10 @@ struct Identification
     /** The amplifier reported update mode (status 0): an earlier update did not finish. Known
         as soon as the status was read, whatever the outcome. */
     bool inUpdateMode = false;
+
+    /** With an update due: more than one MIDI port could be this amplifier's (another
+        amplifier of its model is connected), so the update would refuse with code 18. */
+    bool anotherAmplifierConnected = false;
     Model model = Model::orvikGo;
     std::string serial;
     VersionRows rows;

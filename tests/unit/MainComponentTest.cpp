@@ -569,6 +569,39 @@ TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetween
     EXPECT_GE (notice.getHeight(), 2 * static_cast<int> (notice.getFont().getHeight())) << "room for its two lines";
 }
 
+TEST_F (MainComponentTest, AnotherOrvikGoIsSaidOnTheConnectedScreenBeforeTheClick)
+{
+    const juce::String another = "Another Orvik GO is connected.\n Disconnect it before Update Firmware.";
+    const juce::String unfinished = "The last update did not finish.\n Update Firmware completes it.";
+
+    struct Case
+    {
+        bool lastUpdateUnfinished;
+        bool anotherAmplifierConnected;
+        juce::String notice;   ///< empty: none
+    };
+
+    // The refusal beside another Orvik GO comes first: the update would not start.
+    const Case cases[] = { { false, true, another }, { true, true, another }, { true, false, unfinished }, { false, false, {} } };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.notice);
+        component->setScreenTracing (true);
+        takeReportedLines(); // only what follows
+        showConnected ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, each.lastUpdateUnfinished,
+                       each.anotherAmplifierConnected);
+        const auto& view = part<ui::ConnectedDeviceInfoView> ("connectedScreen");
+        EXPECT_EQ (view.shownNotice(), each.notice);
+        EXPECT_EQ (view.isShowingNotice(), each.notice.isNotEmpty());
+
+        const std::string traced = "Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.07"
+                                   + (each.notice.isEmpty() ? std::string() : " | " + each.notice.replace ("\n", "\\n").toStdString()) + "\n";
+        const auto screens = takeReportedLines();
+        EXPECT_NE (screens.find (traced), std::string::npos) << screens;
+    }
+}
+
 TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTheRowTexts)
 {
     // Rows without any arrow, but a plan with the MCU due: the run still starts the MCU stage,
