@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/FailureCause.h"
 #include "session/ModuleCode.h"
 #include "session/ResultCode.h"
 
@@ -29,6 +30,13 @@ struct OperationResult
         failure has no more to say than its code and context. */
     std::string reason;
 
+    /** Why it failed, where the code alone does not tell which advice fits (18, -21). */
+    FailureCause cause = FailureCause::none;
+
+    /** The amplifier was changed before the failure: switched to update mode ("SetFwStatus" 0
+        was sent), or found there. Set by the MCU update for its failures; false elsewhere. */
+    bool amplifierChanged = false;
+
     /** What to show for a failure: its reason, else its context. */
     const std::string& failureText() const noexcept { return reason.empty() ? context : reason; }
 
@@ -45,6 +53,14 @@ struct OperationResult
     {
         OperationResult result { failed, std::move (where) };
         result.reason = std::move (why);
+        return result;
+    }
+
+    /** A failure with its cause. */
+    static OperationResult failure (ResultCode failed, FailureCause why, std::string where, std::string line)
+    {
+        auto result = failure (failed, std::move (where), std::move (line));
+        result.cause = why;
         return result;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/FailureCause.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -72,7 +74,7 @@ struct ResultCodeFacts
     const char* meaning;       ///< what ended the operation with it
     bool mayLeaveUpdateMode;   ///< the amplifier may be left in update mode (its bootloader) after it
     const char* windowTitle;   ///< the result screen's title; null: "Error Code: N"
-    const char* windowAdvice;  ///< the result screen's text; null: genericWindowAdvice
+    const char* windowAdvice;  ///< the result screen's text; null: genericWindowAdvice (windowAdviceFor says which text shows)
     const char* consoleText;   ///< what the console says of it in words of its own; null: only its number
 
     constexpr int32_t number() const noexcept { return codeNumber (code); }
@@ -92,6 +94,28 @@ inline constexpr const char* moduleWindowAdvice =
 inline constexpr const char* pythonNotCompletedAdvice =
     "Python installation can not be completed, please try again.\n The installation of Orvik Firmware will be aborted.";
 
+/** The result screen's text for a failure before the amplifier was changed (before the switch
+    to update mode) whose code has no advice of its own. */
+inline constexpr const char* notChangedAdvice = "The Orvik GO was not changed.\n Check the USB cable and run the updater again.";
+
+/** The result screen's text in place of notChangedAdvice once the amplifier was changed: the
+    next run writes the whole image again. */
+inline constexpr const char* runAgainAdvice =
+    "The update stopped before it was complete.\n Keep the Orvik GO connected and run the updater again\n to complete the update.";
+
+/** The result screen's texts for code 18 by its cause. */
+inline constexpr const char* anotherAmplifierAdvice = "Another Orvik GO is connected.\n Disconnect the other Orvik GO and try again.";
+inline constexpr const char* anotherAmplifierChangedAdvice =
+    "Another Orvik GO is connected.\n Disconnect the other Orvik GO, keep this one connected\n and run the updater again to complete the update.";
+inline constexpr const char* imageDoesNotFitAdvice =
+    "This firmware does not fit this Orvik GO:\n nothing was written. Please contact\n our support team.";
+
+/** The result screen's texts for code -21 by its cause. */
+inline constexpr const char* bluetoothFileAdvice =
+    "The updater cannot read its Bluetooth firmware file\n (ble_firmware.fw); nothing was changed. Please install\n the updater again and start it from its own folder.";
+inline constexpr const char* amplifierVersionAdvice =
+    "The Orvik GO reports a firmware version the updater\n cannot read; nothing was changed. Please contact\n our support team.";
+
 /** Every result code, one row each, in the order the enum lists them.
 
     The window's advice and the console's words sit beside each code's facts, in this layer
@@ -107,18 +131,18 @@ inline constexpr ResultCodeFacts resultCodeTable[] = {
 
     { ResultCode::resetNoAnswer, "resetNoAnswer", "a factory reset got no answer", false, nullptr, nullptr, nullptr },
     { ResultCode::resetWrongAnswer, "resetWrongAnswer", "a factory reset got an answer of the wrong kind", false, nullptr, nullptr, nullptr },
-    { ResultCode::noDevice, "noDevice", "no amplifier to run on", false, nullptr, nullptr, nullptr },
-    { ResultCode::noSlot, "noSlot", "no free reply slot", false, nullptr, nullptr, nullptr },
+    { ResultCode::noDevice, "noDevice", "no amplifier to run on", false, nullptr, notChangedAdvice, nullptr },
+    { ResultCode::noSlot, "noSlot", "no free reply slot", false, nullptr, notChangedAdvice, nullptr },
     { ResultCode::statusNotRead, "statusNotRead", "\"GetFwStatus\" got no answer (before the switch or in update mode)", true,
-      nullptr, nullptr, nullptr },
+      nullptr, notChangedAdvice, nullptr },
     { ResultCode::statusNotWritten, "statusNotWritten", "\"SetFwStatus\" could not be sent (to switch to update mode or Bluetooth update mode, or to start the new image)",
-      true, nullptr, nullptr, nullptr },
+      true, nullptr, notChangedAdvice, nullptr },
     { ResultCode::deviceNotBack, "deviceNotBack",
       "the amplifier did not come back after the switch to update mode, or came back not in update mode", true, nullptr,
       "The Orvik GO did not come back in update mode.\n Keep the Orvik GO connected and run the updater again\n to complete the update.",
       nullptr },
     { ResultCode::infoNotRead, "infoNotRead", "\"GetFwInfo\" got no usable answer (before the switch or in update mode)", true,
-      nullptr, nullptr, nullptr },
+      nullptr, notChangedAdvice, nullptr },
     { ResultCode::imageUnusable, "imageUnusable", "the MCU image is missing, empty or too large", false, nullptr,
       "The firmware inside this updater is damaged; the Orvik GO\n was not changed. Please download the updater again\n or contact our support team.",
       nullptr },
@@ -175,8 +199,7 @@ inline constexpr ResultCodeFacts resultCodeTable[] = {
     { ResultCode::identificationFailed, "identificationFailed", "the amplifier stopped answering while it was identified", false, nullptr,
       "The Orvik GO could not be identified; nothing was changed.\n Check the USB cable, turn the Orvik GO on and try again.", nullptr },
     { ResultCode::versionsNotComparable, "versionsNotComparable", "two firmware versions could not be compared", false, nullptr,
-      "The updater cannot read its Bluetooth firmware file\n (ble_firmware.fw); nothing was changed. Please install\n the updater again and start it from its own folder.",
-      nullptr },
+      bluetoothFileAdvice, nullptr },
     { ResultCode::updateRunFailed, "updateRunFailed", "the update run stopped on an unexpected error", false, nullptr, nullptr, nullptr },
 
     { ResultCode::anotherUpdaterRunning, "anotherUpdaterRunning", "another updater is using the amplifier: the window reaches none", false,
@@ -199,5 +222,45 @@ constexpr const ResultCodeFacts* findResultCode (int32_t number) noexcept
 constexpr const ResultCodeFacts& factsOf (ResultCode code) noexcept
 {
     return *findResultCode (codeNumber (code));
+}
+
+/** Advice for one code and cause, before and after the amplifier was changed: one row of
+    causeAdviceTable. */
+struct CauseAdvice
+{
+    ResultCode code;
+    FailureCause cause;
+    const char* notChanged;  ///< before the switch to update mode
+    const char* changed;     ///< after it (or with the amplifier found in update mode)
+};
+
+/** The codes whose advice depends on why they happened; a cause without a row here gets the
+    advice of its code's row. */
+inline constexpr CauseAdvice causeAdviceTable[] = {
+    { ResultCode::wrongAmplifier, FailureCause::anotherAmplifier, anotherAmplifierAdvice, anotherAmplifierChangedAdvice },
+    { ResultCode::wrongAmplifier, FailureCause::imageDoesNotFit, imageDoesNotFitAdvice, imageDoesNotFitAdvice },
+    { ResultCode::versionsNotComparable, FailureCause::bluetoothFileUnreadable, bluetoothFileAdvice, bluetoothFileAdvice },
+    { ResultCode::versionsNotComparable, FailureCause::amplifierVersionUnreadable, amplifierVersionAdvice, amplifierVersionAdvice },
+};
+
+/** The result screen's advice for a failure of one of our codes (number: none of ours reads the
+    generic advice): the row of its code and cause in causeAdviceTable, else its code's own
+    advice, with runAgainAdvice in place of notChangedAdvice once the amplifier was changed,
+    else genericWindowAdvice. */
+constexpr const char* windowAdviceFor (int32_t number, FailureCause cause, bool amplifierChanged) noexcept
+{
+    for (const auto& row : causeAdviceTable)
+        if (codeNumber (row.code) == number && row.cause == cause)
+            return amplifierChanged ? row.changed : row.notChanged;
+
+    const auto* facts = findResultCode (number);
+
+    if (facts == nullptr || facts->windowAdvice == nullptr)
+        return genericWindowAdvice;
+
+    if (amplifierChanged && facts->windowAdvice == notChangedAdvice)
+        return runAgainAdvice;
+
+    return facts->windowAdvice;
 }
 } // namespace session

@@ -40,13 +40,13 @@ void showIdentification (WindowController& window, const update::Identification&
 
     window.view().post ([&window, serial = juce::String (found.serial), mcu = juce::String (found.rows.mcuText),
                          bluetooth = juce::String (found.rows.bluetoothText), plan = found.rows.plan,
-                         unfinished = found.rows.lastUpdateUnfinished]
+                         unfinished = found.rows.lastUpdateUnfinished, another = found.anotherAmplifierConnected]
                         {
                             window.offerPlan (plan);
                             auto& screens = window.view();
                             screens.show<ConnectedDeviceInfoView> ({ Picture::amplifier, std::nullopt, screens.troubleshootingMode() },
                                                                    [&] (ConnectedDeviceInfoView& connected)
-                                                                   { connected.showAmplifier (serial, mcu, bluetooth, unfinished); });
+                                                                   { connected.showAmplifier (serial, mcu, bluetooth, unfinished, another); });
                         });
 
     window.amplifier().startMonitoring();

@@ -8,11 +8,12 @@ namespace
 {
 const char* const exitAndTryAgain = "Exit & Try Again";
 
-/** A failure's screen: the title and advice of its row of session::resultCodeTable, with
-    "Error Code: N" and the generic advice where the row has none (and for a number that is none
-    of ours). */
-ResultScreen failureScreen (int code)
+/** A failure's screen: the title of its row of session::resultCodeTable and the advice that fits
+    its cause and whether the amplifier was changed (session::windowAdviceFor), with "Error Code:
+    N" where the row has no title (and for a number that is none of ours). */
+ResultScreen failureScreen (const ResultReport& result)
 {
+    const auto code = result.failureCode();
     ResultScreen screen { "Error Code: " + juce::String (code), session::genericWindowAdvice, exitAndTryAgain, BadgeKind::error,
                           ActionRole::quit };
 
@@ -22,8 +23,7 @@ ResultScreen failureScreen (int code)
         if (row->windowTitle != nullptr)
             screen.title = row->windowTitle;
 
-        if (row->windowAdvice != nullptr)
-            screen.description = row->windowAdvice;
+        screen.description = session::windowAdviceFor (code, result.failureCause(), result.amplifierChanged());
     }
 
     return screen;
@@ -72,7 +72,7 @@ ResultScreen resultScreenFor (const ResultReport& result)
             return { "You're Up-to-Date", updated.windowAdvice, "Done", BadgeKind::ok, ActionRole::quit };
 
         case ResultKind::failed:
-            return result.isModuleCode() ? moduleFailureScreen (result.failureCode()) : failureScreen (result.failureCode());
+            return result.isModuleCode() ? moduleFailureScreen (result.failureCode()) : failureScreen (result);
 
         case ResultKind::wrongDevice:
             if (result.model() == 1)
@@ -83,6 +83,6 @@ ResultScreen resultScreenFor (const ResultReport& result)
                      BadgeKind::error, ActionRole::openMiniUpdaterPage };
     }
 
-    return failureScreen (result.failureCode());
+    return failureScreen (result);
 }
 } // namespace ui

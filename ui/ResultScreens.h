@@ -17,7 +17,8 @@ struct ResultScreen
     ActionRole role = ActionRole::none;
 };
 
-/** The result screen for a result. A code's title and advice come from session::resultCodeTable;
+/** The result screen for a result. A code's title comes from session::resultCodeTable, its advice
+    from session::windowAdviceFor (by the code, its cause and whether the amplifier was changed);
     a code without them reads "Error Code: N" with the generic advice. A Bluetooth module's own code
     reads "Bluetooth Error Code: N" with advice about the module, never the advice of our code
     with the same number. */

@@ -46,6 +46,24 @@ session::OperationResult identificationFailure (const std::string& where, const 
     return session::OperationResult::failure (session::ResultCode::identificationFailed, std::string (identificationContext) + ": " + where,
                                               "Identification failed: " + why);
 }
+/** A version text made of numbers (compared part by part with itself). */
+bool isReadableVersion (const std::string& version)
+{
+    return ! version.empty() && compareVersions (version, version).has_value();
+}
+
+/** Which side of two versions that could not be compared (decideVersionRows) is to blame: for
+    the Bluetooth versions, the updater's file where its version is not made of numbers, else
+    the amplifier's version; for the MCU versions, the amplifier's where the image's is readable. */
+session::FailureCause whoseVersionIsUnreadable (const std::string& mcuVersion, const std::string& targetMcu,
+                                                const std::string& targetBluetooth)
+{
+    if (! compareVersions (mcuVersion, targetMcu))
+        return isReadableVersion (targetMcu) ? session::FailureCause::amplifierVersionUnreadable : session::FailureCause::none;
+
+    return isReadableVersion (targetBluetooth) ? session::FailureCause::amplifierVersionUnreadable
+                                               : session::FailureCause::bluetoothFileUnreadable;
+}
 } // namespace
 
 ModelDecision decideModel (const std::string& name, const std::string& serial)
@@ -132,7 +150,8 @@ session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, con
         return std::move (*rows);
 
     return session::OperationResult::failure (
-        session::ResultCode::versionsNotComparable, std::string (identificationContext) + ": comparing the firmware versions",
+        session::ResultCode::versionsNotComparable, whoseVersionIsUnreadable (mcuVersion, targetMcu, targetBluetooth),
+        std::string (identificationContext) + ": comparing the firmware versions",
         "Identification failed: cannot compare the firmware versions: amplifier MCU \"" + mcuVersion + "\", Bluetooth \""
             + bluetoothVersion + "\"; updater MCU \"" + targetMcu + "\", Bluetooth \"" + targetBluetooth + "\" (from "
             + bluetoothFirmwarePath() + "): a part is not a decimal number within the int range");
@@ -240,6 +259,10 @@ private:
         }
 
         found.outcome = found.rows.upToDate() ? Identification::Outcome::upToDate : Identification::Outcome::updateDue;
+
+        // Said before the click: the MCU update refuses to start beside another amplifier of the model.
+        if (found.outcome == Identification::Outcome::updateDue)
+            found.anotherAmplifierConnected = device.listPorts().ambiguous();
     }
 
     /** Asked before every request; true ends the identification there. */

@@ -68,7 +68,9 @@ std::optional<VersionRows> decideVersionRows (const std::string& mcuVersion, con
                                bool lastUpdateUnfinished = false);
 
 /** decideVersionRows for identifyAmplifier: the rows, or, for versions that cannot be
-    compared, versionsNotComparable with a line that says which as its reason. */
+    compared, versionsNotComparable with a line that says which as its reason and, as its cause,
+    whose version is to blame: the Bluetooth file's (bluetoothFileUnreadable) or the amplifier's
+    (amplifierVersionUnreadable). */
 session::Result<VersionRows> compareFirmware (const std::string& mcuVersion, const std::string& bluetoothVersion, const std::string& targetMcu,
                                          const std::string& targetBluetooth, bool nameRecognised, bool lastUpdateUnfinished);
 
@@ -94,6 +96,10 @@ struct Identification
     /** The amplifier reported update mode (status 0): an earlier update did not finish. Known
         as soon as the status was read, whatever the outcome. */
     bool inUpdateMode = false;
+
+    /** With an update due: more than one MIDI port could be this amplifier's (another
+        amplifier of its model is connected), so the update would refuse with code 18. */
+    bool anotherAmplifierConnected = false;
     Model model = Model::orvikGo;
     std::string serial;
     VersionRows rows;

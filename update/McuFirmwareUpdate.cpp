@@ -67,17 +67,23 @@ session::OperationResult McuFirmwareUpdate::run (device::AmplifierDevice* device
 
     auto outcome = update (*device);
     imageToWrite.release();
+
+    if (! outcome.succeeded())
+        outcome.amplifierChanged = changedAmplifier;
+
     return outcome;
 }
 
 session::OperationResult McuFirmwareUpdate::update (device::AmplifierDevice& device)
 {
     serialBeforeSwitch.reset();
+    changedAmplifier = false;
 
     // Nothing the bootloader says tells two amplifiers of one model apart, so the host must not
     // start what it could finish on the other one.
     if (device.listPorts().ambiguous())
-        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "MIDI ports before the update", ambiguousBeforeStart);
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, session::FailureCause::anotherAmplifier,
+                                                  "MIDI ports before the update", ambiguousBeforeStart);
 
     const auto status = session::Bootloader (&device).readStatus();
 
@@ -86,6 +92,9 @@ session::OperationResult McuFirmwareUpdate::update (device::AmplifierDevice& dev
 
     if (listener != nullptr)
         listener->statusRead (*status);
+
+    // Found anywhere but running its firmware, it is in the state an earlier update left it in.
+    changedAmplifier = *status != protocol::byteOf (protocol::FwStatus::runFirmware);
 
     // An amplifier found in update mode (an earlier update broken off) is not switched again.
     std::optional<FwInfo> beforeSwitch;
@@ -140,6 +149,8 @@ session::Result<McuFirmwareUpdate::FwInfo> McuFirmwareUpdate::switchToUpdateMode
     if (const auto switched = bootloader.writeStatus (protocol::byteOf (protocol::FwStatus::updateMode)); ! switched.succeeded())
         return failExchange (session::ResultCode::statusNotWritten, "SetFwStatus 0", switched.context);
 
+    changedAmplifier = true;
+
     if (listener != nullptr)
         listener->switchedToUpdateMode();
 
@@ -149,7 +160,7 @@ session::Result<McuFirmwareUpdate::FwInfo> McuFirmwareUpdate::switchToUpdateMode
         return session::OperationResult::failure (session::ResultCode::stoppedOnRequest, "after SetFwStatus 0");
 
     if (back == ReopenOutcome::cannotTellApart)
-        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "SetFwStatus 0", ambiguousAfterSwitch);
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, session::FailureCause::anotherAmplifier, "SetFwStatus 0", ambiguousAfterSwitch);
 
     if (back == ReopenOutcome::notBack)
         return failExchange (session::ResultCode::deviceNotBack, "SetFwStatus 0", "the amplifier did not come back after the switch to update mode");
@@ -212,7 +223,7 @@ session::OperationResult McuFirmwareUpdate::checkSerialNumber (device::Amplifier
     if (! answered || *answered == *serialBeforeSwitch)
         return session::OperationResult::success();
 
-    return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "serial number " + when,
+    return session::OperationResult::failure (session::ResultCode::wrongAmplifier, session::FailureCause::anotherAmplifier, "serial number " + when,
                                               "the device that answered " + when + " has the serial number " + *answered
                                                   + ", the amplifier switched to update mode has " + *serialBeforeSwitch + ": " + consequence
                                                   + "; disconnect the other amplifier and run the update again");
@@ -250,7 +261,7 @@ session::OperationResult McuFirmwareUpdate::startAndVerify (device::AmplifierDev
         const auto back = reopen (doneCallback, device);
 
         if (back == ReopenOutcome::cannotTellApart)
-            return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "after SetFwStatus 1", ambiguousAfterUpdate);
+            return session::OperationResult::failure (session::ResultCode::wrongAmplifier, session::FailureCause::anotherAmplifier, "after SetFwStatus 1", ambiguousAfterUpdate);
 
         if (back == ReopenOutcome::notBack)
             return session::OperationResult::failure (session::ResultCode::amplifierNotBack, "after SetFwStatus 1",
@@ -278,7 +289,7 @@ session::OperationResult McuFirmwareUpdate::startAndVerify (device::AmplifierDev
         return failExchange (session::ResultCode::amplifierNotBack, "GetFwInfo after the update", running.result().context);
 
     if (! running->isSameHardwareAs (updated))
-        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, "GetFwInfo after the update",
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, session::FailureCause::anotherAmplifier, "GetFwInfo after the update",
                                                   "the device that answered after the update reports " + running->hardwareText()
                                                       + ", the amplifier that was written reported " + updated.hardwareText());
 
@@ -302,12 +313,12 @@ session::OperationResult McuFirmwareUpdate::checkHardware (const FwInfo& reporte
     const auto& imageBlock = imageToWrite.block();
 
     if (imageBlock && ! reported.isSameHardwareAs (*imageBlock))
-        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, where,
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, session::FailureCause::imageDoesNotFit, where,
                                                   "the device " + std::string (when) + " reports " + reported.hardwareText()
                                                       + ", the image is for " + imageBlock->hardwareText() + ": nothing was written");
 
     if (beforeSwitch != nullptr && ! reported.isSameHardwareAs (*beforeSwitch))
-        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, where,
+        return session::OperationResult::failure (session::ResultCode::wrongAmplifier, session::FailureCause::anotherAmplifier, where,
                                                   "the device " + std::string (when) + " reports " + reported.hardwareText()
                                                       + ", the amplifier switched to update mode reported " + beforeSwitch->hardwareText()
                                                       + ": nothing was written");

@@ -65,7 +65,10 @@ struct McuUpdateOptions
     more than one port carrying the amplifier's names ends with 18 too. Each failure's context
     says where it happened ("GetFwStatus", "SetFwStatus 0", "GetFwInfo in update mode",
     "WriteFlash chunk @0x00000300", "GetFwStatus after the update", the image), and its reason
-    is the one line saying where and why, for the caller to show. The steps go to the listener
+    is the one line saying where and why, for the caller to show. A failure's amplifierChanged
+    says whether "SetFwStatus" 0 had been sent (or the amplifier was found in update mode), and
+    an 18 carries its cause: another amplifier (two ports of the model, another serial number or
+    hardware than the amplifier that was switched) or an image that does not fit the hardware. The steps go to the listener
     (McuUpdateListener), if any; the checks the run makes of its own accord are not told.
 
     Stopping: when the pacing's stop check answers true, the run ends at its next safe point
@@ -163,6 +166,7 @@ private:
     session::Pacing runPacing;
     int64_t reopenStartedMs = 0;   ///< when the last re-open closed the connection
     std::optional<std::string> serialBeforeSwitch; ///< what the amplifier answered before the switch, if it did
+    bool changedAmplifier = false; ///< "SetFwStatus" 0 was sent, or the amplifier was found in update mode
 };
 
 /** The re-open callback: follows the amplifier through its re-enumeration with

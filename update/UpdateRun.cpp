@@ -204,7 +204,13 @@ private:
         if (stopRequested())
             return stopped();
 
-        return bluetoothStage();
+        // The MCU was rewritten: whatever ends the Bluetooth stage, the amplifier was changed.
+        auto result = bluetoothStage();
+
+        if (! result.succeeded())
+            result.amplifierChanged = true;
+
+        return result;
     }
 
     /** An incomplete Bluetooth update still lets the MCU be updated; any other failure ends the

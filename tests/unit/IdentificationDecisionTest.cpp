@@ -135,6 +135,41 @@ TEST (CompareFirmware, VersionsThatCannotBeComparedGiveOurCodeAndALineSayingWhic
     EXPECT_EQ (compared->bluetoothText, "1.06 -> 1.07");
 }
 
+TEST (CompareFirmware, VersionsThatCannotBeComparedSayWhoseVersionIsToBlame)
+{
+    using session::FailureCause;
+
+    struct Case
+    {
+        const char* amplifierMcu;
+        const char* amplifierBluetooth;
+        const char* targetBluetooth;
+        FailureCause cause;
+    };
+
+    const Case cases[] = {
+        { "1.12.0.0", "1.06", "", FailureCause::bluetoothFileUnreadable },      // no file, or refused
+        { "1.12.0.0", "1.06", "v1.0", FailureCause::bluetoothFileUnreadable },  // a version without numbers
+        { "1.12.0.0", "1.06", "1.", FailureCause::bluetoothFileUnreadable },
+        { "1.12.0.0", "x.06", "1.07", FailureCause::amplifierVersionUnreadable },
+        { "1.12.0.0", "1.", "1.07", FailureCause::amplifierVersionUnreadable },
+        { "1.12.0.0", "x.06", "", FailureCause::bluetoothFileUnreadable },      // the file is looked at first
+        { "1.x.0.0", "1.06", "1.07", FailureCause::amplifierVersionUnreadable },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (std::string (each.amplifierMcu) + " " + each.amplifierBluetooth + " against " + each.targetBluetooth);
+        const auto compared = update::compareFirmware (each.amplifierMcu, each.amplifierBluetooth, embedded, each.targetBluetooth, true, false);
+        ASSERT_FALSE (compared.succeeded());
+        EXPECT_EQ (compared.result().code, session::ResultCode::versionsNotComparable);
+        EXPECT_EQ (compared.result().cause, each.cause);
+        EXPECT_FALSE (compared.result().amplifierChanged);
+    }
+
+    EXPECT_EQ (update::compareFirmware ("1.12.0.0", "1.06", embedded, "1.07", true, false).result().cause, FailureCause::none);
+}
+
 TEST (VersionRows, ThePlanIsDueExactlyWhereARowCarriesAnArrow)
 {
     for (const auto& each : rowsCases)

@@ -86,10 +86,11 @@ protected:
     /** The connected state with its screen, with plan as what it offers to update, as an
         identification that found these rows shows it. */
     void showConnected (const juce::String& serial, const juce::String& mcu, const juce::String& bluetooth,
-                        const update::UpdatePlan& plan, bool lastUpdateUnfinished = false)
+                        const update::UpdatePlan& plan, bool lastUpdateUnfinished = false, bool anotherAmplifierConnected = false)
     {
         update::Identification found;
         found.outcome = update::Identification::Outcome::updateDue;
+        found.anotherAmplifierConnected = anotherAmplifierConnected;
         found.statusRead = true;
         found.inUpdateMode = lastUpdateUnfinished;
         found.serial = serial.toStdString();

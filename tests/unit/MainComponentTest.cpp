@@ -49,6 +49,7 @@ constexpr const char* genericFailureText =
 constexpr const char* pythonFailureText =
     "Python installation can not be completed, please try again.\n The installation of Orvik Firmware will be aborted.";
 constexpr const char* afterUpdateText = "Orvik GO turns off automatically when\n everything is done.";
+constexpr const char* notChangedText = "The Orvik GO was not changed.\n Check the USB cable and run the updater again.";
 constexpr const char* runAgainText = " Keep the Orvik GO connected and run the updater again\n to complete the update.";
 constexpr const char* bluetoothModuleText =
     "The Bluetooth module of the Orvik GO reported this error.\n Please disconnect the USB cable, long press the power button\n "
@@ -76,8 +77,8 @@ const ResultCase resultCases[] = {
       "Please reopen the updater and\n follow the process again to complete Bluetooth updating.\nIf you still see this message, "
       "please visit our help center and\n contact our support team for detailed instructions.",
       ui::BadgeKind::error, "Exit & Try Again" },
-    { ui::ResultReport::failure (8), "Error Code: 8", genericFailureText, ui::BadgeKind::error, "Exit & Try Again" },
-    { ui::ResultReport::failure (14), "Error Code: 14", genericFailureText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (8), "Error Code: 8", notChangedText, ui::BadgeKind::error, "Exit & Try Again" },
+    { ui::ResultReport::failure (14), "Error Code: 14", notChangedText, ui::BadgeKind::error, "Exit & Try Again" },
     { ui::ResultReport::failure (-7), "Error Code: -7", genericFailureText, ui::BadgeKind::error, "Exit & Try Again" },
     { ui::ResultReport::failure (-20), "Error Code: -20",
       "The Orvik GO could not be identified; nothing was changed.\n Check the USB cable, turn the Orvik GO on and try again.",
@@ -533,11 +534,11 @@ TEST_F (MainComponentTest, UpdateFirmwareShowsTheProgressScreenAndEndsOnTheSessi
 
     const auto progressScreen = screens.find ("Screen: Updating\n");
     ASSERT_NE (progressScreen, std::string::npos) << screens;
-    EXPECT_NE (screens.find ("Screen: Error Code: 8 | Something went wrong", progressScreen), std::string::npos) << screens;
+    EXPECT_NE (screens.find ("Screen: Error Code: 8 | The Orvik GO was not changed.", progressScreen), std::string::npos) << screens;
     EXPECT_NE (screens.find ("Toast: Firmware updating failed!\n"), std::string::npos) << screens;
 
     EXPECT_EQ (messageScreen().shownTitle(), "Error Code: 8");
-    EXPECT_EQ (messageScreen().shownDescription(), genericFailureText);
+    EXPECT_EQ (messageScreen().shownDescription(), notChangedText);
     EXPECT_EQ (messageScreen().shownActionText(), "Exit & Try Again");
     EXPECT_TRUE (toast().isVisible());
     EXPECT_EQ (toast().shownText(), "Firmware updating failed!");
@@ -566,6 +567,39 @@ TEST_F (MainComponentTest, AnAmplifierWhoseLastUpdateDidNotFinishIsSaidSoBetween
     EXPECT_GE (notice.getY(), part ("bluetoothFirmwareRow").getBottom());
     EXPECT_LE (notice.getBottom(), button ("updateFirmware").getY());
     EXPECT_GE (notice.getHeight(), 2 * static_cast<int> (notice.getFont().getHeight())) << "room for its two lines";
+}
+
+TEST_F (MainComponentTest, AnotherOrvikGoIsSaidOnTheConnectedScreenBeforeTheClick)
+{
+    const juce::String another = "Another Orvik GO is connected.\n Disconnect it before Update Firmware.";
+    const juce::String unfinished = "The last update did not finish.\n Update Firmware completes it.";
+
+    struct Case
+    {
+        bool lastUpdateUnfinished;
+        bool anotherAmplifierConnected;
+        juce::String notice;   ///< empty: none
+    };
+
+    // The refusal beside another Orvik GO comes first: the update would not start.
+    const Case cases[] = { { false, true, another }, { true, true, another }, { true, false, unfinished }, { false, false, {} } };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.notice);
+        component->setScreenTracing (true);
+        takeReportedLines(); // only what follows
+        showConnected ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, each.lastUpdateUnfinished,
+                       each.anotherAmplifierConnected);
+        const auto& view = part<ui::ConnectedDeviceInfoView> ("connectedScreen");
+        EXPECT_EQ (view.shownNotice(), each.notice);
+        EXPECT_EQ (view.isShowingNotice(), each.notice.isNotEmpty());
+
+        const std::string traced = "Screen: Connected | OG26A0000001 | 1.12.0.0 -> 1.13.0.189 | 1.07"
+                                   + (each.notice.isEmpty() ? std::string() : " | " + each.notice.replace ("\n", "\\n").toStdString()) + "\n";
+        const auto screens = takeReportedLines();
+        EXPECT_NE (screens.find (traced), std::string::npos) << screens;
+    }
 }
 
 TEST_F (MainComponentTest, TheUpdateRunFollowsThePlanKeptFromIdentificationNotTheRowTexts)

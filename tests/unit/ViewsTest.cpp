@@ -238,6 +238,51 @@ TEST (MessageScreenView, KeepsEveryUnderlineWellAwayFromTheNextLinksText)
     EXPECT_EQ (bands[2].top - bands[0].top, bands[4].top - bands[2].top);
 }
 
+TEST (ResultScreens, AFailureReadsTheAdviceOfItsCodeItsCauseAndWhetherTheAmplifierWasChanged)
+{
+    using session::FailureCause;
+    using session::ResultCode;
+
+    struct Case
+    {
+        ResultCode code;
+        FailureCause cause;
+        bool changed;
+        const char* advice;
+    };
+
+    const Case cases[] = {
+        { ResultCode::statusNotRead, FailureCause::none, false, session::notChangedAdvice },
+        { ResultCode::infoNotRead, FailureCause::none, true, session::runAgainAdvice },
+        { ResultCode::statusNotWritten, FailureCause::none, true, session::runAgainAdvice },
+        { ResultCode::wrongAmplifier, FailureCause::anotherAmplifier, false, session::anotherAmplifierAdvice },
+        { ResultCode::wrongAmplifier, FailureCause::anotherAmplifier, true, session::anotherAmplifierChangedAdvice },
+        { ResultCode::wrongAmplifier, FailureCause::imageDoesNotFit, false, session::imageDoesNotFitAdvice },
+        { ResultCode::versionsNotComparable, FailureCause::amplifierVersionUnreadable, false, session::amplifierVersionAdvice },
+        { ResultCode::versionsNotComparable, FailureCause::bluetoothFileUnreadable, false, session::bluetoothFileAdvice },
+    };
+
+    for (const auto& each : cases)
+    {
+        auto failed = session::OperationResult::failure (each.code, each.cause, "where", "why");
+        failed.amplifierChanged = each.changed;
+        const auto report = ui::ResultReport::failure (failed);
+        SCOPED_TRACE (juce::String (report.failureCode()) + (each.changed ? " changed" : " not changed"));
+
+        EXPECT_EQ (report.failureCause(), each.cause);
+        EXPECT_EQ (report.amplifierChanged(), each.changed);
+        const auto screen = ui::resultScreenFor (report);
+        EXPECT_EQ (screen.title, "Error Code: " + juce::String (session::codeNumber (each.code)));
+        EXPECT_EQ (screen.description, juce::String (each.advice));
+        EXPECT_EQ (screen.role, ui::ActionRole::quit);
+    }
+
+    // A module's own code never reads ours, whatever its cause.
+    auto module = session::OperationResult::moduleFailure (session::ModuleCode { 18 });
+    module.amplifierChanged = true;
+    EXPECT_EQ (ui::resultScreenFor (ui::ResultReport::failure (module)).description, juce::String (session::moduleWindowAdvice));
+}
+
 TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
 {
     struct Case { juce::String title; juce::String description; bool staysInItsRow; };
@@ -263,6 +308,15 @@ TEST (MessageScreenView, GivesLongAdviceRoomAboveTheButtonWithoutMovingIt)
 
     const auto moduleScreen = ui::resultScreenFor (ui::ResultReport::moduleFailure (42));
     cases.push_back ({ moduleScreen.title, moduleScreen.description, false });
+
+    // And every advice that depends on the cause or on whether the amplifier was changed.
+    cases.push_back ({ "Error Code: 12", session::runAgainAdvice, false });
+
+    for (const auto& row : session::causeAdviceTable)
+    {
+        cases.push_back ({ "Error Code: " + juce::String (session::codeNumber (row.code)), row.notChanged, false });
+        cases.push_back ({ "Error Code: " + juce::String (session::codeNumber (row.code)), row.changed, false });
+    }
 
     // The view as it starts, with the connect instructions.
     ui::MessageScreenView plain;

@@ -788,6 +788,11 @@ TEST (McuFirmwareUpdateResult, EveryFailureGivesItsCodeTheCommandOrChunkItHappen
         EXPECT_EQ (result.reason, c.failureLine);
         EXPECT_EQ (h.errors, "");
         EXPECT_EQ (std::count (h.amplifier.statusWrites.begin(), h.amplifier.statusWrites.end(), 1), c.statusWritesOfOne);
+
+        // Changed exactly when the amplifier was told to switch to update mode; every 18 here is another amplifier.
+        const bool switched = std::count (h.amplifier.statusWrites.begin(), h.amplifier.statusWrites.end(), 0) > 0;
+        EXPECT_EQ (result.amplifierChanged, switched);
+        EXPECT_EQ (result.cause, c.code == ResultCode::wrongAmplifier ? session::FailureCause::anotherAmplifier : session::FailureCause::none);
     }
 }
 
@@ -805,6 +810,7 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
         session::ResultCode code;
         std::string failureLine;       ///< empty for success
         std::vector<uint8_t> statusWrites;
+        bool changed = false;   ///< the failure says the amplifier was changed (switched, or found in update mode)
     };
 
     const auto good = imageWithBlock (2000, { 1, 13, 0, 189 });
@@ -823,9 +829,10 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
           imageWithBlock (2000, { 1, 13, 0, 189 }, "OGM1", 11), [] (FakeBootloader& a) { a.status = 0; },
           session::ResultCode::wrongAmplifier,
           "the device in update mode reports OGO1, device type 10, the image is for OGM1, device type 11: nothing was written",
-          {} },
+          {}, true },
         { "the amplifier still reports its old version", good, [] (FakeBootloader& a) { a.takesImageVersion = false; },
-          session::ResultCode::versionNotInstalled, "the amplifier reports 1.12.0.0 after the update, the image is 1.13.0.189", { 0, 1 } },
+          session::ResultCode::versionNotInstalled, "the amplifier reports 1.12.0.0 after the update, the image is 1.13.0.189", { 0, 1 },
+          true },
         { "an image without a sound block is written and its version not checked", changed,
           [] (FakeBootloader& a) { a.takesImageVersion = false; }, session::ResultCode::ok, "", { 0, 1 } },
     };
@@ -847,6 +854,13 @@ TEST (FirmwareUpdateImageBlock, TheBlockDecidesWhereTheImageMayGoAndWhatTheAmpli
         if (c.code == session::ResultCode::wrongAmplifier)
         {
             EXPECT_EQ (h.device.countSent ("WriteFlash"), 0);
+        }
+
+        if (c.code != session::ResultCode::ok)
+        {
+            EXPECT_EQ (h.result.amplifierChanged, c.changed);
+            EXPECT_EQ (h.result.cause, c.code == session::ResultCode::wrongAmplifier ? session::FailureCause::imageDoesNotFit
+                                                                                      : session::FailureCause::none);
         }
     }
 }

@@ -156,7 +156,7 @@ TEST (ResultCodeTable, IsWhatTheResultCodesPageSays)
         if (row.windowTitle != nullptr)
             EXPECT_EQ (shown, "title \"" + asQuoted (row.windowTitle) + "\", " + advice);
         else if (row.windowAdvice != nullptr)
-            EXPECT_EQ (shown, advice);
+            EXPECT_EQ (shown.rfind (advice, 0), 0u) << shown; // a note on when it shows may follow
         else
             EXPECT_TRUE (shown == "generic" || shown.rfind ("—", 0) == 0) << shown;
     }
@@ -167,4 +167,80 @@ TEST (ResultCodeTable, IsWhatTheResultCodesPageSays)
     // The two texts every code without its own advice, and every module code, gets.
     EXPECT_NE (page.find ("\"generic\" is \"" + withOneSpaceEach (asQuoted (session::genericWindowAdvice)) + "\""), std::string::npos);
     EXPECT_NE (page.find ("\"" + withOneSpaceEach (asQuoted (session::moduleWindowAdvice)) + "\""), std::string::npos);
+}
+
+TEST (ResultCodeTable, ThePageQuotesEveryAdviceByCauseAndChange)
+{
+    const auto page = withOneSpaceEach (resultCodesPage());
+    std::vector<const char*> texts { session::notChangedAdvice, session::runAgainAdvice };
+
+    for (const auto& row : session::causeAdviceTable)
+    {
+        texts.push_back (row.notChanged);
+        texts.push_back (row.changed);
+    }
+
+    for (const auto* text : texts)
+        EXPECT_NE (page.find ("\"" + withOneSpaceEach (asQuoted (text)) + "\""), std::string::npos) << text;
+}
+
+namespace
+{
+struct AdviceCase
+{
+    session::ResultCode code;
+    session::FailureCause cause;
+    bool changed;
+    const char* advice;
+};
+
+const AdviceCase adviceCases[] = {
+    // Before the switch nothing was changed; after it the next run completes the update.
+    { session::ResultCode::noDevice, session::FailureCause::none, false, session::notChangedAdvice },
+    { session::ResultCode::noSlot, session::FailureCause::none, false, session::notChangedAdvice },
+    { session::ResultCode::statusNotRead, session::FailureCause::none, false, session::notChangedAdvice },
+    { session::ResultCode::statusNotRead, session::FailureCause::none, true, session::runAgainAdvice },
+    { session::ResultCode::statusNotWritten, session::FailureCause::none, false, session::notChangedAdvice },
+    { session::ResultCode::statusNotWritten, session::FailureCause::none, true, session::runAgainAdvice },
+    { session::ResultCode::infoNotRead, session::FailureCause::none, false, session::notChangedAdvice },
+    { session::ResultCode::infoNotRead, session::FailureCause::none, true, session::runAgainAdvice },
+    // Codes with advice of their own keep it.
+    { session::ResultCode::flashWriteFailed, session::FailureCause::none, true, session::factsOf (session::ResultCode::flashWriteFailed).windowAdvice },
+    { session::ResultCode::deviceNotBack, session::FailureCause::none, true, session::factsOf (session::ResultCode::deviceNotBack).windowAdvice },
+    { session::ResultCode::identificationFailed, session::FailureCause::none, false, session::factsOf (session::ResultCode::identificationFailed).windowAdvice },
+    // 18 by its cause.
+    { session::ResultCode::wrongAmplifier, session::FailureCause::anotherAmplifier, false, session::anotherAmplifierAdvice },
+    { session::ResultCode::wrongAmplifier, session::FailureCause::anotherAmplifier, true, session::anotherAmplifierChangedAdvice },
+    { session::ResultCode::wrongAmplifier, session::FailureCause::imageDoesNotFit, false, session::imageDoesNotFitAdvice },
+    { session::ResultCode::wrongAmplifier, session::FailureCause::imageDoesNotFit, true, session::imageDoesNotFitAdvice },
+    { session::ResultCode::wrongAmplifier, session::FailureCause::none, false, session::factsOf (session::ResultCode::wrongAmplifier).windowAdvice },
+    // -21 by its cause.
+    { session::ResultCode::versionsNotComparable, session::FailureCause::bluetoothFileUnreadable, false, session::bluetoothFileAdvice },
+    { session::ResultCode::versionsNotComparable, session::FailureCause::amplifierVersionUnreadable, false, session::amplifierVersionAdvice },
+    // A cause another code does not know changes nothing; the generic advice stays the generic advice.
+    { session::ResultCode::flashWriteFailed, session::FailureCause::anotherAmplifier, false, session::factsOf (session::ResultCode::flashWriteFailed).windowAdvice },
+    { session::ResultCode::bluetoothStillBusy, session::FailureCause::none, true, session::genericWindowAdvice },
+    { session::ResultCode::updateRunFailed, session::FailureCause::none, false, session::genericWindowAdvice },
+};
+} // namespace
+
+TEST (ResultCodeTable, GivesTheAdviceThatFitsTheCodeItsCauseAndWhetherTheAmplifierWasChanged)
+{
+    for (const auto& each : adviceCases)
+    {
+        SCOPED_TRACE (std::string (session::factsOf (each.code).name) + " cause " + std::to_string (static_cast<int> (each.cause))
+                      + (each.changed ? " changed" : " not changed"));
+        EXPECT_STREQ (session::windowAdviceFor (session::codeNumber (each.code), each.cause, each.changed), each.advice);
+    }
+
+    EXPECT_STREQ (session::windowAdviceFor (42, session::FailureCause::none, false), session::genericWindowAdvice);
+
+    // Every text that says nothing was changed is never shown once the amplifier was changed.
+    for (const auto& row : session::resultCodeTable)
+    {
+        if (row.windowAdvice == session::notChangedAdvice)
+        {
+            EXPECT_STREQ (session::windowAdviceFor (row.number(), session::FailureCause::none, true), session::runAgainAdvice) << row.name;
+        }
+    }
 }

@@ -15,8 +15,8 @@ enum class ResultKind
     wrongDevice = 3  ///< a model this updater is not for: 1 the Orvik 40 class, 2 the Orvik MINI class
 };
 
-/** One result for the result screen: its kind, with the failure code of a failure or the model
-    of a wrong device. Made only through the six functions, so a model is never read as a code
+/** One result for the result screen: its kind, with the failure code of a failure (and, made from
+    its result, its cause and whether the amplifier was changed) or the model of a wrong device. Made only through the six functions, so a model is never read as a code
     and a Bluetooth module's own code never as one of ours. */
 class ResultReport
 {
@@ -36,6 +36,8 @@ public:
     {
         ResultReport report { ResultKind::failed, failed.number(), failed.isModuleCode() };
         report.failureLine = failed.failureText();
+        report.cause = failed.cause;
+        report.changed = failed.amplifierChanged;
         return report;
     }
 
@@ -53,6 +55,13 @@ public:
     /** What failed and why, for a failure made from its result; empty otherwise. */
     const std::string& failureText() const { return failureLine; }
 
+    /** Why a failure made from its result happened (see session::FailureCause); none otherwise. */
+    session::FailureCause failureCause() const { return cause; }
+
+    /** True for a failure made from its result after the amplifier was changed (switched to
+        update mode, or found there): see session::OperationResult::amplifierChanged. */
+    bool amplifierChanged() const { return changed; }
+
     /** The model of a wrong device; 0 for any other kind. */
     int model() const { return resultKind == ResultKind::wrongDevice ? value : 0; }
 
@@ -63,6 +72,8 @@ private:
     int value;
     bool moduleCode;
     std::string failureLine;
+    session::FailureCause cause = session::FailureCause::none;
+    bool changed = false;
 };
 
 /** Which badge is drawn over the hero picture's lower right corner. */

@@ -8,6 +8,12 @@
 
 namespace ui
 {
+namespace
+{
+const char* const unfinishedUpdateText = "The last update did not finish.\n Update Firmware completes it.";
+const char* const anotherAmplifierText = "Another Orvik GO is connected.\n Disconnect it before Update Firmware.";
+} // namespace
+
 ConnectedDeviceInfoView::ConnectedDeviceInfoView() : ScreenView ("connectedScreen", Placement::belowPicture)
 {
     const std::pair<const char*, const char*> rows[] = { { "Serial Number", "serialNumberRow" },
@@ -21,7 +27,7 @@ ConnectedDeviceInfoView::ConnectedDeviceInfoView() : ScreenView ("connectedScree
         addAndMakeVisible (row);
     }
 
-    ui::style::setUpLabel (unfinishedUpdateNotice, "The last update did not finish.\n Update Firmware completes it.",
+    ui::style::setUpLabel (unfinishedUpdateNotice, unfinishedUpdateText,
                            ui::mediumFont(), 0xffc8c8c8, juce::Justification::centred);
     unfinishedUpdateNotice.setComponentID ("notice");
     addChildComponent (unfinishedUpdateNotice);
@@ -73,12 +79,15 @@ void ConnectedDeviceInfoView::resized()
 }
 
 void ConnectedDeviceInfoView::showAmplifier (const juce::String& serial, const juce::String& mcuText,
-                                             const juce::String& bluetoothText, bool lastUpdateUnfinished)
+                                             const juce::String& bluetoothText, bool lastUpdateUnfinished, bool anotherAmplifierConnected)
 {
     infoRows[0]->setValue (serial);
     infoRows[1]->setValue (mcuText);
     infoRows[2]->setValue (bluetoothText);
-    unfinishedUpdateNotice.setVisible (lastUpdateUnfinished);
+
+    // The update would refuse beside another Orvik GO: that comes first.
+    unfinishedUpdateNotice.setText (anotherAmplifierConnected ? anotherAmplifierText : unfinishedUpdateText, juce::dontSendNotification);
+    unfinishedUpdateNotice.setVisible (lastUpdateUnfinished || anotherAmplifierConnected);
 }
 
 juce::StringArray ConnectedDeviceInfoView::shownRows() const

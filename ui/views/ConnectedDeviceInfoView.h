@@ -9,7 +9,8 @@
 namespace ui
 {
 /** The connected screen: serial number, MCU firmware version and Bluetooth version rows, a
-    notice shown only for an amplifier whose last update did not finish, then the "Update
+    notice shown only for an amplifier whose last update did not finish or beside another Orvik
+    GO, then the "Update
     Firmware" and "Cancel" buttons. The owner says what to show; the buttons report their
     Control. The view's component ID is "connectedScreen"; its parts carry component IDs: "serialNumberRow", "mcuFirmwareRow", "bluetoothFirmwareRow",
     "notice", "updateFirmware" and "cancelUpdate". */
@@ -20,14 +21,15 @@ public:
     ~ConnectedDeviceInfoView() override;
 
     /** Writes the three rows (the firmware texts mark what needs updating with "->") and shows
-        the notice that the amplifier's last update did not finish when lastUpdateUnfinished. */
+        the notice that another Orvik GO must be disconnected first when anotherAmplifierConnected,
+        else the notice that the amplifier's last update did not finish when lastUpdateUnfinished. */
     void showAmplifier (const juce::String& serial, const juce::String& mcuText, const juce::String& bluetoothText,
-                        bool lastUpdateUnfinished);
+                        bool lastUpdateUnfinished, bool anotherAmplifierConnected = false);
 
     /** The values of the serial number, MCU firmware and Bluetooth firmware rows, in this order. */
     juce::StringArray shownRows() const;
 
-    /** The notice about an unfinished update while it shows, else empty. */
+    /** The notice (another Orvik GO, or an unfinished update) while it shows, else empty. */
     juce::String shownNotice() const;
     bool isShowingNotice() const { return unfinishedUpdateNotice.isVisible(); }
 
@@ -47,7 +49,7 @@ public:
 
 private:
     juce::OwnedArray<DeviceInfoRow> infoRows; ///< serial number, MCU firmware, Bluetooth firmware
-    juce::Label unfinishedUpdateNotice;            ///< "The last update did not finish. ..."; hidden unless shown
+    juce::Label unfinishedUpdateNotice;            ///< "The last update did not finish. ..." or "Another Orvik GO ..."; hidden unless shown
     juce::TextButton updateButton;                 ///< "Update Firmware"
     juce::TextButton cancelButton;                 ///< "Cancel"
     ui::ConnectButtonLookAndFeel connectButtonLookAndFeel;
