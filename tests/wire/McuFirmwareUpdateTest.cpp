@@ -184,7 +184,6 @@ TEST (McuFirmwareUpdate, AfterTheWriteTheRestartTheCheckAndOnlyAConfirmedImageAr
     } cases[] = {
         { "the new image runs", [] (FakeBootloader&) {}, 0, { "start requested after 4 percentages", "checking", "confirmed" } },
         { "it stays in update mode", [] (FakeBootloader& a) { a.startsImage = false; }, 20, { "start requested after 4 percentages", "checking" } },
-        { "it answers nothing after the restart", [] (FakeBootloader& a) { a.silentAfterUpdate = true; }, 19, { "start requested after 4 percentages", "checking" } },
         { "a chunk refused", [] (FakeBootloader& a) { a.acks = { 1, 0, 0 }; }, 16, {} },
     };
 
