@@ -12,7 +12,7 @@ class StepRate
 {
 public:
     /** The least time between the first report and the latest one before a rate is given. */
-    static constexpr double leastSecondsForARate = 1.0;
+    static constexpr double leastSecondsForARate = 0.25;
 
     /** The step begins anew: fraction at nowSeconds is its first report. */
     void begin (double nowSeconds, double fraction);

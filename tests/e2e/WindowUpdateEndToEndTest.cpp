@@ -79,6 +79,7 @@ TEST_F (WindowUpdateEndToEndTest, AnOutdatedMcuIsOfferedWithItsArrowAndUpdatedWi
 
     clickUpdateFirmware();
     ASSERT_TRUE (waitForLine ("Updating: 30%", 40000)) << log();
+    ASSERT_TRUE (waitForLine ("Updating: 60%", 40000)) << log(); // the write has a rate by then
     keepScreenshot ("update-progress", 0);
 
     ASSERT_TRUE (waitForLine (updatedLine, 60000)) << log();

@@ -696,7 +696,7 @@ TEST (UpdateProgressTimeLeft, TheCurrentStepsRateSinceItBeganGivesTheTimeLeft)
     } reports[] = {
         { 100.0, Step::bluetoothModeSwitch, 1.0, std::nullopt },   // no rate for the switch
         { 100.0, Step::bluetoothDownload, 0.0, std::nullopt },     // the download begins
-        { 100.5, Step::bluetoothDownload, 0.10, std::nullopt },    // too soon for a rate
+        { 100.2, Step::bluetoothDownload, 0.10, std::nullopt },    // too soon for a rate
         { 110.0, Step::bluetoothDownload, 0.50, 10.0 },            // 5 % a second
         { 111.0, Step::amplifierWait, 0.01, std::nullopt },        // a wait has no rate
         { 120.0, Step::mcuWrite, 0.0, std::nullopt },              // the write begins anew
