@@ -1,5 +1,6 @@
 #include "ui/UpdateProgressToWindow.h"
 
+#include "ui/UpdateStageWords.h"
 #include "ui/WindowController.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
 
@@ -16,6 +17,12 @@ void UpdateProgressToWindow::reportStep (update::UpdateProgress::Step step, doub
 
     // The bar's position when the call is delivered: the run's thread and the Bluetooth
     // library's report in turn, and a position read earlier could then move the bar back.
-    window.post ([progress = bar] (WindowController& current) { current.view().screen<FirmwareUpdateProgressView>().setProgress (progress->position()); });
+    window.post ([progress = bar] (WindowController& current)
+                 {
+                     const auto now = progress->snapshot();
+                     auto& screen = current.view().screen<FirmwareUpdateProgressView>();
+                     screen.setStage (UpdateStageWords::stage (now.stage), UpdateStageWords::timeLeft (now.secondsLeft));
+                     screen.setProgress (now.position);
+                 });
 }
 } // namespace ui

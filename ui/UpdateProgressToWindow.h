@@ -27,7 +27,8 @@ public:
     /** Reports the download's step and shows the bar; never blocks. */
     void onProgress (int32_t percent) override;
 
-    /** Reports a step of the run to the bar and posts its position to the window; never blocks.
+    /** Reports a step of the run to the bar and posts its position, the stage and the time left
+        to the window; never blocks.
         Every step comes through here, so the window has one way to show them. */
     void reportStep (update::UpdateProgress::Step step, double fraction);
     void onResult (int32_t value) override { result = value; }

@@ -128,7 +128,12 @@ session::OperationResult McuFirmwareUpdate::update (device::AmplifierDevice& dev
     if (auto written = writeImage (device); ! written.succeeded())
         return written;
 
-    return startAndVerify (device, *info);
+    auto verified = startAndVerify (device, *info);
+
+    if (verified.succeeded() && listener != nullptr)
+        listener->newImageConfirmed();
+
+    return verified;
 }
 
 session::Result<McuFirmwareUpdate::FwInfo> McuFirmwareUpdate::switchToUpdateMode (device::AmplifierDevice& device)
@@ -253,6 +258,9 @@ session::OperationResult McuFirmwareUpdate::startAndVerify (device::AmplifierDev
     if (const auto started = session::Bootloader (&device).writeStatus (protocol::byteOf (protocol::FwStatus::runFirmware)); ! started.succeeded())
         return failExchange (session::ResultCode::statusNotWritten, "SetFwStatus 1", started.context);
 
+    if (listener != nullptr)
+        listener->startRequested();
+
     runPacing.sleepFor (settings.stepDelayMs);
     session::ReadAsking firstAsking;
 
@@ -269,6 +277,9 @@ session::OperationResult McuFirmwareUpdate::startAndVerify (device::AmplifierDev
 
         firstAsking = askingAfterReopen();
     }
+
+    if (listener != nullptr)
+        listener->checkingNewImage();
 
     // Only the amplifier itself can say whether it took the image: ask it.
     session::Bootloader bootloader (&device);

@@ -11,7 +11,8 @@ namespace update
     the slot chosen, the status read, the switch to update mode (only from status 1), the step
     delay before the information is read, that read itself (the BootloaderListener events of
     the "GetFwInfo" in update mode; the update's other exchanges are not told), the information
-    it gave, and the percentage written after every accepted chunk. Whoever wants the run said
+    it gave, the percentage written after every accepted chunk, the final status write, the
+    check of the new image once the amplifier is back, and its confirmation. Whoever wants the run said
     words it; every function does nothing unless overridden. */
 class McuUpdateListener : public session::BootloaderListener
 {
@@ -35,5 +36,15 @@ public:
     /** The write reached percent (told after every accepted chunk, so a percentage may come
         more than once). */
     virtual void mcuProgress (int percent) { (void) percent; }
+
+    /** "SetFwStatus" 1 went out after the last chunk: the amplifier restarts into the new image. */
+    virtual void startRequested() {}
+
+    /** The amplifier is back after its restart (or is not re-opened): the check of the new
+        image begins. */
+    virtual void checkingNewImage() {}
+
+    /** The amplifier runs the new image: every check after the update passed. Told only then. */
+    virtual void newImageConfirmed() {}
 };
 } // namespace update

@@ -89,8 +89,9 @@ void sayFailure (const session::OperationResult& result)
         platform::reportFailureLine (result.reason);
 }
 
-/** What the MCU stage reports, passed on: each percentage as its report line, on the progress
-    bar and to the observers; everything else it tells to the observers. */
+/** What the MCU stage reports, passed on: each percentage, the restart after the final status
+    write, the check of the new image and its confirmation on the progress bar and to the
+    observers; everything else it tells to the observers. */
 class McuStageReports : public UpdateRunObserver
 {
 public:
@@ -98,10 +99,27 @@ public:
 
     void mcuProgress (int percent) override
     {
-        if (environment.reportProgress)
-            environment.reportProgress (UpdateProgress::Step::mcuWrite, percent / 100.0);
-
+        report (UpdateProgress::Step::mcuWrite, percent / 100.0);
         tellObservers (&UpdateRunObserver::mcuProgress, percent);
+    }
+
+    void startRequested() override
+    {
+        report (UpdateProgress::Step::mcuRestart, 0.0);
+        tellObservers (&UpdateRunObserver::startRequested);
+    }
+
+    void checkingNewImage() override
+    {
+        report (UpdateProgress::Step::mcuRestart, 1.0);
+        report (UpdateProgress::Step::mcuCheck, 0.0);
+        tellObservers (&UpdateRunObserver::checkingNewImage);
+    }
+
+    void newImageConfirmed() override
+    {
+        report (UpdateProgress::Step::mcuCheck, 1.0);
+        tellObservers (&UpdateRunObserver::newImageConfirmed);
     }
 
     void informationRead (const protocol::bootloader::FwInfo& info) override { tellObservers (&UpdateRunObserver::informationRead, info); }
@@ -114,6 +132,12 @@ public:
     void replyUnreadable (protocol::BootloaderCommand command) override { tellObservers (&UpdateRunObserver::replyUnreadable, command); }
 
 private:
+    void report (UpdateProgress::Step step, double fraction)
+    {
+        if (environment.reportProgress)
+            environment.reportProgress (step, fraction);
+    }
+
     template <typename Event, typename... Arguments>
     void tellObservers (Event event, const Arguments&... arguments)
     {

@@ -63,7 +63,8 @@ struct UpdateRunEnvironment
     std::function<session::OperationResult()> runBluetoothStage;
 
     /** Runs the MCU update session on the current amplifier, telling reports each percentage
-        written and the firmware information read in update mode. Returns ok or the session's
+        written, the firmware information read in update mode, the final status write, the
+        check of the new image and its confirmation. Returns ok or the session's
         failure (stoppedOnRequest when a stop request ended it between two chunks, without the
         final status write), and after a success the version the amplifier was found running. */
     std::function<McuStageOutcome (UpdateRunObserver& reports)> runMcuStage;
@@ -102,8 +103,9 @@ constexpr int amplifierRescanMs = 4000;
 
     The observers hear the MCU stage's steps and every percentage written (every time it is
     reported), the amplifier found again after the Bluetooth stage, and the end of each stage
-    that ran. The reason of a failure of the MCU stage or of the wait for the amplifier goes to
-    platform::reportFailureLine, once, as soon as the stage ends; the Bluetooth stage's failures
-    are said by its own lines. */
+    that ran; the progress bar hears the write, the restart after it and the check of the new
+    image, whose confirmation alone fills the MCU stage's share. The reason of a failure of the
+    MCU stage or of the wait for the amplifier goes to platform::reportFailureLine, once, as soon
+    as the stage ends; the Bluetooth stage's failures are said by its own lines. */
 session::OperationResult runUpdate (UpdateRunEnvironment& environment, const UpdatePlan& plan);
 } // namespace update

@@ -72,13 +72,15 @@ protected:
 TEST_F (WindowUpdateEndToEndTest, AnOutdatedMcuIsOfferedWithItsArrowAndUpdatedWithTheEmbeddedImage)
 {
     const auto flash = ports / "flash.bin";
-    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--save-flash", flash });
+    // Replies a little late, as a real amplifier's, so that the write has a rate to show.
+    start ({ "--fw-version", "1.12.0.0", "--bt-version", "1.07", "--save-flash", flash, "--latency", "5" });
 
     ASSERT_TRUE (waitForLine (mcuDueLine, 25000)) << log();
     keepScreenshot ("connected-mcu-due");
 
     clickUpdateFirmware();
     ASSERT_TRUE (waitForLine ("Updating: 30%", 40000)) << log();
+    ASSERT_TRUE (waitForLine ("Updating: 60%", 40000)) << log(); // the write has a rate by then
     keepScreenshot ("update-progress", 0);
 
     ASSERT_TRUE (waitForLine (updatedLine, 60000)) << log();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct FakeRun
     int mcuResult = 0;
     std::string mcuReason;               // the MCU stage's reason when it fails
     std::vector<int> mcuPercents { 0, 40, 100 };
+    int mcuStepsAfterWrite = -1;         // of the restart, the check, the confirmation told; -1: all three after a success, else none
     int answersFromMs = 0;               // when a scan finds the amplifier again; -1 = never
     bool bluetoothModeSent = true;       // "SetFwStatus" 2 could be sent
     std::vector<PortsFrom> ports { { 0, { "Orvik GO" } } };
@@ -58,12 +60,17 @@ struct FakeRun
     std::vector<std::string> serialsLookedFor;
     bool connected = true;
     double progressBeforeMcu = -1.0;
+    size_t confirmedAt = 0;              // progressHistory's size when the MCU stage confirmed its image
+    std::vector<update::UpdateProgress::Stage> stages; // each stage the bar named, once
     std::unique_ptr<update::UpdateProgress> bar;
 
     void record (double position)
     {
         progress = position;
         progressHistory.push_back (position);
+
+        if (const auto stage = bar->snapshot().stage; stages.empty() || stages.back() != stage)
+            stages.push_back (stage);
     }
 
     std::vector<std::string> portsNow() const
@@ -80,6 +87,7 @@ struct FakeRun
     update::UpdateRunEnvironment environment()
     {
         bar = std::make_unique<update::UpdateProgress> (plan);
+        stages = { bar->snapshot().stage };
         update::UpdateRunEnvironment env;
         env.sleep = [this] (int ms)
         {
@@ -129,6 +137,20 @@ struct FakeRun
             for (int percent : mcuPercents)
                 reports.mcuProgress (percent);
 
+            const int after = mcuStepsAfterWrite >= 0 ? mcuStepsAfterWrite : mcuResult == 0 ? 3 : 0;
+
+            if (after >= 1)
+                reports.startRequested();
+
+            if (after >= 2)
+                reports.checkingNewImage();
+
+            if (after >= 3)
+            {
+                confirmedAt = progressHistory.size();
+                reports.newImageConfirmed();
+            }
+
             auto result = session::OperationResult::fromNumber (mcuResult);
             result.reason = mcuReason;
             return update::McuStageOutcome { result, mcuResult == 0 ? "1.13.0.189" : "" };
@@ -169,6 +191,7 @@ struct FakeRun
 };
 
 constexpr size_t bluetoothReports = 101;
+constexpr size_t mcuReportsAfterWrite = 4; // the restart begun and ended, the check begun and ended
 
 /** Every line handed to the line sink while it lives, with its stream. */
 struct SinkLines
@@ -219,13 +242,21 @@ TEST (UpdateProgress, EachStepFillsItsShareOfTheBarAsThePlanGivesIt)
         { "both: the whole download", both, Step::bluetoothDownload, 1.0, 0.40 },
         { "both: the whole wait", both, Step::amplifierWait, 1.0, 0.50 },
         { "both: a wait past its bound", both, Step::amplifierWait, 1.7, 0.50 },
-        { "both: MCU 40 %", both, Step::mcuWrite, 0.4, 0.70 },
-        { "MCU alone: 40 %", mcuOnly, Step::mcuWrite, 0.4, 0.40 },
+        { "both: MCU 40 %", both, Step::mcuWrite, 0.4, 0.68 },
+        { "both: the whole write", both, Step::mcuWrite, 1.0, 0.95 },
+        { "both: back after the restart", both, Step::mcuRestart, 1.0, 0.985 },
+        { "MCU alone: 40 %", mcuOnly, Step::mcuWrite, 0.4, 0.36 },
+        { "MCU alone: the whole write", mcuOnly, Step::mcuWrite, 1.0, 0.90 },
+        { "MCU alone: the restart begins", mcuOnly, Step::mcuRestart, 0.0, 0.90 },
+        { "MCU alone: back after the restart", mcuOnly, Step::mcuRestart, 1.0, 0.97 },
+        { "MCU alone: the image confirmed", mcuOnly, Step::mcuCheck, 1.0, 1.0 },
         { "MCU alone: no wait step", mcuOnly, Step::amplifierWait, 1.0, 0.0 },
-        { "unfinished MCU alone: 40 %", unfinishedMcuOnly, Step::mcuWrite, 0.4, 0.40 },
+        { "unfinished MCU alone: 40 %", unfinishedMcuOnly, Step::mcuWrite, 0.4, 0.36 },
         { "Bluetooth alone: half the download", bluetoothOnly, Step::bluetoothDownload, 0.5, 0.51 },
         { "Bluetooth alone: no MCU step", bluetoothOnly, Step::mcuWrite, 1.0, 0.0 },
-        { "MCU first: 40 %", mcuFirst, Step::mcuWrite, 0.4, 0.20 },
+        { "Bluetooth alone: no MCU check", bluetoothOnly, Step::mcuCheck, 1.0, 0.0 },
+        { "MCU first: 40 %", mcuFirst, Step::mcuWrite, 0.4, 0.18 },
+        { "MCU first: the image confirmed", mcuFirst, Step::mcuCheck, 1.0, 0.50 },
         { "MCU first: then the switch", mcuFirst, Step::bluetoothModeSwitch, 1.0, 0.52 },
         { "MCU first: half the download", mcuFirst, Step::bluetoothDownload, 0.5, 0.76 },
         { "MCU first: no wait step", mcuFirst, Step::amplifierWait, 1.0, 0.0 },
@@ -247,12 +278,13 @@ TEST (UpdateProgress, TheBarNeverMovesBackwards)
     // The module's 79 % and 80 %, then a late report of the download once the MCU write began.
     const auto at79 = bar.report (Step::bluetoothDownload, 0.79);
     EXPECT_GT (bar.report (Step::bluetoothDownload, 0.80), at79);
-    EXPECT_DOUBLE_EQ (bar.report (Step::mcuWrite, 0.1), 0.55);
-    EXPECT_DOUBLE_EQ (bar.report (Step::bluetoothDownload, 1.0), 0.55);
-    EXPECT_DOUBLE_EQ (bar.report (Step::mcuWrite, 0.0), 0.55);
+    EXPECT_DOUBLE_EQ (bar.report (Step::mcuWrite, 0.1), 0.545);
+    EXPECT_DOUBLE_EQ (bar.report (Step::bluetoothDownload, 1.0), 0.545);
+    EXPECT_DOUBLE_EQ (bar.report (Step::mcuWrite, 0.0), 0.545);
+    EXPECT_EQ (bar.snapshot().stage, update::UpdateProgress::Stage::writingFirmware) << "a late report moved the stage back";
 }
 
-TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMcuFortyAsSeventy)
+TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMcuFortyAsSixtyEight)
 {
     FakeRun fake;
     fake.ports = { { 0, {} }, { 2000, { "Orvik GO" } } }; // the amplifier's ports come back after 2 s
@@ -270,13 +302,13 @@ TEST (UpdateRun, ACombinedRunStartsAtTwoPercentStaysAtHalfWhileWaitingAndShowsMc
 
     // The Bluetooth stage ends at 40 %, the wait never passes 50 %.
     EXPECT_DOUBLE_EQ (fake.progressHistory[bluetoothReports], 0.40);
-    const size_t mcuStart = fake.progressHistory.size() - fake.mcuPercents.size();
+    const size_t mcuStart = fake.progressHistory.size() - fake.mcuPercents.size() - mcuReportsAfterWrite;
     EXPECT_TRUE (fake.neverAbove (0.5, 1 + bluetoothReports, mcuStart));
     EXPECT_DOUBLE_EQ (fake.progressBeforeMcu, 0.40 + 0.10 * 2000.0 / 65000.0); // two of the wait's 65 s
     EXPECT_TRUE (std::is_sorted (fake.progressHistory.begin(), fake.progressHistory.end())) << "the bar moved backwards";
 
     EXPECT_DOUBLE_EQ (fake.progressHistory[mcuStart], 0.50);
-    EXPECT_DOUBLE_EQ (fake.progressHistory[mcuStart + 1], 0.70);
+    EXPECT_DOUBLE_EQ (fake.progressHistory[mcuStart + 1], 0.68);
     EXPECT_DOUBLE_EQ (fake.progressHistory.back(), 1.0);
 
     EXPECT_EQ (fake.lines, (std::vector<std::string> { "Found device and connected!", "Updating: 0%", "Updating: 40%", "Updating: 100%" }));
@@ -354,7 +386,11 @@ TEST (UpdateRun, OnlyTheMcuDueTouchesNeitherTheBluetoothModeNorTheConnection)
         EXPECT_EQ (fake.run (true, false, unfinished), 0);
 
         EXPECT_EQ (fake.events, (std::vector<std::string> { "mcu" }));
-        EXPECT_EQ (fake.progressHistory, (std::vector<double> { 0.0, 0.40, 1.0 }));
+        const std::vector<double> expected { 0.0, 0.36, 0.90, 0.90, 0.97, 0.97, 1.0 };
+        ASSERT_EQ (fake.progressHistory.size(), expected.size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR (fake.progressHistory[i], expected[i], 1e-12) << i;
         EXPECT_EQ (fake.sleptMs, 0);
     }
 }
@@ -456,10 +492,12 @@ TEST (UpdateRunMcuFirst, TheMcuStageRunsFirstAndTheBluetoothStageAfterItWithoutW
     EXPECT_EQ (fake.portLooks, 0);
     EXPECT_EQ (fake.lines, (std::vector<std::string> { "Updating: 0%", "Updating: 40%", "Updating: 100%" }));
 
-    // MCU 40 % is 20 %, the switch 52 %, the download fills the rest; never backwards.
-    ASSERT_EQ (fake.progressHistory.size(), fake.mcuPercents.size() + 1 + bluetoothReports);
-    EXPECT_DOUBLE_EQ (fake.progressHistory[1], 0.20);
-    EXPECT_DOUBLE_EQ (fake.progressHistory[3], 0.52);
+    // MCU 40 % is 18 %, the confirmed image 50 %, the switch 52 %, the download fills the rest;
+    // never backwards.
+    ASSERT_EQ (fake.progressHistory.size(), fake.mcuPercents.size() + mcuReportsAfterWrite + 1 + bluetoothReports);
+    EXPECT_DOUBLE_EQ (fake.progressHistory[1], 0.18);
+    EXPECT_DOUBLE_EQ (fake.progressHistory[2 + mcuReportsAfterWrite], 0.50);
+    EXPECT_DOUBLE_EQ (fake.progressHistory[3 + mcuReportsAfterWrite], 0.52);
     EXPECT_DOUBLE_EQ (fake.progressHistory.back(), 1.0);
     EXPECT_TRUE (std::is_sorted (fake.progressHistory.begin(), fake.progressHistory.end())) << "the bar moved backwards";
 }
@@ -588,5 +626,95 @@ TEST (UpdateRunReasons, TheRunSaysTheReasonOfTheMcuStageAndOfTheWaitOnceAndTells
         EXPECT_EQ (sink.failures, each.failures);
         EXPECT_EQ (first.heard, each.heard);
         EXPECT_EQ (second.heard, each.heard);
+    }
+}
+
+//==============================================================================
+// The bar through whole runs: it never goes back, and it is full only once the amplifier has
+// confirmed its new image; the stage follows the steps.
+TEST (UpdateRunProgress, TheBarIsFullOnlyAtTheConfirmedImageAndTheStageFollowsTheSteps)
+{
+    using Stage = update::UpdateProgress::Stage;
+
+    const struct
+    {
+        const char* name;
+        bool bluetoothDue;
+        int mcuResult;
+        int stepsAfterWrite;
+        double highest;
+        std::vector<Stage> stages;
+    } cases[] = {
+        { "MCU alone, confirmed", false, 0, -1, 1.0,
+          { Stage::preparing, Stage::writingFirmware, Stage::restarting, Stage::checkingFirmware } },
+        { "MCU alone, not started (20)", false, 20, 2, 0.97,
+          { Stage::preparing, Stage::writingFirmware, Stage::restarting, Stage::checkingFirmware } },
+        { "MCU alone, not back (19)", false, 19, 1, 0.90, { Stage::preparing, Stage::writingFirmware, Stage::restarting } },
+        { "Bluetooth and MCU, confirmed", true, 0, -1, 1.0,
+          { Stage::updatingBluetooth, Stage::restarting, Stage::writingFirmware, Stage::restarting, Stage::checkingFirmware } },
+        { "Bluetooth and MCU, the final status write fails (12)", true, 12, 0, 0.95,
+          { Stage::updatingBluetooth, Stage::restarting, Stage::writingFirmware } },
+    };
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.name);
+        FakeRun fake;
+        fake.mcuResult = each.mcuResult;
+        fake.mcuStepsAfterWrite = each.stepsAfterWrite;
+        fake.ports = { { 0, {} }, { 1000, { "Orvik GO" } } }; // back a second after the module's download
+        fake.answersFromMs = 1000;
+        fake.mcuPercents.clear();
+
+        for (int percent = 0; percent <= 100; ++percent)
+            fake.mcuPercents.push_back (percent);
+
+        EXPECT_EQ (fake.run (true, each.bluetoothDue), each.mcuResult);
+
+        EXPECT_TRUE (std::is_sorted (fake.progressHistory.begin(), fake.progressHistory.end())) << "the bar moved backwards";
+        const auto endOfCheck = each.mcuResult == 0 ? fake.confirmedAt : fake.progressHistory.size();
+        ASSERT_GT (endOfCheck, 0u);
+        EXPECT_LT (fake.progressHistory[endOfCheck - 1], 1.0) << "full before the image was confirmed";
+        EXPECT_DOUBLE_EQ (fake.progressHistory.back(), each.highest);
+        EXPECT_EQ (fake.stages, each.stages);
+    }
+}
+
+// The time left of the write, from the rate it has kept so far, on a scripted clock.
+TEST (UpdateProgressTimeLeft, TheCurrentStepsRateSinceItBeganGivesTheTimeLeft)
+{
+    using Step = update::UpdateProgress::Step;
+    double now = 100.0;
+    update::UpdateProgress bar (update::UpdatePlan { true, true }, [&now] { return now; });
+
+    const struct
+    {
+        double atSeconds;
+        Step step;
+        double fraction;
+        std::optional<double> secondsLeft;
+    } reports[] = {
+        { 100.0, Step::bluetoothModeSwitch, 1.0, std::nullopt },   // no rate for the switch
+        { 100.0, Step::bluetoothDownload, 0.0, std::nullopt },     // the download begins
+        { 100.2, Step::bluetoothDownload, 0.10, std::nullopt },    // too soon for a rate
+        { 110.0, Step::bluetoothDownload, 0.50, 10.0 },            // 5 % a second
+        { 111.0, Step::amplifierWait, 0.01, std::nullopt },        // a wait has no rate
+        { 120.0, Step::mcuWrite, 0.0, std::nullopt },              // the write begins anew
+        { 130.0, Step::mcuWrite, 0.05, 190.0 },                    // 0.5 % a second
+        { 140.0, Step::mcuWrite, 0.25, 60.0 },                     // faster since: 25 % in 20 s
+        { 141.0, Step::bluetoothDownload, 1.0, 60.0 },             // a late report of the download
+        { 150.0, Step::mcuRestart, 0.0, std::nullopt },            // the restart has no rate
+    };
+
+    for (const auto& each : reports)
+    {
+        SCOPED_TRACE (each.atSeconds);
+        now = each.atSeconds;
+        bar.report (each.step, each.fraction);
+        const auto left = bar.snapshot().secondsLeft;
+        ASSERT_EQ (left.has_value(), each.secondsLeft.has_value());
+
+        if (left)
+            EXPECT_NEAR (*left, *each.secondsLeft, 1e-9);
     }
 }

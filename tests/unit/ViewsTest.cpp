@@ -3,6 +3,7 @@
 #include "ui/views/ConnectedDeviceInfoView.h"
 #include "ui/views/DeviceInfoRow.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
+#include "ui/UpdateStageWords.h"
 #include "ui/views/MessageScreenView.h"
 #include "ui/views/MessageToast.h"
 #include "ui/views/PythonInstallInfoView.h"
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -452,7 +454,44 @@ TEST (FirmwareUpdateProgressView, PlacesStatusBarAndHint)
     ui::FirmwareUpdateProgressView view;
     view.setBounds (0, 0, 375, 445);
 
-    expectStackedInside (view, { &label (view, "status"), &part (view, "bar"), &label (view, "hint") });
+    expectStackedInside (view, { &label (view, "status"), &label (view, "stage"), &part (view, "bar"), &label (view, "timeLeft"),
+                                 &label (view, "hint") });
+}
+
+TEST (FirmwareUpdateProgressView, NamesTheStageAndTheTimeLeftInThePlayersWords)
+{
+    using Stage = update::UpdateProgress::Stage;
+    const struct
+    {
+        Stage stage;
+        std::optional<double> secondsLeft;
+        const char* stageText;
+        const char* timeLeftText;
+    } cases[] = {
+        { Stage::preparing, std::nullopt, "Getting the amplifier ready", "" },
+        { Stage::writingFirmware, 0.0, "Writing the firmware", "Less than a minute left" },
+        { Stage::writingFirmware, 59.9, "Writing the firmware", "Less than a minute left" },
+        { Stage::writingFirmware, 60.0, "Writing the firmware", "About 1 minute left" },
+        { Stage::writingFirmware, 89.0, "Writing the firmware", "About 1 minute left" },
+        { Stage::writingFirmware, 125.0, "Writing the firmware", "About 2 minutes left" },
+        { Stage::updatingBluetooth, 600.0, "Updating the Bluetooth module", "About 10 minutes left" },
+        { Stage::restarting, std::nullopt, "Restarting the amplifier", "" },
+        { Stage::checkingFirmware, std::nullopt, "Checking the new firmware", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ui::FirmwareUpdateProgressView view;
+        view.setStage (ui::UpdateStageWords::stage (c.stage), ui::UpdateStageWords::timeLeft (c.secondsLeft));
+        EXPECT_EQ (label (view, "stage").getText(), c.stageText);
+        EXPECT_EQ (label (view, "timeLeft").getText(), c.timeLeftText);
+
+        // A new run starts without either; the status line keeps its words.
+        view.startShowing (ui::FirmwareUpdateProgressView::Work::firmwareUpdate);
+        EXPECT_EQ (label (view, "stage").getText(), "");
+        EXPECT_EQ (label (view, "timeLeft").getText(), "");
+        EXPECT_EQ (label (view, "status").getText(), "Updating Firmware... 0%");
+    }
 }
 
 TEST (FirmwareUpdateProgressView, DrawsTheFillAtThePercentageItWrites)

@@ -77,6 +77,12 @@ struct HeardRun : update::McuUpdateListener
 
     void mcuProgress (int percent) override { progress.push_back (percent); }
 
+    /** The steps after the write, apart from the lines above. */
+    std::vector<std::string> afterWrite;
+    void startRequested() override { afterWrite.push_back ("start requested after " + std::to_string (progress.size()) + " percentages"); }
+    void checkingNewImage() override { afterWrite.push_back ("checking"); }
+    void newImageConfirmed() override { afterWrite.push_back ("confirmed"); }
+
 private:
     void note (const std::string& line) { heard += line + "\n"; }
 };
@@ -165,6 +171,37 @@ TEST (McuFirmwareUpdate, AThousandByteImageIsWrittenInFourChunksReporting25To100
     EXPECT_EQ (h.device.closeCount, 2);
     EXPECT_EQ (h.device.openCount, 2);
     EXPECT_EQ (h.now, 2 * session.options().reopenTiming.dropGraceMs);
+}
+
+TEST (McuFirmwareUpdate, AfterTheWriteTheRestartTheCheckAndOnlyAConfirmedImageAreTold)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (FakeBootloader&)> script;
+        int code;
+        std::vector<std::string> afterWrite;
+    } cases[] = {
+        { "the new image runs", [] (FakeBootloader&) {}, 0, { "start requested after 4 percentages", "checking", "confirmed" } },
+        { "it stays in update mode", [] (FakeBootloader& a) { a.startsImage = false; }, 20, { "start requested after 4 percentages", "checking" } },
+        { "a chunk refused", [] (FakeBootloader& a) { a.acks = { 1, 0, 0 }; }, 16, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        c.script (h.amplifier);
+        const auto image = testImage (1000);
+        update::McuFirmwareUpdate session (image.data(), 1000);
+        h.prepare (session);
+        session.setModeSwitchedCallback (update::reopenDevice);
+        session.setDoneCallback (update::reopenDevice);
+
+        h.runQuietly (session);
+        EXPECT_EQ (h.result.number(), c.code) << h.errors;
+        EXPECT_EQ (h.run.afterWrite, c.afterWrite);
+    }
 }
 
 TEST (McuFirmwareUpdate, TheRunTellsItsStepsAndHandsUpTheInformationRecordRightAfterItsRequest)

@@ -1,6 +1,7 @@
 #include "ui/states/FirmwareUpdatingAppState.h"
 
 #include "platform/LineSink.h"
+#include "ui/UpdateStageWords.h"
 #include "ui/WindowController.h"
 #include "ui/states/UpdateResultAppState.h"
 #include "ui/views/FirmwareUpdateProgressView.h"
@@ -40,13 +41,18 @@ void FirmwareUpdatingAppState::enter (WindowController& window)
 {
     completion = StateCompletion (window);
     awake = std::make_unique<KeptAwake>();
-    progressListener = std::make_unique<UpdateProgressToWindow> (completion, std::make_shared<update::UpdateProgress> (plan));
+    auto bar = std::make_shared<update::UpdateProgress> (plan);
+    const auto firstStage = UpdateStageWords::stage (bar->snapshot().stage);
+    progressListener = std::make_unique<UpdateProgressToWindow> (completion, std::move (bar));
     window.amplifier().stopMonitoring();
-    window.view().post ([&screens = window.view()]
+    window.view().post ([&screens = window.view(), firstStage]
                         {
                             screens.show<FirmwareUpdateProgressView> ({ Picture::amplifier, BadgeKind::update, false },
-                                                                      [] (FirmwareUpdateProgressView& progress)
-                                                                      { progress.startShowing (FirmwareUpdateProgressView::Work::firmwareUpdate); });
+                                                                      [firstStage] (FirmwareUpdateProgressView& progress)
+                                                                      {
+                                                                          progress.startShowing (FirmwareUpdateProgressView::Work::firmwareUpdate);
+                                                                          progress.setStage (firstStage, {});
+                                                                      });
                         });
 
     environment = environmentForWindow (window.amplifier().devices(), *progressListener, stopFlag);

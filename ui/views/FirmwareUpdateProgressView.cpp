@@ -25,6 +25,14 @@ FirmwareUpdateProgressView::FirmwareUpdateProgressView() : ScreenView ("progress
     statusLabel.setComponentID ("status");
     addAndMakeVisible (statusLabel);
 
+    ui::style::setUpLabel (stageLabel, {}, ui::mediumFont(), 0xffffffff, juce::Justification::centred);
+    stageLabel.setComponentID ("stage");
+    addAndMakeVisible (stageLabel);
+
+    ui::style::setUpLabel (timeLeftLabel, {}, ui::mediumFont(), 0xffb4b4b4, juce::Justification::centred);
+    timeLeftLabel.setComponentID ("timeLeft");
+    addAndMakeVisible (timeLeftLabel);
+
     ui::style::setUpLabel (hintLabel, "Please do not disconnect USB cable from Orvik GO.", ui::mediumFont(),
                            ui::style::hintTextColour, juce::Justification::centred);
     hintLabel.setComponentID ("hint");
@@ -46,7 +54,15 @@ FirmwareUpdateProgressView::~FirmwareUpdateProgressView()
 void FirmwareUpdateProgressView::startShowing (Work work)
 {
     installingPython = work == Work::pythonInstallation;
+    setStage ({}, {});
     setProgress (0.0);
+}
+
+void FirmwareUpdateProgressView::setStage (const juce::String& stage, const juce::String& timeLeft)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    stageLabel.setText (stage, juce::dontSendNotification);
+    timeLeftLabel.setText (timeLeft, juce::dontSendNotification);
 }
 
 void FirmwareUpdateProgressView::setProgress (double fraction)
@@ -75,7 +91,9 @@ void FirmwareUpdateProgressView::resized()
     const int w = getWidth();
 
     statusLabel.setBounds (40, 40, w - 80, 40);
+    stageLabel.setBounds (40, statusLabel.getBottom() + 6, w - 80, 24);
     progressBar.setBounds (40, statusLabel.getBottom() + 40, w - 80, 5);
+    timeLeftLabel.setBounds (40, progressBar.getBottom() + 8, w - 80, 24);
     hintLabel.setBounds (40, progressBar.getBottom() + 40, w - 80, 40);
 }
 } // namespace ui
