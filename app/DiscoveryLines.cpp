@@ -25,6 +25,11 @@ void DiscoveryLines::outputAvailable()
     platform::reportLine ("This MIDI Out device is available");
 }
 
+void DiscoveryLines::inputInUse (const std::string& name)
+{
+    platform::logLine ("The MIDI input \"" + name + "\" could not be opened: another program may be using it");
+}
+
 void DiscoveryLines::amplifierFound (const device::FoundDevice& found)
 {
     // For support: which amplifier is where, when two of one model are plugged in.

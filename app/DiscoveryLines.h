@@ -17,6 +17,7 @@ public:
     void portListed (device::PortDirection direction, const std::string& name) override;
     void inputListening() override;
     void outputAvailable() override;
+    void inputInUse (const std::string& name) override;
     void amplifierFound (const device::FoundDevice& found) override;
 };
 } // namespace app

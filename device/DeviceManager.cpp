@@ -138,6 +138,11 @@ int DeviceManager::scan()
     return static_cast<int> (impl->discovery.found().size());
 }
 
+int DeviceManager::inputsInUseAtLastScan() const
+{
+    return impl->discovery.inputsInUse();
+}
+
 std::vector<device::DeviceId> DeviceManager::getDevices() const
 {
     std::vector<device::DeviceId> ids;

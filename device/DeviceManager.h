@@ -53,6 +53,10 @@ public:
         it counts as found, with the identity and port names it was connected with. */
     int scan();
 
+    /** How many amplifier inputs the last discovery could not open: another program may hold
+        them (on Windows an input opens for one program at a time). */
+    int inputsInUseAtLastScan() const;
+
     /** The identities found by the last discovery, in the order they answered. */
     std::vector<device::DeviceId> getDevices() const;
 

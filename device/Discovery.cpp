@@ -85,6 +85,7 @@ void Discovery::run (const std::optional<FoundDevice>& connected)
     std::lock_guard<std::mutex> runLock (runMutex);
 
     closeProbeInputs();
+    inputsInUseSeen = 0;
 
     {
         std::lock_guard<std::mutex> lock (foundDevicesMutex);
@@ -138,7 +139,11 @@ void Discovery::listenOnAmplifierInputs (const PortList& inputs, int connectedIn
         runOnMessageThread ([&] { input = ports->openInput (i, &probeAnswers); });
 
         if (input == nullptr)
+        {
+            inputsInUseSeen.fetch_add (1);
+            listener.inputInUse (name);
             continue;
+        }
 
         auto* port = input.get();
 

@@ -70,6 +70,9 @@ public:
         model share their identity, so this is the first of them. */
     std::optional<FoundDevice> find (const DeviceId& id) const;
 
+    /** How many amplifier inputs the last run could not open (another program may hold them). */
+    int inputsInUse() const noexcept { return inputsInUseSeen.load(); }
+
     /** The longest a probe waits for its answer; one second (for real amplifiers) unless set. */
     void setProbeWaitMs (int milliseconds) { probeWaitMs = milliseconds; }
 
@@ -117,5 +120,6 @@ private:
         answer came. */
     std::atomic<uint32_t> answersTaken { 0 };
     std::atomic<int> probeWaitMs { 1000 };
+    std::atomic<int> inputsInUseSeen { 0 };
 };
 } // namespace device

@@ -35,6 +35,10 @@ public:
     /** The amplifier output listed last is open for the probe, or is the connected amplifier's. */
     virtual void outputAvailable() {}
 
+    /** The amplifier input listed last could not be opened for the probe: on Windows an input
+        opens for one program at a time, so another program (a music program) may hold it. */
+    virtual void inputInUse (const std::string& name) { (void) name; }
+
     /** An amplifier the scan keeps: it answered the probe and its ports open. */
     virtual void amplifierFound (const FoundDevice& found) { (void) found; }
 };

@@ -268,6 +268,27 @@ TEST_F (DeviceManagerTest, EveryOpenStartsWithEmptyReplyQueues)
 
 // Ports carry the amplifier's name when they have it, or the mark Windows gives a second port
 // of one name; another model's name does not count.
+// An amplifier input that another program holds (inputs open once at a time, as on Windows) is
+// not found, and the scan says an input was in use, so the window can say why.
+TEST_F (DeviceManagerTest, AnAmplifierInputHeldElsewhereIsCountedAsInUse)
+{
+    VirtualAmplifier amplifier (ORVIK_EMULATOR_PATH, portFolder());
+    ASSERT_TRUE (amplifier.waitUntilPlugged());
+
+    ASSERT_EQ (manager.scan(), 1);
+    EXPECT_EQ (manager.inputsInUseAtLastScan(), 0);
+
+    const auto otherProgram = managerOver (portFolder());
+    ASSERT_NE (otherProgram->scanAndConnectFirst(), nullptr); // holds the amplifier's input
+
+    EXPECT_EQ (manager.scan(), 0);
+    EXPECT_EQ (manager.inputsInUseAtLastScan(), 1);
+
+    otherProgram->disconnect();
+    EXPECT_EQ (manager.scan(), 1);
+    EXPECT_EQ (manager.inputsInUseAtLastScan(), 0);
+}
+
 TEST_F (DeviceManagerTest, TheDeviceCountsThePortsThatCarryItsNames)
 {
     for (const auto& [otherName, carrying] : { std::pair<const char*, int> { "Orvik GO-2", 2 }, { "Orvik GO 2", 1 }, { "Orvik MINI", 1 } })

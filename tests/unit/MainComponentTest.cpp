@@ -3,6 +3,7 @@
 #include "ui/MainComponent.h"
 #include "ui/ResultScreens.h"
 #include "ui/WebAddresses.h"
+#include "ui/states/ConnectingAppState.h"
 #include "ui/states/InitialAppState.h"
 #include "ui/states/PythonOfferAppState.h"
 #include "ui/states/UpdateResultAppState.h"
@@ -486,6 +487,16 @@ TEST_F (MainComponentTest, ConnectingWithoutAnAmplifierShowsTheToastAndReturns)
     EXPECT_EQ (toast().shownText(), "Can't detect any Orvik Amp. Please check the USB connection and try again.");
     expectToastCentredInside();
     EXPECT_TRUE (manager().isMonitoring());
+}
+
+// No amplifier found, but an amplifier input could not be opened: another program holds it.
+TEST_F (MainComponentTest, ConnectingWhileAnotherProgramHoldsTheInputSaysToCloseIt)
+{
+    ui::ConnectingAppState::finish (window(), 0, false, true);
+    runMessageLoopFor (50);
+
+    EXPECT_TRUE (toast().isVisible());
+    EXPECT_EQ (toast().shownText(), "The Orvik GO is in use by another program. Close the other music program and try again.");
 }
 
 TEST_F (MainComponentTest, ReinstallFromTroubleshootingKeepsThePageAndReturnsToIt)

@@ -1,6 +1,7 @@
 #include "ui/states/ConnectingAppState.h"
 
 #include "ui/ResultScreens.h"
+#include "device/DeviceManager.h"
 #include "ui/WindowController.h"
 #include "ui/states/ConnectedAppState.h"
 #include "ui/states/InitialAppState.h"
@@ -24,11 +25,12 @@ void ConnectingAppState::enter (WindowController& window)
                 {
                     int numberFound = 0;
                     amplifier->scanAndConnectFirst ([&numberFound] (int found) { numberFound = found; });
+                    const bool inputInUse = amplifier->devices().inputsInUseAtLastScan() > 0;
 
                     // The last action of the task. If the window is gone, the message loop has
                     // stopped or another state has taken over, the call is dropped.
-                    completion.post ([numberFound, fromTroubleshooting] (WindowController& current)
-                                     { finish (current, numberFound, fromTroubleshooting); });
+                    completion.post ([numberFound, inputInUse, fromTroubleshooting] (WindowController& current)
+                                     { finish (current, numberFound, fromTroubleshooting, inputInUse); });
                 });
 }
 
@@ -57,7 +59,7 @@ bool ConnectingAppState::clickedOnKeptScreen (Control control, WindowController&
     return TroubleshootingAppState::clickedOnPage (control, window) || ConnectedAppState::clickedOnConnectedScreen (control, window);
 }
 
-void ConnectingAppState::finish (WindowController& window, int numberFound, bool troubleshooting)
+void ConnectingAppState::finish (WindowController& window, int numberFound, bool troubleshooting, bool inputInUse)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -73,6 +75,10 @@ void ConnectingAppState::finish (WindowController& window, int numberFound, bool
         // A device that could not be opened is left to the identification, which then says so.
         window.view().setTroubleshootingMode (troubleshooting);
         next = std::make_unique<ConnectedAppState>();
+    }
+    else if (inputInUse)
+    {
+        window.view().showToast (inputInUseToast, 4000);
     }
     else
     {

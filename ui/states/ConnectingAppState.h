@@ -44,7 +44,10 @@ public:
     /** The end of an attempt, on the message thread: sets the connected state when numberFound
         amplifiers were found (one that could not be opened is left to the identification, which
         then says so), or shows the toast and goes back. */
-    static void finish (WindowController& window, int numberFound, bool troubleshooting);
+    static void finish (WindowController& window, int numberFound, bool troubleshooting, bool inputInUse = false);
+
+    /** The toast when no amplifier was found but an amplifier input could not be opened. */
+    static constexpr const char* inputInUseToast = "The Orvik GO is in use by another program. Close the other music program and try again.";
 
     const bool troubleshooting;
 
