@@ -598,11 +598,17 @@ TEST_F (MainComponentTest, AnotherOrvikGoIsSaidOnTheConnectedScreenBeforeTheClic
     for (const auto& each : cases)
     {
         SCOPED_TRACE (each.notice);
+        const auto& view = part<ui::ConnectedDeviceInfoView> ("connectedScreen");
+
+        // Away from the connected screen first: the rows are the same in every case, so the wait
+        // for them must not be met by the previous case's screen.
+        window().setState (std::make_unique<ui::InitialAppState>());
+        ASSERT_TRUE (runMessageLoopUntil ([&view] { return ! view.isVisible(); }, 5000));
+
         component->setScreenTracing (true);
         takeReportedLines(); // only what follows
         showConnected ("OG26A0000001", "1.12.0.0 -> 1.13.0.189", "1.07", update::UpdatePlan { true, false }, each.lastUpdateUnfinished,
                        each.anotherAmplifierConnected);
-        const auto& view = part<ui::ConnectedDeviceInfoView> ("connectedScreen");
         EXPECT_EQ (view.shownNotice(), each.notice);
         EXPECT_EQ (view.isShowingNotice(), each.notice.isNotEmpty());
 
